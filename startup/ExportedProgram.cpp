@@ -181,7 +181,7 @@ std::unique_ptr<CProgramWindow> OpenProgramWindow(CMessageLoop& loop, CSynth& en
   // The code components draw their code through the code editors.
   InstallCodeEditors();
   auto wnd = std::make_unique<CProgramWindow>(engine, fields.optionBits);
-  wnd->GetView().SetProductColour(0xFF000000u | fields.red << 16 | fields.green << 8 | fields.blue);
+  wnd->GetView().Painter().SetProductColour(0xFF000000u | fields.red << 16 | fields.green << 8 | fields.blue);
   const float zoom = std::max(1.0f, fields.zoom);
   const RECT rect{0, 0, std::max<LONG>(1, static_cast<LONG>(fields.panelWidth)), std::max<LONG>(1, static_cast<LONG>(fields.panelHeight))};
   if (!wnd->Create(rect, nullptr, 0, true, true, fields.title.str())) return nullptr;

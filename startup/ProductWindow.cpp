@@ -21,7 +21,7 @@ std::unique_ptr<ISchematicWindow> OpenProductWindow(wb::CMessageLoop& loop, CSyn
   // The code components draw their code and open their editors through the code editors.
   wb::InstallCodeEditors();
   std::unique_ptr<ISchematicWindow> wnd = CreateSchematicWindow();
-  wnd->GetView().SetProductColour(header.m_panelColour);
+  wnd->GetView().Painter().SetProductColour(header.m_panelColour);
   const float zoom = std::max(1.0f, header.m_zoom);
   // The size of the top module's front panel (its body without one).
   const Gdiplus::SizeF cells = top.GetEditorCells();

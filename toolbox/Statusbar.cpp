@@ -32,7 +32,7 @@ CStatusbar::~CStatusbar() {
   if (m_view) {
     CSchematicView* view = m_view;
     m_view = nullptr;
-    view->SetStatusbar(nullptr);
+    view->Navigation().SetStatusbar(nullptr);
   }
 }
 
@@ -41,11 +41,11 @@ void CStatusbar::AttachView(CSchematicView* view) {
   if (m_view) {
     CSchematicView* old = m_view;
     m_view = nullptr;
-    old->SetStatusbar(nullptr);
+    old->Navigation().SetStatusbar(nullptr);
   }
   m_view = view;
   if (view) {
-    view->SetStatusbar(this);
+    view->Navigation().SetStatusbar(this);
     m_zoomDisabled = false;
   } else {
     SetMeterValue(-1);

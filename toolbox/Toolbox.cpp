@@ -94,7 +94,7 @@ bool CToolbox::CanInsertItem(const CGOToolboxItem& item) const {
   if (!m_wnd) return false;
   const CToolboxItemKey key = item.GetKey();
   // A module file goes in wherever a module may.
-  const int answer = m_wnd->GetView().CanInsertItem(key.IsModuleFile() ? TypeIds::Custom : key.typeId);
+  const int answer = m_wnd->GetView().Edits().CanInsertItem(key.IsModuleFile() ? TypeIds::Custom : key.typeId);
   return answer > 0 || answer == -1;
 }
 

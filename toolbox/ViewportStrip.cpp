@@ -49,16 +49,16 @@ Gdiplus::SizeF ContentsExtent(CInstCustom* module) {
 
 CViewportStrip::CViewportStrip(CSchematicView* view, bool bookmarks) : m_view(view), m_bookmarks(bookmarks) {
   if (m_bookmarks)
-    view->SetBookmarkPanel(this);
+    view->Navigation().SetBookmarkPanel(this);
   else
-    view->SetNavigatorPanel(this);
+    view->Navigation().SetNavigatorPanel(this);
 }
 
 CViewportStrip::~CViewportStrip() {
   if (m_bookmarks)
-    m_view->SetBookmarkPanel(nullptr);
+    m_view->Navigation().SetBookmarkPanel(nullptr);
   else
-    m_view->SetNavigatorPanel(nullptr);
+    m_view->Navigation().SetNavigatorPanel(nullptr);
 }
 
 void CViewportStrip::Refresh(int, bool relayout) {
@@ -118,9 +118,9 @@ void CViewportStrip::SetSize(float width, float height) {
 float CViewportStrip::GetCellWidth() const { return std::trunc(1.33f * m_height); }
 
 std::vector<CInstCustom*> CViewportStrip::GetModules() const {
-  if (!m_bookmarks) return m_view->GetNavigatorRows();
+  if (!m_bookmarks) return m_view->Navigation().GetNavigatorRows();
   std::vector<CInstCustom*> modules;
-  for (const auto& row : m_view->GetBookmarkRows()) modules.push_back(row.module);
+  for (const auto& row : m_view->Navigation().GetBookmarkRows()) modules.push_back(row.module);
   return modules;
 }
 
@@ -280,7 +280,8 @@ RectF CViewportStrip::GetBookmarkButtonRect(int index) const {
   const std::vector<CInstCustom*> modules = GetModules();
   if (index < 0 || static_cast<size_t>(index) >= modules.size()) return RectF();
   CInstCustom* module = modules[static_cast<size_t>(index)];
-  if (m_view->GetBookmarkKeyText(CItemHandle(module)).IsEmpty() && module != m_view->GetOpenModule()) return RectF();
+  if (m_view->Navigation().GetBookmarkKeyText(CItemHandle(module)).IsEmpty() && module != m_view->GetOpenModule())
+    return RectF();
   const RectF t = ThumbnailRect(GetCellRect(index));
   return RectF(t.X + t.Width - 24 - 5, t.Y + t.Height - 12 - 5, 24, 12);
 }
@@ -288,7 +289,7 @@ RectF CViewportStrip::GetBookmarkButtonRect(int index) const {
 void CViewportStrip::DrawBookmarkButton(Gdiplus::Graphics* g, int index, CInstCustom* module) {
   const RectF b = GetBookmarkButtonRect(index);
   if (b.Width <= 0) return;
-  const CString key = m_view->GetBookmarkKeyText(CItemHandle(module));
+  const CString key = m_view->Navigation().GetBookmarkKeyText(CItemHandle(module));
   // Pressed wins over hovered.
   const int s = index == m_pressedButton ? 2 : index == m_hoverCell && m_hoverButton ? 1 : 0;
   // Badge fill, border and text; the add-bookmark look's fill, border and plus sign follow.
@@ -381,13 +382,13 @@ bool CViewportStrip::Click(PointF point) {
   const RectF b = GetBookmarkButtonRect(cell);
   const bool onButton = point.X >= b.X && point.X < b.X + b.Width && point.Y >= b.Y && point.Y < b.Y + b.Height;
   m_pressedButton = onButton ? cell : -1;
-  if (onButton && m_view->GetBookmarkKeyText(CItemHandle(module)).IsEmpty()) {
+  if (onButton && m_view->Navigation().GetBookmarkKeyText(CItemHandle(module)).IsEmpty()) {
     // The first bookmark no module holds.
     for (int number = 0; number < 12; ++number) {
-      const auto& rows = m_view->GetBookmarkRows();
+      const auto& rows = m_view->Navigation().GetBookmarkRows();
       if (std::none_of(rows.begin(), rows.end(), [number](const auto& row) { return row.number == number; })) {
-        m_view->SetBookmark(CItemHandle(module), number);
-        m_view->RefreshPanels(0, false);
+        m_view->Navigation().SetBookmark(CItemHandle(module), number);
+        m_view->Navigation().RefreshPanels(0, false);
         return true;
       }
     }
@@ -410,7 +411,7 @@ bool CViewportStrip::Move(PointF point) {
     } else {
       CInstCustom* module = GetModules()[static_cast<size_t>(cell)];
       const CString name = module->GetParent() ? module->GetLabel() : wb::LoadStringResource(kRootCaption);
-      const CString key = m_view->GetBookmarkKeyText(CItemHandle(module));
+      const CString key = m_view->Navigation().GetBookmarkKeyText(CItemHandle(module));
       if (onButton)
         m_hint(key.IsEmpty() ? CString("Add bookmark") : "Bookmark " + key, b,
                key.IsEmpty() ? CString("Bookmark this module") : "Open with " + key);

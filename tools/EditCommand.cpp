@@ -342,15 +342,16 @@ void SelectAsAsked(CEditWindow& window, CInstCustom& module, int select) {
   const Gdiplus::RectF r = view.ViewToClientRect(selected.GetRect(view.GetZoom()));
   std::printf("selected: %g %g %g %g\n", r.X, r.Y, r.Width, r.Height);
   std::printf("connectors:");
-  for (int i = 0; i < selected.GetConnectorCount(); ++i) {
-    const Gdiplus::PointF c = view.ViewToClient(selected.GetConnectorPosition(i, view.GetZoom()));
+  for (int i = 0; i < selected.Connectors().GetConnectorCount(); ++i) {
+    const Gdiplus::PointF c = view.ViewToClient(selected.Connectors().GetConnectorPosition(i, view.GetZoom()));
     std::printf(" %g,%g", c.X, c.Y);
   }
   std::printf("\n");
   std::printf("actionbar:");
   for (int i = 0; i < view.GetActionBarButtonCount(); ++i) {
-    const Gdiplus::RectF b = view.ViewToClientRect(view.GetActionBarButtonRect(i));
-    std::printf(" %d:%g,%g", view.GetActionBarButton(i), std::floor(b.X + b.Width / 2), std::floor(b.Y + b.Height / 2));
+    const Gdiplus::RectF b = view.ViewToClientRect(view.ActionBar().GetActionBarButtonRect(i));
+    std::printf(" %d:%g,%g", view.ActionBar().GetActionBarButton(i), std::floor(b.X + b.Width / 2),
+                std::floor(b.Y + b.Height / 2));
   }
   std::printf("\n");
   std::fflush(stdout);

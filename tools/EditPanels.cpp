@@ -319,7 +319,7 @@ void CEditPanels::Attach(ISchematicWindow& view) {
     p.toolboxPanel.Sync();
     if (p.toolboxWnd) p.toolboxWnd->Redraw();
   });
-  view.GetView().RebuildNavigator(true, false);
+  view.GetView().Navigation().RebuildNavigator(true, false);
   p.toolbox.ApplyFilter(true);
   p.WatchModuleFolders();
   p.PrintPlaces();

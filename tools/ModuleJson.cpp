@@ -471,6 +471,7 @@ bool JoinLink(LinkEntry& e, const std::vector<CInst*>& made) {
   if (!made[e.source]->GetOutput(e.output) || !made[e.target]->GetInput(e.input)) return false;
   const Json& l = *e.json;
   e.link = CItemHandle(made[e.source])
+               .Links()
                .AddLink(made[e.source]->GetInputCount() + e.output, CItemHandle(made[e.target]), e.input, false,
                         e.outputOrder, e.inputOrder);
   // The record keeps the straight mark in the list of bend points, so a straight link has one.
@@ -514,7 +515,7 @@ void BuildLinks(CInstCustom* module, const Json& m, const std::vector<CInst*>& m
       const CItemHandle sourceItem(source), targetItem(target);
       const int outputNumber = source->GetInputCount() + e.output;
       if (!restored[e.source] && !restored[e.target]) {
-        if (targetItem.FindInputLinkPosition(e.input, sourceItem, outputNumber) >= 0)
+        if (targetItem.Links().FindInputLinkPosition(e.input, sourceItem, outputNumber) >= 0)
           throw std::runtime_error(e.at + ": the input already has a link from that output");
         const CLinkRecord record(sourceItem, outputNumber, targetItem, e.input);
         if (!e.json->value("forced", false) && !record.CanLink()) {
@@ -527,7 +528,7 @@ void BuildLinks(CInstCustom* module, const Json& m, const std::vector<CInst*>& m
       }
       JoinLink(e, made);
     }
-    CItemHandle::NotifyNewLink(e.link, !restored[e.target], !restored[e.source]);
+    CItemLinks::NotifyNewLink(e.link, !restored[e.target], !restored[e.source]);
   }
   // The module lists its links in the order of the list.
   for (const LinkEntry& e : entries) {

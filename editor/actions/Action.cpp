@@ -76,7 +76,7 @@ void AddSyncCopies(ActionList& list, const CSchematicAction& action, const CItem
   for (CInst* component : module->GetContents()->GetComponents()) {
     const CItemHandle copy(component);
     if (!copy.IsModule() || copy == source) continue;
-    if (copy.IsSyncedWith(source)) {
+    if (copy.Sync().IsSyncedWith(source)) {
       if (CSchematicAction* clone = action.CloneForSyncCopy(source, copy)) {
         clone->SetSyncCopy(true);
         list.push_back(clone);
@@ -92,7 +92,7 @@ void RunActionPhases(const ActionList& list, int direction) {
 }
 
 CItemHandle ChooseSyncSource(const CSchematicAction& action, const CSchematicView& view, const CItemHandle& panelFocus) {
-  if (action.GetFamily() == 2) return panelFocus.GetSyncedModule();
+  if (action.GetFamily() == 2) return panelFocus.Sync().GetSyncedModule();
   if (action.UsesSelectedModule() && view.GetSelection().size() == 1) return view.GetSelection().front();
-  return CItemHandle(view.GetOpenModule()).GetSyncedModule();
+  return CItemHandle(view.GetOpenModule()).Sync().GetSyncedModule();
 }

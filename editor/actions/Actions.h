@@ -279,8 +279,8 @@ class CSchematicActionMoveConnector : public CActionOf<wb::ActionKind::MoveConne
 class CSchematicActionRenameConnector : public CActionOf<wb::ActionKind::RenameConnector> {
  public:
   CSchematicActionRenameConnector(CSchematicView* view, const CItemHandle& item, int number, const CString& label);
-  void Do(int, int) override { m_item.SetConnectorLabel(m_number, m_newLabel); }
-  void Undo(int, int) override { m_item.SetConnectorLabel(m_number, m_oldLabel); }
+  void Do(int, int) override { m_item.Connectors().SetConnectorLabel(m_number, m_newLabel); }
+  void Undo(int, int) override { m_item.Connectors().SetConnectorLabel(m_number, m_oldLabel); }
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
  private:
@@ -359,8 +359,8 @@ class CSchematicActionChangePropertyPanelState : public CActionOf<wb::ActionKind
  public:
   CSchematicActionChangePropertyPanelState(CSchematicView* view, const CItemHandle& module, int oldState, int newState);
   void Do(int, int) override;
-  void Undo(int, int) override { m_item.ToggleOldPropertyPanel(); }
-  void Phase1(int, int) override { m_item.RelinkAllWireless(); }
+  void Undo(int, int) override { m_item.Panels().ToggleOldPropertyPanel(); }
+  void Phase1(int, int) override { m_item.Wireless().RelinkAllWireless(); }
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
  private:

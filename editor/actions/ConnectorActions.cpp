@@ -34,18 +34,18 @@ void CSchematicActionAddConnector::DeleteTaken() {
 void CSchematicActionAddConnector::Do(int, int) {
   // A redo makes a new connector; the one an undo took out is no longer needed.
   DeleteTaken();
-  if (m_number == -1 || m_item.IsInputIndex(m_number))
-    m_item.InsertInput(m_number);
+  if (m_number == -1 || m_item.Connectors().IsInputIndex(m_number))
+    m_item.Connectors().InsertInput(m_number);
   else
-    m_item.InsertOutput(m_number);
+    m_item.Connectors().InsertOutput(m_number);
 }
 
 void CSchematicActionAddConnector::Undo(int, int) {
   const int added = m_number + 1;
-  if (m_number == -1 || m_item.IsInputIndex(added))
-    m_takenInput = m_item.RemoveInput(added);
+  if (m_number == -1 || m_item.Connectors().IsInputIndex(added))
+    m_takenInput = m_item.Connectors().RemoveInput(added);
   else
-    m_takenOutput = m_item.RemoveOutput(m_number == -2 ? -1 : added);
+    m_takenOutput = m_item.Connectors().RemoveOutput(m_number == -2 ? -1 : added);
 }
 
 CSchematicAction* CSchematicActionAddConnector::CloneForSyncCopy(const CItemHandle& source,
@@ -67,17 +67,17 @@ CSchematicActionDeleteConnector::~CSchematicActionDeleteConnector() {
 }
 
 void CSchematicActionDeleteConnector::Do(int, int) {
-  if (m_item.IsInputIndex(m_number))
-    m_takenInput = m_item.RemoveInput(m_number);
+  if (m_item.Connectors().IsInputIndex(m_number))
+    m_takenInput = m_item.Connectors().RemoveInput(m_number);
   else
-    m_takenOutput = m_item.RemoveOutput(m_number);
+    m_takenOutput = m_item.Connectors().RemoveOutput(m_number);
 }
 
 void CSchematicActionDeleteConnector::Undo(int, int) {
   if (m_takenInput)
-    m_item.RestoreInput(m_takenInput);
+    m_item.Connectors().RestoreInput(m_takenInput);
   else if (m_takenOutput)
-    m_item.RestoreOutput(m_takenOutput);
+    m_item.Connectors().RestoreOutput(m_takenOutput);
   m_takenInput = nullptr;
   m_takenOutput = nullptr;
 }
@@ -95,14 +95,14 @@ CSchematicActionMoveConnector::CSchematicActionMoveConnector(CSchematicView* vie
     : CActionOf(view), m_item(item), m_number(number), m_up(up) {}
 
 void CSchematicActionMoveConnector::Do(int, int) {
-  if (!m_item.CanMoveConnector(m_number, m_up)) return;
-  m_item.MoveConnector(m_number, m_up);
+  if (!m_item.Connectors().CanMoveConnector(m_number, m_up)) return;
+  m_item.Connectors().MoveConnector(m_number, m_up);
   m_number += m_up ? -1 : 1;
 }
 
 void CSchematicActionMoveConnector::Undo(int, int) {
-  if (!m_item.CanMoveConnector(m_number, !m_up)) return;
-  m_item.MoveConnector(m_number, !m_up);
+  if (!m_item.Connectors().CanMoveConnector(m_number, !m_up)) return;
+  m_item.Connectors().MoveConnector(m_number, !m_up);
   m_number += m_up ? 1 : -1;
 }
 
@@ -116,7 +116,11 @@ CSchematicAction* CSchematicActionMoveConnector::CloneForSyncCopy(const CItemHan
 
 CSchematicActionRenameConnector::CSchematicActionRenameConnector(CSchematicView* view, const CItemHandle& item,
                                                                  int number, const CString& label)
-    : CActionOf(view), m_item(item), m_number(number), m_newLabel(label), m_oldLabel(item.GetConnectorLabel(number)) {}
+    : CActionOf(view),
+      m_item(item),
+      m_number(number),
+      m_newLabel(label),
+      m_oldLabel(item.Connectors().GetConnectorLabel(number)) {}
 
 CSchematicAction* CSchematicActionRenameConnector::CloneForSyncCopy(const CItemHandle& source,
                                                                     const CItemHandle& target) const {
@@ -129,7 +133,11 @@ CSchematicAction* CSchematicActionRenameConnector::CloneForSyncCopy(const CItemH
 
 CSchematicActionChangeConnectorType::CSchematicActionChangeConnectorType(CSchematicView* view, const CItemHandle& item,
                                                                          int number, int type)
-    : CActionOf(view), m_item(item), m_number(number), m_oldType(item.GetConnectorType(number)), m_newType(type) {
+    : CActionOf(view),
+      m_item(item),
+      m_number(number),
+      m_oldType(item.Connectors().GetConnectorType(number)),
+      m_newType(type) {
   if (m_view && IsWireless(m_item)) {
     m_viewWirelessLabel = m_view->m_wirelessTemplateLabel;
     m_viewWirelessType = m_view->m_wirelessTemplateType;
@@ -139,12 +147,12 @@ CSchematicActionChangeConnectorType::CSchematicActionChangeConnectorType(CSchema
 bool CSchematicActionChangeConnectorType::NeedsRelink() const { return NeedsCompile(m_oldType) || NeedsCompile(m_newType); }
 
 void CSchematicActionChangeConnectorType::Do(int, int) {
-  m_item.SetConnectorType(m_number, m_newType);
+  m_item.Connectors().SetConnectorType(m_number, m_newType);
   if (m_view && IsWireless(m_item)) m_view->m_wirelessTemplateType = m_newType;
 }
 
 void CSchematicActionChangeConnectorType::Undo(int, int) {
-  m_item.SetConnectorType(m_number, m_oldType);
+  m_item.Connectors().SetConnectorType(m_number, m_oldType);
   if (m_view && IsWireless(m_item)) {
     m_view->m_wirelessTemplateLabel = m_viewWirelessLabel;
     m_view->m_wirelessTemplateType = m_viewWirelessType;
@@ -152,7 +160,7 @@ void CSchematicActionChangeConnectorType::Undo(int, int) {
 }
 
 void CSchematicActionChangeConnectorType::Phase1(int direction, int) {
-  if (IsWireless(m_item)) m_item.RelinkWirelessGroupTyped(direction == 1 ? m_newType : m_oldType);
+  if (IsWireless(m_item)) m_item.Wireless().RelinkWirelessGroupTyped(direction == 1 ? m_newType : m_oldType);
 }
 
 void CSchematicActionChangeConnectorType::Phase2(int, int) {

@@ -36,7 +36,7 @@ void ResendFedInputs(const CItemHandle& module, const std::vector<CItemHandle>& 
   CollectFedWirelessInputs(module, items, inputs);
   const DWORD id = module.GetItem()->NewTriggerId();
   for (const CItemHandle& input : inputs)
-    if (input.GetOutputCount() > 0) input.GetItem()->GetOutput(0)->SendTrigger(id);
+    if (input.Connectors().GetOutputCount() > 0) input.GetItem()->GetOutput(0)->SendTrigger(id);
 }
 
 // Each end of a link crossing the group's edge that is a wireless component relinks the group
@@ -45,7 +45,7 @@ void RelinkBoundaryWireless(const std::vector<CItemHandle>& items) {
   for (CLink* link : CollectBoundaryLinks(items)) {
     for (CConnectorBase* end : {static_cast<CConnectorBase*>(link->GetOutput()), static_cast<CConnectorBase*>(link->GetInput())}) {
       const CItemHandle owner(end ? end->GetOwner() : nullptr);
-      if (IsWireless(owner)) owner.RelinkOldWirelessGroup();
+      if (IsWireless(owner)) owner.Wireless().RelinkOldWirelessGroup();
     }
   }
 }
@@ -68,19 +68,19 @@ CSchematicActionDeleteItems::~CSchematicActionDeleteItems() {
 }
 
 void CSchematicActionDeleteItems::Do(int, int) {
-  if (m_view) m_view->RemoveItems(Present(m_items));
+  if (m_view) m_view->Edits().RemoveItems(Present(m_items));
 }
 
 void CSchematicActionDeleteItems::Undo(int, int) {
-  if (m_view) m_view->RestoreItems(Present(m_items));
+  if (m_view) m_view->Edits().RestoreItems(Present(m_items));
 }
 
 void CSchematicActionDeleteItems::Phase1(int direction, int) {
   const std::vector<CItemHandle> items = Present(m_items);
   if (direction == 1) {
     for (const CItemHandle& item : items) {
-      if (item.IsModule()) item.RelinkAllWireless();
-      if (KindOf(item) & 0x02) item.RelinkOldWirelessGroup();
+      if (item.IsModule()) item.Wireless().RelinkAllWireless();
+      if (KindOf(item) & 0x02) item.Wireless().RelinkOldWirelessGroup();
     }
   } else {
     ResendFedInputs(m_module, items);
@@ -104,7 +104,7 @@ CSchematicAction* CSchematicActionDeleteItems::CloneForSyncCopy(const CItemHandl
 CSchematicActionAddItems::CSchematicActionAddItems(CSchematicView* view, std::vector<CItemHandle>& items)
     : CActionOf(view), m_items(std::move(items)) {
   items.clear();
-  if (m_view) m_view->RemoveItems(Present(m_items));
+  if (m_view) m_view->Edits().RemoveItems(Present(m_items));
 }
 
 CSchematicActionAddItems::~CSchematicActionAddItems() {
@@ -120,19 +120,19 @@ bool CSchematicActionAddItems::NeedsRelink() const {
 void CSchematicActionAddItems::Do(int, int) {
   const std::vector<CItemHandle> items = Present(m_items);
   if (!m_view || items.empty()) return;
-  m_view->RestoreItems(items);
+  m_view->Edits().RestoreItems(items);
   bool mark = false;
   for (const CItemHandle& item : items) {
-    if (item.IsContainer() && item.HasSupersededGui())
-      item.ApplyProperties();
-    else if (item.IsProperty() || (item.IsModule() && !item.ListHasSupersededGui()))
+    if (item.IsContainer() && item.Panels().HasSupersededGui())
+      item.Panels().ApplyProperties();
+    else if (item.IsProperty() || (item.IsModule() && !item.Panels().ListHasSupersededGui()))
       mark = true;
   }
-  if (mark) items.front().GetParent().ApplyProperties();
+  if (mark) items.front().GetParent().Panels().ApplyProperties();
 }
 
 void CSchematicActionAddItems::Undo(int, int) {
-  if (m_view) m_view->RemoveItems(Present(m_items));
+  if (m_view) m_view->Edits().RemoveItems(Present(m_items));
 }
 
 void CSchematicActionAddItems::Redo(int d, int p) { Do(d, p); }
@@ -144,8 +144,8 @@ void CSchematicActionAddItems::Phase1(int direction, int) {
     return;
   }
   for (const CItemHandle& item : items) {
-    item.RelinkAllWireless();
-    item.RelinkOldWirelessGroup();
+    item.Wireless().RelinkAllWireless();
+    item.Wireless().RelinkOldWirelessGroup();
   }
 }
 
@@ -182,35 +182,35 @@ CSchematicActionMakeModule::~CSchematicActionMakeModule() {
 
 void CSchematicActionMakeModule::Do(int, int) {
   if (!m_view) return;
-  m_newModules.push_back(m_view->MakeModuleFromItems(Present(m_items)));
-  m_view->RemoveItems(Present(m_items));
+  m_newModules.push_back(m_view->Edits().MakeModuleFromItems(Present(m_items)));
+  m_view->Edits().RemoveItems(Present(m_items));
 }
 
 void CSchematicActionMakeModule::Undo(int, int) {
   if (!m_view) return;
-  m_view->RestoreItems(Present(m_items));
-  m_view->RemoveItems(Present(m_newModules));
+  m_view->Edits().RestoreItems(Present(m_items));
+  m_view->Edits().RemoveItems(Present(m_newModules));
 }
 
 void CSchematicActionMakeModule::Redo(int, int) {
   if (!m_view) return;
-  m_view->RestoreItems(Present(m_newModules));
-  m_view->RemoveItems(Present(m_items));
+  m_view->Edits().RestoreItems(Present(m_newModules));
+  m_view->Edits().RemoveItems(Present(m_items));
 }
 
 void CSchematicActionMakeModule::Phase1(int direction, int) {
   const std::vector<CItemHandle> items = Present(m_items);
   if (direction == 1) {
     for (const CItemHandle& item : items) {
-      item.RelinkAllWireless();
-      item.RelinkOldWirelessGroup();
+      item.Wireless().RelinkAllWireless();
+      item.Wireless().RelinkOldWirelessGroup();
     }
     return;
   }
   const std::vector<CItemHandle> made = Present(m_newModules);
   if (!made.empty()) {
-    made.front().RelinkAllWireless();
-    made.front().RelinkOldWirelessGroup();
+    made.front().Wireless().RelinkAllWireless();
+    made.front().Wireless().RelinkOldWirelessGroup();
   }
   ResendFedInputs(m_module, items);
 }
@@ -238,11 +238,11 @@ CSchematicActionMoveItems::CSchematicActionMoveItems(CSchematicView* view, std::
 }
 
 void CSchematicActionMoveItems::Do(int, int) {
-  if (m_view) m_view->MoveItemsByUnits(Present(m_items), m_grid);
+  if (m_view) m_view->Edits().MoveItemsByUnits(Present(m_items), m_grid);
 }
 
 void CSchematicActionMoveItems::Undo(int, int) {
-  if (m_view) m_view->MoveItemsByUnits(Present(m_items), Gdiplus::PointF(-m_grid.X, -m_grid.Y));
+  if (m_view) m_view->Edits().MoveItemsByUnits(Present(m_items), Gdiplus::PointF(-m_grid.X, -m_grid.Y));
 }
 
 CSchematicAction* CSchematicActionMoveItems::CloneForSyncCopy(const CItemHandle& source,
@@ -301,14 +301,14 @@ void CSchematicActionRenameItem::Undo(int, int) {
 void CSchematicActionRenameItem::Phase1(int direction, int) {
   if (!IsWireless(m_item)) return;
   const CString& removed = direction == 1 ? m_newLabel : m_oldLabel;
-  m_item.RelinkWirelessGroupNamed(removed);
+  m_item.Wireless().RelinkWirelessGroupNamed(removed);
   if ((KindOf(m_item) & 0x16) != 0x16 || !m_module.IsModule()) return;
   // An internal wireless output: the inputs that took the removed name hear again.
   std::vector<CItemHandle> inputs;
   CollectFedWirelessInputs(m_module, {m_item}, inputs);
   const DWORD id = m_module.GetItem()->NewTriggerId();
   for (const CItemHandle& input : inputs)
-    if (input.GetOutputCount() > 0) input.GetItem()->GetOutput(0)->SendTrigger(id);
+    if (input.Connectors().GetOutputCount() > 0) input.GetItem()->GetOutput(0)->SendTrigger(id);
 }
 
 void CSchematicActionRenameItem::Phase2(int, int) {

@@ -18,19 +18,19 @@ bool NeedsCompile(int type) {
 
 DWORD KindOf(const CItemHandle& item) { return item.IsEmpty() ? 0 : item.GetItem()->GetWirelessKind(); }
 
-int OutputNumber(const CLinkRecord& r) { return r.m_from.GetInputCount() + r.m_outputIndex; }
+int OutputNumber(const CLinkRecord& r) { return r.m_from.Connectors().GetInputCount() + r.m_outputIndex; }
 
 // The wireless name groups the ends left relink with the types they had.
 void RelinkEnds(const CLinkRecord& r, int inputType, int outputType) {
-  if (KindOf(r.m_to) & 0x10) r.m_to.RelinkWirelessGroupTyped(inputType);
-  if (KindOf(r.m_from) & 0x10) r.m_from.RelinkWirelessGroupTyped(outputType);
+  if (KindOf(r.m_to) & 0x10) r.m_to.Wireless().RelinkWirelessGroupTyped(inputType);
+  if (KindOf(r.m_from) & 0x10) r.m_from.Wireless().RelinkWirelessGroupTyped(outputType);
 }
 
 // A wireless input whose output is linked sends again; an internal wireless output whose input is
 // linked is triggered again.
 void RetriggerEnds(const CLinkRecord& r) {
-  if ((KindOf(r.m_from) & 0x11) == 0x11) r.m_from.ResendWirelessInput();
-  if ((KindOf(r.m_to) & 0x16) == 0x16) r.m_to.RetriggerWirelessOutput();
+  if ((KindOf(r.m_from) & 0x11) == 0x11) r.m_from.Wireless().ResendWirelessInput();
+  if ((KindOf(r.m_to) & 0x16) == 0x16) r.m_to.Wireless().RetriggerWirelessOutput();
 }
 
 // The components whose state a link into them changes for good: the value components that show a
@@ -47,15 +47,15 @@ CLink* RetargetLink(CLink* link, const CItemHandle& source, const CItemHandle& t
   const CLinkHandle h(link);
   const CItemHandle to = RetargetItemHandle(h.GetInputItem(), source, target);
   const CItemHandle from = RetargetItemHandle(h.GetOutputItem(), source, target);
-  return to.FindInputLink(h.GetInputIndex(), from, h.GetOutputNumber());
+  return to.Links().FindInputLink(h.GetInputIndex(), from, h.GetOutputNumber());
 }
 
 // --- Add Link ---
 
 CSchematicActionAddLink::CSchematicActionAddLink(CSchematicView* view, const CLinkRecord& record, bool quiet)
     : CActionOf(view), m_record(record), m_quiet(quiet) {
-  m_inputTypeBefore = m_record.m_to.GetInputType(m_record.m_inputIndex);
-  m_outputTypeBefore = m_record.m_from.GetOutputType(OutputNumber(m_record));
+  m_inputTypeBefore = m_record.m_to.Connectors().GetInputType(m_record.m_inputIndex);
+  m_outputTypeBefore = m_record.m_from.Connectors().GetOutputType(OutputNumber(m_record));
   if (!m_record.m_to.IsEmpty() && KeepsTypedValue(m_record.m_to.GetTypeId()))
     m_savedData.reset(m_record.m_to.GetItem()->GetData());
 }
@@ -66,8 +66,11 @@ CSchematicActionAddLink::~CSchematicActionAddLink() {
 
 bool CSchematicActionAddLink::NeedsRelink() const {
   const int n = OutputNumber(m_record);
-  if (!m_record.m_to.IsInputIndex(m_record.m_inputIndex) || !m_record.m_from.IsOutputNumber(n)) return true;
-  return NeedsCompile(m_record.m_from.GetOutputType(n)) || NeedsCompile(m_record.m_to.GetInputType(m_record.m_inputIndex));
+  if (!m_record.m_to.Connectors().IsInputIndex(m_record.m_inputIndex) ||
+      !m_record.m_from.Connectors().IsOutputNumber(n))
+    return true;
+  return NeedsCompile(m_record.m_from.Connectors().GetOutputType(n)) ||
+         NeedsCompile(m_record.m_to.Connectors().GetInputType(m_record.m_inputIndex));
 }
 
 void CSchematicActionAddLink::Do(int, int) {
@@ -76,9 +79,9 @@ void CSchematicActionAddLink::Do(int, int) {
   if (m_keptLink)
     m_keptLink->Attach(true);
   else
-    m_record.m_from.AddLink(OutputNumber(m_record), m_record.m_to, m_record.m_inputIndex, true);
-  m_inputTypeAfter = m_record.m_to.GetInputType(m_record.m_inputIndex);
-  m_outputTypeAfter = m_record.m_from.GetOutputType(OutputNumber(m_record));
+    m_record.m_from.Links().AddLink(OutputNumber(m_record), m_record.m_to, m_record.m_inputIndex, true);
+  m_inputTypeAfter = m_record.m_to.Connectors().GetInputType(m_record.m_inputIndex);
+  m_outputTypeAfter = m_record.m_from.Connectors().GetOutputType(OutputNumber(m_record));
 }
 
 void CSchematicActionAddLink::Undo(int, int) {
@@ -110,8 +113,8 @@ CSchematicAction* CSchematicActionAddLink::CloneForSyncCopy(const CItemHandle& s
 
 CSchematicActionDeleteLink::CSchematicActionDeleteLink(CSchematicView* view, const CLinkRecord& record)
     : CActionOf(view), m_record(record) {
-  m_inputTypeBefore = m_record.m_to.GetInputType(m_record.m_inputIndex);
-  m_outputTypeBefore = m_record.m_from.GetOutputType(OutputNumber(m_record));
+  m_inputTypeBefore = m_record.m_to.Connectors().GetInputType(m_record.m_inputIndex);
+  m_outputTypeBefore = m_record.m_from.Connectors().GetOutputType(OutputNumber(m_record));
 }
 
 CSchematicActionDeleteLink::~CSchematicActionDeleteLink() {
@@ -119,15 +122,15 @@ CSchematicActionDeleteLink::~CSchematicActionDeleteLink() {
 }
 
 bool CSchematicActionDeleteLink::NeedsRelink() const {
-  if (!m_record.m_to.IsInputIndex(m_record.m_inputIndex)) return true;
-  return NeedsCompile(m_record.m_to.GetInputType(m_record.m_inputIndex));
+  if (!m_record.m_to.Connectors().IsInputIndex(m_record.m_inputIndex)) return true;
+  return NeedsCompile(m_record.m_to.Connectors().GetInputType(m_record.m_inputIndex));
 }
 
 void CSchematicActionDeleteLink::Do(int, int) {
   m_keptLink = m_record.FindLink();
   if (m_keptLink) m_keptLink->Detach(true);
-  m_inputTypeAfter = m_record.m_to.GetInputType(m_record.m_inputIndex);
-  m_outputTypeAfter = m_record.m_from.GetOutputType(OutputNumber(m_record));
+  m_inputTypeAfter = m_record.m_to.Connectors().GetInputType(m_record.m_inputIndex);
+  m_outputTypeAfter = m_record.m_from.Connectors().GetOutputType(OutputNumber(m_record));
 }
 
 void CSchematicActionDeleteLink::Undo(int, int) {
@@ -155,31 +158,32 @@ CSchematicActionMoveLink::CSchematicActionMoveLink(CSchematicView* view, const C
     : CActionOf(view), m_a(a), m_b(b), m_inputA(inputA), m_inputB(inputB) {}
 
 bool CSchematicActionMoveLink::NeedsRelink() const {
-  return NeedsCompile(m_a.GetConnectorType(m_inputA)) || NeedsCompile(m_b.GetConnectorType(m_inputB));
+  return NeedsCompile(m_a.Connectors().GetConnectorType(m_inputA)) ||
+         NeedsCompile(m_b.Connectors().GetConnectorType(m_inputB));
 }
 
 void CSchematicActionMoveLink::Do(int, int) {
   if (m_a == m_b && m_inputA == m_inputB)
-    m_a.ReorderInputLink(m_inputA, -1, 0);
+    m_a.Links().ReorderInputLink(m_inputA, -1, 0);
   else
-    m_a.MoveInputLink(m_inputA, m_b, m_inputB);
+    m_a.Links().MoveInputLink(m_inputA, m_b, m_inputB);
 }
 
 void CSchematicActionMoveLink::Undo(int, int) {
   // On one input the first link goes back to the end, where Do took it from.
   if (m_a == m_b && m_inputA == m_inputB)
-    m_a.ReorderInputLink(m_inputA, 0, -1);
+    m_a.Links().ReorderInputLink(m_inputA, 0, -1);
   else
-    m_b.MoveInputLink(m_inputB, m_a, m_inputA);
+    m_b.Links().MoveInputLink(m_inputB, m_a, m_inputA);
 }
 
 void CSchematicActionMoveLink::Phase1(int, int) {
   for (const CItemHandle& item : {m_a, m_b})
-    if (KindOf(item) & 0x10) item.RelinkOldWirelessGroup();
+    if (KindOf(item) & 0x10) item.Wireless().RelinkOldWirelessGroup();
 }
 
 void CSchematicActionMoveLink::Phase2(int, int) {
-  for (const CItemHandle& item : {m_a, m_b}) item.RetriggerWirelessOutput();
+  for (const CItemHandle& item : {m_a, m_b}) item.Wireless().RetriggerWirelessOutput();
 }
 
 CSchematicAction* CSchematicActionMoveLink::CloneForSyncCopy(const CItemHandle& source,

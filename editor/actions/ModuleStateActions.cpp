@@ -27,15 +27,15 @@ COwnerItemList RetargetPanel(const COwnerItemList& item, const CItemHandle& sour
 CSchematicActionChangeSync::CSchematicActionChangeSync(CSchematicView* view, const std::vector<CItemHandle>& modules,
                                                        short id, bool skipWindowRefresh)
     : CActionOf(view), m_modules(modules), m_newId(id), m_skipWindowRefresh(skipWindowRefresh) {
-  for (const CItemHandle& module : m_modules) m_oldIds.push_back(module.GetSyncId());
+  for (const CItemHandle& module : m_modules) m_oldIds.push_back(module.Sync().GetSyncId());
 }
 
 void CSchematicActionChangeSync::Do(int, int) {
-  for (const CItemHandle& module : m_modules) module.SetSyncId(m_newId);
+  for (const CItemHandle& module : m_modules) module.Sync().SetSyncId(m_newId);
 }
 
 void CSchematicActionChangeSync::Undo(int, int) {
-  for (size_t i = 0; i < m_modules.size(); ++i) m_modules[i].SetSyncId(static_cast<short>(m_oldIds[i]));
+  for (size_t i = 0; i < m_modules.size(); ++i) m_modules[i].Sync().SetSyncId(static_cast<short>(m_oldIds[i]));
 }
 
 // --- Change Data ---
@@ -76,13 +76,13 @@ void CSchematicActionChangeFrontPanelState::Do(int, int) {
     m_ownWidth = module->GetWidth();
     m_ownHeight = module->GetHeight();
   }
-  m_item.TogglePropertyPanel();
+  m_item.Panels().TogglePropertyPanel();
 }
 
 // Switching a chain off gives the module a height of its own; switched back, the module has
 // the size it had before.
 void CSchematicActionChangeFrontPanelState::Undo(int, int) {
-  m_item.TogglePropertyPanel();
+  m_item.Panels().TogglePropertyPanel();
   if (CInstCustom* module = m_item.AsModule()) {
     module->SetOwnSize(m_ownWidth, m_ownHeight);
     module->RebuildConnectors();
@@ -90,8 +90,8 @@ void CSchematicActionChangeFrontPanelState::Undo(int, int) {
 }
 
 void CSchematicActionChangeFrontPanelState::Phase1(int, int) {
-  m_item.RelinkAllWireless();
-  m_item.RelinkOldWirelessGroup();
+  m_item.Wireless().RelinkAllWireless();
+  m_item.Wireless().RelinkOldWirelessGroup();
 }
 
 CSchematicAction* CSchematicActionChangeFrontPanelState::CloneForSyncCopy(const CItemHandle& source,
@@ -107,9 +107,9 @@ CSchematicActionChangePropertyPanelState::CSchematicActionChangePropertyPanelSta
     : CActionOf(view), m_item(module), m_oldState(oldState), m_newState(newState) {}
 
 void CSchematicActionChangePropertyPanelState::Do(int, int) {
-  m_item.UnlinkPropertyWireless();
-  m_item.ToggleOldPropertyPanel();
-  if (m_item.ListHasSupersededGui()) m_item.ShowSupersededPanel();
+  m_item.Panels().UnlinkPropertyWireless();
+  m_item.Panels().ToggleOldPropertyPanel();
+  if (m_item.Panels().ListHasSupersededGui()) m_item.Panels().ShowSupersededPanel();
 }
 
 CSchematicAction* CSchematicActionChangePropertyPanelState::CloneForSyncCopy(const CItemHandle& source,
@@ -126,15 +126,15 @@ CSchematicActionChangeShowInParent::CSchematicActionChangeShowInParent(CSchemati
                                                                        bool shown)
     : CActionOf(view), m_shown(shown) {
   for (const CItemHandle& h : modules)
-    if (h.HasRegularPanel() && h.IsPanelEnabled() != shown) m_modules.push_back(h);
+    if (h.Panels().HasRegularPanel() && h.Panels().IsPanelEnabled() != shown) m_modules.push_back(h);
 }
 
 void CSchematicActionChangeShowInParent::Do(int, int) {
-  for (const CItemHandle& h : m_modules) h.SetPanelEnabled(m_shown);
+  for (const CItemHandle& h : m_modules) h.Panels().SetPanelEnabled(m_shown);
 }
 
 void CSchematicActionChangeShowInParent::Undo(int, int) {
-  for (const CItemHandle& h : m_modules) h.SetPanelEnabled(!m_shown);
+  for (const CItemHandle& h : m_modules) h.Panels().SetPanelEnabled(!m_shown);
 }
 
 // --- Resize Front Panel ---
@@ -145,11 +145,11 @@ CSchematicActionResizeFrontPanel::CSchematicActionResizeFrontPanel(CSchematicVie
     : CActionOf(view), m_item(module), m_oldRect(oldRect), m_newRect(newRect), m_zoom(view ? view->GetZoom() : 1.0f) {}
 
 void CSchematicActionResizeFrontPanel::Do(int, int) {
-  if (m_view) m_item.SetPanelRect(m_newRect, m_zoom);
+  if (m_view) m_item.Panels().SetPanelRect(m_newRect, m_zoom);
 }
 
 void CSchematicActionResizeFrontPanel::Undo(int, int) {
-  if (m_view) m_item.SetPanelRect(m_oldRect, m_zoom);
+  if (m_view) m_item.Panels().SetPanelRect(m_oldRect, m_zoom);
 }
 
 CSchematicAction* CSchematicActionResizeFrontPanel::CloneForSyncCopy(const CItemHandle& source,

@@ -83,7 +83,7 @@ bool CUndoHistory::IsModified() const { return m_markerLost || Top() != m_marker
 void ExecuteEdit(CSchematicView& view, CUndoHistory* history, CSchematicAction* action, const CItemHandle& panelFocus) {
   if (!action) return;
   ActionList list{action};
-  view.DisablePanelRefresh();
+  view.Navigation().DisablePanelRefresh();
   CSynth* synth = view.GetSynth();
   if (action->PropagatesToSyncCopies() && synth) {
     const CItemHandle source = ChooseSyncSource(*action, view, panelFocus);
@@ -101,5 +101,5 @@ void ExecuteEdit(CSchematicView& view, CUndoHistory* history, CSchematicAction* 
     RunActionPhases(list, 0);
     for (CSchematicAction* done : list) delete done;
   }
-  view.EnablePanelRefresh();
+  view.Navigation().EnablePanelRefresh();
 }

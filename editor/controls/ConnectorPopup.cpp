@@ -63,7 +63,7 @@ void ExecuteConnectorCommand(CSchematicWnd* wnd, const CItemHandle& item, int co
     return;
   } else if (command == "*MoveUp" || command == "*MoveDn") {
     const bool up = command == "*MoveUp";
-    if (!item.CanMoveConnector(connector, up)) return;
+    if (!item.Connectors().CanMoveConnector(connector, up)) return;
     action = new CSchematicActionMoveConnector(view, item, connector, up);
   } else {
     return;
@@ -81,8 +81,8 @@ bool CSchematicWnd::OpenConnectorPopupAt(POINT client) {
   const PointF view = m_view.ClientToView(PointF(static_cast<float>(client.x), static_cast<float>(client.y)));
   CItemHandle item;
   if (!m_view.HitTestItem(view, item)) return false;
-  const int connector = item.HitTestConnector(view, m_view.GetZoom());
-  if (connector < 0 || !item.CanRetypeConnector(connector)) return false;
+  const int connector = item.Connectors().HitTestConnector(view, m_view.GetZoom());
+  if (connector < 0 || !item.Connectors().CanRetypeConnector(connector)) return false;
   SetCursor(IDC_ARROW);
   POINT screen = client;
   ClientToScreen(&screen);
@@ -108,7 +108,7 @@ CIOModifierWnd::CIOModifierWnd(CSchematicWnd* owner, const CItemHandle& item, in
 CIOModifierWnd* CIOModifierWnd::Open(CSchematicWnd* parent, POINT screen, const CItemHandle& item, int connector) {
   auto* wnd = new CIOModifierWnd(parent, item, connector);
   wnd->BuildButtons();
-  wnd->SetCheckedType(item.GetConnectorType(connector));
+  wnd->SetCheckedType(item.Connectors().GetConnectorType(connector));
   float right = 0, bottom = 0;
   for (const auto& b : wnd->m_buttons) {
     const RectF r = b->GetRect();
@@ -133,18 +133,18 @@ void CIOModifierWnd::BuildButtons() {
     m_buttons.emplace_back(button);
     command.Y += s + 4;
   };
-  if (m_item.CanRenameConnector(m_connector)) {
+  if (m_item.Connectors().CanRenameConnector(m_connector)) {
     m_hasCommandColumn = true;
     addCommand(new CGOIOModifierRenameBtn(command, true));
   }
-  if (m_item.HasEditableConnectors()) {
+  if (m_item.Connectors().HasEditableConnectors()) {
     m_hasCommandColumn = true;
     addCommand(new CGOIOModifierAddBtn(command, true));
     addCommand(new CGOIOModifierRemoveBtn(command, true));
     addCommand(new CGOIOModifierMoveUpBtn(command, true));
     addCommand(new CGOIOModifierMoveDownBtn(command, true));
   }
-  std::vector<int> allowed = m_item.GetConnectorTypes(m_connector);
+  std::vector<int> allowed = m_item.Connectors().GetConnectorTypes(m_connector);
   if (allowed.empty()) return;
   const float left = (m_hasCommandColumn ? s + 7 : 0) + 3;
   int c = 0;

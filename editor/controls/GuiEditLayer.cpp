@@ -531,7 +531,7 @@ void CGuiEditLayer::DrawPanelEdges(Gdiplus::Graphics* g, float z) const {
   const RectF strips[4] = {RectF(p.X - w, p.Y - w, w, p.Height + 2 * w), RectF(p.X - w, p.Y - w, p.Width + 2 * w, w),
                            RectF(p.X + p.Width, p.Y - w, w, p.Height + 2 * w), RectF(p.X - w, p.Y + p.Height, p.Width + 2 * w, w)};
   Gdiplus::SolidBrush snapped(Colour(StyleIds::ColorGuiEditorEdgeSnapped)), moved(Colour(StyleIds::ColorGuiEditorEdgeMoved));
-  for (int k = 0; k < 4; ++k) g->FillRectangle(m_focus.HasPanelFlag(1 << k) ? &snapped : &moved, strips[k]);
+  for (int k = 0; k < 4; ++k) g->FillRectangle(m_focus.Panels().HasPanelFlag(1 << k) ? &snapped : &moved, strips[k]);
   // The grips: four short ticks in the middle of each edge band.
   const RectF e = GrownRectF(p, w);
   Gdiplus::Pen grip(Colour(StyleIds::ColorGuiEditorEdgeHandle), w / 2);

@@ -34,7 +34,7 @@ int ItemWidth(const CItemHandle& item) { return static_cast<int>(item.GetRect(1)
 
 }  // namespace
 
-CConnectorIn* CItemHandle::InsertInput(int after) const {
+CConnectorIn* CItemConnectors::InsertInput(int after) const {
   if (!m_item || !(after == -1 || IsInputIndex(after))) return nullptr;
   const int type = after == -1 ? ConnectorTypes::String : GetConnectorType(after);
   m_item->OnInsertInput(after + 1);
@@ -45,7 +45,7 @@ CConnectorIn* CItemHandle::InsertInput(int after) const {
   return input;
 }
 
-CConnectorOut* CItemHandle::InsertOutput(int after) const {
+CConnectorOut* CItemConnectors::InsertOutput(int after) const {
   if (!m_item || !(after == -2 || IsOutputNumber(after))) return nullptr;
   const int j = after == -2 ? -1 : after - GetInputCount();
   const int type = j == -1 ? ConnectorTypes::String : GetConnectorType(after);
@@ -57,7 +57,7 @@ CConnectorOut* CItemHandle::InsertOutput(int after) const {
   return output;
 }
 
-CConnectorIn* CItemHandle::RemoveInput(int i) const {
+CConnectorIn* CItemConnectors::RemoveInput(int i) const {
   if (!IsInputIndex(i)) return nullptr;
   m_item->GetInput(i)->DetachLinks();
   m_item->OnRemoveInput(i);
@@ -67,7 +67,7 @@ CConnectorIn* CItemHandle::RemoveInput(int i) const {
   return taken;
 }
 
-CConnectorOut* CItemHandle::RemoveOutput(int n) const {
+CConnectorOut* CItemConnectors::RemoveOutput(int n) const {
   if (!m_item) return nullptr;
   const int j = n == -1 ? 0 : n - GetInputCount();
   if (j < 0 || j >= GetOutputCount()) return nullptr;
@@ -79,7 +79,7 @@ CConnectorOut* CItemHandle::RemoveOutput(int n) const {
   return taken;
 }
 
-void CItemHandle::RestoreInput(CConnectorIn* connector) const {
+void CItemConnectors::RestoreInput(CConnectorIn* connector) const {
   if (!m_item || !connector) return;
   const int p = connector->GetIndex(), m = GetInputCount();
   m_item->OnInsertInput(p < m ? p : m);
@@ -88,7 +88,7 @@ void CItemHandle::RestoreInput(CConnectorIn* connector) const {
   connector->ReattachLinks();
 }
 
-void CItemHandle::RestoreOutput(CConnectorOut* connector) const {
+void CItemConnectors::RestoreOutput(CConnectorOut* connector) const {
   if (!m_item || !connector) return;
   const int p = connector->GetIndex(), m = GetOutputCount();
   m_item->OnInsertOutput(p < m ? p : m);
@@ -97,7 +97,7 @@ void CItemHandle::RestoreOutput(CConnectorOut* connector) const {
   connector->ReattachLinks();
 }
 
-void CItemHandle::MoveConnector(int i, bool up) const {
+void CItemConnectors::MoveConnector(int i, bool up) const {
   if (!CanMoveConnector(i, up)) return;
   const bool input = IsInputIndex(i);
   const int j = input ? i : i - GetInputCount();
@@ -106,7 +106,7 @@ void CItemHandle::MoveConnector(int i, bool up) const {
   RenumberSide(m_item, input);
 }
 
-void CItemHandle::SetConnectorType(int i, int type) const {
+void CItemConnectors::SetConnectorType(int i, int type) const {
   if (IsInputIndex(i)) {
     m_item->SetInputType(i, type);
     m_item->GetInput(i)->OnLinksChanged();
@@ -116,7 +116,7 @@ void CItemHandle::SetConnectorType(int i, int type) const {
   }
 }
 
-void CItemHandle::SetConnectorLabel(int i, const CString& text) const {
+void CItemConnectors::SetConnectorLabel(int i, const CString& text) const {
   if (CInstCustom* module = AsModule()) {
     const int n = GetInputCount();
     const auto& ins = module->GetInnerInputs();
@@ -130,7 +130,7 @@ void CItemHandle::SetConnectorLabel(int i, const CString& text) const {
   if (CConnectorBase* c = GetConnector(i)) c->SetLabel(text);
 }
 
-void CItemHandle::RefreshParentConnectors() const {
+void CItemConnectors::RefreshParentConnectors() const {
   CInstCustom* parent = m_item ? m_item->GetParent() : nullptr;
   if (!parent) return;
   parent->RebuildConnectors();
@@ -138,8 +138,8 @@ void CItemHandle::RefreshParentConnectors() const {
   parent->UpdateOutputTypes();
 }
 
-bool CItemHandle::ReorderInputLink(int i, int from, int to) const {
-  if (!IsInputIndex(i)) return false;
+bool CItemLinks::ReorderInputLink(int i, int from, int to) const {
+  if (!Connectors().IsInputIndex(i)) return false;
   CConnectorIn* input = m_item->GetInput(i);
   const int c = input->GetLinkCount();
   if (c < 1 || from < -1 || from >= c || to < -1 || to > c) return false;
@@ -150,8 +150,9 @@ bool CItemHandle::ReorderInputLink(int i, int from, int to) const {
   return true;
 }
 
-bool CItemHandle::MoveInputLink(int i, const CItemHandle& target, int j) const {
-  if ((*this == target && i == j) || !IsInputIndex(i) || !target.IsInputIndex(j)) return false;
+bool CItemLinks::MoveInputLink(int i, const CItemHandle& target, int j) const {
+  if ((*this == target && i == j) || !Connectors().IsInputIndex(i) || !target.Connectors().IsInputIndex(j))
+    return false;
   CLink* link = GetLastInputLink(i);
   if (!link) return false;
   CInstCustom* from = m_item->GetParent();
@@ -169,12 +170,12 @@ bool CItemHandle::MoveInputLink(int i, const CItemHandle& target, int j) const {
   return true;
 }
 
-CLink* CItemHandle::FindInputLink(int i, const CItemHandle& source, int n) const {
+CLink* CItemLinks::FindInputLink(int i, const CItemHandle& source, int n) const {
   const int k = FindInputLinkPosition(i, source, n);
   return k < 0 ? nullptr : m_item->GetInput(i)->GetLinks()[static_cast<size_t>(k)];
 }
 
-std::vector<CLink*> CItemHandle::CollectLinks(bool inputs, bool outputs) const {
+std::vector<CLink*> CItemLinks::CollectLinks(bool inputs, bool outputs) const {
   std::vector<CLink*> result;
   if (!m_item) return result;
   if (inputs)
@@ -205,7 +206,7 @@ std::vector<CLink*> FilterLinks(const std::vector<CItemHandle>& items, Keep keep
 std::vector<CLink*> CollectItemLinks(const std::vector<CItemHandle>& items) {
   std::vector<CLink*> result;
   for (const CItemHandle& item : items)
-    for (CLink* link : item.CollectLinks(true, true))
+    for (CLink* link : item.Links().CollectLinks(true, true))
       if (std::find(result.begin(), result.end(), link) == result.end()) result.push_back(link);
   return result;
 }
@@ -244,9 +245,9 @@ void CloneItemLinks(const std::vector<CItemHandle>& items, const std::vector<CIt
     const int a = IndexOfItem(CItemHandle(link->GetOutput()->GetOwner()), items);
     const int b = IndexOfItem(CItemHandle(link->GetInput()->GetOwner()), items);
     if (a < 0 || b < 0 || a >= static_cast<int>(clones.size()) || b >= static_cast<int>(clones.size())) continue;
-    CLink* copy = clones[static_cast<size_t>(a)].AddLink(link->GetOutputNumber(), clones[static_cast<size_t>(b)],
-                                                         link->GetInputIndex(), false, link->GetOutputOrder(),
-                                                         link->GetInputOrder());
+    CLink* copy = clones[static_cast<size_t>(a)].Links().AddLink(link->GetOutputNumber(),
+                                                                 clones[static_cast<size_t>(b)], link->GetInputIndex(),
+                                                                 false, link->GetOutputOrder(), link->GetInputOrder());
     if (!copy) continue;
     std::vector<Gdiplus::PointF> points;
     CLinkHandle(link).AppendBendPoints(points);

@@ -77,9 +77,11 @@ bool CItemHandle::HasInPlaceEditor() const { return m_item && m_item->IsEditFiel
 bool CItemHandle::HasError() const { return m_item && m_item->HasError(); }
 
 bool CItemHandle::IsPluginCandidate() const {
-  if (!IsModule() || GetInputCount() == 0 || GetOutputCount() == 0 || !HasRegularPanel()) return false;
-  for (int i = 0; i < GetConnectorCount(); ++i) {
-    const int type = GetConnectorType(i);
+  if (!IsModule() || Connectors().GetInputCount() == 0 || Connectors().GetOutputCount() == 0 ||
+      !Panels().HasRegularPanel())
+    return false;
+  for (int i = 0; i < Connectors().GetConnectorCount(); ++i) {
+    const int type = Connectors().GetConnectorType(i);
     if (type != ConnectorTypes::Mono && type != ConnectorTypes::Stream && type != ConnectorTypes::Midi) return false;
   }
   return true;
@@ -102,7 +104,7 @@ void CItemHandle::ExportPlugin(const RECT& view) const {
   if (CInstCustom* module = AsModule(); module && g_exportCommands.plugin) g_exportCommands.plugin(*module, view);
 }
 
-int CItemHandle::GetSyncGroupSize() const { return IsModule() ? AsModule()->GetSyncGroupSize() : 0; }
+int CItemSync::GetSyncGroupSize() const { return IsModule() ? AsModule()->GetSyncGroupSize() : 0; }
 
 bool CItemHandle::IsModule() const { return m_item && m_item->IsInstCustom(); }
 
@@ -149,7 +151,7 @@ RectF CItemHandle::GetLabelEditRect(float z) const {
   return r;
 }
 
-bool CItemHandle::IsOnLabel(float z, PointF window) const {
+bool CItemPointer::IsOnLabel(float z, PointF window) const {
   return RunMode() == 0 && m_item && GetLabelEditRect(z).Contains(window);
 }
 
@@ -174,7 +176,7 @@ bool CItemHandle::OpenModule() const {
 
 bool CItemHandle::HasResizeHandle() const { return m_item && m_item->IsResizable(); }
 
-bool CItemHandle::IsOnResizeHandle(PointF window, float z) const {
+bool CItemPointer::IsOnResizeHandle(PointF window, float z) const {
   if (!HasResizeHandle()) return false;
   const RectF r = GetRect(z);
   const float right = r.X + r.Width, bottom = r.Y + r.Height;
@@ -193,15 +195,15 @@ void CItemHandle::DrawAt(Gdiplus::Graphics* g, PointF at, float z, const RectF* 
   g->TranslateTransform(at.X, at.Y, Gdiplus::MatrixOrderPrepend);
 }
 
-RectF CItemHandle::GetGuiRect(float z) const {
+RectF CItemPanels::GetGuiRect(float z) const {
   CInstCustom* module = AsModule();
   if (!module) return RectF();
   const RectF r = wb::ModulePanels().GetGuiRect(*module);
   return RectF(r.X * z, r.Y * z, r.Width * z, r.Height * z);
 }
 
-bool CItemHandle::IsOnPanelSwitch(PointF window, float z) const {
-  if (RunMode() != 0 || !ListHasSupersededGui()) return false;
+bool CItemPointer::IsOnPanelSwitch(PointF window, float z) const {
+  if (RunMode() != 0 || !Panels().ListHasSupersededGui()) return false;
   const RectF r = GetRect(z);
   return RectF(r.X + r.Width - 3 * z, r.Y + r.Height - 2 * z, 2 * z, 2 * z).Contains(window);
 }
@@ -213,7 +215,7 @@ PointF ItemRelative(CInst* item, PointF window, float z) {
 }
 }  // namespace
 
-CInst* CItemHandle::HitTestGuiElement(PointF window, float z) const {
+CInst* CItemPointer::HitTestGuiElement(PointF window, float z) const {
   if (!m_item || z <= 0) return nullptr;
   const PointF at = ItemRelative(m_item, window, z);
   // A module answers the element of its front panel; an interactive component answers itself.
@@ -221,118 +223,122 @@ CInst* CItemHandle::HitTestGuiElement(PointF window, float z) const {
   return m_item->GetItemAt(at) ? m_item : nullptr;
 }
 
-CMousePositionInfo* CItemHandle::GetMousePositionInfo(PointF window, float z) const {
+CMousePositionInfo* CItemPointer::GetMousePositionInfo(PointF window, float z) const {
   return m_item && z > 0 ? m_item->GetItemAt(ItemRelative(m_item, window, z)) : nullptr;
 }
 
-bool CItemHandle::IsInPanelView(PointF window, float z) const {
+bool CItemPointer::IsInPanelView(PointF window, float z) const {
   CInstCustom* module = AsModule();
   if (RunMode() != 0 || !module || z <= 0) return false;
   return wb::ModulePanels().IsInPanelView(*module, ItemRelative(m_item, window, z));
 }
 
-bool CItemHandle::HasFrontPanel() const { return IsModule() && wb::ModulePanels().HasFrontPanel(*AsModule()); }
+bool CItemPanels::HasFrontPanel() const { return IsModule() && wb::ModulePanels().HasFrontPanel(*AsModule()); }
 
-bool CItemHandle::HasRegularPanel() const { return IsModule() && wb::ModulePanels().CountRegularPanels(*AsModule()) > 0; }
+bool CItemPanels::HasRegularPanel() const {
+  return IsModule() && wb::ModulePanels().CountRegularPanels(*AsModule()) > 0;
+}
 
-bool CItemHandle::LacksRegularPanel() const { return IsModule() && wb::ModulePanels().LacksRegularPanel(*AsModule()); }
+bool CItemPanels::LacksRegularPanel() const { return IsModule() && wb::ModulePanels().LacksRegularPanel(*AsModule()); }
 
-bool CItemHandle::LacksSupersededPanel() const {
+bool CItemPanels::LacksSupersededPanel() const {
   return IsModule() && wb::ModulePanels().LacksSupersededPanel(*AsModule());
 }
 
-bool CItemHandle::HasSupersededGui() const { return IsModule() && wb::ModulePanels().HasSupersededGui(*AsModule()); }
+bool CItemPanels::HasSupersededGui() const { return IsModule() && wb::ModulePanels().HasSupersededGui(*AsModule()); }
 
-bool CItemHandle::ListHasSupersededGui() const {
+bool CItemPanels::ListHasSupersededGui() const {
   return IsModule() && wb::ModulePanels().ListHasSupersededGui(*AsModule());
 }
 
-bool CItemHandle::LacksModuleGui() const {
+bool CItemPanels::LacksModuleGui() const {
   CInstCustom* module = AsModule();
   if (!module) return false;
   IModulePanels& panels = wb::ModulePanels();
   return panels.HasSupersededGui(*module) ? !panels.KeepsRegularPanelObject(*module) : !panels.HasShownPanel(*module);
 }
 
-bool CItemHandle::ShowsPropertyPanel() const {
+bool CItemPanels::ShowsPropertyPanel() const {
   return LacksRegularPanel() && wb::ModulePanels().HasPropertyPanel(*AsModule());
 }
 
-bool CItemHandle::ShowsOldPropertyPanel() const {
+bool CItemPanels::ShowsOldPropertyPanel() const {
   return LacksSupersededPanel() && wb::ModulePanels().HasOldPropertyPanel(*AsModule());
 }
 
-void CItemHandle::TogglePropertyPanel() const {
+void CItemPanels::TogglePropertyPanel() const {
   if (!LacksRegularPanel()) return;
   IModulePanels& panels = wb::ModulePanels();
   panels.SetPropertyPanel(*AsModule(), !panels.HasPropertyPanel(*AsModule()));
 }
 
-void CItemHandle::ToggleOldPropertyPanel() const {
+void CItemPanels::ToggleOldPropertyPanel() const {
   if (!LacksSupersededPanel()) return;
   IModulePanels& panels = wb::ModulePanels();
   panels.SetOldPropertyPanel(*AsModule(), !panels.HasOldPropertyPanel(*AsModule()));
 }
 
-void CItemHandle::ShowRegularPanel() const {
+void CItemPanels::ShowRegularPanel() const {
   if (IsModule()) wb::ModulePanels().SwitchToRegularPanel(*AsModule());
 }
 
-void CItemHandle::ShowSupersededPanel() const {
+void CItemPanels::ShowSupersededPanel() const {
   if (ListHasSupersededGui()) wb::ModulePanels().SwitchToSupersededPanel(*AsModule());
 }
 
-bool CItemHandle::IsPanelEnabled() const { return IsModule() && wb::ModulePanels().IsPanelEnabled(*AsModule()); }
+bool CItemPanels::IsPanelEnabled() const { return IsModule() && wb::ModulePanels().IsPanelEnabled(*AsModule()); }
 
-void CItemHandle::SetPanelEnabled(bool on) const {
+void CItemPanels::SetPanelEnabled(bool on) const {
   if (IsModule()) wb::ModulePanels().SetPanelEnabled(*AsModule(), on);
 }
 
-bool CItemHandle::PanelHasFrame() const { return IsModule() && wb::ModulePanels().PanelHasFrame(*AsModule()); }
+bool CItemPanels::PanelHasFrame() const { return IsModule() && wb::ModulePanels().PanelHasFrame(*AsModule()); }
 
-bool CItemHandle::HasPanelFlag(int bit) const { return IsModule() && wb::ModulePanels().HasPanelFlag(*AsModule(), bit); }
+bool CItemPanels::HasPanelFlag(int bit) const {
+  return IsModule() && wb::ModulePanels().HasPanelFlag(*AsModule(), bit);
+}
 
-void CItemHandle::SetPanelRect(const RectF& window, float z) const {
+void CItemPanels::SetPanelRect(const RectF& window, float z) const {
   if (!IsModule() || z <= 0) return;
   wb::ModulePanels().SetPanelRect(*AsModule(), RectF(window.X / z, window.Y / z, window.Width / z, window.Height / z));
 }
 
-bool CItemHandle::IsPanelShown() const { return !(HasFrontPanel() && AsModule()->IsEditToggleOn()); }
+bool CItemPanels::IsPanelShown() const { return !(HasFrontPanel() && AsModule()->IsEditToggleOn()); }
 
-void CItemHandle::TogglePanelShown() const {
+void CItemPanels::TogglePanelShown() const {
   if (IsModule()) AsModule()->FlipEditToggle();
 }
 
-bool CItemHandle::GetLegacyPanelFlag() const { return IsModule() && AsModule()->ArePropertiesPinned(); }
+bool CItemPanels::GetLegacyPanelFlag() const { return IsModule() && AsModule()->ArePropertiesPinned(); }
 
-void CItemHandle::SetLegacyPanelFlag(bool on) const {
+void CItemPanels::SetLegacyPanelFlag(bool on) const {
   if (ListHasSupersededGui()) AsModule()->SetPropertiesPinned(on);
 }
 
-void CItemHandle::HideSyncMark() const {
+void CItemSync::HideSyncMark() const {
   if (IsModule()) AsModule()->SetSyncMarkHidden(true);
 }
 
-void CItemHandle::ShowSyncMark() const {
+void CItemSync::ShowSyncMark() const {
   if (IsModule()) AsModule()->SetSyncMarkHidden(false);
 }
 
-int CItemHandle::GetInputCount() const { return m_item ? m_item->GetInputCount() : 0; }
+int CItemConnectors::GetInputCount() const { return m_item ? m_item->GetInputCount() : 0; }
 
-int CItemHandle::GetOutputCount() const { return m_item ? m_item->GetOutputCount() : 0; }
+int CItemConnectors::GetOutputCount() const { return m_item ? m_item->GetOutputCount() : 0; }
 
-CConnectorBase* CItemHandle::GetConnector(int i) const {
+CConnectorBase* CItemConnectors::GetConnector(int i) const {
   if (!m_item || i < 0 || i >= GetConnectorCount()) return nullptr;
   const int n = GetInputCount();
   return i < n ? static_cast<CConnectorBase*>(m_item->GetInput(i)) : static_cast<CConnectorBase*>(m_item->GetOutput(i - n));
 }
 
-int CItemHandle::GetConnectorType(int i) const {
+int CItemConnectors::GetConnectorType(int i) const {
   const CConnectorBase* c = GetConnector(i);
   return c ? c->GetType() : 0;
 }
 
-CString CItemHandle::GetConnectorLabel(int i) const {
+CString CItemConnectors::GetConnectorLabel(int i) const {
   CConnectorBase* c = GetConnector(i);
   if (!c) return CString();
   if (CInstCustom* module = AsModule()) {
@@ -345,33 +351,33 @@ CString CItemHandle::GetConnectorLabel(int i) const {
   return c->GetLabel();
 }
 
-CString CItemHandle::GetConnectorDefaultLabel(int i) const {
+CString CItemConnectors::GetConnectorDefaultLabel(int i) const {
   CConnectorBase* c = GetConnector(i);
   if (!c) return CString();
   return IsModule() ? GetConnectorLabel(i) : c->GetDefaultLabel();
 }
 
-std::vector<int> CItemHandle::GetConnectorTypes(int i) const {
+std::vector<int> CItemConnectors::GetConnectorTypes(int i) const {
   if (!GetConnector(i)) return {};
   const auto types = IsInputIndex(i) ? m_item->GetInputTypes(i) : m_item->GetOutputTypes(i - GetInputCount());
   return std::vector<int>(types.begin(), types.end());
 }
 
-bool CItemHandle::CanRetypeConnector(int i) const {
+bool CItemConnectors::CanRetypeConnector(int i) const {
   if (IsInputIndex(i)) return m_item->CanRetypeInput(i);
   return IsOutputNumber(i) && m_item->CanRetypeOutput(i - GetInputCount());
 }
 
-bool CItemHandle::CanRenameConnector(int i) const {
+bool CItemConnectors::CanRenameConnector(int i) const {
   if (!GetConnector(i)) return false;
   return IsInputIndex(i) ? m_item->IsInputEditable(i) : m_item->IsOutputEditable(i - GetInputCount());
 }
 
-bool CItemHandle::HasEditableConnectors() const {
+bool CItemConnectors::HasEditableConnectors() const {
   return m_item && (m_item->GetFirstEditableInput() >= 0 || m_item->GetFirstEditableOutput() >= 0);
 }
 
-bool CItemHandle::CanMoveConnector(int i, bool up) const {
+bool CItemConnectors::CanMoveConnector(int i, bool up) const {
   if (!GetConnector(i)) return false;
   const bool input = IsInputIndex(i);
   const int j = input ? i : i - GetInputCount();
@@ -379,32 +385,32 @@ bool CItemHandle::CanMoveConnector(int i, bool up) const {
   return up ? j > 0 : j < n - 1;
 }
 
-bool CItemHandle::IsValidLinkIndex(int i, int n) const {
-  const CConnectorBase* c = GetConnector(i);
+bool CItemLinks::IsValidLinkIndex(int i, int n) const {
+  const CConnectorBase* c = Connectors().GetConnector(i);
   return c && n >= 0 && n < c->GetLinkCount();
 }
 
-CLink* CItemHandle::GetLastInputLink(int i) const {
-  if (!IsInputIndex(i)) return nullptr;
+CLink* CItemLinks::GetLastInputLink(int i) const {
+  if (!Connectors().IsInputIndex(i)) return nullptr;
   const auto& links = m_item->GetInput(i)->GetLinks();
   return links.empty() ? nullptr : links.back();
 }
 
-PointF CItemHandle::GetConnectorPosition(int i, float z) const {
+PointF CItemConnectors::GetConnectorPosition(int i, float z) const {
   const CConnectorBase* c = GetConnector(i);
   if (!c) return PointF(0, 0);
   const PointF p = c->GetPosition();
   return PointF(p.X * z, p.Y * z);
 }
 
-RectF CItemHandle::GetConnectorHotRect(int i, float z) const {
+RectF CItemConnectors::GetConnectorHotRect(int i, float z) const {
   const CConnectorBase* c = GetConnector(i);
   if (!c) return RectF();
   const RectF r = c->GetHotRect();
   return RectF(r.X * z, r.Y * z, r.Width * z, r.Height * z);
 }
 
-int CItemHandle::HitTestConnector(PointF window, float z) const {
+int CItemConnectors::HitTestConnector(PointF window, float z) const {
   if (!m_item || z <= 0) return -1;
   const PointF grid(window.X / z, window.Y / z);
   for (int i = 0; i < GetConnectorCount(); ++i) {
@@ -415,24 +421,24 @@ int CItemHandle::HitTestConnector(PointF window, float z) const {
   return -1;
 }
 
-bool CItemHandle::IsInputLinked(int i) const {
-  if (!IsInputIndex(i)) return false;
+bool CItemLinks::IsInputLinked(int i) const {
+  if (!Connectors().IsInputIndex(i)) return false;
   return m_item->GetInput(i)->GetLinkCount() > 0;
 }
 
-int CItemHandle::FindInputLinkPosition(int i, const CItemHandle& source, int n) const {
-  if (!IsInputIndex(i) || !source.IsOutputNumber(n)) return -1;
-  const CConnectorBase* output = source.GetConnector(n);
+int CItemLinks::FindInputLinkPosition(int i, const CItemHandle& source, int n) const {
+  if (!Connectors().IsInputIndex(i) || !source.Connectors().IsOutputNumber(n)) return -1;
+  const CConnectorBase* output = source.Connectors().GetConnector(n);
   const auto& links = m_item->GetInput(i)->GetLinks();
   for (size_t k = 0; k < links.size(); ++k)
     if (links[k]->GetOutput() == output) return static_cast<int>(k);
   return -1;
 }
 
-CLink* CItemHandle::AddLink(int n, const CItemHandle& target, int i, bool notify, int outPos, int inPos) const {
-  if (!IsOutputNumber(n) || !target.IsInputIndex(i)) return nullptr;
+CLink* CItemLinks::AddLink(int n, const CItemHandle& target, int i, bool notify, int outPos, int inPos) const {
+  if (!Connectors().IsOutputNumber(n) || !target.Connectors().IsInputIndex(i)) return nullptr;
   CInstCustom* module = m_item->GetParent();
-  CConnectorOut* output = m_item->GetOutput(n - GetInputCount());
+  CConnectorOut* output = m_item->GetOutput(n - Connectors().GetInputCount());
   CConnectorIn* input = target.GetItem()->GetInput(i);
   auto* link = new CLink(module);
   if (outPos < 0)
@@ -448,7 +454,7 @@ CLink* CItemHandle::AddLink(int n, const CItemHandle& target, int i, bool notify
   return link;
 }
 
-void CItemHandle::NotifyNewLink(CLink* link, bool input, bool output) {
+void CItemLinks::NotifyNewLink(CLink* link, bool input, bool output) {
   CConnectorIn* in = input ? link->GetInput() : nullptr;
   CConnectorOut* out = output ? link->GetOutput() : nullptr;
   if (in) in->OnLinksChanged();

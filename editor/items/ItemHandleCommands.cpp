@@ -83,58 +83,58 @@ std::vector<CInstWirelessOut*> PropertiesOutputs(CInstCustom* module) {
 
 // --- wireless ---
 
-CItemHandle CItemHandle::GetNextWirelessPartner(const CItemHandle& current, bool reverse) const {
+CItemHandle CItemWireless::GetNextWirelessPartner(const CItemHandle& current, bool reverse) const {
   if (!(WirelessKind(m_item) & wb::kWireless)) return CItemHandle();
   std::vector<CInst*> partners = WirelessPartners(m_item);
   if (reverse) std::reverse(partners.begin(), partners.end());
   if (partners.empty()) return *this;
-  if (current.m_item == m_item) return CItemHandle(partners.front());
-  const auto at = std::find(partners.begin(), partners.end(), current.m_item);
+  if (current.GetItem() == m_item) return CItemHandle(partners.front());
+  const auto at = std::find(partners.begin(), partners.end(), current.GetItem());
   if (at == partners.end() || at + 1 == partners.end()) return *this;
   return CItemHandle(*(at + 1));
 }
 
-int CItemHandle::GetWirelessPartnerPosition(const CItemHandle& current, int* count, bool* isInput) const {
+int CItemWireless::GetWirelessPartnerPosition(const CItemHandle& current, int* count, bool* isInput) const {
   if (count) *count = 0;
   if (isInput) *isInput = false;
   if (!(WirelessKind(m_item) & wb::kWireless)) return -1;
   const std::vector<CInst*> partners = WirelessPartners(m_item);
   if (count) *count = static_cast<int>(partners.size());
   if (isInput) *isInput = wb::IsWirelessInputKind(WirelessKind(m_item));
-  if (current.m_item == m_item) return 0;
-  const auto at = std::find(partners.begin(), partners.end(), current.m_item);
+  if (current.GetItem() == m_item) return 0;
+  const auto at = std::find(partners.begin(), partners.end(), current.GetItem());
   return at == partners.end() ? -1 : static_cast<int>(at - partners.begin()) + 1;
 }
 
-void CItemHandle::RelinkAllWireless() const {
+void CItemWireless::RelinkAllWireless() const {
   if (CInstCustom* module = AsModule()) module->RelinkAllWireless();
 }
 
-void CItemHandle::ResendWirelessInput() const {
+void CItemWireless::ResendWirelessInput() const {
   if (!wb::IsWirelessInputKind(WirelessKind(m_item)) || m_item->GetOutputCount() == 0) return;
   CConnectorOut* out = m_item->GetOutput(0);
   if (out->GetLinkCount() > 0) out->SendTrigger(m_item->NewTriggerId());
 }
 
-void CItemHandle::RetriggerWirelessOutput() const {
+void CItemWireless::RetriggerWirelessOutput() const {
   if (!wb::IsIntWirelessOutputKind(WirelessKind(m_item)) || m_item->GetInputCount() == 0) return;
   if (m_item->GetInput(0)->GetLinkCount() > 0) m_item->L2R_TriggerId(m_item->NewTriggerId(), 0);
 }
 
-void CItemHandle::RelinkOldWirelessGroup() const {
+void CItemWireless::RelinkOldWirelessGroup() const {
   // A locked component (taken out of the schematic, or inside a module that is) relinks nothing.
-  if (!m_item || !m_item->GetParent() || GetConnectorCount() == 0 || m_item->IsLocked(false)) return;
-  const CConnectorBase* first = GetConnector(0);
+  if (!m_item || !m_item->GetParent() || Connectors().GetConnectorCount() == 0 || m_item->IsLocked(false)) return;
+  const CConnectorBase* first = Connectors().GetConnector(0);
   const int previous = first->GetPreviousType() == first->GetType() ? 0 : first->GetPreviousType();
   m_item->GetParent()->RelinkNameGroup(m_item, previous, GetEditLabel());
 }
 
-void CItemHandle::RelinkWirelessGroupNamed(const CString& name) const {
+void CItemWireless::RelinkWirelessGroupNamed(const CString& name) const {
   if (!m_item || !m_item->GetParent()) return;
-  m_item->GetParent()->RelinkNameGroup(m_item, GetConnectorType(0), name);
+  m_item->GetParent()->RelinkNameGroup(m_item, Connectors().GetConnectorType(0), name);
 }
 
-void CItemHandle::RelinkWirelessGroupTyped(int type) const {
+void CItemWireless::RelinkWirelessGroupTyped(int type) const {
   if (!m_item || !m_item->GetParent()) return;
   m_item->GetParent()->RelinkNameGroup(m_item, type, GetEditLabel());
 }
@@ -172,7 +172,7 @@ void CollectFedWirelessInputs(const CItemHandle& m, const std::vector<CItemHandl
 
 // --- properties ---
 
-void CItemHandle::ApplyProperties() const {
+void CItemPanels::ApplyProperties() const {
   CInstCustom* module = AsModule();
   if (!module) return;
   wb::ModulePanels().ApplyPropertiesTree(*module);
@@ -180,7 +180,7 @@ void CItemHandle::ApplyProperties() const {
   wb::ModulePanels().TriggerPropertiesTree(*module);
 }
 
-void CItemHandle::UnlinkPropertyWireless() const {
+void CItemPanels::UnlinkPropertyWireless() const {
   for (CInstWirelessOut* w : PropertiesOutputs(AsModule())) w->UnlinkAll();
 }
 
@@ -212,36 +212,44 @@ bool Send(CInst* item, int kind, Gdiplus::PointF window, float z, float wheel = 
 }
 }  // namespace
 
-bool CItemHandle::SendLButtonDown(Gdiplus::PointF p, float z) const { return Send(m_item, CGuiMouseEvent::LeftDown, p, z); }
-bool CItemHandle::SendLButtonUp(Gdiplus::PointF p, float z) const { return Send(m_item, CGuiMouseEvent::LeftUp, p, z); }
-bool CItemHandle::SendCaptureLost(Gdiplus::PointF p, float z) const {
+bool CItemPointer::SendLButtonDown(Gdiplus::PointF p, float z) const {
+  return Send(m_item, CGuiMouseEvent::LeftDown, p, z);
+}
+bool CItemPointer::SendLButtonUp(Gdiplus::PointF p, float z) const {
+  return Send(m_item, CGuiMouseEvent::LeftUp, p, z);
+}
+bool CItemPointer::SendCaptureLost(Gdiplus::PointF p, float z) const {
   return Send(m_item, CGuiMouseEvent::LeftUpCaptured, p, z);
 }
-bool CItemHandle::SendMouseMove(Gdiplus::PointF p, float z) const { return Send(m_item, CGuiMouseEvent::Move, p, z); }
-bool CItemHandle::SendCapturedMouseMove(Gdiplus::PointF p, float z) const {
+bool CItemPointer::SendMouseMove(Gdiplus::PointF p, float z) const { return Send(m_item, CGuiMouseEvent::Move, p, z); }
+bool CItemPointer::SendCapturedMouseMove(Gdiplus::PointF p, float z) const {
   return Send(m_item, CGuiMouseEvent::MoveCaptured, p, z);
 }
-bool CItemHandle::SendRButtonDown(Gdiplus::PointF p, float z) const { return Send(m_item, CGuiMouseEvent::RightDown, p, z); }
-bool CItemHandle::SendRButtonUp(Gdiplus::PointF p, float z) const { return Send(m_item, CGuiMouseEvent::RightUp, p, z); }
-bool CItemHandle::SendLButtonDblClk(Gdiplus::PointF p, float z) const {
+bool CItemPointer::SendRButtonDown(Gdiplus::PointF p, float z) const {
+  return Send(m_item, CGuiMouseEvent::RightDown, p, z);
+}
+bool CItemPointer::SendRButtonUp(Gdiplus::PointF p, float z) const {
+  return Send(m_item, CGuiMouseEvent::RightUp, p, z);
+}
+bool CItemPointer::SendLButtonDblClk(Gdiplus::PointF p, float z) const {
   return Send(m_item, CGuiMouseEvent::LeftDoubleClick, p, z);
 }
-bool CItemHandle::SendRButtonDblClk(Gdiplus::PointF p, float z) const {
+bool CItemPointer::SendRButtonDblClk(Gdiplus::PointF p, float z) const {
   return Send(m_item, CGuiMouseEvent::RightDoubleClick, p, z);
 }
-bool CItemHandle::SendMouseWheel(Gdiplus::PointF p, float z, float wheel) const {
+bool CItemPointer::SendMouseWheel(Gdiplus::PointF p, float z, float wheel) const {
   return Send(m_item, CGuiMouseEvent::Wheel, p, z, wheel);
 }
-bool CItemHandle::SendCapturedMouseWheel(Gdiplus::PointF p, float z, float wheel) const {
+bool CItemPointer::SendCapturedMouseWheel(Gdiplus::PointF p, float z, float wheel) const {
   return Send(m_item, CGuiMouseEvent::WheelCaptured, p, z, wheel);
 }
-bool CItemHandle::SendDragOver(Gdiplus::PointF p, float z, const std::vector<CString>& files) const {
+bool CItemPointer::SendDragOver(Gdiplus::PointF p, float z, const std::vector<CString>& files) const {
   return Send(m_item, CGuiMouseEvent::DragOver, p, z, 0.0f, &files);
 }
-bool CItemHandle::SendDrop(Gdiplus::PointF p, float z, const std::vector<CString>& files) const {
+bool CItemPointer::SendDrop(Gdiplus::PointF p, float z, const std::vector<CString>& files) const {
   return Send(m_item, CGuiMouseEvent::Drop, p, z, 0.0f, &files);
 }
-bool CItemHandle::SendDragLeave(Gdiplus::PointF p, float z, const std::vector<CString>& files) const {
+bool CItemPointer::SendDragLeave(Gdiplus::PointF p, float z, const std::vector<CString>& files) const {
   return Send(m_item, CGuiMouseEvent::DragLeave, p, z, 0.0f, &files);
 }
 

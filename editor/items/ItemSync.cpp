@@ -14,31 +14,31 @@
 #include "model/Link.h"
 #include "model/ModuleContents.h"
 
-short CItemHandle::GetSyncId() const { return IsModule() ? AsModule()->GetSyncId() : 0; }
+short CItemSync::GetSyncId() const { return IsModule() ? AsModule()->GetSyncId() : 0; }
 
-void CItemHandle::SetSyncId(short id) const {
+void CItemSync::SetSyncId(short id) const {
   if (CInstCustom* module = AsModule()) module->SetSyncId(id);
 }
 
-void CItemHandle::EnsureSyncId() const {
+void CItemSync::EnsureSyncId() const {
   CInstCustom* module = AsModule();
   if (!module || module->GetSyncId() > 0 || !module->GetSynth()) return;
   module->SetSyncId(RegistriesOf(*module->GetSynth()).NewSyncId());
 }
 
-bool CItemHandle::IsSynced() const {
+bool CItemSync::IsSynced() const {
   CInstCustom* module = AsModule();
   return module && module->GetSyncId() > 0 && module->GetSynth() &&
          RegistriesOf(*module->GetSynth()).GetSyncIdCount(module->GetSyncId()) > 1;
 }
 
-bool CItemHandle::IsSyncedWith(const CItemHandle& other) const {
-  return IsModule() && other.IsModule() && GetSyncId() > 0 && GetSyncId() == other.GetSyncId();
+bool CItemSync::IsSyncedWith(const CItemHandle& other) const {
+  return IsModule() && other.IsModule() && GetSyncId() > 0 && GetSyncId() == other.Sync().GetSyncId();
 }
 
-CItemHandle CItemHandle::GetSyncedModule() const {
+CItemHandle CItemSync::GetSyncedModule() const {
   for (CItemHandle h = *this; !h.IsEmpty(); h = h.GetParent())
-    if (h.IsSynced()) return h;
+    if (h.Sync().IsSynced()) return h;
   return CItemHandle();
 }
 
@@ -65,7 +65,7 @@ int OwnerPosition(const CConnectorBase* end, const std::vector<CInst*>& list) {
 
 }  // namespace
 
-bool CItemHandle::CanSyncWith(const CItemHandle& other) const {
+bool CItemSync::CanSyncWith(const CItemHandle& other) const {
   CInstCustom* a = AsModule();
   CInstCustom* b = other.AsModule();
   if (!a || !b) return false;
@@ -86,7 +86,7 @@ bool CItemHandle::CanSyncWith(const CItemHandle& other) const {
         x->GetOutputCount() != y->GetOutputCount())
       return false;
     if (y->IsInstCustom()) {
-      if (!CItemHandle(x).CanSyncWith(CItemHandle(y))) return false;
+      if (!CItemHandle(x).Sync().CanSyncWith(CItemHandle(y))) return false;
       continue;
     }
     if (!x->GetSymbol() || !y->GetSymbol() || x->GetTypeId() != y->GetTypeId() || x->IsInstCustom()) return false;

@@ -283,25 +283,28 @@ Gdiplus::ARGB CLinkHandle::GetAccentColor(float t) const {
 }
 
 Gdiplus::ARGB CLinkRecord::GetColor(float t) const {
-  const CConnectorBase* output = m_from.GetConnector(m_from.GetInputCount() + m_outputIndex);
+  const CConnectorBase* output = m_from.Connectors().GetConnector(m_from.Connectors().GetInputCount() + m_outputIndex);
   return output && !output->IsInput() ? output->GetColourAt(t) : GetSchematicStyle(StyleIds::ColorLinkDefault).GetColour();
 }
 
 CLinkRecord::CLinkRecord(const CItemHandle& from, int outputNumber, const CItemHandle& to, int inputIndex)
-    : m_from(from), m_to(to), m_outputIndex(outputNumber - from.GetInputCount()), m_inputIndex(inputIndex) {}
+    : m_from(from),
+      m_to(to),
+      m_outputIndex(outputNumber - from.Connectors().GetInputCount()),
+      m_inputIndex(inputIndex) {}
 
 CLinkRecord::CLinkRecord(CLink* link) {
   if (!link) return;
   const CLinkHandle h(link);
   m_from = h.GetOutputItem();
   m_to = h.GetInputItem();
-  m_outputIndex = link->GetOutputNumber() - m_from.GetInputCount();
+  m_outputIndex = link->GetOutputNumber() - m_from.Connectors().GetInputCount();
   m_inputIndex = link->GetInputIndex();
 }
 
 CLink* CLinkRecord::FindLink() const {
-  if (!m_to.IsInputIndex(m_inputIndex)) return nullptr;
-  const CConnectorBase* output = m_from.GetConnector(m_from.GetInputCount() + m_outputIndex);
+  if (!m_to.Connectors().IsInputIndex(m_inputIndex)) return nullptr;
+  const CConnectorBase* output = m_from.Connectors().GetConnector(m_from.Connectors().GetInputCount() + m_outputIndex);
   if (!output) return nullptr;
   for (CLink* link : m_to.GetItem()->GetInput(m_inputIndex)->GetLinks())
     if (link->GetOutput() == output) return link;
@@ -343,15 +346,15 @@ bool Selectable(const std::vector<int>& types, int type) {
 }  // namespace
 
 bool CLinkRecord::CanLink() const {
-  const int outputNumber = m_from.GetInputCount() + m_outputIndex;
-  if (!m_from.IsOutputNumber(outputNumber) || !m_to.IsInputIndex(m_inputIndex)) return false;
+  const int outputNumber = m_from.Connectors().GetInputCount() + m_outputIndex;
+  if (!m_from.Connectors().IsOutputNumber(outputNumber) || !m_to.Connectors().IsInputIndex(m_inputIndex)) return false;
   if (GetKeyState(VK_SHIFT) < 0) return true;
-  const int d = m_from.GetOutputType(outputNumber), e = m_to.GetInputType(m_inputIndex);
+  const int d = m_from.Connectors().GetOutputType(outputNumber), e = m_to.Connectors().GetInputType(m_inputIndex);
   using ConnectorTypes::Template;
-  const bool typesFit = d == e                ? true
-                        : d == Template       ? Selectable(m_from.GetConnectorTypes(outputNumber), e)
-                        : e == Template       ? Selectable(m_to.GetConnectorTypes(m_inputIndex), d)
-                                              : Convertible(d, e);
+  const bool typesFit = d == e          ? true
+                        : d == Template ? Selectable(m_from.Connectors().GetConnectorTypes(outputNumber), e)
+                        : e == Template ? Selectable(m_to.Connectors().GetConnectorTypes(m_inputIndex), d)
+                                        : Convertible(d, e);
   return typesFit && !WouldJoinPolyEnds();
 }
 
@@ -382,7 +385,7 @@ CLinkRecord CLinkRecord::Retarget(const CItemHandle& source, const CItemHandle& 
   CLinkRecord moved;
   moved.m_from = RetargetItemHandle(m_from, source, target);
   moved.m_to = RetargetItemHandle(m_to, source, target);
-  moved.m_outputIndex = m_from.GetInputCount() + m_outputIndex - moved.m_from.GetInputCount();
+  moved.m_outputIndex = m_from.Connectors().GetInputCount() + m_outputIndex - moved.m_from.Connectors().GetInputCount();
   moved.m_inputIndex = m_inputIndex;
   return moved;
 }

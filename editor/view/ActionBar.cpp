@@ -50,14 +50,16 @@ std::vector<int> CSchematicView::GetActionBarButtons() const {
   if (n > 0) kinds.push_back(kActionMakeModule);
   if (n >= 2) kinds.push_back(kActionLinkSelected);
   if (any([](const CItemHandle& h) { return h.IsModule(); })) kinds.push_back(kActionAddToToolbox);
-  if (one && (item.LacksSupersededPanel() || item.CanBeProperty())) kinds.push_back(kActionEnableProperty);
-  if (one && item.LacksRegularPanel()) kinds.push_back(kActionToggleFrontPanel);
-  if (one && item.IsModule() && item.HasRegularPanel()) kinds.push_back(kActionToggleMinimize);
-  if (any([](const CItemHandle& h) { return h.HasRegularPanel(); })) kinds.push_back(kActionToggleShowInParent);
-  if (any([](const CItemHandle& h) { return h.IsModule() && h.HasFrontPanel(); })) kinds.push_back(kActionToggleEditPanel);
+  if (one && (item.Panels().LacksSupersededPanel() || item.CanBeProperty())) kinds.push_back(kActionEnableProperty);
+  if (one && item.Panels().LacksRegularPanel()) kinds.push_back(kActionToggleFrontPanel);
+  if (one && item.IsModule() && item.Panels().HasRegularPanel()) kinds.push_back(kActionToggleMinimize);
+  if (any([](const CItemHandle& h) { return h.Panels().HasRegularPanel(); }))
+    kinds.push_back(kActionToggleShowInParent);
+  if (any([](const CItemHandle& h) { return h.IsModule() && h.Panels().HasFrontPanel(); }))
+    kinds.push_back(kActionToggleEditPanel);
   if (one && item.IsPluginCandidate()) kinds.push_back(kActionCreatePlugin);
   if (ExecutableTemplatePresent() && one && item.IsModule()) kinds.push_back(kActionCreateStandalone);
-  if (one && item.IsModule() && item.HasRegularPanel()) kinds.push_back(kActionFocusMode);
+  if (one && item.IsModule() && item.Panels().HasRegularPanel()) kinds.push_back(kActionFocusMode);
   return kinds;
 }
 
@@ -129,8 +131,9 @@ void CSchematicView::PaintActionBarIcon(Graphics* g, int kind, const RectF& rect
   const float z = GetZoom();
   const bool one = m_selection.size() == 1;
   const CItemHandle item = one ? m_selection.front() : CItemHandle();
-  const bool active = (kind == kActionEnableProperty && one && (item.ListHasSupersededGui() || item.IsProperty())) ||
-                      (kind == kActionToggleFrontPanel && one && item.HasRegularPanel());
+  const bool active =
+      (kind == kActionEnableProperty && one && (item.Panels().ListHasSupersededGui() || item.IsProperty())) ||
+      (kind == kActionToggleFrontPanel && one && item.Panels().HasRegularPanel());
   ARGB icon = Colour(StyleIds::ColorActiveSelectionBtnIcon), back = 0;
   if (hovered) {
     icon = Colour(StyleIds::ColorActiveSelectionBtnHoverIcon);
@@ -216,7 +219,7 @@ void CSchematicView::PaintActionBarIcon(Graphics* g, int kind, const RectF& rect
           g->DrawArc(&pen, body.X + (bw - sw) / 2, sy, sw, sh, 180, 180);
         else
           g->DrawArc(&pen, body.GetRight() - sw / 2, sy, sw, sh, 180, 140);
-      } else if (item.LacksModuleGui()) {
+      } else if (item.Panels().LacksModuleGui()) {
         // An arrow out of the window's top-right corner: the panel may be restored.
         const PointF from(body.GetRight(), body.Y), to(from.X + bw / 2 * 0.7071f, from.Y - bw / 2 * 0.7071f);
         g->DrawLine(&pen, from, to);
@@ -269,12 +272,14 @@ void CSchematicView::PaintActionBarIcon(Graphics* g, int kind, const RectF& rect
 }
 
 bool CSchematicView::AnyEditPanelLocked() const {
-  return std::any_of(m_selection.begin(), m_selection.end(),
-                     [](const CItemHandle& h) { return h.IsModule() && h.HasFrontPanel() && h.IsPanelShown(); });
+  return std::any_of(m_selection.begin(), m_selection.end(), [](const CItemHandle& h) {
+    return h.IsModule() && h.Panels().HasFrontPanel() && h.Panels().IsPanelShown();
+  });
 }
 
 bool CSchematicView::AnyShowInParent() const {
-  return std::any_of(m_selection.begin(), m_selection.end(), [](const CItemHandle& h) { return h.IsPanelEnabled(); });
+  return std::any_of(m_selection.begin(), m_selection.end(),
+                     [](const CItemHandle& h) { return h.Panels().IsPanelEnabled(); });
 }
 
 void CSchematicView::CreatePluginFromSelection() {
@@ -285,5 +290,6 @@ void CSchematicView::CreatePluginFromSelection() {
 void CSchematicView::ToggleEditPanelLock() {
   const bool locked = AnyEditPanelLocked();
   for (const CItemHandle& h : m_selection)
-    if (h.IsModule() && h.HasFrontPanel() && h.IsPanelShown() == locked) h.TogglePanelShown();
+    if (h.IsModule() && h.Panels().HasFrontPanel() && h.Panels().IsPanelShown() == locked)
+      h.Panels().TogglePanelShown();
 }

@@ -44,7 +44,7 @@ void CSchematicView::FollowWireless(const CItemHandle& item, bool reverse) {
     follow.wirelessSource = follow.wirelessTarget = item.GetItem();
   if (!follow.wirelessSource || !follow.wirelessTarget) return;
   const CItemHandle source(follow.wirelessSource);
-  CItemHandle next = source.GetNextWirelessPartner(CItemHandle(follow.wirelessTarget), reverse);
+  CItemHandle next = source.Wireless().GetNextWirelessPartner(CItemHandle(follow.wirelessTarget), reverse);
   if (next.IsEmpty()) next = source;
   follow.wirelessTarget = next.GetItem();
   CInst* partner = next.GetItem();
@@ -64,7 +64,7 @@ void CollectSyncCopies(CInstCustom* module, const CItemHandle& group, std::vecto
   for (CInst* component : module->GetContents()->GetComponents()) {
     const CItemHandle h(component);
     if (!h.IsModule()) continue;
-    if (h.IsSyncedWith(group))
+    if (h.Sync().IsSyncedWith(group))
       out.push_back(h.AsModule());
     else
       CollectSyncCopies(h.AsModule(), group, out);
@@ -76,7 +76,7 @@ void CollectSyncCopies(CInstCustom* module, const CItemHandle& group, std::vecto
 void CSchematicView::FollowStep(const CItemHandle& item, bool reverse) {
   if (!m_synth) return;
   CFollowState& follow = EditorSessionOf(*m_synth).GetFollowState();
-  if (item.IsEmpty() && m_selection.size() == 1 && m_selection.front().IsSynced()) {
+  if (item.IsEmpty() && m_selection.size() == 1 && m_selection.front().Sync().IsSynced()) {
     const CItemHandle selected = m_selection.front();
     std::vector<CInstCustom*> copies;
     if (CInstCustom* root = RootModuleOf(*m_synth)) CollectSyncCopies(root, selected, copies);
@@ -90,7 +90,7 @@ void CSchematicView::FollowStep(const CItemHandle& item, bool reverse) {
       follow.syncIndex = 1;
     follow.syncTarget = copies[static_cast<size_t>(reverse ? (q - 1 + n) % n : (q + 1) % n)];
     follow.syncCount = n;
-    follow.outOfSync = !CItemHandle(follow.syncTarget).CanSyncWith(CItemHandle(follow.syncSource));
+    follow.outOfSync = !CItemHandle(follow.syncTarget).Sync().CanSyncWith(CItemHandle(follow.syncSource));
     if (CInstCustom* module = follow.syncTarget->GetParent()) OpenModule(module, true);
     if (m_owner) m_owner->Repaint(0);
     RefreshPanels(0, false);
@@ -148,7 +148,9 @@ int CSchematicView::GetFollowWirelessIndex(int* count, bool* side) const {
   if (side) *side = false;
   if (!IsFollowingWireless()) return -1;
   const CFollowState& follow = EditorSessionOf(*m_synth).GetFollowState();
-  return CItemHandle(follow.wirelessSource).GetWirelessPartnerPosition(CItemHandle(follow.wirelessTarget), count, side);
+  return CItemHandle(follow.wirelessSource)
+      .Wireless()
+      .GetWirelessPartnerPosition(CItemHandle(follow.wirelessTarget), count, side);
 }
 
 void CSchematicView::StopFollowSync() {
@@ -255,10 +257,10 @@ void CSchematicView::PaintSyncFollowMark(Graphics* g) {
 }
 
 void CSchematicView::PaintSyncCountBadge(Graphics* g, const CItemHandle& item) {
-  const int n = item.GetSyncGroupSize();
+  const int n = item.Sync().GetSyncGroupSize();
   if (n <= 1) return;
   // The error mark takes the badge's place on a module without a front panel.
-  const float b = item.HasError() && !item.HasFrontPanel() ? 5.0f : 3.0f;
+  const float b = item.HasError() && !item.Panels().HasFrontPanel() ? 5.0f : 3.0f;
   const RectF r = item.GetRect(1);
   if (r.Width - (b + 1) <= 0) return;
   const float z = GetZoom();

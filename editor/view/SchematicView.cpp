@@ -247,7 +247,7 @@ bool CSchematicView::HitTestItem(PointF view, CItemHandle& item, bool ctrl) cons
   const float z = GetZoom();
   auto hit = [&](const CItemHandle& h) {
     if (h.GetRect(z).Contains(view) && (RunMode() == 0 || h.IsModule())) return true;
-    return (!h.GetLabel().IsEmpty() || ctrl) && h.IsOnLabel(z, view);
+    return (!h.GetLabel().IsEmpty() || ctrl) && h.Pointer().IsOnLabel(z, view);
   };
   for (auto it = m_selection.rbegin(); it != m_selection.rend(); ++it)
     if (hit(*it) || HitTestRenameConnector(*it, view, ctrl) >= 0) {
@@ -265,8 +265,9 @@ bool CSchematicView::HitTestItem(PointF view, CItemHandle& item, bool ctrl) cons
 
 int CSchematicView::HitTestRenameConnector(const CItemHandle& item, PointF view, bool ctrl) const {
   if (RunMode() != 0 || !IsSelected(item)) return -1;
-  for (int i = 0; i < item.GetConnectorCount(); ++i)
-    if (item.CanRenameConnector(i) && (ctrl || !item.GetConnectorLabel(i).IsEmpty()) && GetLongLabelRect(item, i).Contains(view))
+  for (int i = 0; i < item.Connectors().GetConnectorCount(); ++i)
+    if (item.Connectors().CanRenameConnector(i) && (ctrl || !item.Connectors().GetConnectorLabel(i).IsEmpty()) &&
+        GetLongLabelRect(item, i).Contains(view))
       return i;
   return -1;
 }
@@ -280,7 +281,7 @@ bool CSchematicView::HitTestConnector(PointF view, CItemHandle& item, int& conne
   for (auto it = components.rbegin(); it != components.rend(); ++it) order.emplace_back(*it);
   for (const CItemHandle& h : order) {
     if (!h.GetRect(z).Contains(view)) continue;
-    const int i = h.HitTestConnector(view, z);
+    const int i = h.Connectors().HitTestConnector(view, z);
     if (i >= 0) {
       item = h;
       connector = i;
@@ -331,27 +332,27 @@ std::vector<CLink*> CSchematicView::FindLinksInRect(const RectF& rect, int limit
 }
 
 RectF CSchematicView::GetLongLabelRect(const CItemHandle& item, int connector) const {
-  if (!item.GetConnector(connector)) return RectF();
+  if (!item.Connectors().GetConnector(connector)) return RectF();
   const float z = GetZoom();
-  std::string text = item.GetConnectorLabel(connector).str();
+  std::string text = item.Connectors().GetConnectorLabel(connector).str();
   const size_t split = text.find("\\n");
   if (split != std::string::npos) text = text.substr(split + 2);
   if (text.empty()) text = "New Name";
   Bitmap scratch(1, 1, PixelFormat32bppARGB);
   Graphics g(&scratch);
   const RectF size = MeasureTextWithFontName(&g, CString(text), u"Arial", 1.1f * z, FontStyleRegular, 1000);
-  const PointF p = item.GetConnectorPosition(connector, z);
+  const PointF p = item.Connectors().GetConnectorPosition(connector, z);
   const float width = size.Width + z, height = size.Height + z / 2, top = p.Y - 0.75f * z - z / 4;
-  const float left = item.IsInputIndex(connector) ? p.X - z - width : p.X + z;
+  const float left = item.Connectors().IsInputIndex(connector) ? p.X - z - width : p.X + z;
   return RectF(left, top, width, height);
 }
 
 RectF CSchematicView::LongLabelsRect(const CItemHandle& item, bool inputs) const {
   RectF bounds;
-  const int first = inputs ? 0 : item.GetInputCount();
-  const int end = inputs ? item.GetInputCount() : item.GetConnectorCount();
+  const int first = inputs ? 0 : item.Connectors().GetInputCount();
+  const int end = inputs ? item.Connectors().GetInputCount() : item.Connectors().GetConnectorCount();
   for (int i = first; i < end; ++i)
-    if (!item.GetConnectorLabel(i).IsEmpty()) bounds = UnionOfAreas(bounds, GetLongLabelRect(item, i));
+    if (!item.Connectors().GetConnectorLabel(i).IsEmpty()) bounds = UnionOfAreas(bounds, GetLongLabelRect(item, i));
   return bounds;
 }
 
@@ -544,12 +545,12 @@ void CSchematicView::PaintSelectionOverlay(Graphics* g, const RectF& rect, int f
   // The active front-panel edit layer over everything, while its module is selected and unlocked.
   if (m_editLayers) {
     const CItemHandle active(m_editLayers->GetActiveModule());
-    if (!active.IsEmpty() && IsSelected(active) && !active.IsPanelShown()) m_editLayers->PaintActive(g);
+    if (!active.IsEmpty() && IsSelected(active) && !active.Panels().IsPanelShown()) m_editLayers->PaintActive(g);
   }
 }
 
 void CSchematicView::PaintTemporaryEditLayer(Graphics* g, const CItemHandle& item) {
-  if (!m_editLayers || !item.HasFrontPanel() || item.IsPanelShown()) return;
+  if (!m_editLayers || !item.Panels().HasFrontPanel() || item.Panels().IsPanelShown()) return;
   if (item.GetItem() == m_editLayers->GetActiveModule()) return;
   m_editLayers->PaintTemporary(g, item.AsModule());
 }
@@ -560,10 +561,10 @@ void CSchematicView::PaintSelectedItemBack(Graphics* g, const CItemHandle& item,
   // The panel's place: a framed panel fills the module but for its connector strips; another
   // module's front panel sits right of where it is kept.
   GraphicsPath panel;
-  if (item.IsModule() && item.PanelHasFrame()) {
+  if (item.IsModule() && item.Panels().PanelHasFrame()) {
     AddRoundRectToPath(&panel, RectF(r.X + z + 1, r.Y, r.Width - (z + 1) - z, r.Height), z);
   } else {
-    const RectF gui = item.GetGuiRect(z);
+    const RectF gui = item.Panels().GetGuiRect(z);
     if (gui.Width > 0 && gui.Height > 0) {
       const RectF client = ViewToClientRect(gui);
       panel.AddRectangle(RectF(client.X + 2 * z + 1, client.Y, client.Width, client.Height));
@@ -623,13 +624,13 @@ void CSchematicView::PaintLongLabels(Graphics* g, const CItemHandle& item) {
   const float margin = z * GetSchematicStyle(StyleIds::FloatActiveSelection).GetNumber() / 2;
   const RectF r = ViewToClientRect(item.GetRect(z));
   CClipScope clip(g, RectF(r.X - margin, r.Y - margin, r.Width + 2 * margin, r.Height + 2 * margin), CombineModeExclude);
-  for (int i = 0; i < item.GetConnectorCount(); ++i) {
-    std::string label = item.GetConnectorLabel(i).str();
+  for (int i = 0; i < item.Connectors().GetConnectorCount(); ++i) {
+    std::string label = item.Connectors().GetConnectorLabel(i).str();
     if (label.empty()) continue;
     const size_t split = label.find("\\n");
     if (split != std::string::npos) label = label.substr(split + 2);
     const RectF box = ViewToClientRect(GetLongLabelRect(item, i));
-    const bool input = item.IsInputIndex(i);
+    const bool input = item.Connectors().IsInputIndex(i);
     FillRoundRect(g, &fill, box, input ? corner : 0, input ? 0 : corner, input ? 0 : corner, input ? corner : 0);
     DrawRoundRect(g, &border, box, input ? corner : 0, input ? 0 : corner, input ? 0 : corner, input ? corner : 0);
     DrawTextInRect(g, RectF(box.X, box.Y + 0.1f * z, box.Width, box.Height), CString(label), font.get(), text, 1, 1, false);

@@ -53,7 +53,7 @@ CItemHandle CSchematicView::CreateItem(PointF view, int typeId, CInstCustom* mod
   const CItemHandle item(component);
   if (component->GetWirelessKind() & 0x40) {
     component->SetLabel(m_wirelessTemplateLabel);
-    item.SetConnectorType(0, m_wirelessTemplateType);
+    item.Connectors().SetConnectorType(0, m_wirelessTemplateType);
   }
   target->RebuildConnectors();
   // The extent is 1024 grid units at every zoom.
@@ -92,7 +92,7 @@ bool CSchematicView::MoveItemsByUnits(const std::vector<CItemHandle>& items, Poi
   for (CLink* link : CollectInternalLinks(items)) CLinkHandle(link).OffsetBendPoints(grid);
   const RectF bounds = GetItemsBounds(items, false, false, false);
   m_insertPoint = PointF((bounds.X + bounds.Width) / z + 4, bounds.Y / z);
-  if (!items.empty()) items.front().RefreshParentConnectors();
+  if (!items.empty()) items.front().Connectors().RefreshParentConnectors();
   return true;
 }
 
@@ -169,7 +169,7 @@ CItemHandle CSchematicView::MakeModuleFromItems(std::vector<CItemHandle> items) 
     for (CLink* link : CollectInternalLinks(clones)) CLinkHandle(link).OffsetBendPoints(shift);
     const RectF c = GetItemsBounds(clones, false, false, false);
     m_insertPoint = PointF((c.X + c.Width) / z + 4, c.Y / z);
-    clones.front().RefreshParentConnectors();
+    clones.front().Connectors().RefreshParentConnectors();
   }
 
   const RectF f = GetItemsBounds(clones, false, false, false);
@@ -181,31 +181,32 @@ CItemHandle CSchematicView::MakeModuleFromItems(std::vector<CItemHandle> items) 
   for (CLink* link : CollectIncomingLinks(items)) {
     const CItemHandle target = cloneOf(link->GetInput()->GetOwner());
     const int i = link->GetInputIndex();
-    const float y = target.GetConnectorPosition(i, z).Y - z;
+    const float y = target.Connectors().GetConnectorPosition(i, z).Y - z;
     CInst* port = CreateAt(TypeIds::AllIn, m, PointF(std::round(std::max(f.X - 16 * z, z) / z), std::round(y / z)));
     if (!port) continue;
-    port->SetLabel(target.GetConnectorDefaultLabel(i));
+    port->SetLabel(target.Connectors().GetConnectorDefaultLabel(i));
     m->RebuildConnectors();
     const CItemHandle p(port);
-    p.AddLink(p.GetInputCount(), target, i, true, -1, link->GetInputOrder());
+    p.Links().AddLink(p.Connectors().GetInputCount(), target, i, true, -1, link->GetInputOrder());
     const CItemHandle source(link->GetOutput()->GetOwner());
-    source.AddLink(link->GetOutputNumber(), made, OuterIndex(m->GetInnerInputs(), port), true, link->GetOutputOrder(), -1);
+    source.Links().AddLink(link->GetOutputNumber(), made, OuterIndex(m->GetInnerInputs(), port), true,
+                           link->GetOutputOrder(), -1);
     inputs.push_back({port, link->GetOutput()->GetPosition().Y});
   }
   for (CLink* link : CollectOutgoingLinks(items)) {
     const CItemHandle source = cloneOf(link->GetOutput()->GetOwner());
     const int n = link->GetOutputNumber();
-    const float y = source.GetConnectorPosition(n, z).Y - z;
+    const float y = source.Connectors().GetConnectorPosition(n, z).Y - z;
     const float x = std::min(f.X + f.Width + 10 * z, 1000 * z);
     CInst* port = CreateAt(TypeIds::AllOut, m, PointF(std::round(x / z), std::round(y / z)));
     if (!port) continue;
-    port->SetLabel(source.GetConnectorDefaultLabel(n));
+    port->SetLabel(source.Connectors().GetConnectorDefaultLabel(n));
     m->RebuildConnectors();
     const CItemHandle p(port);
-    source.AddLink(n, p, 0, true, link->GetOutputOrder(), -1);
+    source.Links().AddLink(n, p, 0, true, link->GetOutputOrder(), -1);
     const CItemHandle target(link->GetInput()->GetOwner());
-    made.AddLink(made.GetInputCount() + OuterIndex(m->GetInnerOutputs(), port), target, link->GetInputIndex(), true, -1,
-                 link->GetInputOrder());
+    made.Links().AddLink(made.Connectors().GetInputCount() + OuterIndex(m->GetInnerOutputs(), port), target,
+                         link->GetInputIndex(), true, -1, link->GetInputOrder());
     outputs.push_back({port, link->GetInput()->GetPosition().Y});
   }
   SpreadPorts(inputs);
@@ -221,13 +222,15 @@ bool CSchematicView::CanLinkPoints(PointF from, PointF to, bool allowDuplicate) 
   CItemHandle a, b;
   int ca = -1, cb = -1;
   if (!HitTestConnector(from, a, ca) || !HitTestConnector(to, b, cb)) return false;
-  if (!allowDuplicate && b.FindInputLinkPosition(cb, a, ca) != -1) return false;
+  if (!allowDuplicate && b.Links().FindInputLinkPosition(cb, a, ca) != -1) return false;
   return CLinkRecord(a, ca, b, cb).CanLink();
 }
 
 namespace {
 
-bool IsInvisible(const CItemHandle& item, int n) { return item.GetConnectorType(n) == ConnectorTypes::Invisible; }
+bool IsInvisible(const CItemHandle& item, int n) {
+  return item.Connectors().GetConnectorType(n) == ConnectorTypes::Invisible;
+}
 
 bool Used(const std::vector<CLinkRecord>& records, const CItemHandle& item, int index, bool output) {
   for (const CLinkRecord& r : records)
@@ -237,11 +240,11 @@ bool Used(const std::vector<CLinkRecord>& records, const CItemHandle& item, int 
 
 // The first free output of a and the first free input of b, appended as one record.
 void FindFreeLinkPair(const CItemHandle& a, const CItemHandle& b, std::vector<CLinkRecord>& records) {
-  const int outputs = a.GetOutputCount(), inputs = b.GetInputCount();
+  const int outputs = a.Connectors().GetOutputCount(), inputs = b.Connectors().GetInputCount();
   if (outputs == 0 || inputs == 0) return;
   int out = -1, in = -1;
   for (int j = 0; j < outputs && out < 0; ++j) {
-    const int n = a.GetInputCount() + j;
+    const int n = a.Connectors().GetInputCount() + j;
     if (IsInvisible(a, n) || a.GetItem()->GetOutput(j)->HasLinks()) continue;
     if (outputs > 1 && Used(records, a, j, true)) continue;
     out = j;
@@ -252,7 +255,7 @@ void FindFreeLinkPair(const CItemHandle& a, const CItemHandle& b, std::vector<CL
     in = i;
   }
   if (out < 0 || in < 0) return;
-  records.push_back(CLinkRecord(a, a.GetInputCount() + out, b, in));
+  records.push_back(CLinkRecord(a, a.Connectors().GetInputCount() + out, b, in));
 }
 
 }  // namespace
@@ -315,11 +318,11 @@ std::vector<CItemHandle> FindNeighbours(const CItemHandle& item, float distance,
 // The first pair of an output of `from` and an input of `to` whose hit rectangles lie exactly
 // level, not yet linked and allowed.
 bool FindLevelPair(const CItemHandle& from, const CItemHandle& to, CLinkRecord& record) {
-  for (int j = 0; j < from.GetOutputCount(); ++j) {
-    const int n = from.GetInputCount() + j;
-    for (int i = 0; i < to.GetInputCount(); ++i) {
-      if (from.GetConnectorHotRect(n, 1).Y != to.GetConnectorHotRect(i, 1).Y) continue;
-      if (to.FindInputLink(i, from, n)) continue;
+  for (int j = 0; j < from.Connectors().GetOutputCount(); ++j) {
+    const int n = from.Connectors().GetInputCount() + j;
+    for (int i = 0; i < to.Connectors().GetInputCount(); ++i) {
+      if (from.Connectors().GetConnectorHotRect(n, 1).Y != to.Connectors().GetConnectorHotRect(i, 1).Y) continue;
+      if (to.Links().FindInputLink(i, from, n)) continue;
       const CLinkRecord candidate(from, n, to, i);
       if (!candidate.CanLink()) continue;
       record = candidate;
@@ -336,12 +339,12 @@ std::vector<CLinkRecord> CSchematicView::ProposeAutoLinks(const CItemHandle& ite
   if (item.IsEmpty()) return records;
   CLinkRecord record;
   for (const CItemHandle& q : FindNeighbours(item, static_cast<float>(distance), true))
-    if (q.GetInputCount() > 0 && FindLevelPair(item, q, record)) {
+    if (q.Connectors().GetInputCount() > 0 && FindLevelPair(item, q, record)) {
       records.push_back(record);
       break;
     }
   for (const CItemHandle& q : FindNeighbours(item, static_cast<float>(distance), false))
-    if (q.GetOutputCount() > 0 && FindLevelPair(q, item, record)) {
+    if (q.Connectors().GetOutputCount() > 0 && FindLevelPair(q, item, record)) {
       records.push_back(record);
       break;
     }
@@ -349,16 +352,16 @@ std::vector<CLinkRecord> CSchematicView::ProposeAutoLinks(const CItemHandle& ite
 }
 
 CSchematicView::CSpliceProposal CSchematicView::ProposeSpliceIntoLink(const CItemHandle& item) const {
-  if (item.GetInputCount() == 0 || item.GetOutputCount() == 0) return {};
+  if (item.Connectors().GetInputCount() == 0 || item.Connectors().GetOutputCount() == 0) return {};
   for (CLink* link : FindLinksInRect(item.GetRect(GetZoom()), -1)) {
     const CLinkHandle h(link);
     if (h.GetInputItem() == item || h.GetOutputItem() == item) continue;
-    for (int i = 0; i < item.GetInputCount(); ++i) {
-      if (item.IsInputLinked(i)) continue;
+    for (int i = 0; i < item.Connectors().GetInputCount(); ++i) {
+      if (item.Links().IsInputLinked(i)) continue;
       const CLinkRecord into(h.GetOutputItem(), h.GetOutputNumber(), item, i);
       if (!into.CanLink()) continue;
-      for (int j = 0; j < item.GetOutputCount(); ++j) {
-        const int n = item.GetInputCount() + j;
+      for (int j = 0; j < item.Connectors().GetOutputCount(); ++j) {
+        const int n = item.Connectors().GetInputCount() + j;
         if (item.GetItem()->GetOutput(j)->HasLinks()) continue;
         const CLinkRecord from(item, n, h.GetInputItem(), h.GetInputIndex());
         if (from.CanLink()) return {link, into, from};

@@ -21,7 +21,8 @@ class IViewportPanel {
 class IStatusbar {
  public:
   virtual ~IStatusbar() = default;
-  // Links the view (null: unlinks); the status bar calls CSchematicView::SetStatusbar back.
+  // Links the view (null: unlinks); the status bar calls the view's
+  // IViewNavigation::SetStatusbar back.
   virtual void AttachView(CSchematicView* view) = 0;
   virtual void SetZoom(float zoom) = 0;
 };

@@ -53,7 +53,7 @@ bool IsLeftAltHeld() { return RunMode() == 0 && (GetKeyState(VK_LMENU) & 0x8000)
 
 CSchematicWnd::CSchematicWnd()
     : m_toolTip(this), m_view(this), m_dropTarget(this), m_editable(RunMode() == 0), m_renameEdit(this) {
-  m_view.SetPanelEditLayers(&m_panelEditLayers);
+  m_view.Painter().SetPanelEditLayers(&m_panelEditLayers);
   // The panels' text fields and drop lists open their edits and menus through the panel controls.
   wb::InstallPanelControls();
 }
@@ -89,7 +89,7 @@ void CSchematicWnd::AttachSynth(CSynth* synth) {
   m_view.SetSynth(synth);
   m_schematicBuffer.Release();
   if (!synth) return;
-  m_view.RebuildNavigator(true, false);
+  m_view.Navigation().RebuildNavigator(true, false);
   EditorSessionOf(*synth).SetSchematicView(this);
 }
 
@@ -355,7 +355,7 @@ void CSchematicWnd::OnHScroll(UINT code, UINT position) {
   }
   m_view.ScrollBy(m_view.GetScroll(), PointF(dx, 0));
   Repaint(0);
-  m_view.RefreshPanels(1, true);
+  m_view.Navigation().RefreshPanels(1, true);
 }
 
 void CSchematicWnd::OnVScroll(UINT, UINT) {
@@ -492,7 +492,7 @@ void CSchematicWnd::Render(Graphics* g, const RectF* clip, int drawFlag) {
   } else {
     while (!m_schematicBuffer.DrawTo(g, &intArea)) {
       if (Graphics* picture = m_schematicBuffer.GetCurrentGraphics()) {
-        m_view.PaintRect(picture, client, drawFlag);
+        m_view.Painter().PaintRect(picture, client, drawFlag);
         picture->Flush();
       }
     }
@@ -502,13 +502,14 @@ void CSchematicWnd::Render(Graphics* g, const RectF* clip, int drawFlag) {
   if (m_dragMode == kRubberBand) {
     std::vector<CInst*> banded;
     for (const CItemHandle& h : m_movedItems) banded.push_back(h.GetItem());
-    m_view.PaintItemsOnly(g, banded, drawFlag);
+    m_view.Painter().PaintItemsOnly(g, banded, drawFlag);
   }
   // The highlight of the action bar's "gray out" button over selected components.
   const bool grayOut = HasArea(m_hoverRect) && m_hoverActionButton == 3 &&
                        std::any_of(m_view.GetSelection().begin(), m_view.GetSelection().end(),
                                    [](const CItemHandle& h) { return !h.IsModule(); });
-  m_view.PaintSelectionOverlay(g, area, drawFlag, m_dragMode == kRubberBand, m_dragMode != kMovingItems, grayOut);
+  m_view.Painter().PaintSelectionOverlay(g, area, drawFlag, m_dragMode == kRubberBand, m_dragMode != kMovingItems,
+                                         grayOut);
   if (RunMode() == 0) DrawOverlays(g);
   g->Restore(state);
   g->Flush();
@@ -602,7 +603,7 @@ void CSchematicWnd::RedrawRect(int x, int y, int width, int height, int drawFlag
     if (Graphics* picture = m_schematicBuffer.GetCurrentGraphics()) {
       const GraphicsState state = picture->Save();
       picture->SetClip(area);
-      m_view.PaintRect(picture, area, drawFlag);
+      m_view.Painter().PaintRect(picture, area, drawFlag);
       picture->Restore(state);
     }
   }
@@ -640,7 +641,7 @@ void CSchematicWnd::PaintItemArea(CInst* item, const RectF& client, const RectF*
   {
     Graphics g(&bitmap);
     g.TranslateTransform(-client.X, -client.Y);
-    m_view.PaintItem(&g, client, item);
+    m_view.Painter().PaintItem(&g, client, item);
     if (RunMode() == 0) DrawOverlays(&g);
     g.Flush();
   }
@@ -668,7 +669,7 @@ void CSchematicWnd::RedrawItem(CInst* item) {
   const CItemHandle handle(item);
   const RectF r = handle.GetRect(z);
   const float d = z * 0.25f;
-  const float extra = handle.HasEditableConnectors() ? 4.25f * z : 0.0f;
+  const float extra = handle.Connectors().HasEditableConnectors() ? 4.25f * z : 0.0f;
   const RectF client =
       RoundRectF(m_view.ViewToClientRect(RectF(r.X - d, r.Y - d, r.Width + 2 * d + z * 0.5f, r.Height + 2 * d + extra)));
   PaintItemArea(item, client, nullptr);
@@ -718,7 +719,7 @@ void CSchematicWnd::RedrawItemWithMarks(CInst* item, int extraWidth) {
     {
       Graphics g(&bitmap);
       g.TranslateTransform(-strip.X, -strip.Y);
-      m_view.PaintWithSelection(&g, strip);
+      m_view.Painter().PaintWithSelection(&g, strip);
       g.Flush();
     }
     CClientDC dc(this);
@@ -821,7 +822,7 @@ bool CSchematicWnd::BeginRename() {
     }
     const RectF label = m_view.GetLongLabelRect(m_editItem, m_editConnectorIndex);
     const float h = label.Height;
-    const bool input = m_editItem.IsInputIndex(m_editConnectorIndex);
+    const bool input = m_editItem.Connectors().IsInputIndex(m_editConnectorIndex);
     const float inset = c + 0.2f * z - 1;
     const float x = input ? label.X + h / 3.25f : label.X + h / 8;
     const float width = input ? label.Width - h / 3.25f : label.Width - h / 3;
@@ -833,7 +834,8 @@ bool CSchematicWnd::BeginRename() {
   const RectF client = RoundRectF(m_view.ViewToClientRect(r));
   // A module input's or output's label and long label are edited as one text: the label, a
   // backslash and "n", then the long label.
-  const CString text = m_editConnectorIndex == -1 ? m_editItem.GetEditLabel() : m_editItem.GetConnectorLabel(m_editConnectorIndex);
+  const CString text = m_editConnectorIndex == -1 ? m_editItem.GetEditLabel()
+                                                  : m_editItem.Connectors().GetConnectorLabel(m_editConnectorIndex);
   if (!m_renameEdit.Open(this, ToRECT(client), text, back, fore)) return false;
   RedrawEditMark();
   return true;
@@ -858,7 +860,7 @@ void CSchematicWnd::OnEditFinished(const CString&, const CString& finalText, boo
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     m_editItem = shift ? m_view.GetPreviousItem(edited) : m_view.GetNextItem(edited);
   } else {
-    if (finalText != edited.GetConnectorLabel(connector))
+    if (finalText != edited.Connectors().GetConnectorLabel(connector))
       ExecuteAction(new CSchematicActionRenameConnector(&m_view, edited, connector, finalText));
     m_editItem = edited;
     m_guiCapture = CItemHandle();
@@ -868,7 +870,7 @@ void CSchematicWnd::OnEditFinished(const CString&, const CString& finalText, boo
       Repaint(0);
       return;
     }
-    const int n = edited.GetConnectorCount();
+    const int n = edited.Connectors().GetConnectorCount();
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     m_editConnectorIndex = shift ? (connector == 0 ? n : connector) - 1 : (connector + 1 == n ? 0 : connector + 1);
   }
@@ -890,6 +892,9 @@ int CSchematicWnd::TrackContextMenu(POINT client, const CMenu& menu) {
   // The mark stays until the next left press, which repaints what the menu covered.
   m_menuOpen = true;
   const UINT chosen = menu.Track(client, this);
+  // The menu took the press that closed it (or chose an entry); the release of that press is
+  // the menu's too and ends nothing here: a button-up before the window's next press is ignored.
+  m_ignoreNextUp = true;
   return static_cast<int>(chosen);
 }
 

@@ -15,23 +15,24 @@ using Gdiplus::RectF;
 void CSchematicWnd::UpdateActionBarHover(POINT point) {
   int index = -1;
   if (m_dragMode == kIdle && !IsLeftAltHeld())
-    index = m_view.HitTestActionBar(m_view.ClientToView(Gdiplus::PointF(static_cast<float>(point.x), static_cast<float>(point.y))));
+    index = m_view.ActionBar().HitTestActionBar(
+        m_view.ClientToView(Gdiplus::PointF(static_cast<float>(point.x), static_cast<float>(point.y))));
   if (index == m_hoverActionButton) return;
   const bool proposed = !m_autoLinkProposals.empty();
   if (index == -1) {
     SetHoverActionButton(-1, RectF());
-    m_view.SetHoveredActionBarButton(-1);
+    m_view.ActionBar().SetHoveredActionBarButton(-1);
     if (proposed) StopAutoLink();
     RedrawSelectionArea(0);
     return;
   }
-  SetHoverActionButton(index, m_view.ViewToClientRect(m_view.GetActionBarButtonRect(index)));
-  m_view.SetHoveredActionBarButton(index);
-  if (m_view.GetActionBarButton(index) == kActionLinkSelected) {
+  SetHoverActionButton(index, m_view.ViewToClientRect(m_view.ActionBar().GetActionBarButtonRect(index)));
+  m_view.ActionBar().SetHoveredActionBarButton(index);
+  if (m_view.ActionBar().GetActionBarButton(index) == kActionLinkSelected) {
     // "Link Selected" shows its proposal while the pointer rests on it; no timer runs.
     if (m_autoLinkTimer && GetSafeHwnd()) KillTimer(kAutoLinkTimer);
     m_autoLinkTimer = 0;
-    m_autoLinkProposals = m_view.ProposeLinksForSelection();
+    m_autoLinkProposals = m_view.Edits().ProposeLinksForSelection();
     m_autoLinkReplaced = nullptr;
     m_autoLinkOn = !m_autoLinkProposals.empty();
     m_autoLinkCount = 4;
@@ -43,11 +44,11 @@ void CSchematicWnd::UpdateActionBarHover(POINT point) {
 }
 
 bool CSchematicWnd::OnActionBarClick(int index) {
-  const int kind = m_view.GetActionBarButton(index);
+  const int kind = m_view.ActionBar().GetActionBarButton(index);
   if (kind == -1) return false;
   if (kind != kActionToggleShowInParent && kind != kActionToggleEditPanel && m_autoLinkProposals.empty()) {
     SetHoverActionButton(-1, RectF());
-    m_view.SetHoveredActionBarButton(-1);
+    m_view.ActionBar().SetHoveredActionBarButton(-1);
   }
   if (RunMode() != 0) return false;
   switch (kind) {
@@ -91,7 +92,8 @@ bool CSchematicWnd::OnActionBarClick(int index) {
     case kActionToggleShowInParent: {
       // When any selected panel is shown in the parent, every shown one is hidden; else all are
       // shown: one undoable step.
-      auto* action = new CSchematicActionChangeShowInParent(&m_view, m_view.GetSelection(), !m_view.AnyShowInParent());
+      auto* action =
+          new CSchematicActionChangeShowInParent(&m_view, m_view.GetSelection(), !m_view.ActionBar().AnyShowInParent());
       if (action->ChangesAnything())
         ExecuteAction(action);
       else
@@ -100,11 +102,11 @@ bool CSchematicWnd::OnActionBarClick(int index) {
       return true;
     }
     case kActionToggleEditPanel:
-      m_view.ToggleEditPanelLock();
+      m_view.ActionBar().ToggleEditPanelLock();
       RedrawSelectionArea(0);
       return true;
     case kActionCreatePlugin:
-      m_view.CreatePluginFromSelection();
+      m_view.ActionBar().CreatePluginFromSelection();
       return true;
     case kActionCreateStandalone:
       ExportSelectedModule();
@@ -127,32 +129,32 @@ void CSchematicWnd::MakeModuleFromSelection() {
 void CSchematicWnd::ToggleFrontPanelState() {
   if (RunMode() != 0 || m_view.GetSelection().size() != 1) return;
   const CItemHandle item = m_view.GetSelection().front();
-  const int shown = item.ShowsPropertyPanel() ? 1 : 0;
+  const int shown = item.Panels().ShowsPropertyPanel() ? 1 : 0;
   ExecuteAction(new CSchematicActionChangeFrontPanelState(&m_view, item, shown, !shown));
   Repaint(0);
-  m_view.RefreshPanels(1, true);
+  m_view.Navigation().RefreshPanels(1, true);
 }
 
 void CSchematicWnd::TogglePropertyPanelState() {
   if (RunMode() != 0 || m_view.GetSelection().size() != 1) return;
   const CItemHandle item = m_view.GetSelection().front();
   if (item.IsModule()) {
-    const int shown = item.ShowsOldPropertyPanel() ? 1 : 0;
+    const int shown = item.Panels().ShowsOldPropertyPanel() ? 1 : 0;
     ExecuteAction(new CSchematicActionChangePropertyPanelState(&m_view, item, shown, !shown));
   } else {
     ExecuteAction(new CSchematicActionMakeProperty(&m_view, item));
   }
   Repaint(0);
-  m_view.RefreshPanels(1, true);
+  m_view.Navigation().RefreshPanels(1, true);
 }
 
 void CSchematicWnd::UseRegularPanel() {
   if (RunMode() != 0 || m_view.GetSelection().empty()) return;
   const CItemHandle item = m_view.GetSelection().front();
-  if (!item.HasRegularPanel()) return;
+  if (!item.Panels().HasRegularPanel()) return;
   // Between the regular front panel shown in the schematic and the minimised form; not an edit
   // of the schematic, so no action is recorded.
-  item.ShowRegularPanel();
+  item.Panels().ShowRegularPanel();
   Repaint(0);
 }
 
@@ -169,13 +171,13 @@ void CSchematicWnd::ApplySyncPick() {
   const CItemHandle picked = selection.front();
   if (picked == m_syncSource) return;  // the source is in its own group already
   // The action keeps the pick running (it skips the window's refresh, which would end it).
-  if (picked.IsSyncedWith(m_syncSource)) {
-    m_view.FlashSelection();
+  if (picked.Sync().IsSyncedWith(m_syncSource)) {
+    m_view.Navigation().FlashSelection();
     ExecuteAction(new CSchematicActionChangeSync(&m_view, {picked}, 0, true));
-  } else if (picked.CanSyncWith(m_syncSource)) {
-    m_syncSource.EnsureSyncId();
-    m_view.FlashSelection();
-    ExecuteAction(new CSchematicActionChangeSync(&m_view, {picked}, m_syncSource.GetSyncId(), true));
+  } else if (picked.Sync().CanSyncWith(m_syncSource)) {
+    m_syncSource.Sync().EnsureSyncId();
+    m_view.Navigation().FlashSelection();
+    ExecuteAction(new CSchematicActionChangeSync(&m_view, {picked}, m_syncSource.Sync().GetSyncId(), true));
   }
 }
 
@@ -199,13 +201,13 @@ void CSchematicWnd::TabStep(bool reverse) {
   if (RunMode() != 0) return;
   const std::vector<CItemHandle>& selection = m_view.GetSelection();
   CItemHandle from;
-  if (!m_view.IsFollowingWireless()) {
+  if (!m_view.Follow().IsFollowingWireless()) {
     if (selection.size() != 1 || !(selection.front().GetItem()->GetWirelessKind() & wb::kWireless)) {
-      reverse ? m_view.FollowPrevious(CItemHandle()) : m_view.FollowNext(CItemHandle());
+      reverse ? m_view.Follow().FollowPrevious(CItemHandle()) : m_view.Follow().FollowNext(CItemHandle());
       return;
     }
     from = selection.front();
   }
-  reverse ? m_view.FollowWirelessPrevious(from) : m_view.FollowWirelessNext(from);
+  reverse ? m_view.Follow().FollowWirelessPrevious(from) : m_view.Follow().FollowWirelessNext(from);
   Repaint(0);
 }

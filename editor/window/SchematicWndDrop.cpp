@@ -89,8 +89,9 @@ void CSchematicWnd::SendDragLeaveAtCursor() {
   POINT at{};
   GetCursorPos(&at);
   ScreenToClient(&at);
-  m_dragOverItem.SendDragLeave(m_view.ClientToView(PointF(static_cast<float>(at.x), static_cast<float>(at.y))),
-                               m_view.GetZoom(), m_dragFileNames);
+  m_dragOverItem.Pointer().SendDragLeave(
+      m_view.ClientToView(PointF(static_cast<float>(at.x), static_cast<float>(at.y))), m_view.GetZoom(),
+      m_dragFileNames);
 }
 
 void CSchematicWnd::OnDragLeave() {
@@ -103,7 +104,8 @@ void CSchematicWnd::OnDragLeave() {
 void CSchematicWnd::UpdateDragOverItem(const wb::CDragData& data, PointF view) {
   const float z = m_view.GetZoom();
   const auto leave = [&] {
-    if (m_dragOverAccepted && !m_dragOverItem.IsEmpty()) m_dragOverItem.SendDragLeave(view, z, m_dragFileNames);
+    if (m_dragOverAccepted && !m_dragOverItem.IsEmpty())
+      m_dragOverItem.Pointer().SendDragLeave(view, z, m_dragFileNames);
     m_dragOverAccepted = false;
     m_dragOverItem = CItemHandle();
   };
@@ -113,17 +115,18 @@ void CSchematicWnd::UpdateDragOverItem(const wb::CDragData& data, PointF view) {
   // component's.
   if (!m_view.HitTestItem(view, hit)) return leave();
   if (!(hit == m_dragOverItem)) {
-    if (m_dragOverAccepted && !m_dragOverItem.IsEmpty()) m_dragOverItem.SendDragLeave(view, z, m_dragFileNames);
+    if (m_dragOverAccepted && !m_dragOverItem.IsEmpty())
+      m_dragOverItem.Pointer().SendDragLeave(view, z, m_dragFileNames);
     m_dragOverItem = hit;
   }
-  m_dragOverAccepted = !m_dragOverItem.IsEmpty() && m_dragOverItem.SendDragOver(view, z, m_dragFileNames);
+  m_dragOverAccepted = !m_dragOverItem.IsEmpty() && m_dragOverItem.Pointer().SendDragOver(view, z, m_dragFileNames);
 }
 
 bool CSchematicWnd::OnDrop(const wb::CDragData& data, DWORD, POINT client) {
   const PointF view = m_view.ClientToView(PointF(static_cast<float>(client.x), static_cast<float>(client.y)));
   UpdateDragOverItem(data, view);
   if (m_dragOverAccepted) {
-    const bool handled = m_dragOverItem.SendDrop(view, m_view.GetZoom(), m_dragFileNames);
+    const bool handled = m_dragOverItem.Pointer().SendDrop(view, m_view.GetZoom(), m_dragFileNames);
     OnDragLeave();
     return handled;
   }
@@ -143,7 +146,7 @@ bool CSchematicWnd::InsertDroppedData(const wb::CDragData& data, PointF view) {
       const CString name(file.c_str());
       const std::string ext = LowerExtension(name);
       if (ext == ".hom" || ext == ".rmo") {
-        if (!m_toolbox || m_view.CanInsertItem(TypeIds::Custom) == 0) continue;
+        if (!m_toolbox || m_view.Edits().CanInsertItem(TypeIds::Custom) == 0) continue;
         CInstCustom* open = m_view.GetOpenModule();
         CInst* made = m_toolbox->InstantiateItem(CToolboxItemKey(-1, CModuleFileLocation(CModuleFileLocation::kAbsolute, name)),
                                                  open, view.X, view.Y, m_view.GetZoom());
@@ -177,8 +180,8 @@ bool CSchematicWnd::InsertDroppedData(const wb::CDragData& data, PointF view) {
 }
 
 bool CSchematicWnd::InsertText(const CString& text, PointF view) {
-  if (m_view.CanInsertItem(TypeIds::MultiLineEdit) == 0) return false;
-  const CItemHandle item = m_view.CreateItem(view, TypeIds::MultiLineEdit);
+  if (m_view.Edits().CanInsertItem(TypeIds::MultiLineEdit) == 0) return false;
+  const CItemHandle item = m_view.Edits().CreateItem(view, TypeIds::MultiLineEdit);
   auto* box = dynamic_cast<CInstMultiLineEdit*>(item.GetItem());
   if (!box) {
     if (!item.IsEmpty()) item.DeleteItem();
@@ -191,7 +194,8 @@ bool CSchematicWnd::InsertText(const CString& text, PointF view) {
 }
 
 bool CSchematicWnd::InsertPicture(const CString* path, const std::vector<BYTE>* bytes, PointF view) {
-  if (!m_toolbox || !m_toolbox->HasItem(kPictureModuleKey) || m_view.CanInsertItem(TypeIds::Custom) == 0) return false;
+  if (!m_toolbox || !m_toolbox->HasItem(kPictureModuleKey) || m_view.Edits().CanInsertItem(TypeIds::Custom) == 0)
+    return false;
   CInstCustom* open = m_view.GetOpenModule();
   CInst* made = m_toolbox->InstantiateItem(kPictureModuleKey, open, view.X, view.Y, m_view.GetZoom());
   if (!made) return false;
@@ -237,6 +241,6 @@ void CSchematicWnd::CommitInsertedItems(std::vector<CItemHandle> items) {
     for (const CItemHandle& item : items)
       if (!item.AsModule()) m_toolbox->NoteItemUsed(item.GetTypeId());
   Repaint(0);
-  m_view.RefreshPanels(1, true);
+  m_view.Navigation().RefreshPanels(1, true);
   if (m_toolbox) m_toolbox->RedrawItems();
 }

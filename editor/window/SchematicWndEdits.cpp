@@ -117,13 +117,13 @@ bool CSchematicWnd::OnNotify(WPARAM code, LPARAM lParam, LRESULT* result) {
       RenderAll();
       m_guiCapture = CItemHandle();
       if (GetKeyState(VK_SHIFT) & 0x8000)
-        m_view.FollowPrevious(CItemHandle(record->component));
+        m_view.Follow().FollowPrevious(CItemHandle(record->component));
       else
-        m_view.FollowNext(CItemHandle(record->component));
+        m_view.Follow().FollowNext(CItemHandle(record->component));
     } else {
       Repaint(0);
     }
-    m_view.RefreshPanels(1, true);
+    m_view.Navigation().RefreshPanels(1, true);
     return true;
   }
   RenderAll();
@@ -136,7 +136,7 @@ bool CSchematicWnd::OnNotify(WPARAM code, LPARAM lParam, LRESULT* result) {
                                                  record->click));
   }
   Repaint(0);
-  m_view.RefreshPanels(1, true);
+  m_view.Navigation().RefreshPanels(1, true);
   return true;
 }
 
@@ -146,7 +146,7 @@ void CSchematicWnd::DeleteSelection() {
   ExecuteAction(new CSchematicActionDeleteItems(&m_view, items));
   HideInfoPanels();
   Repaint(0);
-  m_view.RefreshPanels(1, true);
+  m_view.Navigation().RefreshPanels(1, true);
   if (m_toolbox) m_toolbox->RedrawItems();
 }
 
@@ -154,7 +154,7 @@ bool CSchematicWnd::PushChangeData(CInst* item, CStateData* data) {
   if (!item || !data || RunMode() != 0) return false;
   ExecuteAction(new CSchematicActionChangeData(&m_view, CItemHandle(item), item->GetData(), data, false));
   Repaint(0);
-  m_view.RefreshPanels(0, false);
+  m_view.Navigation().RefreshPanels(0, false);
   return true;
 }
 
@@ -166,7 +166,8 @@ bool CSchematicWnd::ExecuteConnectorCommand(CInst* item, int connector, const CS
 
 bool CSchematicWnd::InsertToolboxItem(const CToolboxItemKey& key) {
   const float z = m_view.GetZoom();
-  return InsertToolboxItemAt(key, Gdiplus::PointF(m_view.GetInsertPoint().X * z, m_view.GetInsertPoint().Y * z));
+  return InsertToolboxItemAt(
+      key, Gdiplus::PointF(m_view.Edits().GetInsertPoint().X * z, m_view.Edits().GetInsertPoint().Y * z));
 }
 
 bool CSchematicWnd::InsertQuickItem(const CToolboxItemKey& key) {
@@ -180,7 +181,7 @@ bool CSchematicWnd::InsertQuickItem(const CToolboxItemKey& key) {
     at = Gdiplus::PointF(below.X + (module ? 2 * z : z), below.GetBottom() + z);
   }
   if (!InsertToolboxItemAt(key, at)) return false;
-  m_view.RefreshPanels(1, true);
+  m_view.Navigation().RefreshPanels(1, true);
   if (m_toolbox) m_toolbox->RedrawItems();
   m_insertedOnce = true;
   return true;
@@ -193,7 +194,7 @@ bool CSchematicWnd::InsertToolboxItemAt(const CToolboxItemKey& key, Gdiplus::Poi
   const int typeId = key.IsModuleFile() ? TypeIds::Custom : key.typeId;
   // Items made from a file: module files and SDK module libraries.
   const bool fromFile = key.IsModuleFile() || key.location.GetKind() != CModuleFileLocation::kNone;
-  if (m_view.CanInsertItem(typeId) == 0) return false;
+  if (m_view.Edits().CanInsertItem(typeId) == 0) return false;
   const float z = m_view.GetZoom();
   CItemHandle made;
   if (fromFile) {
@@ -203,7 +204,7 @@ bool CSchematicWnd::InsertToolboxItemAt(const CToolboxItemKey& key, Gdiplus::Poi
     made = CItemHandle(component);
     open->RebuildConnectors();
   } else {
-    made = m_view.CreateItem(at, key.typeId);
+    made = m_view.Edits().CreateItem(at, key.typeId);
     if (made.IsEmpty()) return false;
   }
   std::vector<CItemHandle> items{made};

@@ -58,8 +58,8 @@ PointF CSchematicWnd::SnapDragPoint(POINT client, bool snap) const {
 
 void CSchematicWnd::ClearSelection() {
   m_view.ClearSelection();
-  m_view.StopFollowWireless();
-  m_view.StopFollowSync();
+  m_view.Follow().StopFollowWireless();
+  m_view.Follow().StopFollowSync();
 }
 
 // --- moving the selection ---
@@ -69,12 +69,12 @@ void CSchematicWnd::BeginMoveItems(POINT press) {
   if (m_bufferStale) m_bufferStale = false;
   RenderAll();
   m_dragMode = kMovingItems;
-  m_view.DisablePanelRefresh();
+  m_view.Navigation().DisablePanelRefresh();
   const RectF bounds = m_view.GetItemsBounds(m_view.GetSelection(), true, false, false);
   const PointF snapped = m_view.ClientToView(SnapDragPoint(press, true));
   m_moveGrabOffset = PointF(snapped.X - bounds.X, snapped.Y - bounds.Y);
   for (const CItemHandle& item : m_movedItems)
-    if (item.IsModule()) item.HideSyncMark();
+    if (item.IsModule()) item.Sync().HideSyncMark();
 }
 
 PointF CSchematicWnd::GetMoveAnchor(POINT point) const {
@@ -111,7 +111,7 @@ bool CSchematicWnd::DragOverToolbox(POINT previous, POINT point) {
   if (!m_overToolbox) {
     // The components go back to where the move started while they are over the toolbox.
     const PointF start = SnapDragPoint(m_pressPoint, true), at = GetMoveAnchor(previous);
-    m_view.MoveSelection(PointF(start.X - at.X, start.Y - at.Y), false);
+    m_view.Edits().MoveSelection(PointF(start.X - at.X, start.Y - at.Y), false);
     m_overToolbox = true;
     Repaint(0);
   }
@@ -153,7 +153,7 @@ void CSchematicWnd::DragMoveItems(POINT previous, POINT point) {
   m_overToolbox = false;
   if (before.X == after.X && before.Y == after.Y) return;
   const RectF old = UnionOfAreas(m_view.ViewToClientRect(m_view.GetSelectionRedrawRect(true)), GetAutoLinkRect());
-  if (!m_view.MoveSelection(PointF(after.X - before.X, after.Y - before.Y), false)) return;
+  if (!m_view.Edits().MoveSelection(PointF(after.X - before.X, after.Y - before.Y), false)) return;
   if (m_movedItems.size() == 1) StartAutoLink(m_movedItems.front());
   RedrawClientArea(UnionOfAreas(UnionOfAreas(old, m_view.ViewToClientRect(m_view.GetSelectionRedrawRect(true))), GetAutoLinkRect()));
 }
@@ -176,11 +176,11 @@ void CSchematicWnd::EndMoveByRelease(POINT release) {
   EndDragImage();
   m_overToolbox = false;
   for (const CItemHandle& item : m_movedItems)
-    if (item.IsModule()) item.ShowSyncMark();
+    if (item.IsModule()) item.Sync().ShowSyncMark();
   m_movedItems.clear();
   m_pendingActions.clear();
   m_dragMode = kIdle;
-  m_view.EnablePanelRefresh();
+  m_view.Navigation().EnablePanelRefresh();
 }
 
 void CSchematicWnd::EndMoveItems(PointF offset) {
@@ -192,7 +192,7 @@ void CSchematicWnd::EndMoveItems(PointF offset) {
     for (const CItemHandle& item : m_movedItems) m_view.SetSelected(item, true);
     m_movedItemsInserted = false;
   } else {
-    m_view.MoveSelection(PointF(-offset.X, -offset.Y), false);
+    m_view.Edits().MoveSelection(PointF(-offset.X, -offset.Y), false);
     if (offset.X != 0 || offset.Y != 0) {
       std::vector<CItemHandle> items = m_view.GetSelection();
       ExecuteAction(new CSchematicActionMoveItems(&m_view, items, offset));
@@ -211,7 +211,8 @@ void CSchematicWnd::SetAutoLinkLines() {
   std::vector<CAutoLinkLine> lines;
   const float z = m_view.GetZoom();
   for (const CLinkRecord& r : m_autoLinkProposals)
-    lines.push_back({r.m_from.GetConnectorPosition(r.m_outputIndex, z), r.m_to.GetConnectorPosition(r.m_inputIndex, z)});
+    lines.push_back({r.m_from.Connectors().GetConnectorPosition(r.m_outputIndex, z),
+                     r.m_to.Connectors().GetConnectorPosition(r.m_inputIndex, z)});
   m_autoLinks = lines;
 }
 
@@ -223,10 +224,10 @@ void CSchematicWnd::StartAutoLink(const CItemHandle& item) {
   m_autoLinkOn = true;
   m_autoLinkCount = 6;
   if (m_autoComplete && GetSafeHwnd()) m_autoLinkTimer = SetTimer(kAutoLinkTimer, static_cast<UINT>(std::max(1, m_completeDelay)));
-  m_autoLinkProposals = m_view.ProposeAutoLinks(item, m_autoLinkProximity);
+  m_autoLinkProposals = m_view.Edits().ProposeAutoLinks(item, m_autoLinkProximity);
   m_autoLinkReplaced = nullptr;
   if (m_autoLinkProposals.empty()) {
-    const CSchematicView::CSpliceProposal splice = m_view.ProposeSpliceIntoLink(item);
+    const CSchematicView::CSpliceProposal splice = m_view.Edits().ProposeSpliceIntoLink(item);
     if (splice.link) {
       m_autoLinkReplaced = splice.link;
       m_autoLinkProposals = {splice.into, splice.from};
@@ -376,7 +377,7 @@ void SelectByBand(CSchematicView& view, const std::vector<CItemHandle>& base, co
   view.ClearSelection();
   for (const CItemHandle& item : base) {
     view.SetSelected(item, true);
-    if (item.IsModule()) item.ShowSyncMark();
+    if (item.IsModule()) item.Sync().ShowSyncMark();
   }
   if (band.Width >= 0)
     view.SelectInRect(band, shift);
@@ -392,7 +393,7 @@ void CSchematicWnd::DragRubberBand(POINT point) {
   const RectF old = m_view.ViewToClientRect(m_view.GetSelectionRedrawRect(true));
   SelectByBand(m_view, m_bandBaseSelection, m_bandRect, IsKeyDown(VK_SHIFT) || m_bandShift);
   for (const CItemHandle& item : m_view.GetSelection())
-    if (item.IsModule()) item.HideSyncMark();
+    if (item.IsModule()) item.Sync().HideSyncMark();
   RectF area = UnionOfAreas(old, m_view.ViewToClientRect(m_view.GetSelectionRedrawRect(true)));
   area = UnionOfAreas(area, BoxOf(ToF(m_pressPoint), ToF(m_prevPointerPoint)));
   area = UnionOfAreas(area, BoxOf(ToF(m_pressPoint), ToF(point)));
@@ -403,7 +404,7 @@ void CSchematicWnd::EndRubberBand() {
   if (m_dragMode != kRubberBand) return;
   SelectByBand(m_view, m_bandBaseSelection, m_bandRect, IsKeyDown(VK_SHIFT) || m_bandShift);
   for (const CItemHandle& item : m_view.GetSelection())
-    if (item.IsModule()) item.ShowSyncMark();
+    if (item.IsModule()) item.Sync().ShowSyncMark();
   m_bandBaseSelection.clear();
   m_bandRect = RectF();
   m_dragMode = kIdle;
@@ -430,7 +431,7 @@ void CSchematicWnd::DragResizeItem(POINT previous, POINT point) {
   if (point.y > previous.y && static_cast<float>(point.y) < r.GetBottom()) point.y = previous.y;
   const PointF a = SnapDragPoint(previous, true), b = SnapDragPoint(point, true);
   const RectF old = m_view.ViewToClientRect(m_view.GetSelectionRedrawRect(true));
-  if (m_view.ResizeSelectedItem(PointF(b.X - a.X, b.Y - a.Y)))
+  if (m_view.Edits().ResizeSelectedItem(PointF(b.X - a.X, b.Y - a.Y)))
     RedrawClientArea(UnionOfAreas(old, m_view.ViewToClientRect(m_view.GetSelectionRedrawRect(true))));
 }
 
@@ -441,7 +442,7 @@ void CSchematicWnd::EndResizeItem() {
   const RectF now = item.GetRect(1);
   ExecuteAction(new CSchematicActionResizeItem(&m_view, item, Gdiplus::SizeF(m_resizeStartRect.Width, m_resizeStartRect.Height),
                                                Gdiplus::SizeF(now.Width, now.Height)));
-  m_view.RefreshPanels(1, true);
+  m_view.Navigation().RefreshPanels(1, true);
 }
 
 // --- a new or lifted link ---
@@ -469,13 +470,13 @@ void CSchematicWnd::DragNewLink(POINT previous, POINT point) {
   CItemHandle item;
   int connector = -1;
   if (m_view.HitTestConnector(end, item, connector)) {
-    if (item.IsInputIndex(connector)) {
+    if (item.Connectors().IsInputIndex(connector)) {
       CItemHandle pressed;
       int pressedConnector = -1;
       const bool same = m_view.HitTestConnector(m_view.ClientToView(m_linkPressPoint), pressed, pressedConnector) &&
                         pressed == item && pressedConnector == connector;
-      if (m_view.CanLinkPoints(m_view.ClientToView(m_linkStart), end, same))
-        m_linkEnd = m_view.ViewToClient(item.GetConnectorPosition(connector, z));
+      if (m_view.Edits().CanLinkPoints(m_view.ClientToView(m_linkStart), end, same))
+        m_linkEnd = m_view.ViewToClient(item.Connectors().GetConnectorPosition(connector, z));
       else
         m_linkTargetValid = false;
     } else {
@@ -489,8 +490,8 @@ void CSchematicWnd::DragNewLink(POINT previous, POINT point) {
   CItemHandle pressed;
   int pressedConnector = -1;
   if (m_view.HitTestConnector(m_view.ClientToView(m_linkPressPoint), pressed, pressedConnector) &&
-      pressed.IsInputIndex(pressedConnector))
-    if (CLink* lifted = pressed.GetLastInputLink(pressedConnector))
+      pressed.Connectors().IsInputIndex(pressedConnector))
+    if (CLink* lifted = pressed.Links().GetLastInputLink(pressedConnector))
       area = UnionOfAreas(area, m_view.ViewToClientRect(CLinkHandle(lifted).GetBounds(z)));
   area = UnionOfAreas(area, GetSuggestionRect());
   RedrawClientArea(GrownRectF(area, 2 * z));
@@ -507,18 +508,19 @@ void CSchematicWnd::EndNewLink(POINT press, POINT release) {
     endConnector = MakeSuggestion(release, end);
     hasEnd = endConnector >= 0;
   }
-  if (start.IsInputIndex(startConnector)) {
+  if (start.Connectors().IsInputIndex(startConnector)) {
     if (!hasEnd) {
-      if (CLink* lifted = start.GetLastInputLink(startConnector)) ExecuteAction(new CSchematicActionDeleteLink(&m_view, CLinkRecord(lifted)));
+      if (CLink* lifted = start.Links().GetLastInputLink(startConnector))
+        ExecuteAction(new CSchematicActionDeleteLink(&m_view, CLinkRecord(lifted)));
     } else if (end == start && endConnector == startConnector) {
-      if (start.IsValidLinkIndex(startConnector, 1))
+      if (start.Links().IsValidLinkIndex(startConnector, 1))
         ExecuteAction(new CSchematicActionMoveLink(&m_view, start, startConnector, start, startConnector));
-    } else if (end.IsInputIndex(endConnector)) {
+    } else if (end.Connectors().IsInputIndex(endConnector)) {
       ExecuteAction(new CSchematicActionMoveLink(&m_view, start, startConnector, end, endConnector));
     }
     return;
   }
-  if (hasEnd && end.IsInputIndex(endConnector))
+  if (hasEnd && end.Connectors().IsInputIndex(endConnector))
     ExecuteAction(new CSchematicActionAddLink(&m_view, CLinkRecord(start, startConnector, end, endConnector), false));
 }
 
@@ -531,7 +533,7 @@ bool CSchematicWnd::OpenSelectedModule() {
   if (selection.size() == 1)
     target = selection.front();
   else if (selection.empty())
-    target = m_view.GetNavigatorModule(1, true);
+    target = m_view.Navigation().GetNavigatorModule(1, true);
   if (!target.IsModule() || !m_view.OpenModule(target.AsModule(), true)) return false;
   RefreshAfterNavigation();
   return true;
@@ -571,8 +573,9 @@ void CSchematicWnd::DrawOverlay(Gdiplus::Graphics* g, Overlay overlay) {
       }
       CItemHandle pressed;
       int connector = -1;
-      if (m_view.HitTestConnector(m_view.ClientToView(m_linkPressPoint), pressed, connector) && pressed.IsInputIndex(connector)) {
-        if (CLink* lifted = pressed.GetLastInputLink(connector)) {
+      if (m_view.HitTestConnector(m_view.ClientToView(m_linkPressPoint), pressed, connector) &&
+          pressed.Connectors().IsInputIndex(connector)) {
+        if (CLink* lifted = pressed.Links().GetLastInputLink(connector)) {
           const Gdiplus::GraphicsState state = g->Save();
           g->TranslateTransform(-scroll.X, -scroll.Y);
           lifted->Draw(g, z, nullptr, false, m_view.ClientToView(m_linkEnd), 0);

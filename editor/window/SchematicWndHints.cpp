@@ -103,7 +103,7 @@ CSchematicWnd::CHints CSchematicWnd::DecideHints(POINT point) const {
     return h;
   }
   if (m_hoverActionButton != -1) {
-    const std::vector<int> kinds = m_view.GetActionBarButtons();
+    const std::vector<int> kinds = m_view.ActionBar().GetActionBarButtons();
     const int kind = m_hoverActionButton < static_cast<int>(kinds.size()) ? kinds[static_cast<size_t>(m_hoverActionButton)] : -1;
     SplitAtFirst(wb::LoadStringResource(static_cast<UINT>(GetActionBarButtonHintId(kind))), "\n", h.title, h.text);
     h.tip = GetActionBarButtonName(kind);
@@ -113,13 +113,13 @@ CSchematicWnd::CHints CSchematicWnd::DecideHints(POINT point) const {
   CItemHandle item;
   if (!m_view.HitTestItem(view, item)) return h;
   const RectF itemRect = m_view.ViewToClientRect(item.GetRect(z));
-  if (item.HasResizeHandle() && item.IsOnResizeHandle(view, z)) {
+  if (item.HasResizeHandle() && item.Pointer().IsOnResizeHandle(view, z)) {
     h.cursor = IDC_SIZENWSE;
     return h;
   }
-  if (item.IsOnPanelSwitch(view, z)) {
+  if (item.Pointer().IsOnPanelSwitch(view, z)) {
     h.cursor = kPropertiesCursor;
-    const bool shown = item.HasSupersededGui();
+    const bool shown = item.Panels().HasSupersededGui();
     h.text = shown ? "Click to hide the module properties"
                    : "Click to show the module properties, CTRL + click to pin properties open";
     h.tip = shown ? "Hide Module Properties" : "Show Module Properties";
@@ -127,10 +127,10 @@ CSchematicWnd::CHints CSchematicWnd::DecideHints(POINT point) const {
     h.tipRect = m_view.ViewToClientRect(RectF(r.X + r.Width - 3 * z, r.Y + r.Height - 2 * z, 2 * z, 2 * z));
     return h;
   }
-  if (editing && item.IsInPanelView(view, z) && m_view.IsSelected(item)) return h;
+  if (editing && item.Pointer().IsInPanelView(view, z) && m_view.IsSelected(item)) return h;
   if (!editing || m_editItem.IsEmpty() || !m_showEditMark) {
-    if (item.HitTestGuiElement(view, z)) {
-      if (const CMousePositionInfo* info = item.GetMousePositionInfo(view, z)) {
+    if (item.Pointer().HitTestGuiElement(view, z)) {
+      if (const CMousePositionInfo* info = item.Pointer().GetMousePositionInfo(view, z)) {
         h.cursor = static_cast<HCURSOR>(GetCursorResourceId(info->m_cursor));
         if (!info->m_hint.IsEmpty()) {
           h.tip = info->m_hint;
@@ -151,15 +151,16 @@ CSchematicWnd::CHints CSchematicWnd::DecideHints(POINT point) const {
     }
     return h;
   }
-  if (item.IsOnLabel(z, view) && (!m_editItem.GetLabel().IsEmpty() || ctrl)) {
+  if (item.Pointer().IsOnLabel(z, view) && (!m_editItem.GetLabel().IsEmpty() || ctrl)) {
     h.cursor = IDC_IBEAM;
     h.text = "Click to set or change the name for the component. You can then tab between name fields";
     return h;
   }
   if (m_view.IsSelected(item)) {
-    for (int i = 0; i < item.GetConnectorCount(); ++i) {
+    for (int i = 0; i < item.Connectors().GetConnectorCount(); ++i) {
       const RectF label = m_view.GetLongLabelRect(item, i);
-      if (label.Width <= 0 || !label.Contains(view) || (item.GetConnectorLabel(i).IsEmpty() && !ctrl)) continue;
+      if (label.Width <= 0 || !label.Contains(view) || (item.Connectors().GetConnectorLabel(i).IsEmpty() && !ctrl))
+        continue;
       h.cursor = IDC_IBEAM;
       h.text = "Click to set or change the name for the connector.";
       break;
@@ -182,8 +183,8 @@ void CSchematicWnd::UpdateCursorAndHints(POINT point) {
         std::snprintf(buffer, sizeof buffer, "%d Components Selected", static_cast<int>(selection.size()));
         h.text = buffer;
       } else if (const CItemHandle& one = selection.front(); one.IsModule()) {
-        if (one.HasFrontPanel()) {
-          const RectF panel = one.GetGuiRect(1.0f);
+        if (one.Panels().HasFrontPanel()) {
+          const RectF panel = one.Panels().GetGuiRect(1.0f);
           h.title = "1 Module Selected";
           std::snprintf(buffer, sizeof buffer, "%d x %d pixels (%d x %d grid squares)",
                         static_cast<int>(std::lround(panel.Width * z)), static_cast<int>(std::lround(panel.Height * z)),
@@ -192,10 +193,10 @@ void CSchematicWnd::UpdateCursorAndHints(POINT point) {
         } else {
           h.text = "1 Module Selected";
         }
-      } else if (m_view.IsFollowingWireless()) {
+      } else if (m_view.Follow().IsFollowingWireless()) {
         int count = 0;
         bool input = false;
-        const int index = m_view.GetFollowWirelessIndex(&count, &input);
+        const int index = m_view.Follow().GetFollowWirelessIndex(&count, &input);
         if (count == 0) {
           h.text = "No wireless links for selected";
         } else if (index == 0) {

@@ -83,12 +83,12 @@ void CSchematicWnd::OnMouseWheel(UINT flags, short delta, POINT screen) {
                     std::max(0.0f, std::round((static_cast<float>(client.y) + scroll.Y) * zoom / z) - cy));
     HideInfoPanels();
     m_view.SetZoomAt(to, zoom);
-    m_view.RefreshPanels(1, true);
+    m_view.Navigation().RefreshPanels(1, true);
     m_bufferStale = true;
   } else {
     const PointF by = (flags & MK_SHIFT) ? PointF(-2 * notches, 0) : PointF(0, -2 * notches);
     m_view.ScrollBy(m_view.GetScroll(), by);
-    m_view.RefreshPanels(1, true);
+    m_view.Navigation().RefreshPanels(1, true);
   }
   Repaint(0);
   ResendMouseMove();
@@ -155,13 +155,13 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
   if (m_dragMode == kIdle && editing) {
     // A press on an output draws a new link; on a linked input it lifts the input's last link,
     // which stays attached to its output while it is dragged.
-    const int connector = item.HitTestConnector(view, z);
-    if (connector >= 0 && !item.IsInputIndex(connector)) {
-      BeginNewLink(m_view.ViewToClient(item.GetConnectorPosition(connector, z)), point);
+    const int connector = item.Connectors().HitTestConnector(view, z);
+    if (connector >= 0 && !item.Connectors().IsInputIndex(connector)) {
+      BeginNewLink(m_view.ViewToClient(item.Connectors().GetConnectorPosition(connector, z)), point);
       return;
     }
-    if (connector >= 0 && item.IsInputLinked(connector)) {
-      if (CLink* lifted = item.GetLastInputLink(connector)) {
+    if (connector >= 0 && item.Links().IsInputLinked(connector)) {
+      if (CLink* lifted = item.Links().GetLastInputLink(connector)) {
         const PointF out = CLinkHandle(lifted).GetOutputPoint();
         BeginNewLink(m_view.ViewToClient(PointF(out.X * z, out.Y * z)), point);
         return;
@@ -179,8 +179,8 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
   }
   // The component click: an interactive element takes the press; a label may be renamed; else
   // the selection follows the press.
-  CInst* element = item.HitTestGuiElement(view, z);
-  const bool onLabel = editing && item.IsOnLabel(z, view) && (!item.GetLabel().IsEmpty() || ctrl);
+  CInst* element = item.Pointer().HitTestGuiElement(view, z);
+  const bool onLabel = editing && item.Pointer().IsOnLabel(z, view) && (!item.GetLabel().IsEmpty() || ctrl);
   // Otherwise the long label of a connector the user may rename, on a selected component.
   const int renamed = editing && !onLabel ? m_view.HitTestRenameConnector(item, view, ctrl) : -1;
   // While a sync source hands out its group, a module's own elements do not keep the selection.
@@ -204,11 +204,11 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
     // The component then receives every move until the capture ends; the selection stays.
     CSingleLock lock = GuiLock(GetSynth());
     if (m_guiCapture.IsEmpty()) m_guiCapture = item;
-    item.SendLButtonDown(view, z);
+    item.Pointer().SendLButtonDown(view, z);
     return;
   }
   if (!editing || m_dragMode != kIdle) return;
-  if (m_view.GetSelection().size() == 1 && m_view.IsSelected(item) && item.IsOnResizeHandle(view, z)) {
+  if (m_view.GetSelection().size() == 1 && m_view.IsSelected(item) && item.Pointer().IsOnResizeHandle(view, z)) {
     BeginResizeItem();
   } else if (onLabel || renamed >= 0) {
     m_editItem = item;
@@ -224,7 +224,7 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
 }
 
 bool CSchematicWnd::IsOnPropertiesButton(const CItemHandle& item, PointF view) const {
-  if (!item.IsModule() || !item.ListHasSupersededGui()) return false;
+  if (!item.IsModule() || !item.Panels().ListHasSupersededGui()) return false;
   const float z = m_view.GetZoom();
   const RectF r = item.GetRect(z);
   return view.X >= r.GetRight() - 3 * z && view.X < r.GetRight() - z && view.Y >= r.GetBottom() - 2 * z &&
@@ -236,11 +236,11 @@ void CSchematicWnd::PressPropertiesButton(const CItemHandle& item, bool ctrl) {
   const std::vector<CItemHandle> selection = m_view.GetSelection();
   auto switchAll = [&] {
     for (const CItemHandle& module : selection)
-      if (module.IsModule() && module.ListHasSupersededGui()) module.ShowSupersededPanel();
+      if (module.IsModule() && module.Panels().ListHasSupersededGui()) module.Panels().ShowSupersededPanel();
   };
   if (!ctrl) {
     switchAll();
-  } else if (item.HasSupersededGui()) {
+  } else if (item.Panels().HasSupersededGui()) {
     // The pinned marks all take the opposite of the clicked module's.
     const bool pinned = !item.AsModule()->ArePropertiesPinned();
     for (const CItemHandle& module : selection)
@@ -269,8 +269,8 @@ void CSchematicWnd::OnLButtonUp(UINT flags, POINT point) {
   if (!m_guiCapture.IsEmpty()) {
     const PointF view = m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y)));
     const CItemHandle captured = m_guiCapture;
-    captured.SendCaptureLost(view, m_view.GetZoom());
-    if (m_guiCapture == captured) captured.SendLButtonUp(view, m_view.GetZoom());
+    captured.Pointer().SendCaptureLost(view, m_view.GetZoom());
+    if (m_guiCapture == captured) captured.Pointer().SendLButtonUp(view, m_view.GetZoom());
     m_guiCapture = CItemHandle();
   } else {
     switch (m_dragMode) {
@@ -319,8 +319,8 @@ void CSchematicWnd::OnLButtonUp(UINT flags, POINT point) {
         }
         const PointF view = m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y)));
         CItemHandle item;
-        if (m_view.HitTestItem(view, item) && item.HitTestGuiElement(view, m_view.GetZoom()))
-          item.SendLButtonUp(view, m_view.GetZoom());
+        if (m_view.HitTestItem(view, item) && item.Pointer().HitTestGuiElement(view, m_view.GetZoom()))
+          item.Pointer().SendLButtonUp(view, m_view.GetZoom());
         break;
       }
     }
@@ -332,7 +332,7 @@ void CSchematicWnd::OnLButtonUp(UINT flags, POINT point) {
   if (repaint && RunMode() == 0) {
     m_bufferStale = true;
     Repaint(0);
-    m_view.RefreshPanels(1, true);
+    m_view.Navigation().RefreshPanels(1, true);
   }
   m_captured = false;
   m_movedItems.clear();
@@ -353,22 +353,24 @@ void CSchematicWnd::OnLButtonDblClk(UINT flags, POINT point) {
   if (m_view.HitTestItem(view, item, (flags & MK_CONTROL) != 0)) {
     // The unlocked front panel of a selected module takes the double-click (alignment, the unit,
     // into a sub-panel or back out); it then goes on as a press.
-    if (m_dragMode == kIdle && editing && !item.IsOnResizeHandle(view, z) && FrontPanelDoubleClick(item, flags, point)) {
+    if (m_dragMode == kIdle && editing && !item.Pointer().IsOnResizeHandle(view, z) &&
+        FrontPanelDoubleClick(item, flags, point)) {
       OnLButtonDown(flags, point);
       return;
     }
-    if (m_dragMode == kIdle && item.HitTestGuiElement(view, z)) {
+    if (m_dragMode == kIdle && item.Pointer().HitTestGuiElement(view, z)) {
       CSingleLock lock = GuiLock(GetSynth());
       if (m_guiCapture.IsEmpty()) m_guiCapture = item;
-      if (item.SendLButtonDblClk(view, z)) {
+      if (item.Pointer().SendLButtonDblClk(view, z)) {
         m_guiCapture = CItemHandle();
         return;
       }
       OnLButtonDown(flags, point);
       return;
     }
-    const int connector = item.HitTestConnector(view, z);
-    const bool onLinkedInput = connector >= 0 && item.IsInputIndex(connector) && item.IsInputLinked(connector);
+    const int connector = item.Connectors().HitTestConnector(view, z);
+    const bool onLinkedInput =
+        connector >= 0 && item.Connectors().IsInputIndex(connector) && item.Links().IsInputLinked(connector);
     if (editing && (m_dragMode == kIdle || (m_dragMode == kSyncPick && (flags & MK_CONTROL))) && item.IsModule() &&
         m_view.IsSelected(item) && !onLinkedInput && OpenSelectedModule())
       return;
@@ -387,7 +389,7 @@ void CSchematicWnd::BeginPointerPan() {
     {
       Gdiplus::Graphics g(snapshot.get());
       g.SetSmoothingMode(Gdiplus::SmoothingModeHighSpeed);
-      m_view.PaintSnapshot(&g, Gdiplus::RectF(0, 0, static_cast<float>(side), static_cast<float>(side)));
+      m_view.Painter().PaintSnapshot(&g, Gdiplus::RectF(0, 0, static_cast<float>(side), static_cast<float>(side)));
     }
     m_panSnapshot = std::move(snapshot);
   }
@@ -402,7 +404,7 @@ bool CSchematicWnd::PanTo(POINT point) {
   m_hoverConnector = -1;
   m_showConnectorInfo = false;
   Repaint(0);
-  m_view.RefreshPanels(1, true);
+  m_view.Navigation().RefreshPanels(1, true);
   return true;
 }
 
@@ -416,7 +418,7 @@ void CSchematicWnd::EndPanByRelease() {
   m_view.ScrollTo(PointF(std::round(s.X), std::round(s.Y)), false);
   m_bufferStale = true;
   Repaint(0);
-  m_view.RefreshPanels(1, true);
+  m_view.Navigation().RefreshPanels(1, true);
 }
 
 void CSchematicWnd::OnMouseLeave() {
@@ -438,14 +440,15 @@ void CSchematicWnd::DispatchMouseMove(POINT point, UINT flags) {
   CSingleLock lock = GuiLock(GetSynth());
   if (!m_guiCapture.IsEmpty()) {
     const float z = m_view.GetZoom();
-    m_guiCapture.SendCapturedMouseMove(m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y))), z);
+    m_guiCapture.Pointer().SendCapturedMouseMove(
+        m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y))), z);
     return;
   }
   const PointF view = m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y)));
   const float z = m_view.GetZoom();
   const bool editing = RunMode() == 0;
   // The component under the pointer hears the move (kind 3) while it hovers there.
-  if (!m_hoverItem.IsEmpty()) m_hoverItem.SendMouseMove(view, z);
+  if (!m_hoverItem.IsEmpty()) m_hoverItem.Pointer().SendMouseMove(view, z);
   if (m_dragMode == kMovingItems) {
     m_hoverItem = CItemHandle();
   } else {
@@ -453,7 +456,7 @@ void CSchematicWnd::DispatchMouseMove(POINT point, UINT flags) {
     if (!m_view.HitTestItem(view, under)) {
       m_hoverItem = CItemHandle();
     } else if (!(under == m_hoverItem)) {
-      under.SendMouseMove(view, z);
+      under.Pointer().SendMouseMove(view, z);
       if (editing || under.IsModule()) m_hoverItem = under;
     }
   }
@@ -474,7 +477,8 @@ void CSchematicWnd::DispatchMouseMove(POINT point, UINT flags) {
   // hovered one).
   if (m_dragMode == kIdle && !(editing && IsKeyDown(VK_LMENU)) && m_hoverActionButton == -1 && !m_showConnectorInfo) {
     CItemHandle under;
-    if (m_view.HitTestItem(view, under) && under.HitTestGuiElement(view, z)) under.SendMouseMove(view, z);
+    if (m_view.HitTestItem(view, under) && under.Pointer().HitTestGuiElement(view, z))
+      under.Pointer().SendMouseMove(view, z);
   }
   if (editing) {
     UpdateActionBarHover(point);

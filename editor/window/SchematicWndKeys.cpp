@@ -169,17 +169,18 @@ bool CSchematicWnd::HandleEditorKey(UINT vk, UINT, UINT) {
     return true;
   }
   if (vk >= '1' && vk <= '9') {
-    const CItemHandle module = m_view.GetNavigatorModule(static_cast<int>(vk - '1'), false);
+    const CItemHandle module = m_view.Navigation().GetNavigatorModule(static_cast<int>(vk - '1'), false);
     if (module.IsModule() && m_view.OpenModule(module.AsModule(), true)) RefreshAfterNavigation();
     return true;
   }
   if (vk >= VK_F1 && vk <= VK_F24) {
     const int number = static_cast<int>(vk - VK_F1);
     if (shift) {
-      if (m_view.SetBookmark(CItemHandle(m_view.GetOpenModule()), number)) m_view.RefreshPanels(1, true);
+      if (m_view.Navigation().SetBookmark(CItemHandle(m_view.GetOpenModule()), number))
+        m_view.Navigation().RefreshPanels(1, true);
       return true;
     }
-    if (!m_view.GoToBookmark(number)) return false;
+    if (!m_view.Navigation().GoToBookmark(number)) return false;
     RefreshAfterNavigation();
     return true;
   }
@@ -192,7 +193,7 @@ void CSchematicWnd::ReleaseSynchronisation() {
     return;
   if (CSynth* synth = GetSynth()) synth->Registries().ReleaseAllSyncIds();
   Repaint(0);
-  m_view.RefreshPanels(1, true);
+  m_view.Navigation().RefreshPanels(1, true);
 }
 
 void CSchematicWnd::NudgeSelection(UINT vk) {
@@ -229,7 +230,7 @@ void CSchematicWnd::NudgeSelection(UINT vk) {
   if (moves || scrolled) {
     m_bufferStale = true;
     Repaint(0);
-    m_view.RefreshPanels(1, true);
+    m_view.Navigation().RefreshPanels(1, true);
   }
   m_freezeItemRedraw = false;
 }

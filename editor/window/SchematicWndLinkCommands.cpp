@@ -43,7 +43,7 @@ void CSchematicWnd::OnLinkCommand(UINT id) {
 // navigator and bookmark strips laid out again.
 void CSchematicWnd::RefreshAfterLinkCommand() {
   Repaint(0);
-  m_view.RefreshPanels(1, true);
+  m_view.Navigation().RefreshPanels(1, true);
 }
 
 void CSchematicWnd::OnAddLinkPoint() {
@@ -112,7 +112,7 @@ void CSchematicWnd::DeleteHoverLink() {
     m_hoverLink = nullptr;
     ExecuteAction(new CSchematicActionDeleteLink(&m_view, CLinkRecord(link)));
   }
-  m_view.RefreshPanels(0, true);
+  m_view.Navigation().RefreshPanels(0, true);
 }
 
 void CSchematicWnd::ToggleHoverLinkTriggers() {
@@ -121,5 +121,5 @@ void CSchematicWnd::ToggleHoverLinkTriggers() {
     const CLinkHandle handle(m_hoverLink);
     ExecuteAction(new CSchematicActionChangeLinkBlockingTriggers(&m_view, handle, !handle.IsBlockingTriggers()));
   }
-  m_view.RefreshPanels(0, true);
+  m_view.Navigation().RefreshPanels(0, true);
 }

@@ -58,10 +58,10 @@ void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
       RedrawClientArea(shown);
       return;
     }
-    CInst* element = item.HitTestGuiElement(view, z);
+    CInst* element = item.Pointer().HitTestGuiElement(view, z);
     if (element && !(m_dragMode == kSyncPick && editing)) {
       if (m_guiCapture.IsEmpty()) m_guiCapture = item;
-      item.SendRButtonDown(view, z);
+      item.Pointer().SendRButtonDown(view, z);
       return;
     }
     // In the unlocked front panel of a selected module the front-panel item menu shows.
@@ -83,7 +83,7 @@ void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
       return;
     }
     if (!editing) return ForwardRightPress(flags, point);
-    if (!item.IsOnLabel(z, view)) {
+    if (!item.Pointer().IsOnLabel(z, view)) {
       if (flags & MK_SHIFT) {
         m_view.SetSelected(item, !m_view.IsSelected(item));
       } else if (!m_view.IsSelected(item)) {
@@ -120,7 +120,7 @@ void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
     FillToolboxSubMenu(menu.GetSubMenu(0), m_toolbox->GetMenuItemNames(false), kCmdFirstFavourite);
     FillToolboxSubMenu(menu.GetSubMenu(1), m_toolbox->GetMenuItemNames(true), kCmdFirstRecent);
   }
-  m_view.SetInsertPointAt(ToF(point));
+  m_view.Edits().SetInsertPointAt(ToF(point));
   if (const UINT chosen = static_cast<UINT>(TrackContextMenu(point, menu))) OnContextMenuCommand(chosen);
 }
 
@@ -139,7 +139,7 @@ void CSchematicWnd::OnRButtonUp(UINT flags, POINT point) {
   if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
   if (!m_guiCapture.IsEmpty()) {
     const CItemHandle captured = m_guiCapture;
-    captured.SendRButtonUp(m_view.ClientToView(ToF(point)), m_view.GetZoom());
+    captured.Pointer().SendRButtonUp(m_view.ClientToView(ToF(point)), m_view.GetZoom());
     m_guiCapture = CItemHandle();
   }
   DispatchMouseMove(point, flags);
@@ -150,10 +150,10 @@ void CSchematicWnd::OnRButtonDblClk(UINT flags, POINT point) {
   const float z = m_view.GetZoom();
   CItemHandle item;
   const bool onItem = m_view.HitTestItem(view, item);
-  if (onItem && m_dragMode == kIdle && !m_showLinkInfo && item.HitTestGuiElement(view, z)) {
+  if (onItem && m_dragMode == kIdle && !m_showLinkInfo && item.Pointer().HitTestGuiElement(view, z)) {
     if (m_guiCapture.IsEmpty()) m_guiCapture = item;
-    item.SendRButtonDown(view, z);
-    item.SendRButtonDblClk(view, z);
+    item.Pointer().SendRButtonDown(view, z);
+    item.Pointer().SendRButtonDblClk(view, z);
     return;
   }
   if (!onItem && RunMode() == 0 && OpenParentModule()) return;
@@ -173,9 +173,9 @@ void CSchematicWnd::UpdateConnectorHover(POINT point) {
     const PointF view = m_view.ClientToView(ToF(point));
     const float z = m_view.GetZoom();
     // In the unlocked front panel of a selected module no connector is hovered.
-    if (m_view.HitTestItem(view, item) && !item.IsOnResizeHandle(view, z) &&
+    if (m_view.HitTestItem(view, item) && !item.Pointer().IsOnResizeHandle(view, z) &&
         !(IsPanelEditTarget(item) && CGuiEditLayer(item).HitPanel(view, z)))
-      connector = item.HitTestConnector(view, z);
+      connector = item.Connectors().HitTestConnector(view, z);
   }
   if (connector >= 0) {
     if (!m_showConnectorInfo || !(m_hoverConnectorItem == item) || m_hoverConnector != connector) {
@@ -186,8 +186,10 @@ void CSchematicWnd::UpdateConnectorHover(POINT point) {
     // an input that takes it shows the ring.
     const float z = m_view.GetZoom();
     m_hoverConnectorLinkable =
-        m_dragMode == kIdle || (item.IsInputIndex(connector) &&
-                                m_view.CanLinkPoints(m_view.ClientToView(m_linkStart), item.GetConnectorPosition(connector, z), false));
+        m_dragMode == kIdle ||
+        (item.Connectors().IsInputIndex(connector) &&
+         m_view.Edits().CanLinkPoints(m_view.ClientToView(m_linkStart),
+                                      item.Connectors().GetConnectorPosition(connector, z), false));
   } else if (m_showConnectorInfo) {
     ShowConnectorInfo(CItemHandle(), -1);
   } else {
@@ -203,7 +205,8 @@ void CSchematicWnd::UpdateLinkHover(POINT point) {
     const float z = m_view.GetZoom();
     CItemHandle item;
     const bool overItem = m_view.HitTestItem(view, item);
-    if (!(overItem && (m_view.IsSelected(item) || item.IsOnResizeHandle(view, z)))) candidate = HitTestLink(view);
+    if (!(overItem && (m_view.IsSelected(item) || item.Pointer().IsOnResizeHandle(view, z))))
+      candidate = HitTestLink(view);
   }
   const RectF before = GetHoverLinkRect();
   if (candidate) {
@@ -235,7 +238,7 @@ void CSchematicWnd::UpdateLabelHover(POINT point) {
     const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     CItemHandle item;
     if (m_view.HitTestItem(view, item, ctrl)) {
-      if (item.IsOnLabel(z, view) && (!item.GetLabel().IsEmpty() || ctrl))
+      if (item.Pointer().IsOnLabel(z, view) && (!item.GetLabel().IsEmpty() || ctrl))
         target = item;
       else if ((connector = m_view.HitTestRenameConnector(item, view, ctrl)) >= 0)
         target = item;

@@ -69,7 +69,8 @@ void CSchematicWnd::DrawAutoLinkProposal(Graphics* g) {
     return;
   }
   for (const CLinkRecord& r : m_autoLinkProposals)
-    line(r.m_from.GetConnectorPosition(r.m_outputIndex, z), r.m_to.GetConnectorPosition(r.m_inputIndex, z), r.GetColor(0));
+    line(r.m_from.Connectors().GetConnectorPosition(r.m_outputIndex, z),
+         r.m_to.Connectors().GetConnectorPosition(r.m_inputIndex, z), r.GetColor(0));
 }
 
 void CSchematicWnd::DrawEditMark(Graphics* g) {
@@ -88,11 +89,12 @@ void CSchematicWnd::DrawEditMark(Graphics* g) {
     if (!look.shown) return;
     AddRoundRectToPath(&path, m_view.ViewToClientRect(m_editItem.GetLabelEditRect(z)), z * StyleNumber(StyleIds::FloatCaptionCorner));
   } else {
-    look = MarkLook(editing, !m_editItem.GetConnectorLabel(m_editConnectorIndex).IsEmpty(), ctrl, z,
-                    StyleIds::ColorConnectorLongLabelActiveBackground, StyleIds::FloatConnectorLongLabelActiveBorder,
-                    StyleIds::ColorConnectorLongLabelActiveBorder, StyleIds::FloatConnectorLongLabelHoverBorder,
-                    StyleIds::ColorConnectorLongLabelHoverBorder, StyleIds::ColorConnectorLongLabelEmptyHoverBackground,
-                    StyleIds::FloatConnectorLongLabelEmptyHoverBorder, StyleIds::ColorConnectorLongLabelEmptyHoverBorder);
+    look =
+        MarkLook(editing, !m_editItem.Connectors().GetConnectorLabel(m_editConnectorIndex).IsEmpty(), ctrl, z,
+                 StyleIds::ColorConnectorLongLabelActiveBackground, StyleIds::FloatConnectorLongLabelActiveBorder,
+                 StyleIds::ColorConnectorLongLabelActiveBorder, StyleIds::FloatConnectorLongLabelHoverBorder,
+                 StyleIds::ColorConnectorLongLabelHoverBorder, StyleIds::ColorConnectorLongLabelEmptyHoverBackground,
+                 StyleIds::FloatConnectorLongLabelEmptyHoverBorder, StyleIds::ColorConnectorLongLabelEmptyHoverBorder);
     if (!look.shown) return;
     // The mark stops at the component body grown by half the active-selection border.
     const float halfBorder = z * StyleNumber(StyleIds::FloatActiveSelection) * 0.5f;
@@ -100,7 +102,7 @@ void CSchematicWnd::DrawEditMark(Graphics* g) {
     clip = std::make_unique<CClipScope>(g, body, Gdiplus::CombineModeExclude);
     const float c = z * StyleNumber(StyleIds::FloatConnectorLongLabelCorner);
     const RectF label = m_view.ViewToClientRect(m_view.GetLongLabelRect(m_editItem, m_editConnectorIndex));
-    if (m_editItem.IsInputIndex(m_editConnectorIndex))
+    if (m_editItem.Connectors().IsInputIndex(m_editConnectorIndex))
       AddRoundRectToPath(&path, label, c, 0, 0, c);
     else
       AddRoundRectToPath(&path, label, 0, c, c, 0);
@@ -114,7 +116,9 @@ void CSchematicWnd::DrawEditMark(Graphics* g) {
 }
 
 CConnectorBase* CSchematicWnd::GetHoverConnector() const {
-  return m_showConnectorInfo && !m_hoverConnectorItem.IsEmpty() ? m_hoverConnectorItem.GetConnector(m_hoverConnector) : nullptr;
+  return m_showConnectorInfo && !m_hoverConnectorItem.IsEmpty()
+             ? m_hoverConnectorItem.Connectors().GetConnector(m_hoverConnector)
+             : nullptr;
 }
 
 RectF CSchematicWnd::GetHoverConnectorRect() const {

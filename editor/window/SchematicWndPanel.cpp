@@ -28,7 +28,8 @@ bool IsKeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 }  // namespace
 
 bool CSchematicWnd::IsPanelEditTarget(const CItemHandle& item) const {
-  return RunMode() == 0 && item.IsModule() && m_view.IsSelected(item) && item.HasFrontPanel() && !item.IsPanelShown();
+  return RunMode() == 0 && item.IsModule() && m_view.IsSelected(item) && item.Panels().HasFrontPanel() &&
+         !item.Panels().IsPanelShown();
 }
 
 void CSchematicWnd::FocusEditLayer(const CItemHandle& module) {
@@ -79,7 +80,7 @@ bool CSchematicWnd::FrontPanelButtonDown(const CItemHandle& item, UINT flags, PO
     m_dragMode = kResizingPanel;
     m_panelResizeStart = point;
     m_guiHandleKind = edge;
-    m_panelResizeRect = layer.GetFocus().GetGuiRect(z);
+    m_panelResizeRect = layer.GetFocus().Panels().GetGuiRect(z);
     return true;
   }
   if ((flags & MK_CONTROL) && IsOnGuiCoordinates(view, z)) {
@@ -118,7 +119,7 @@ void CSchematicWnd::ChangeGuiAlignment(int handleKind) {
   ExecuteAction(new CSchematicGuiActionChangeItemAlignment(&m_view, item, handleKind, !wb::HasPanelFlag(item, handleKind)));
   m_bufferStale = true;
   Repaint(0);
-  m_view.RefreshPanels(1, true);
+  m_view.Navigation().RefreshPanels(1, true);
 }
 
 // --- the double-click ---
@@ -133,7 +134,7 @@ bool CSchematicWnd::FrontPanelDoubleClick(const CItemHandle& item, UINT flags, P
     ChangeGuiAlignment(handle);
     return true;
   }
-  if (!item.IsInPanelView(view, z)) return false;
+  if (!item.Pointer().IsInPanelView(view, z)) return false;
   if ((flags & MK_CONTROL) && IsOnGuiCoordinates(view, z)) {
     ToggleGuiMeasurementUnit();
     return true;
@@ -242,7 +243,7 @@ void CSchematicWnd::FrontPanelDrag(UINT flags, POINT previous, POINT point) {
   const float z = m_view.GetZoom();
   switch (m_dragMode) {
     case kResizingPanel:
-      GetEditLayer().GetFocus().SetPanelRect(GetPanelResizeRect(point), z);
+      GetEditLayer().GetFocus().Panels().SetPanelRect(GetPanelResizeRect(point), z);
       RedrawSelectionArea(0);
       break;
     case kResizingPanelItem: {
@@ -320,5 +321,5 @@ void CSchematicWnd::NudgeGuiSelection(UINT vk) {
   ExecuteAction(new CSchematicGuiActionMoveItems(&m_view, items, offset));
   m_bufferStale = true;
   Repaint(0);
-  m_view.RefreshPanels(1, true);
+  m_view.Navigation().RefreshPanels(1, true);
 }

@@ -59,7 +59,7 @@ std::vector<int> CSchematicWnd::UsableInputs(const CItemHandle& item) const {
   CItemHandle start;
   int output = -1;
   if (!m_view.HitTestConnector(m_view.ClientToView(m_linkStart), start, output)) return usable;
-  for (int i = 0; i < item.GetInputCount(); ++i)
+  for (int i = 0; i < item.Connectors().GetInputCount(); ++i)
     if (CLinkRecord(start, output, item, i).CanLink()) usable.push_back(i);
   return usable;
 }
@@ -74,19 +74,19 @@ void CSchematicWnd::UpdateSuggestion() {
     if (m_suggestionIndex >= m_suggestions.size()) m_suggestionIndex = 0;
     const CToolboxItemKey& key = m_suggestions[m_suggestionIndex];
     CItemHandle trial;
-    const int allowed = m_view.CanInsertItem(key.IsModuleFile() ? TypeIds::Custom : key.typeId);
+    const int allowed = m_view.Edits().CanInsertItem(key.IsModuleFile() ? TypeIds::Custom : key.typeId);
     if (allowed == -1 || allowed > 0) {
       if (key.IsModuleFile() || key.location.GetKind() != CModuleFileLocation::kNone)
         trial = CItemHandle(m_toolbox ? m_toolbox->InstantiateItem(key, &scratch, 0, 0, z) : nullptr);
       else
-        trial = m_view.CreateItem(PointF(0, 0), key.typeId, &scratch);
+        trial = m_view.Edits().CreateItem(PointF(0, 0), key.typeId, &scratch);
     }
     const std::vector<int> usable = trial.IsEmpty() ? std::vector<int>() : UsableInputs(trial);
     if (!usable.empty()) {
       if (m_suggestionConnector >= usable.size()) m_suggestionConnector = 0;
       const RectF r = trial.GetRect(z);
       m_suggestionBounds = PointF(std::round(r.X), std::round(r.Y));
-      m_suggestionAnchor = trial.GetConnectorPosition(usable[m_suggestionConnector], z);
+      m_suggestionAnchor = trial.Connectors().GetConnectorPosition(usable[m_suggestionConnector], z);
       m_suggestionImage = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(r.Width) + 2, static_cast<INT>(r.Height) + 2,
                                                             Gdiplus::PixelFormat32bppPARGB);
       Gdiplus::Graphics g(m_suggestionImage.get());
@@ -109,7 +109,7 @@ int CSchematicWnd::MakeSuggestion(POINT release, CItemHandle& made) {
                                                static_cast<float>(release.y) - m_suggestionAnchor.Y));
   if (!InsertToolboxItemAt(key, at) || m_view.GetSelection().size() != 1) return -1;
   made = m_view.GetSelection().front();
-  m_view.RefreshPanels(1, true);
+  m_view.Navigation().RefreshPanels(1, true);
   if (m_toolbox) m_toolbox->RedrawItems();
   const std::vector<int> usable = UsableInputs(made);
   return m_suggestionConnector < usable.size() ? usable[m_suggestionConnector] : -1;

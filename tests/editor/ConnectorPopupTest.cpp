@@ -74,7 +74,7 @@ struct ConnectorPopup : ::testing::Test {
 };
 
 TEST_F(ConnectorPopup, LayoutByKindOfConnector) {
-  const int moduleInputTypes = static_cast<int>(CItemHandle(in).GetConnectorTypes(0).size());
+  const int moduleInputTypes = static_cast<int>(CItemHandle(in).Connectors().GetConnectorTypes(0).size());
   ASSERT_EQ(moduleInputTypes, 40);
   struct Case {
     const char* name;
@@ -126,7 +126,7 @@ TEST_F(ConnectorPopup, TypesTheConnectorMayNotTakeLeaveNoGapsAndEmptyGroupsNoSep
   // The Ruby component's script types: each group keeps only its allowed types.
   CIOModifierWnd popup(nullptr, CItemHandle(ruby), 0);
   popup.BuildButtons();
-  const auto allowed = CItemHandle(ruby).GetConnectorTypes(0);
+  const auto allowed = CItemHandle(ruby).Connectors().GetConnectorTypes(0);
   std::vector<const CGOIOModifierBtn*> types;
   for (const auto& b : popup.GetButtons())
     if (b->GetId() == kConnectorTypeButtonId) types.push_back(b.get());
@@ -198,7 +198,7 @@ TEST_F(PopupOnWindow, ChoosingIntRetypesTheConnectorAsOneEditThatUndoes) {
   CIOModifierWnd* popup = CIOModifierWnd::Open(&wnd, POINT{50, 60}, CItemHandle(in), 0);
   ASSERT_NE(popup, nullptr);
   EXPECT_FALSE(wnd.IsWindowEnabled());  // modal over the schematic window
-  EXPECT_EQ(popup->GetCurrentType(), CItemHandle(in).GetConnectorType(0));
+  EXPECT_EQ(popup->GetCurrentType(), CItemHandle(in).Connectors().GetConnectorType(0));
   RECT placed;
   popup->GetWindowRect(&placed);
   EXPECT_EQ(placed.left, 50);
@@ -207,21 +207,21 @@ TEST_F(PopupOnWindow, ChoosingIntRetypesTheConnectorAsOneEditThatUndoes) {
   Click(popup, TypeButton(popup, ConnectorTypes::Int));
   EXPECT_FALSE(IsWindow(handle));  // closed after the choice (and deleted)
   EXPECT_TRUE(wnd.IsWindowEnabled());
-  EXPECT_EQ(CItemHandle(in).GetConnectorType(0), ConnectorTypes::Int);
+  EXPECT_EQ(CItemHandle(in).Connectors().GetConnectorType(0), ConnectorTypes::Int);
   EXPECT_NE(Bytes(), before);
   ASSERT_TRUE(wnd.Commands().Undo());
   EXPECT_EQ(Bytes(), before);
 }
 
 TEST_F(PopupOnWindow, ReleasedOffTheButtonNothingHappensAndEscapeCloses) {
-  const int type = CItemHandle(in).GetConnectorType(0);
+  const int type = CItemHandle(in).Connectors().GetConnectorType(0);
   CIOModifierWnd* popup = CIOModifierWnd::Open(&wnd, POINT{10, 10}, CItemHandle(in), 0);
   ASSERT_NE(popup, nullptr);
   const CGOIOModifierBtn* button = TypeButton(popup, ConnectorTypes::Int);
   Click(popup, button, 30);
   EXPECT_TRUE(IsWindow(popup->GetSafeHwnd()));
   EXPECT_FALSE(button->IsPressed());
-  EXPECT_EQ(CItemHandle(in).GetConnectorType(0), type);
+  EXPECT_EQ(CItemHandle(in).Connectors().GetConnectorType(0), type);
   const HWND handle = popup->GetSafeHwnd();
   popup->PostMessage(WM_KEYDOWN, VK_ESCAPE, 1);
   loop.PumpMessages();
@@ -271,15 +271,15 @@ TEST_F(PopupOnWindow, HoverHintsNameTheTypeOrTheCommand) {
 TEST_F(PopupOnWindow, TextCommands) {
   const CItemHandle r(ruby);
   ExecuteConnectorCommand(&wnd, r, 0, "*Add");
-  EXPECT_EQ(r.GetInputCount(), 3);
+  EXPECT_EQ(r.Connectors().GetInputCount(), 3);
   ExecuteConnectorCommand(&wnd, r, 1, "*Delete$");  // the one added after the first
-  EXPECT_EQ(r.GetInputCount(), 2);
+  EXPECT_EQ(r.Connectors().GetInputCount(), 2);
   ExecuteConnectorCommand(&wnd, r, 0, "*MoveUp");  // the first cannot move up
   ExecuteConnectorCommand(&wnd, r, 0, "*Unknown");
   EXPECT_EQ(history.GetUndoCount(), 2u);
   ExecuteConnectorCommand(&wnd, r, 0, "*MoveDn");
   EXPECT_EQ(history.GetUndoCount(), 3u);
-  EXPECT_EQ(r.GetConnectorLabel(1), CString("x"));
+  EXPECT_EQ(r.Connectors().GetConnectorLabel(1), CString("x"));
   // The rename button's text opens the rename edit on the connector.
   ExecuteConnectorCommand(&wnd, r, 1, "*Name");
   EXPECT_TRUE(wnd.Gestures().GetRenameEdit().IsOpen());

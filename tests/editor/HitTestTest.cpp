@@ -90,8 +90,8 @@ TEST_F(HitTests, LabelAreaNeedsALabelOrCtrl) {
 
 TEST_F(HitTests, ConnectorsButNeverInvisibleOnes) {
   CItemHandle handle(a);
-  ASSERT_EQ(handle.GetInputCount(), 1);
-  const PointF at = handle.GetConnectorPosition(0, z);
+  ASSERT_EQ(handle.Connectors().GetInputCount(), 1);
+  const PointF at = handle.Connectors().GetConnectorPosition(0, z);
   CItemHandle item;
   int connector = -1;
   ASSERT_TRUE(view.HitTestConnector(at, item, connector));
@@ -100,7 +100,7 @@ TEST_F(HitTests, ConnectorsButNeverInvisibleOnes) {
   a->GetInput(0)->SetType(ConnectorTypes::Invisible);
   EXPECT_FALSE(view.HitTestConnector(at, item, connector));
   EXPECT_EQ(connector, -1);
-  EXPECT_EQ(handle.HitTestConnector(at, z), -1);
+  EXPECT_EQ(handle.Connectors().HitTestConnector(at, z), -1);
 }
 
 TEST_F(HitTests, RubberBandsEitherWay) {
@@ -138,7 +138,7 @@ TEST_F(HitTests, SelectionRedrawRectHoldsTheItemsAndTheirLabels) {
   EXPECT_GE(redraw.GetRight(), item.GetRight() + 0.75f * z);
   // The input's long label box lies left of its connector.
   const RectF label = view.GetLongLabelRect(CItemHandle(a), 0);
-  EXPECT_LT(label.GetRight(), CItemHandle(a).GetConnectorPosition(0, z).X);
+  EXPECT_LT(label.GetRight(), CItemHandle(a).Connectors().GetConnectorPosition(0, z).X);
   EXPECT_GE(label.Width, z);
 }
 

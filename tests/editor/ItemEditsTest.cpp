@@ -51,7 +51,7 @@ CInst* Place(CInstCustom* module, int typeId, float x, float y, const char* labe
 
 CLink* Join(CInst* from, int output, CInst* to, int input) {
   const CItemHandle f(from);
-  return f.AddLink(f.GetInputCount() + output, CItemHandle(to), input, false);
+  return f.Links().AddLink(f.Connectors().GetInputCount() + output, CItemHandle(to), input, false);
 }
 
 TEST(LinkRule, EveryPairOfTypesAsThePythonModelOfTheTableSays) {
@@ -77,9 +77,9 @@ TEST(LinkRule, ATemplateEndTakesOnlyItsSelectableTypes) {
   const float at[2] = {2, 2};
   CInst* selector = s.Add(wb::CreateComponentChecked(TypeIds::AllAdd, s.root(), at));
   const CItemHandle h(selector);
-  const int n = h.GetInputCount();
-  ASSERT_EQ(h.GetConnectorType(n), Template);
-  const std::vector<int> offered = h.GetConnectorTypes(n);
+  const int n = h.Connectors().GetInputCount();
+  ASSERT_EQ(h.Connectors().GetConnectorType(n), Template);
+  const std::vector<int> offered = h.Connectors().GetConnectorTypes(n);
   for (int e : {String, Float, Int, Mono, Boolean}) {
     wbtest::CProbe* to = s.Probe({e}, {});
     const bool listed = offered.empty() || std::find(offered.begin(), offered.end(), e) != offered.end();
@@ -128,7 +128,8 @@ TEST(LinkRule, ALinkThatWouldJoinPolyEndsOfBothKindsIsRefused) {
   };
   for (const Case& c : cases) {
     const CItemHandle from(c.from);
-    const CLinkRecord record(from, from.GetInputCount() + (c.from == voices ? 1 : 0), CItemHandle(c.to), 0);
+    const CLinkRecord record(from, from.Connectors().GetInputCount() + (c.from == voices ? 1 : 0), CItemHandle(c.to),
+                             0);
     EXPECT_EQ(record.WouldJoinPolyEnds(), c.joins) << c.from->GetTypeId() << " to " << c.to->GetTypeId();
     EXPECT_EQ(record.CanLink(), !c.joins);
   }
@@ -138,8 +139,9 @@ TEST(LinkRule, ALinkThatWouldJoinPolyEndsOfBothKindsIsRefused) {
   s.synth.SetSampleRate(48000.0f, true);
   auto* output = s.Add(new wbtest::CTestOutput(s.root(), 1));
   s.Link(mixer, 0, output, 0);
-  EXPECT_TRUE(CLinkRecord(CItemHandle(section), CItemHandle(section).GetInputCount(), CItemHandle(observed), 0)
-                  .WouldJoinPolyEnds());
+  EXPECT_TRUE(
+      CLinkRecord(CItemHandle(section), CItemHandle(section).Connectors().GetInputCount(), CItemHandle(observed), 0)
+          .WouldJoinPolyEnds());
   AudioRoadOf(s.synth).RebuildAudio();
   EXPECT_EQ(static_cast<CInstVoicesToPoly*>(voices)->GetEndPoints().count(dynamic_cast<IPolyStreamEndPoint*>(mixer)), 1u);
 }
@@ -151,21 +153,21 @@ TEST(ConnectorEdits, RubyConnectorsStandTwoUnitsApartAndTakeTheTypeBeforeThem) {
   ruby->SetConnectors({}, {});
   ruby->SetOff(true, false);
   const CItemHandle h(ruby);
-  ASSERT_NE(h.InsertInput(-1), nullptr);
-  ASSERT_NE(h.InsertInput(0), nullptr);
-  EXPECT_EQ(h.InsertInput(5), nullptr);
-  h.SetConnectorType(1, Int);
-  ASSERT_NE(h.InsertInput(1), nullptr);
+  ASSERT_NE(h.Connectors().InsertInput(-1), nullptr);
+  ASSERT_NE(h.Connectors().InsertInput(0), nullptr);
+  EXPECT_EQ(h.Connectors().InsertInput(5), nullptr);
+  h.Connectors().SetConnectorType(1, Int);
+  ASSERT_NE(h.Connectors().InsertInput(1), nullptr);
   struct Expect {
     int type, y;
   } inputs[] = {{String, 1}, {Int, 3}, {Int, 5}};
-  ASSERT_EQ(h.GetInputCount(), 3);
+  ASSERT_EQ(h.Connectors().GetInputCount(), 3);
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(ruby->GetInput(k)->GetType(), inputs[k].type) << k;
     EXPECT_EQ(ruby->GetInput(k)->GetOffsetY(), inputs[k].y) << k;
     EXPECT_EQ(ruby->GetInput(k)->GetIndex(), k);
   }
-  ASSERT_NE(h.InsertOutput(-2), nullptr);
+  ASSERT_NE(h.Connectors().InsertOutput(-2), nullptr);
   EXPECT_EQ(ruby->GetOutput(0)->GetOffsetX(), static_cast<int>(h.GetRect(1).Width) - 2);
   EXPECT_EQ(ruby->GetOutput(0)->GetOffsetY(), 1);
 
@@ -173,12 +175,12 @@ TEST(ConnectorEdits, RubyConnectorsStandTwoUnitsApartAndTakeTheTypeBeforeThem) {
   wbtest::CProbe* source = s.Probe({}, {Int});
   CLink* link = Join(source, 0, ruby, 1);
   CConnectorIn* second = ruby->GetInput(1);
-  CConnectorIn* taken = h.RemoveInput(1);
+  CConnectorIn* taken = h.Connectors().RemoveInput(1);
   ASSERT_EQ(taken, second);
   EXPECT_EQ(ruby->GetInput(1)->GetOffsetY(), 3);
   EXPECT_TRUE(source->GetOutput(0)->GetLinks().empty());
   EXPECT_FALSE(s.root()->GetContents()->HasLink(link));
-  h.RestoreInput(taken);
+  h.Connectors().RestoreInput(taken);
   EXPECT_EQ(ruby->GetInput(1), second);
   EXPECT_EQ(second->GetOffsetY(), 3);
   EXPECT_EQ(source->GetOutput(0)->GetLinks().front(), link);
@@ -186,7 +188,7 @@ TEST(ConnectorEdits, RubyConnectorsStandTwoUnitsApartAndTakeTheTypeBeforeThem) {
 
   // Moving the third input up swaps it with the second.
   CConnectorIn* third = ruby->GetInput(2);
-  h.MoveConnector(2, true);
+  h.Connectors().MoveConnector(2, true);
   EXPECT_EQ(ruby->GetInput(1), third);
   EXPECT_EQ(third->GetOffsetY(), 3);
   EXPECT_EQ(third->GetIndex(), 1);
@@ -224,11 +226,11 @@ TEST(LinkEdits, OrdersAtAnInputAndAnOutput) {
   CLink* lc = Join(c, 0, to, 0);
   const CItemHandle t(to);
   auto order = [&] { return to->GetInput(0)->GetLinks(); };
-  EXPECT_TRUE(t.ReorderInputLink(0, -1, 0));
+  EXPECT_TRUE(t.Links().ReorderInputLink(0, -1, 0));
   EXPECT_EQ(order(), (std::vector<CLink*>{lc, la, lb}));
-  EXPECT_TRUE(t.ReorderInputLink(0, 1, 1));
+  EXPECT_TRUE(t.Links().ReorderInputLink(0, 1, 1));
   EXPECT_EQ(order(), (std::vector<CLink*>{lc, la, lb}));
-  EXPECT_FALSE(t.ReorderInputLink(0, 3, 0));
+  EXPECT_FALSE(t.Links().ReorderInputLink(0, 3, 0));
   EXPECT_EQ(lb->GetInputOrder(), 2);
 
   // Move Link on one input: the last link to the front; undo puts the front one back at the end.
@@ -245,9 +247,9 @@ TEST(LinkEdits, OrdersAtAnInputAndAnOutput) {
   std::vector<CLink*> out;
   for (int k = 0; k < 3; ++k) out.push_back(Join(from, 0, s.Probe({Float}, {}), 0));
   out[2]->SetOutputOrder(3);
-  CLink* third = CItemHandle(from).AddLink(0, CItemHandle(s.Probe({Float}, {})), 0, false, 2, -1);
+  CLink* third = CItemHandle(from).Links().AddLink(0, CItemHandle(s.Probe({Float}, {})), 0, false, 2, -1);
   EXPECT_EQ(from->GetOutput(0)->GetLinks()[2], third);
-  CLink* last = CItemHandle(from).AddLink(0, CItemHandle(s.Probe({Float}, {})), 0, false);
+  CLink* last = CItemHandle(from).Links().AddLink(0, CItemHandle(s.Probe({Float}, {})), 0, false);
   EXPECT_EQ(from->GetOutput(0)->GetLinks().back(), last);
   for (int k = 0; k < 5; ++k) EXPECT_EQ(from->GetOutput(0)->GetLinks()[static_cast<size_t>(k)]->GetOutputOrder(), k);
 }
@@ -261,7 +263,7 @@ TEST(LinkEdits, LinkSetsOfAGroup) {
   CLink* inner = Join(a, 0, b, 0);
   CLink* out = Join(b, 0, outside, 0);
   CLink* self = Join(b, 0, b, 0);
-  EXPECT_EQ(CItemHandle(b).CollectLinks(true, true), (std::vector<CLink*>{inner, self, out}));
+  EXPECT_EQ(CItemHandle(b).Links().CollectLinks(true, true), (std::vector<CLink*>{inner, self, out}));
   const std::vector<CItemHandle> group{CItemHandle(a), CItemHandle(b)};
   EXPECT_EQ(CollectItemLinks(group), (std::vector<CLink*>{in, inner, self, out}));
   EXPECT_EQ(CollectInternalLinks(group), (std::vector<CLink*>{inner, self}));
@@ -337,20 +339,20 @@ TEST(UndoHistory, ItemsFreedWhenTheRedoSideIsDroppedAreForgotten) {
   CInst* field = Place(s.root(), TypeIds::AllEdit_11, 30, 10, "f");
   std::vector<CItemHandle> items{CItemHandle(m), CItemHandle(field)};
   view.SetSelected(CItemHandle(field), true);
-  EXPECT_TRUE(view.SetBookmark(CItemHandle(m), 0));
+  EXPECT_TRUE(view.Navigation().SetBookmark(CItemHandle(m), 0));
   int edits = 0;
   history.SetEditedHandler([&] { ++edits; });
   ExecuteEdit(view, &history, new CSchematicActionAddItems(&view, items), CItemHandle());
   EXPECT_TRUE(history.Undo());  // the items are out again, owned by the action on the redo side
   EXPECT_TRUE(view.GetSelection().empty());
-  EXPECT_TRUE(view.GetBookmarkRows().empty());
+  EXPECT_TRUE(view.Navigation().GetBookmarkRows().empty());
   ExecuteEdit(view, &history, new CSchematicActionRenameItem(&view, CItemHandle(s.root()), "root"), CItemHandle());
   EXPECT_FALSE(history.CanRedo());
   EXPECT_EQ(edits, 3);
   EXPECT_EQ(s.root()->GetContents()->GetComponents().size(), 0u);
   Gdiplus::Bitmap picture(64, 64);
   Gdiplus::Graphics g(&picture);
-  view.PaintWithSelection(&g, RectF(0, 0, 64, 64));
+  view.Painter().PaintWithSelection(&g, RectF(0, 0, 64, 64));
 }
 
 TEST(UndoHistory, ARefusedPushDropsTheEditAndTheSavedMarkFollowsTheHistory) {
@@ -506,12 +508,12 @@ TEST(ConnectorEdits, TheScriptHearsOfInsertedRemovedAndMovedInputs) {
   };
   ASSERT_EQ(seen(), "[1.0, 2.0]");
   const CItemHandle h(ruby);
-  h.MoveConnector(1, true);
+  h.Connectors().MoveConnector(1, true);
   EXPECT_EQ(seen(), "[2.0, 1.0]");
   // The new first input is a String input without links: its value is the empty text.
-  h.InsertInput(-1);
+  h.Connectors().InsertInput(-1);
   EXPECT_EQ(seen(), "[\"\", 2.0, 1.0]");
-  delete h.RemoveInput(1);
+  delete h.Connectors().RemoveInput(1);
   EXPECT_EQ(seen(), "[\"\", 1.0]");
 }
 
@@ -525,16 +527,16 @@ TEST(CreateItem, PointsBecomeGridUnitsInsideTheExtentAtEveryZoom) {
   CSchematicView view(nullptr);
   view.SetSynth(&s.synth);
   s.root()->SetViewZoom(8);
-  const CItemHandle corner = view.CreateItem(PointF(3, -20), TypeIds::AllEdit_11);
+  const CItemHandle corner = view.Edits().CreateItem(PointF(3, -20), TypeIds::AllEdit_11);
   ASSERT_FALSE(corner.IsEmpty());
   const RectF r = corner.GetRect(1);
-  const RectF far = view.CreateItem(PointF(1e6f, 1e6f), TypeIds::AllEdit_11).GetRect(1);
+  const RectF far = view.Edits().CreateItem(PointF(1e6f, 1e6f), TypeIds::AllEdit_11).GetRect(1);
   // The extent is 1024 grid units whatever the zoom: the new item's right and bottom edges stay
   // inside it at zoom 8 as at zoom 1.
   EXPECT_LE(far.X + far.Width, 1024);
   EXPECT_LE(far.Y + far.Height, 1024);
   s.root()->SetViewZoom(1);
-  const RectF near = view.CreateItem(PointF(1e6f, 1e6f), TypeIds::AllEdit_11).GetRect(1);
+  const RectF near = view.Edits().CreateItem(PointF(1e6f, 1e6f), TypeIds::AllEdit_11).GetRect(1);
   EXPECT_EQ(near.X, far.X);
   EXPECT_EQ(near.Y, far.Y);
   // The component's own position is grid (1, 0); its rectangle starts where its body does.
@@ -548,7 +550,7 @@ TEST(CreateItem, PointsBecomeGridUnitsInsideTheExtentAtEveryZoom) {
 namespace {
 
 PointF HotCentre(const CItemHandle& item, int n, float z) {
-  const RectF r = item.GetConnectorHotRect(n, z);
+  const RectF r = item.Connectors().GetConnectorHotRect(n, z);
   return PointF(r.X + r.Width / 2, r.Y + r.Height / 2);
 }
 
@@ -564,20 +566,20 @@ TEST(LinkProposals, PointsSelectionAndSplice) {
   CInst* left = Place(s.root(), TypeIds::AllEdit_11, 2, 2);
   CInst* right = Place(s.root(), TypeIds::AllEdit_11, 30, 2);
   const CItemHandle l(left), r(right);
-  const PointF out = HotCentre(l, l.GetInputCount(), z), in = HotCentre(r, 0, z);
-  EXPECT_TRUE(view.CanLinkPoints(out, in, false));
-  EXPECT_FALSE(view.CanLinkPoints(in, out, false));  // an input as the source
+  const PointF out = HotCentre(l, l.Connectors().GetInputCount(), z), in = HotCentre(r, 0, z);
+  EXPECT_TRUE(view.Edits().CanLinkPoints(out, in, false));
+  EXPECT_FALSE(view.Edits().CanLinkPoints(in, out, false));  // an input as the source
   Join(left, 0, right, 0);
-  EXPECT_FALSE(view.CanLinkPoints(out, in, false));
-  EXPECT_TRUE(view.CanLinkPoints(out, in, true));
-  EXPECT_FALSE(view.CanLinkPoints(PointF(-50, -50), in, true));
+  EXPECT_FALSE(view.Edits().CanLinkPoints(out, in, false));
+  EXPECT_TRUE(view.Edits().CanLinkPoints(out, in, true));
+  EXPECT_FALSE(view.Edits().CanLinkPoints(PointF(-50, -50), in, true));
 
   // "Link Selected" on three fields in a row: the first to the second, the second to the third.
   CInst* a = Place(s.root(), TypeIds::AllEdit_11, 2, 30);
   CInst* b = Place(s.root(), TypeIds::AllEdit_11, 30, 30);
   CInst* c = Place(s.root(), TypeIds::AllEdit_11, 60, 30);
   for (CInst* item : {c, a, b}) view.SetSelected(CItemHandle(item), true);
-  const std::vector<CLinkRecord> proposed = view.ProposeLinksForSelection();
+  const std::vector<CLinkRecord> proposed = view.Edits().ProposeLinksForSelection();
   ASSERT_EQ(proposed.size(), 2u);
   EXPECT_EQ(proposed[0], CLinkRecord(CItemHandle(a), 1, CItemHandle(b), 0));
   EXPECT_EQ(proposed[1], CLinkRecord(CItemHandle(b), 1, CItemHandle(c), 0));
@@ -587,11 +589,11 @@ TEST(LinkProposals, PointsSelectionAndSplice) {
   CInst* to = Place(s.root(), TypeIds::AllEdit_11, 60, 60);
   CLink* link = Join(from, 0, to, 0);
   CInst* dropped = Place(s.root(), TypeIds::AllEdit_11, 30, 59);
-  const CSchematicView::CSpliceProposal splice = view.ProposeSpliceIntoLink(CItemHandle(dropped));
+  const CSchematicView::CSpliceProposal splice = view.Edits().ProposeSpliceIntoLink(CItemHandle(dropped));
   EXPECT_EQ(splice.link, link);
   EXPECT_EQ(splice.into, CLinkRecord(CItemHandle(from), 1, CItemHandle(dropped), 0));
   EXPECT_EQ(splice.from, CLinkRecord(CItemHandle(dropped), 1, CItemHandle(to), 0));
-  EXPECT_EQ(view.ProposeSpliceIntoLink(CItemHandle(left)).link, nullptr);
+  EXPECT_EQ(view.Edits().ProposeSpliceIntoLink(CItemHandle(left)).link, nullptr);
 }
 
 }  // namespace

@@ -90,10 +90,10 @@ TEST(ItemHandleText, TheRenameTextJoinsLabelAndLongLabelAndSplitsBack) {
   m->RebuildConnectors();
   const CItemHandle h0(m);
   pin->SetLabel("gain\\nGain in dB");
-  EXPECT_EQ(h0.GetConnectorLabel(0), "Gain in dB");
+  EXPECT_EQ(h0.Connectors().GetConnectorLabel(0), "Gain in dB");
   pin->SetLabel("gain\\n");
-  EXPECT_EQ(h0.GetConnectorLabel(0), "gain");
-  EXPECT_EQ(h0.GetConnectorDefaultLabel(0), "gain");
+  EXPECT_EQ(h0.Connectors().GetConnectorLabel(0), "gain");
+  EXPECT_EQ(h0.Connectors().GetConnectorDefaultLabel(0), "gain");
   // Anything else edits its label as it is.
   m->SetLabel("A\\nB");
   EXPECT_EQ(CItemHandle(m).GetEditLabel(), "A\\nB");
@@ -148,17 +148,17 @@ TEST_F(Wireless, StepsCycleThroughThePartnersAndBack) {
   for (const Case& c : cases) {
     CItemHandle at(out);
     for (size_t i = 1; i < c.cycle.size(); ++i) {
-      at = source.GetNextWirelessPartner(at, c.reverse);
+      at = source.Wireless().GetNextWirelessPartner(at, c.reverse);
       EXPECT_EQ(at.GetItem(), c.cycle[i]) << "reverse " << c.reverse << " step " << i;
     }
   }
   // A current item that is no partner gives the item itself; a non-wireless item nothing.
   CInst* probe = s.Probe({}, {});
-  EXPECT_EQ(source.GetNextWirelessPartner(CItemHandle(probe), false).GetItem(), out);
-  EXPECT_TRUE(CItemHandle(probe).GetNextWirelessPartner(CItemHandle(probe), false).IsEmpty());
+  EXPECT_EQ(source.Wireless().GetNextWirelessPartner(CItemHandle(probe), false).GetItem(), out);
+  EXPECT_TRUE(CItemHandle(probe).Wireless().GetNextWirelessPartner(CItemHandle(probe), false).IsEmpty());
   // An input steps through the outputs feeding it.
-  EXPECT_EQ(CItemHandle(ins[1]).GetNextWirelessPartner(CItemHandle(ins[1]), false).GetItem(), out);
-  EXPECT_EQ(CItemHandle(ins[1]).GetNextWirelessPartner(CItemHandle(out), false).GetItem(), ins[1]);
+  EXPECT_EQ(CItemHandle(ins[1]).Wireless().GetNextWirelessPartner(CItemHandle(ins[1]), false).GetItem(), out);
+  EXPECT_EQ(CItemHandle(ins[1]).Wireless().GetNextWirelessPartner(CItemHandle(out), false).GetItem(), ins[1]);
 }
 
 TEST_F(Wireless, PartnerPositions) {
@@ -176,7 +176,8 @@ TEST_F(Wireless, PartnerPositions) {
   for (const Case& c : cases) {
     int count = -7;
     bool isInput = true;
-    EXPECT_EQ(CItemHandle(c.item).GetWirelessPartnerPosition(CItemHandle(c.current), &count, &isInput), c.position);
+    EXPECT_EQ(CItemHandle(c.item).Wireless().GetWirelessPartnerPosition(CItemHandle(c.current), &count, &isInput),
+              c.position);
     EXPECT_EQ(count, c.count);
     EXPECT_EQ(isInput, c.isInput);
   }
@@ -195,10 +196,10 @@ TEST_F(Wireless, ALockedOutputRelinksNothing) {
     return count;
   };
   const int before = fed();
-  CItemHandle(out).RelinkOldWirelessGroup();
+  CItemHandle(out).Wireless().RelinkOldWirelessGroup();
   EXPECT_EQ(fed(), before);
   out->ReturnToSchematic();
-  CItemHandle(out).RelinkOldWirelessGroup();
+  CItemHandle(out).Wireless().RelinkOldWirelessGroup();
   EXPECT_EQ(fed(), 3);
 }
 
@@ -206,20 +207,20 @@ TEST_F(Wireless, ResendAndRetriggerReachTheFarSide) {
   wbtest::CProbe* source = s.Probe({}, {Float});
   wbtest::CProbe* sink = s.Probe({Float}, {});
   // Nothing linked: nothing sent.
-  CItemHandle(ins[0]).ResendWirelessInput();
-  CItemHandle(out).RetriggerWirelessOutput();
+  CItemHandle(ins[0]).Wireless().ResendWirelessInput();
+  CItemHandle(out).Wireless().RetriggerWirelessOutput();
   EXPECT_TRUE(sink->triggers.empty());
   ASSERT_NE(s.Link(source, 0, out, 0), nullptr);
   ASSERT_NE(s.Link(ins[0], 0, sink, 0), nullptr);
-  CItemHandle(ins[0]).ResendWirelessInput();
+  CItemHandle(ins[0]).Wireless().ResendWirelessInput();
   ASSERT_EQ(sink->triggers.size(), 1u);
-  CItemHandle(out).RetriggerWirelessOutput();
+  CItemHandle(out).Wireless().RetriggerWirelessOutput();
   ASSERT_EQ(sink->triggers.size(), 2u);
   EXPECT_NE(sink->triggers[0].id, sink->triggers[1].id);  // each a fresh trigger
   // Only inputs resend and only internal outputs retrigger.
-  CItemHandle(out).ResendWirelessInput();
-  CItemHandle(ins[0]).RetriggerWirelessOutput();
-  CItemHandle(sink).ResendWirelessInput();
+  CItemHandle(out).Wireless().ResendWirelessInput();
+  CItemHandle(ins[0]).Wireless().RetriggerWirelessOutput();
+  CItemHandle(sink).Wireless().ResendWirelessInput();
   EXPECT_EQ(sink->triggers.size(), 2u);
 }
 
@@ -282,20 +283,20 @@ TEST(ItemHandleMouse, EveryKindArrivesInGridUnitsWithTheZoom) {
     float wheel;
     bool withFiles;
   } cases[] = {
-      {[&] { return h.SendLButtonDown(p, z); }, 0, 0, false},
-      {[&] { return h.SendLButtonUp(p, z); }, 1, 0, false},
-      {[&] { return h.SendCaptureLost(p, z); }, 2, 0, false},
-      {[&] { return h.SendMouseMove(p, z); }, 3, 0, false},
-      {[&] { return h.SendCapturedMouseMove(p, z); }, 4, 0, false},
-      {[&] { return h.SendRButtonDown(p, z); }, 5, 0, false},
-      {[&] { return h.SendRButtonUp(p, z); }, 6, 0, false},
-      {[&] { return h.SendLButtonDblClk(p, z); }, 7, 0, false},
-      {[&] { return h.SendRButtonDblClk(p, z); }, 8, 0, false},
-      {[&] { return h.SendMouseWheel(p, z, 1.5f); }, 9, 1.5f, false},
-      {[&] { return h.SendCapturedMouseWheel(p, z, -2); }, 10, -2, false},
-      {[&] { return h.SendDragOver(p, z, files); }, 11, 0, true},
-      {[&] { return h.SendDragLeave(p, z, files); }, 12, 0, true},
-      {[&] { return h.SendDrop(p, z, files); }, 13, 0, true},
+      {[&] { return h.Pointer().SendLButtonDown(p, z); }, 0, 0, false},
+      {[&] { return h.Pointer().SendLButtonUp(p, z); }, 1, 0, false},
+      {[&] { return h.Pointer().SendCaptureLost(p, z); }, 2, 0, false},
+      {[&] { return h.Pointer().SendMouseMove(p, z); }, 3, 0, false},
+      {[&] { return h.Pointer().SendCapturedMouseMove(p, z); }, 4, 0, false},
+      {[&] { return h.Pointer().SendRButtonDown(p, z); }, 5, 0, false},
+      {[&] { return h.Pointer().SendRButtonUp(p, z); }, 6, 0, false},
+      {[&] { return h.Pointer().SendLButtonDblClk(p, z); }, 7, 0, false},
+      {[&] { return h.Pointer().SendRButtonDblClk(p, z); }, 8, 0, false},
+      {[&] { return h.Pointer().SendMouseWheel(p, z, 1.5f); }, 9, 1.5f, false},
+      {[&] { return h.Pointer().SendCapturedMouseWheel(p, z, -2); }, 10, -2, false},
+      {[&] { return h.Pointer().SendDragOver(p, z, files); }, 11, 0, true},
+      {[&] { return h.Pointer().SendDragLeave(p, z, files); }, 12, 0, true},
+      {[&] { return h.Pointer().SendDrop(p, z, files); }, 13, 0, true},
   };
   for (const Case& c : cases) {
     probe->events.clear();
@@ -310,7 +311,7 @@ TEST(ItemHandleMouse, EveryKindArrivesInGridUnitsWithTheZoom) {
     EXPECT_EQ(e.m_wheel, c.wheel);
     EXPECT_EQ(e.m_files, c.withFiles ? files : std::vector<CString>()) << c.kind;
   }
-  EXPECT_FALSE(CItemHandle().SendLButtonDown(p, z));
+  EXPECT_FALSE(CItemHandle().Pointer().SendLButtonDown(p, z));
 }
 
 TEST(ItemHandleLifetime, RemoveRestoreAndDelete) {
@@ -383,13 +384,13 @@ TEST_F(Panels, TheEditToggleHidesOnlyAFrontPanel) {
   } cases[] = {{withPanel, false}, {without, true}};
   for (const Case& c : cases) {
     const CItemHandle h(c.module);
-    EXPECT_TRUE(h.IsPanelShown());
-    h.TogglePanelShown();
-    EXPECT_EQ(h.IsPanelShown(), c.shownAfterToggle);
-    h.TogglePanelShown();
-    EXPECT_TRUE(h.IsPanelShown());
+    EXPECT_TRUE(h.Panels().IsPanelShown());
+    h.Panels().TogglePanelShown();
+    EXPECT_EQ(h.Panels().IsPanelShown(), c.shownAfterToggle);
+    h.Panels().TogglePanelShown();
+    EXPECT_TRUE(h.Panels().IsPanelShown());
   }
-  EXPECT_TRUE(CItemHandle(s.Probe({}, {})).IsPanelShown());
+  EXPECT_TRUE(CItemHandle(s.Probe({}, {})).Panels().IsPanelShown());
 }
 
 TEST_F(Panels, ModuleFlagsAndPanelGeometry) {
@@ -398,13 +399,13 @@ TEST_F(Panels, ModuleFlagsAndPanelGeometry) {
   m->Resize(Gdiplus::SizeF(10, 6));
   const CItemHandle h(m);
   // The legacy flag is kept only while the panel list holds a superseded panel.
-  h.SetLegacyPanelFlag(true);
-  EXPECT_FALSE(h.GetLegacyPanelFlag());
+  h.Panels().SetLegacyPanelFlag(true);
+  EXPECT_FALSE(h.Panels().GetLegacyPanelFlag());
   fake.superseded[m] = true;
-  h.SetLegacyPanelFlag(true);
-  EXPECT_TRUE(h.GetLegacyPanelFlag());
+  h.Panels().SetLegacyPanelFlag(true);
+  EXPECT_TRUE(h.Panels().GetLegacyPanelFlag());
   // A panel rectangle arrives in grid units.
-  h.SetPanelRect(RectF(16, 24, 80, 40), 8);
+  h.Panels().SetPanelRect(RectF(16, 24, 80, 40), 8);
   EXPECT_EQ(fake.lastRect.X, 2);
   EXPECT_EQ(fake.lastRect.Width, 10);
   // The panel switch: the 2z square three units left of the bottom-right corner.
@@ -418,11 +419,11 @@ TEST_F(Panels, ModuleFlagsAndPanelGeometry) {
       {{right - 8, bottom - 8}, false},    {{right - 24.01f, bottom - 8}, false},
       {{right - 16, bottom - 16.01f}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(h.IsOnPanelSwitch(c.p, 8), c.on) << c.p.X << "," << c.p.Y;
+  for (const Case& c : cases) EXPECT_EQ(h.Pointer().IsOnPanelSwitch(c.p, 8), c.on) << c.p.X << "," << c.p.Y;
   // The sync mark hides while dragged.
-  h.HideSyncMark();
+  h.Sync().HideSyncMark();
   EXPECT_TRUE(m->IsSyncMarkHidden());
-  h.ShowSyncMark();
+  h.Sync().ShowSyncMark();
   EXPECT_FALSE(m->IsSyncMarkHidden());
   // A module without a regular panel is no plug-in candidate whatever its connectors.
   EXPECT_FALSE(h.IsPluginCandidate());
@@ -431,18 +432,18 @@ TEST_F(Panels, ModuleFlagsAndPanelGeometry) {
 TEST(ItemHandlePanels, WithoutPanelLayerModulesAnswerAsPanelless) {
   wbtest::Schematic s{false};
   const CItemHandle h(Sub(s.root(), "M"));
-  EXPECT_FALSE(h.HasFrontPanel());
-  EXPECT_FALSE(h.HasRegularPanel());
-  EXPECT_TRUE(h.LacksRegularPanel());
-  EXPECT_TRUE(h.LacksModuleGui());  // no panel shown
-  EXPECT_FALSE(h.IsPanelEnabled());
-  EXPECT_EQ(h.GetGuiRect(8).Width, 0.0f);
-  EXPECT_EQ(h.HitTestGuiElement(PointF(1, 1), 8), nullptr);
+  EXPECT_FALSE(h.Panels().HasFrontPanel());
+  EXPECT_FALSE(h.Panels().HasRegularPanel());
+  EXPECT_TRUE(h.Panels().LacksRegularPanel());
+  EXPECT_TRUE(h.Panels().LacksModuleGui());  // no panel shown
+  EXPECT_FALSE(h.Panels().IsPanelEnabled());
+  EXPECT_EQ(h.Panels().GetGuiRect(8).Width, 0.0f);
+  EXPECT_EQ(h.Pointer().HitTestGuiElement(PointF(1, 1), 8), nullptr);
   // Components answer neutrally.
   const CItemHandle probe(s.Probe({}, {}));
-  EXPECT_FALSE(probe.LacksRegularPanel());
-  EXPECT_FALSE(probe.LacksModuleGui());
-  EXPECT_FALSE(probe.IsInPanelView(PointF(1, 1), 8));
+  EXPECT_FALSE(probe.Panels().LacksRegularPanel());
+  EXPECT_FALSE(probe.Panels().LacksModuleGui());
+  EXPECT_FALSE(probe.Pointer().IsInPanelView(PointF(1, 1), 8));
 }
 
 TEST(LinkColours, ALinkItsRecordAndTheirDefaults) {

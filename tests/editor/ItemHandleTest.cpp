@@ -24,19 +24,19 @@ TEST(ItemHandle, AnEmptyHandleAnswersNeutrally) {
   EXPECT_TRUE(none.GetPathText().IsEmpty());
   EXPECT_TRUE(none.GetTypeHelp().IsEmpty());
   EXPECT_EQ(none.GetZoom(), 8.0f);
-  EXPECT_TRUE(none.IsPanelShown());
+  EXPECT_TRUE(none.Panels().IsPanelShown());
   EXPECT_FALSE(none.HasResizeHandle());
-  EXPECT_FALSE(none.IsOnResizeHandle(PointF(0, 0), 8));
+  EXPECT_FALSE(none.Pointer().IsOnResizeHandle(PointF(0, 0), 8));
   EXPECT_FALSE(none.Move(PointF(1, 1)));
-  EXPECT_EQ(none.GetConnectorCount(), 0);
-  EXPECT_EQ(none.HitTestConnector(PointF(0, 0), 8), -1);
-  EXPECT_EQ(none.GetConnectorAt(PointF(0, 0), 8), nullptr);
-  EXPECT_FALSE(none.CanMoveConnector(0, true));
-  EXPECT_FALSE(none.IsValidLinkIndex(0, 0));
-  EXPECT_EQ(none.GetLastInputLink(0), nullptr);
-  EXPECT_TRUE(none.GetConnectorTypes(0).empty());
-  EXPECT_TRUE(none.GetConnectorDefaultLabel(0).IsEmpty());
-  EXPECT_FALSE(none.HasEditableConnectors());
+  EXPECT_EQ(none.Connectors().GetConnectorCount(), 0);
+  EXPECT_EQ(none.Connectors().HitTestConnector(PointF(0, 0), 8), -1);
+  EXPECT_EQ(none.Connectors().GetConnectorAt(PointF(0, 0), 8), nullptr);
+  EXPECT_FALSE(none.Connectors().CanMoveConnector(0, true));
+  EXPECT_FALSE(none.Links().IsValidLinkIndex(0, 0));
+  EXPECT_EQ(none.Links().GetLastInputLink(0), nullptr);
+  EXPECT_TRUE(none.Connectors().GetConnectorTypes(0).empty());
+  EXPECT_TRUE(none.Connectors().GetConnectorDefaultLabel(0).IsEmpty());
+  EXPECT_FALSE(none.Connectors().HasEditableConnectors());
   EXPECT_TRUE(RetargetItemHandle(none, none, none).IsEmpty());
 }
 
@@ -55,18 +55,19 @@ struct Handles : ::testing::Test {
 
 TEST_F(Handles, ConnectorsMoveWithinTheirSide) {
   const CItemHandle h(m);
-  ASSERT_EQ(h.GetInputCount(), 2);
-  ASSERT_EQ(h.GetOutputCount(), 1);
+  ASSERT_EQ(h.Connectors().GetInputCount(), 2);
+  ASSERT_EQ(h.Connectors().GetOutputCount(), 1);
   struct Case {
     int connector;
     bool up, can;
   };
   const Case cases[] = {{0, true, false}, {0, false, true}, {1, true, true}, {1, false, false},
                         {2, true, false}, {2, false, false}, {3, false, false}, {-1, true, false}};
-  for (const Case& c : cases) EXPECT_EQ(h.CanMoveConnector(c.connector, c.up), c.can) << c.connector << c.up;
-  EXPECT_EQ(h.GetInputType(2), 0);  // an output number
-  EXPECT_EQ(h.GetOutputType(0), 0);  // an input
-  EXPECT_EQ(h.GetOutputType(2), h.GetConnectorType(2));
+  for (const Case& c : cases)
+    EXPECT_EQ(h.Connectors().CanMoveConnector(c.connector, c.up), c.can) << c.connector << c.up;
+  EXPECT_EQ(h.Connectors().GetInputType(2), 0);   // an output number
+  EXPECT_EQ(h.Connectors().GetOutputType(0), 0);  // an input
+  EXPECT_EQ(h.Connectors().GetOutputType(2), h.Connectors().GetConnectorType(2));
 }
 
 TEST_F(Handles, ResizeHandleCorner) {
@@ -87,7 +88,7 @@ TEST_F(Handles, ResizeHandleCorner) {
       {"beyond the margin", {right + 1, bottom}, false},
       {"the middle", {r.X + r.Width / 2, r.Y + r.Height / 2}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(h.IsOnResizeHandle(c.point, z), c.on) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(h.Pointer().IsOnResizeHandle(c.point, z), c.on) << c.what;
   EXPECT_FALSE(CItemHandle(m->GetContents()->GetComponents()[0]).HasResizeHandle());
 }
 
@@ -98,12 +99,12 @@ TEST_F(Handles, LinkIndexesAndTheLastLink) {
   CLink* second = m->CreateLink(m->GetContents()->GetComponents()[1], 0, sink, 0);
   ASSERT_NE(second, nullptr);
   const CItemHandle h(sink);
-  EXPECT_TRUE(h.IsValidLinkIndex(0, 1));
-  EXPECT_FALSE(h.IsValidLinkIndex(0, 2));
-  EXPECT_FALSE(h.IsValidLinkIndex(0, -1));
-  EXPECT_EQ(h.GetLastInputLink(0), second);
-  EXPECT_EQ(h.GetLastInputLink(h.GetInputCount()), nullptr);  // an output number
-  EXPECT_TRUE(h.IsInputLinked(0));
+  EXPECT_TRUE(h.Links().IsValidLinkIndex(0, 1));
+  EXPECT_FALSE(h.Links().IsValidLinkIndex(0, 2));
+  EXPECT_FALSE(h.Links().IsValidLinkIndex(0, -1));
+  EXPECT_EQ(h.Links().GetLastInputLink(0), second);
+  EXPECT_EQ(h.Links().GetLastInputLink(h.Connectors().GetInputCount()), nullptr);  // an output number
+  EXPECT_TRUE(h.Links().IsInputLinked(0));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ CInstCustom* Pair(CInstCustom* parent, float x, float y) {
   CInstCustom* m = Module(parent, x, y);
   CInst* a = Place(m, TypeIds::AllEdit_11, 2, 2, "a");
   CInst* b = Place(m, TypeIds::AllEdit_11, 12, 2, "b");
-  CItemHandle(a).AddLink(CItemHandle(a).GetInputCount(), CItemHandle(b), 0, true);
+  CItemHandle(a).Links().AddLink(CItemHandle(a).Connectors().GetInputCount(), CItemHandle(b), 0, true);
   return m;
 }
 
@@ -86,7 +86,8 @@ TEST(ItemSync, CanSyncWithComparesContentsOnly) {
          }
          auto link = [](CInstCustom* m, int from, int to) {
            const CItemHandle f(m->GetContents()->GetComponents()[from]);
-           f.AddLink(f.GetInputCount(), CItemHandle(m->GetContents()->GetComponents()[to]), 0, false);
+           f.Links().AddLink(f.Connectors().GetInputCount(), CItemHandle(m->GetContents()->GetComponents()[to]), 0,
+                             false);
          };
          link(a, 0, 1), link(a, 1, 2);
          link(b, 1, 2), link(b, 0, 1);
@@ -103,10 +104,10 @@ TEST(ItemSync, CanSyncWithComparesContentsOnly) {
     CInstCustom* a = Module(root, 2, 2);
     CInstCustom* b = Module(root, 30, 2);
     c.change(a, b);
-    EXPECT_EQ(CItemHandle(a).CanSyncWith(CItemHandle(b)), c.alike) << c.name;
-    EXPECT_EQ(CItemHandle(b).CanSyncWith(CItemHandle(a)), c.alike) << c.name;
+    EXPECT_EQ(CItemHandle(a).Sync().CanSyncWith(CItemHandle(b)), c.alike) << c.name;
+    EXPECT_EQ(CItemHandle(b).Sync().CanSyncWith(CItemHandle(a)), c.alike) << c.name;
   }
-  EXPECT_FALSE(CItemHandle(root).CanSyncWith(CItemHandle(Place(root, TypeIds::AllEdit_11, 2, 2))));
+  EXPECT_FALSE(CItemHandle(root).Sync().CanSyncWith(CItemHandle(Place(root, TypeIds::AllEdit_11, 2, 2))));
 }
 
 TEST(ItemSync, GroupsAndTheirSizes) {
@@ -114,22 +115,22 @@ TEST(ItemSync, GroupsAndTheirSizes) {
   wbtest::Schematic s{false};
   CInstCustom* m = Module(s.root(), 2, 2);
   const CItemHandle h(m);
-  EXPECT_FALSE(h.IsSyncedWith(h));
+  EXPECT_FALSE(h.Sync().IsSyncedWith(h));
   m->SetSyncId(5);
-  EXPECT_TRUE(h.IsSyncedWith(h));
-  EXPECT_EQ(h.GetSyncGroupSize(), 1);
-  EXPECT_FALSE(h.IsSynced());
+  EXPECT_TRUE(h.Sync().IsSyncedWith(h));
+  EXPECT_EQ(h.Sync().GetSyncGroupSize(), 1);
+  EXPECT_FALSE(h.Sync().IsSynced());
   RegistriesOf(s.synth).ReleaseAllSyncIds();
-  EXPECT_EQ(h.GetSyncGroupSize(), 0);  // an id the engine does not count
+  EXPECT_EQ(h.Sync().GetSyncGroupSize(), 0);  // an id the engine does not count
   CInstCustom* n = Module(s.root(), 20, 2);
   n->SetSyncId(RegistriesOf(s.synth).NewSyncId());
   const CItemHandle copy = CItemHandle(n).Clone(CItemHandle(s.root()));
-  EXPECT_TRUE(CItemHandle(n).IsSynced());
-  EXPECT_EQ(CItemHandle(n).GetSyncGroupSize(), 2);
+  EXPECT_TRUE(CItemHandle(n).Sync().IsSynced());
+  EXPECT_EQ(CItemHandle(n).Sync().GetSyncGroupSize(), 2);
   CInst* inner = Place(n, TypeIds::AllEdit_11, 2, 2);
-  EXPECT_EQ(CItemHandle(inner).GetSyncedModule(), CItemHandle(n));
-  EXPECT_TRUE(CItemHandle(Place(s.root(), TypeIds::AllEdit_11, 2, 2)).GetSyncedModule().IsEmpty());
-  EXPECT_TRUE(copy.IsSyncedWith(CItemHandle(n)));
+  EXPECT_EQ(CItemHandle(inner).Sync().GetSyncedModule(), CItemHandle(n));
+  EXPECT_TRUE(CItemHandle(Place(s.root(), TypeIds::AllEdit_11, 2, 2)).Sync().GetSyncedModule().IsEmpty());
+  EXPECT_TRUE(copy.Sync().IsSyncedWith(CItemHandle(n)));
 }
 
 TEST(ItemSync, InsertedModulesLeaveTheirGroupsAndKeepTheirInnerGroups) {

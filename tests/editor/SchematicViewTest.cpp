@@ -54,7 +54,7 @@ struct View : ::testing::Test {
     auto bitmap = std::make_unique<Gdiplus::Bitmap>(w, h, Gdiplus::PixelFormat32bppARGB);
     Gdiplus::Graphics g(bitmap.get());
     g.Clear(0);
-    view.PaintSelectionOverlay(&g, RectF(0, 0, w, h), 0, rubberBand, true, grayOut);
+    view.Painter().PaintSelectionOverlay(&g, RectF(0, 0, w, h), 0, rubberBand, true, grayOut);
     return bitmap;
   }
   static ARGB Pixel(Gdiplus::Bitmap& bitmap, PointF p) {
@@ -128,12 +128,12 @@ TEST_F(View, NeighboursWrapAroundTheModule) {
 }
 
 TEST_F(View, InsertPointZoomResetAndClientRectangles) {
-  EXPECT_EQ(view.GetInsertPoint().X, 6.0f);
-  EXPECT_EQ(view.GetInsertPoint().Y, 6.0f);
+  EXPECT_EQ(view.Edits().GetInsertPoint().X, 6.0f);
+  EXPECT_EQ(view.Edits().GetInsertPoint().Y, 6.0f);
   view.ScrollTo(PointF(16, 8), false);
-  view.SetInsertPointAt(PointF(8, 8));
-  EXPECT_EQ(view.GetInsertPoint().X, 3.0f);
-  EXPECT_EQ(view.GetInsertPoint().Y, 2.0f);
+  view.Edits().SetInsertPointAt(PointF(8, 8));
+  EXPECT_EQ(view.Edits().GetInsertPoint().X, 3.0f);
+  EXPECT_EQ(view.Edits().GetInsertPoint().Y, 2.0f);
   const POINT p = view.ClientToViewInt(POINT{1, 2});
   EXPECT_EQ(p.x, 17);
   EXPECT_EQ(p.y, 10);
@@ -186,9 +186,9 @@ TEST_F(View, GrayOutCoversSelectedComponentsButNotModules) {
   const PointF onEdge(r.X, r.Y + r.Height / 2);
   const ARGB border = GetSchematicStyle(StyleIds::ColorActiveSelectionBorder).GetColour();
   EXPECT_EQ(Pixel(*plain, onEdge), border);
-  view.SetSelectionHighlight(false);
+  view.Painter().SetSelectionHighlight(false);
   EXPECT_NE(Pixel(*Overlay(false, false), onEdge), border);
-  view.SetSelectionHighlight(true);
+  view.Painter().SetSelectionHighlight(true);
 }
 
 TEST_F(View, SnapshotIsTheStaticLayerAtTheExtentsOrigin) {
@@ -197,12 +197,12 @@ TEST_F(View, SnapshotIsTheStaticLayerAtTheExtentsOrigin) {
   {
     Gdiplus::Graphics g(&layer);
     view.ScrollTo(PointF(0, 0), false);
-    view.PaintRect(&g, RectF(0, 0, w, h), 0);
+    view.Painter().PaintRect(&g, RectF(0, 0, w, h), 0);
   }
   {
     Gdiplus::Graphics g(&snapshot);
     view.ScrollTo(PointF(40, 16), false);
-    view.PaintSnapshot(&g, RectF(0, 0, w, h));
+    view.Painter().PaintSnapshot(&g, RectF(0, 0, w, h));
   }
   int differing = 0;
   for (int y = 0; y < h; ++y)
@@ -223,7 +223,7 @@ TEST_F(View, LongLabelBoxesLieBesideTheirSide) {
   }
   m->RebuildConnectors();
   const CItemHandle handle(m);
-  ASSERT_EQ(handle.GetConnectorCount(), 3);
+  ASSERT_EQ(handle.Connectors().GetConnectorCount(), 3);
   const RectF item = handle.GetRect(z);
   const RectF inputs = view.GetInputLongLabelsRect(handle), outputs = view.GetOutputLongLabelsRect(handle);
   // Only the labelled input has a box: the union is that box.
@@ -269,7 +269,7 @@ TEST_F(View, InsertPermissions) {
   for (const Case& c : cases) {
     if (c.placedInInner) place(inner, c.placedInInner);
     s.synth.Session().SetCurrentModule(c.insideInner ? inner : s.root());
-    EXPECT_EQ(view.CanInsertItem(c.typeId), c.expected) << c.what;
+    EXPECT_EQ(view.Edits().CanInsertItem(c.typeId), c.expected) << c.what;
     EXPECT_EQ(view.IsInsertAllowed(c.typeId), c.expected != 0) << c.what;
     s.synth.Session().SetCurrentModule(s.root());
     if (c.placedInInner) {
@@ -280,18 +280,18 @@ TEST_F(View, InsertPermissions) {
   }
   // Panels: one of each kind inside a module, none at the top.
   s.synth.Session().SetCurrentModule(inner);
-  EXPECT_EQ(view.CanInsertItem(TypeIds::ModuleGui_1191), 1);
-  EXPECT_EQ(view.CanInsertItem(TypeIds::ModuleGui_1192), 1);
+  EXPECT_EQ(view.Edits().CanInsertItem(TypeIds::ModuleGui_1191), 1);
+  EXPECT_EQ(view.Edits().CanInsertItem(TypeIds::ModuleGui_1192), 1);
   inner->GetContents()->AddComponent(wbtest::MakeKind(TypeIds::ModuleGui_1191, inner));
-  EXPECT_EQ(view.CanInsertItem(TypeIds::ModuleGui_1191), 0);
-  EXPECT_EQ(view.CanInsertItem(TypeIds::ModuleGui_1192), 1);
+  EXPECT_EQ(view.Edits().CanInsertItem(TypeIds::ModuleGui_1191), 0);
+  EXPECT_EQ(view.Edits().CanInsertItem(TypeIds::ModuleGui_1192), 1);
   inner->GetContents()->AddComponent(wbtest::MakeKind(TypeIds::ModuleGui_1192, inner));
-  EXPECT_EQ(view.CanInsertItem(TypeIds::ModuleGui_1192), 0);
+  EXPECT_EQ(view.Edits().CanInsertItem(TypeIds::ModuleGui_1192), 0);
   s.synth.Session().SetCurrentModule(s.root());
-  EXPECT_EQ(view.CanInsertItem(TypeIds::ModuleGui_1191), 0);
-  EXPECT_EQ(view.CanInsertItem(TypeIds::ModuleGui_1192), 0);
+  EXPECT_EQ(view.Edits().CanInsertItem(TypeIds::ModuleGui_1191), 0);
+  EXPECT_EQ(view.Edits().CanInsertItem(TypeIds::ModuleGui_1192), 0);
   CSchematicView detached{nullptr};
-  EXPECT_EQ(detached.CanInsertItem(TypeIds::Custom), 0);
+  EXPECT_EQ(detached.Edits().CanInsertItem(TypeIds::Custom), 0);
 }
 
 // With "Links on top" the static layer draws a link over the module it crosses; without, the
@@ -307,14 +307,14 @@ TEST_F(View, LinksOnTopOfComponentsOnlyWhenSet) {
   CInstCustom* source = withInner(4, TypeIds::AllOut);
   CInstCustom* target = withInner(44, TypeIds::AllIn);
   ASSERT_NE(s.Link(source, 0, target, 0), nullptr);
-  const PointF out = CItemHandle(source).GetConnectorPosition(source->GetInputCount(), z);
+  const PointF out = CItemHandle(source).Connectors().GetConnectorPosition(source->GetInputCount(), z);
   CInstCustom* across = Module("", 22, 14, 6);  // under the link's middle
   const PointF onLink(CItemHandle(across).GetRect(z).X + 20, out.Y);
   auto paint = [&](bool onTop) {
     wb::SetLinksOnTop(onTop);
     Gdiplus::Bitmap bitmap(w, 240, Gdiplus::PixelFormat32bppARGB);
     Gdiplus::Graphics g(&bitmap);
-    view.PaintRect(&g, RectF(0, 0, w, 240), 0);
+    view.Painter().PaintRect(&g, RectF(0, 0, w, 240), 0);
     return Pixel(bitmap, onLink);
   };
   const ARGB under = paint(false), over = paint(true);

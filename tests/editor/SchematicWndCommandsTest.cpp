@@ -70,10 +70,11 @@ struct WindowOn {
 // where it is), then presses and releases it.
 void ClickActionButton(CSchematicWnd& wnd, int kind, bool fromElsewhere = true) {
   CSchematicView& view = wnd.GetView();
-  const std::vector<int> kinds = view.GetActionBarButtons();
+  const std::vector<int> kinds = view.ActionBar().GetActionBarButtons();
   const auto found = std::find(kinds.begin(), kinds.end(), kind);
   ASSERT_NE(found, kinds.end()) << kind;
-  const Gdiplus::RectF button = view.ViewToClientRect(view.GetActionBarButtonRect(static_cast<int>(found - kinds.begin())));
+  const Gdiplus::RectF button =
+      view.ViewToClientRect(view.ActionBar().GetActionBarButtonRect(static_cast<int>(found - kinds.begin())));
   const LPARAM at = MAKELPARAM(static_cast<int>(button.X + button.Width / 2), static_cast<int>(button.Y + button.Height / 2));
   if (fromElsewhere) wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
   wnd.SendMessage(WM_MOUSEMOVE, 0, at);
@@ -171,7 +172,7 @@ TEST(SchematicWndCommands, TabFollowsTheCopiesOfASynchronisedModule) {
   CInstCustom* second = AddModule(a, 4, 4);
   CInstCustom* third = AddModule(b, 4, 4);
   CInstCustom* inner = AddModule(first, 4, 4);  // inside a copy: never listed
-  for (CInstCustom* m : {first, second, third, inner}) CItemHandle(m).SetSyncId(7);
+  for (CInstCustom* m : {first, second, third, inner}) CItemHandle(m).Sync().SetSyncId(7);
   WindowOn on(s.synth, s.root());
   CSchematicWnd& wnd = on.wnd;
   wnd.GetView().SetSelected(CItemHandle(first), true);
@@ -267,7 +268,7 @@ TEST(SchematicWndCommands, CreateButtonsExportTheSelectedModule) {
     SetExecutableTemplatePresent(c.programTemplate);
     select(c.selection);
     calls.clear();
-    c.plugin ? view.CreatePluginFromSelection() : wnd.Commands().ExportSelectedModule();
+    c.plugin ? view.ActionBar().CreatePluginFromSelection() : wnd.Commands().ExportSelectedModule();
     if (!*c.command) {
       EXPECT_TRUE(calls.empty());
       continue;
@@ -340,7 +341,7 @@ TEST(SchematicWndCommands, SyncPickJoinsAndLeavesTheSourcesGroup) {
     EXPECT_EQ(wnd.Gestures().GetDragMode(), CSchematicWnd::kSyncPick);
     EXPECT_EQ(history.GetUndoCount(), step.undoSteps);
     EXPECT_GT(source->GetSyncId(), 0);
-    EXPECT_EQ(CItemHandle(alike).IsSyncedWith(CItemHandle(source)), step.alikeInGroup);
+    EXPECT_EQ(CItemHandle(alike).Sync().IsSyncedWith(CItemHandle(source)), step.alikeInGroup);
     EXPECT_EQ(other->GetSyncId(), 0);
   }
   EXPECT_EQ(std::string(history.GetUndoName()), "Change Sync");
@@ -372,7 +373,7 @@ TEST(SchematicWndCommands, SetNameEditsTheWholeLabelAndTabGoesOnInReadingOrder) 
   CSchematicWnd& wnd = on.wnd;
   const CUndoHistory& history = on.history;
   wnd.GetView().SetSelected(CItemHandle(x), true);
-  const std::vector<int> kinds = wnd.GetView().GetActionBarButtons();
+  const std::vector<int> kinds = wnd.GetView().ActionBar().GetActionBarButtons();
   ASSERT_EQ(kinds[1], kActionSetName);
   wnd.Commands().OnActionBarClick(1);
   CEditAutoClose& edit = wnd.Gestures().GetRenameEdit();

@@ -64,7 +64,7 @@ TEST(SchematicWndHints, EachPlaceAndGestureShowsItsCursorTipAndStatus) {
     EXPECT_EQ(h.title, "Selected Component: " + items[0]->GetName());
     EXPECT_EQ(h.text, CItemHandle(items[0]).GetTypeHelp());
     // An action-bar button: its hint split into title and text, its name as the tip.
-    const Gdiplus::RectF button = view.ViewToClientRect(view.GetActionBarButtonRect(0));
+    const Gdiplus::RectF button = view.ViewToClientRect(view.ActionBar().GetActionBarButtonRect(0));
     h = move(button.X + button.Width / 2, button.Y + button.Height / 2);
     EXPECT_EQ(h.tip, CString("Delete"));
     EXPECT_EQ(h.title, CString("Delete"));

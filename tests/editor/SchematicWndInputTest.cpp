@@ -236,7 +236,7 @@ TEST_F(WindowInput, RightPressInAnUnlockedPanelShowsTheFrontPanelItemMenu) {
     const Gdiplus::PointF inside = view.ViewToClient(Gdiplus::PointF(panel.X + panel.Width / 2, panel.Y + panel.Height / 2));
     const LPARAM at = MAKELPARAM(static_cast<int>(inside.X), static_cast<int>(inside.Y));
     wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);  // selects m: its component menu
-    m.TogglePanelShown();                              // "Toggle Edit Panel"
+    m.Panels().TogglePanelShown();                    // "Toggle Edit Panel"
     wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);
     EXPECT_EQ(wnd.PanelEditing().GetEditLayer().GetRoot().GetItem(), module);
     EXPECT_TRUE(wnd.PanelEditing().GetEditLayer().GetSelection().empty());
@@ -244,7 +244,7 @@ TEST_F(WindowInput, RightPressInAnUnlockedPanelShowsTheFrontPanelItemMenu) {
     wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, AtPanel(wnd, 4, 4));
     ASSERT_EQ(wnd.PanelEditing().GetEditLayer().GetSelection().size(), 1u);
     EXPECT_EQ(wnd.PanelEditing().GetEditLayer().GetSelection().front().owner, subPanel);
-    m.TogglePanelShown();
+    m.Panels().TogglePanelShown();
     wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);
   });
   CMenu::SetTracker(std::move(old));
@@ -259,7 +259,7 @@ TEST_F(WindowInput, CtrlClickOnTheCoordinatesLabelSwitchesItsUnitWithoutAnEdit) 
     wnd.Commands().SetUndoHistory(&history);
     const CItemHandle m(module);
     wnd.GetView().SetSelected(m, true);
-    m.TogglePanelShown();
+    m.Panels().TogglePanelShown();
     // A click selects S's panel; its label (pixels at first) lies above it.
     const LPARAM onS = AtPanel(wnd, 4, 4);
     wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, onS);
@@ -287,7 +287,7 @@ TEST_F(WindowInput, PressOnAModuleConnectorsLongLabelRenamesIt) {
   WithWindow(wnd, [&] {
     CSchematicView& view = wnd.GetView();
     const CItemHandle m(module);
-    ASSERT_TRUE(m.CanRenameConnector(0));
+    ASSERT_TRUE(m.Connectors().CanRenameConnector(0));
     const Gdiplus::RectF label = view.ViewToClientRect(view.GetLongLabelRect(m, 0));
     const LPARAM at = MAKELPARAM(static_cast<int>(label.X + label.Width / 2), static_cast<int>(label.Y + label.Height / 2));
     // Not selected: the long label is not shown and takes nothing.

@@ -529,7 +529,7 @@ class CFakeStatusbar : public IStatusbar {
   std::vector<float> zooms;
   void AttachView(CSchematicView* v) override {
     view = v;
-    if (v) v->SetStatusbar(this);
+    if (v) v->Navigation().SetStatusbar(this);
   }
   void SetZoom(float zoom) override { zooms.push_back(zoom); }
 };
@@ -542,24 +542,24 @@ TEST_F(WindowServices, TheNavigatorListsTheModulesDownToTheOpenOne) {
   CSchematicWnd wnd;
   CSchematicView& view = wnd.GetView();
   CFakePanel navigator;
-  view.SetNavigatorPanel(&navigator);
+  view.Navigation().SetNavigatorPanel(&navigator);
   wnd.AttachSynth(&s.synth);
   using Rows = std::vector<CInstCustom*>;
-  EXPECT_EQ(view.GetNavigatorRows(), (Rows{s.root()}));
+  EXPECT_EQ(view.Navigation().GetNavigatorRows(), (Rows{s.root()}));
   ASSERT_TRUE(view.OpenModule(c, false));
-  EXPECT_EQ(view.GetNavigatorRows(), (Rows{s.root(), a, b, c}));
+  EXPECT_EQ(view.Navigation().GetNavigatorRows(), (Rows{s.root(), a, b, c}));
   EXPECT_EQ(navigator.calls.back(), "scroll smoothly");
   // Going up keeps the deeper rows; with select the module just left is selected.
   ASSERT_TRUE(view.OpenModule(a, true));
-  EXPECT_EQ(view.GetNavigatorRows(), (Rows{s.root(), a, b, c}));
+  EXPECT_EQ(view.Navigation().GetNavigatorRows(), (Rows{s.root(), a, b, c}));
   EXPECT_EQ(view.GetSelectedItems(), (std::vector<CInst*>{b}));
-  EXPECT_EQ(view.GetNavigatorModule(1, true).GetItem(), b);
-  EXPECT_EQ(view.GetNavigatorModule(0, false).GetItem(), s.root());
-  EXPECT_TRUE(view.GetNavigatorModule(9, false).IsEmpty());
-  EXPECT_TRUE(view.GetNavigatorModule(-3, true).IsEmpty());
+  EXPECT_EQ(view.Navigation().GetNavigatorModule(1, true).GetItem(), b);
+  EXPECT_EQ(view.Navigation().GetNavigatorModule(0, false).GetItem(), s.root());
+  EXPECT_TRUE(view.Navigation().GetNavigatorModule(9, false).IsEmpty());
+  EXPECT_TRUE(view.Navigation().GetNavigatorModule(-3, true).IsEmpty());
   // An unrelated module rebuilds them from the root.
   ASSERT_TRUE(view.OpenModule(other, false));
-  EXPECT_EQ(view.GetNavigatorRows(), (Rows{s.root(), other}));
+  EXPECT_EQ(view.Navigation().GetNavigatorRows(), (Rows{s.root(), other}));
   EXPECT_TRUE(view.GetSelection().empty());
   // Opening the parent of an item selects the item there.
   ASSERT_TRUE(view.OpenParentOf(CItemHandle(c), true));
@@ -567,18 +567,18 @@ TEST_F(WindowServices, TheNavigatorListsTheModulesDownToTheOpenOne) {
   EXPECT_EQ(view.GetSelectedItems(), (std::vector<CInst*>{c}));
   EXPECT_FALSE(view.OpenModule(nullptr, false));
   // Deleting a module forgets its rows and those below it.
-  view.ForgetItems({a});
-  EXPECT_EQ(view.GetNavigatorRows(), (Rows{s.root()}));
+  view.Navigation().ForgetItems({a});
+  EXPECT_EQ(view.Navigation().GetNavigatorRows(), (Rows{s.root()}));
   view.OpenModule(s.root(), false);
   // A product builds no navigator.
   {
     wb::ScopedRunMode product(3);
     CSchematicWnd productWnd;
     productWnd.AttachSynth(&s.synth);
-    EXPECT_TRUE(productWnd.GetView().GetNavigatorRows().empty());
+    EXPECT_TRUE(productWnd.GetView().Navigation().GetNavigatorRows().empty());
     productWnd.AttachSynth(nullptr);
   }
-  view.SetNavigatorPanel(nullptr);
+  view.Navigation().SetNavigatorPanel(nullptr);
   wnd.AttachSynth(&s.synth);
   wnd.AttachSynth(nullptr);
 }
@@ -589,31 +589,31 @@ TEST_F(WindowServices, BookmarksGoAndComeBack) {
   CSchematicWnd wnd;
   CSchematicView& view = wnd.GetView();
   CFakePanel bookmarks;
-  view.SetBookmarkPanel(&bookmarks);
+  view.Navigation().SetBookmarkPanel(&bookmarks);
   wnd.AttachSynth(&s.synth);
-  EXPECT_FALSE(view.SetBookmark(CItemHandle(s.Probe({}, {})), 0));  // not a module
-  EXPECT_TRUE(view.SetBookmark(CItemHandle(a), 3));
-  EXPECT_EQ(view.GetBookmarkKeyText(CItemHandle(a)), "F4");
-  EXPECT_EQ(view.GetBookmarkKeyText(CItemHandle(b)), "");
-  EXPECT_FALSE(view.SetBookmark(CItemHandle(a), 3));  // nothing to do
+  EXPECT_FALSE(view.Navigation().SetBookmark(CItemHandle(s.Probe({}, {})), 0));  // not a module
+  EXPECT_TRUE(view.Navigation().SetBookmark(CItemHandle(a), 3));
+  EXPECT_EQ(view.Navigation().GetBookmarkKeyText(CItemHandle(a)), "F4");
+  EXPECT_EQ(view.Navigation().GetBookmarkKeyText(CItemHandle(b)), "");
+  EXPECT_FALSE(view.Navigation().SetBookmark(CItemHandle(a), 3));  // nothing to do
   // Number 3 moves to b.
   bookmarks.calls.clear();
-  EXPECT_TRUE(view.SetBookmark(CItemHandle(b), 3));
+  EXPECT_TRUE(view.Navigation().SetBookmark(CItemHandle(b), 3));
   EXPECT_EQ(bookmarks.calls, (std::vector<std::string>{"relayout"}));
-  EXPECT_EQ(view.GetBookmarkKeyText(CItemHandle(a)), "");
-  EXPECT_TRUE(view.SetBookmark(CItemHandle(a), 0));
-  EXPECT_FALSE(view.GoToBookmark(7));
+  EXPECT_EQ(view.Navigation().GetBookmarkKeyText(CItemHandle(a)), "");
+  EXPECT_TRUE(view.Navigation().SetBookmark(CItemHandle(a), 0));
+  EXPECT_FALSE(view.Navigation().GoToBookmark(7));
   // The same key twice returns to the module open before the first press.
-  ASSERT_TRUE(view.GoToBookmark(3));
+  ASSERT_TRUE(view.Navigation().GoToBookmark(3));
   EXPECT_EQ(view.GetOpenModule(), b);
-  ASSERT_TRUE(view.GoToBookmark(3));
+  ASSERT_TRUE(view.Navigation().GoToBookmark(3));
   EXPECT_EQ(view.GetOpenModule(), s.root());
-  ASSERT_TRUE(view.GoToBookmark(0));
+  ASSERT_TRUE(view.Navigation().GoToBookmark(0));
   EXPECT_EQ(view.GetOpenModule(), a);
-  view.ForgetItems({b});
-  EXPECT_EQ(view.GetBookmarkRows().size(), 1u);
+  view.Navigation().ForgetItems({b});
+  EXPECT_EQ(view.Navigation().GetBookmarkRows().size(), 1u);
   view.OpenModule(s.root(), false);
-  view.SetBookmarkPanel(nullptr);
+  view.Navigation().SetBookmarkPanel(nullptr);
   wnd.AttachSynth(nullptr);
 }
 
@@ -623,21 +623,21 @@ TEST_F(WindowServices, TheStatusBarAndPanelsFollowZoom) {
   CSchematicView& view = wnd.GetView();
   CFakeStatusbar statusbar;
   CFakePanel navigator, bookmarks;
-  view.SetNavigatorPanel(&navigator);
-  view.SetBookmarkPanel(&bookmarks);
+  view.Navigation().SetNavigatorPanel(&navigator);
+  view.Navigation().SetBookmarkPanel(&bookmarks);
   statusbar.AttachView(&view);
-  EXPECT_EQ(view.GetStatusbar(), &statusbar);
+  EXPECT_EQ(view.Navigation().GetStatusbar(), &statusbar);
   EXPECT_EQ(statusbar.zooms, (std::vector<float>{view.GetZoom()}));
   navigator.calls.clear();
   view.SetZoomAt(Gdiplus::PointF(0, 0), 12.4f);
   EXPECT_EQ(statusbar.zooms.back(), 12.0f);
   EXPECT_EQ(navigator.calls, (std::vector<std::string>{"refresh 1"}));
-  view.DisablePanelRefresh();
-  view.EnablePanelRefresh();
+  view.Navigation().DisablePanelRefresh();
+  view.Navigation().EnablePanelRefresh();
   EXPECT_EQ(bookmarks.calls, (std::vector<std::string>{"refresh 1", "disable", "enable"}));
-  view.SetStatusbar(nullptr);  // the status bar goes first here
-  view.SetNavigatorPanel(nullptr);
-  view.SetBookmarkPanel(nullptr);
+  view.Navigation().SetStatusbar(nullptr);  // the status bar goes first here
+  view.Navigation().SetNavigatorPanel(nullptr);
+  view.Navigation().SetBookmarkPanel(nullptr);
   wnd.AttachSynth(nullptr);
 }
 
@@ -645,7 +645,7 @@ TEST_F(WindowServices, TheViewUnlinksItsStatusBar) {
   CFakeStatusbar statusbar;
   {
     CSchematicView view(nullptr);
-    view.SetStatusbar(&statusbar);
+    view.Navigation().SetStatusbar(&statusbar);
     EXPECT_EQ(statusbar.view, &view);
   }
   EXPECT_EQ(statusbar.view, nullptr);
@@ -659,13 +659,13 @@ TEST_F(WindowServices, TheSelectionFlashesOnceAndIsPaintedPlainAgain) {
   wnd.AttachSynth(&s.synth);
   // The edit mark's overlay pass (drawn as nothing here) tells what each render saw.
   wnd.Overlays().SetEditMark(CItemHandle(a), -1, true);
-  wnd.GetView().FlashSelection();  // nothing selected: nothing happens
+  wnd.GetView().Navigation().FlashSelection();  // nothing selected: nothing happens
   EXPECT_TRUE(wnd.flashFlags.empty());
   wnd.GetView().SetSelected(CItemHandle(a), true);
   wnd.Repaint(0);
   std::unique_ptr<Gdiplus::Bitmap> plain(wb::CaptureWindow(wnd.GetSafeHwnd()));
   wnd.flashFlags.clear();
-  wnd.GetView().FlashSelection();
+  wnd.GetView().Navigation().FlashSelection();
   // Rendered plain, redrawn flashing, repainted plain.
   EXPECT_EQ(wnd.flashFlags, (std::vector<BYTE>{0, 1, 0}));
   EXPECT_EQ(wnd.GetView().GetSelection().front().m_flag, 0);

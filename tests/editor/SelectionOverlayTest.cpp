@@ -83,7 +83,7 @@ struct Overlay : ::testing::Test {
     auto bitmap = std::make_unique<Gdiplus::Bitmap>(w, h, Gdiplus::PixelFormat32bppARGB);
     Gdiplus::Graphics g(bitmap.get());
     g.Clear(0);
-    view.PaintSelectionOverlay(&g, RectF(0, 0, w, h), 0);
+    view.Painter().PaintSelectionOverlay(&g, RectF(0, 0, w, h), 0);
     return bitmap;
   }
   static ARGB Pixel(Gdiplus::Bitmap& bitmap, PointF p) {
@@ -145,9 +145,9 @@ TEST_F(Overlay, ActionBarButtonsFollowTheSelection) {
   for (const Case& c : cases) {
     Select(c.selection);
     SetExecutableTemplatePresent(c.standalone);
-    EXPECT_EQ(view.GetActionBarButtons(), c.kinds) << c.what;
+    EXPECT_EQ(view.ActionBar().GetActionBarButtons(), c.kinds) << c.what;
     EXPECT_EQ(view.GetActionBarButtonCount(), static_cast<int>(c.kinds.size())) << c.what;
-    EXPECT_EQ(view.GetActionBarButton(static_cast<int>(c.kinds.size())), -1) << c.what;
+    EXPECT_EQ(view.ActionBar().GetActionBarButton(static_cast<int>(c.kinds.size())), -1) << c.what;
   }
   SetExecutableTemplatePresent(false);
   EXPECT_EQ(GetActionBarButtonName(11), "Create VST/VSTi");
@@ -162,7 +162,7 @@ TEST_F(Overlay, ActionBarGeometryAndHitTest) {
   Select({a, b});  // Delete, Make Module, Link Selected, Add to Toolbox
   const RectF area = view.GetItemsBounds(view.GetSelection(), true, false, false);
   ASSERT_GT(area.Width, 0);
-  const RectF bar = view.GetActionBarRect();
+  const RectF bar = view.ActionBar().GetActionBarRect();
   EXPECT_EQ(bar.X, area.X);
   EXPECT_EQ(bar.Y, area.GetBottom());
   EXPECT_EQ(bar.Width, 2 * z * 4 + 2.5f * z);
@@ -182,9 +182,9 @@ TEST_F(Overlay, ActionBarGeometryAndHitTest) {
       {{left + 3 * z, top + 2 * z}, -1},       // the bottom edge is outside
       {{left + 3 * z, top - 0.01f}, -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(view.HitTestActionBar(c.p), c.index) << c.p.X << "," << c.p.Y;
+  for (const Case& c : cases) EXPECT_EQ(view.ActionBar().HitTestActionBar(c.p), c.index) << c.p.X << "," << c.p.Y;
   view.ClearSelection();
-  EXPECT_EQ(view.HitTestActionBar(PointF(left, top)), -1);
+  EXPECT_EQ(view.ActionBar().HitTestActionBar(PointF(left, top)), -1);
 }
 
 TEST_F(Overlay, TheBarHangsUnderTheSelectionAndHighlightsTheHoveredButton) {
@@ -196,25 +196,25 @@ TEST_F(Overlay, TheBarHangsUnderTheSelectionAndHighlightsTheHoveredButton) {
   const ARGB hover = GetSchematicStyle(StyleIds::ColorActiveSelectionBtnHoverBackground).GetColour();
   ASSERT_GT(hover, 0x00FFFFFFu);  // the hover background has an alpha part, so it is drawn
   // Between two buttons, just under the bar's top edge: the bar's fill.
-  const RectF second = view.GetActionBarButtonRect(1, &area);
+  const RectF second = view.ActionBar().GetActionBarButtonRect(1, &area);
   auto bitmap = Paint();
   EXPECT_TRUE(Near(Pixel(*bitmap, PointF(second.X - 1, second.Y + z)), panel));
   // Nothing under the bar's far end.
-  EXPECT_EQ(Pixel(*bitmap, PointF(view.GetActionBarRect(&area).GetRight() + 2, second.Y + z)), 0u);
+  EXPECT_EQ(Pixel(*bitmap, PointF(view.ActionBar().GetActionBarRect(&area).GetRight() + 2, second.Y + z)), 0u);
   // The hovered button's square changes: its background under the icon.
-  view.SetHoveredActionBarButton(1);
+  view.ActionBar().SetHoveredActionBarButton(1);
   auto hovered = Paint();
   auto changed = [&](ARGB p, int x, int y) { return p != Pixel(*bitmap, PointF(x, y)); };
   EXPECT_GT(Count(*hovered, second, changed), static_cast<int>(2 * z * z));
-  const RectF third = view.GetActionBarButtonRect(2, &area);
+  const RectF third = view.ActionBar().GetActionBarButtonRect(2, &area);
   EXPECT_EQ(Count(*hovered, RectF(third.X + 1, third.Y + 1, third.Width - 2, third.Height - 2), changed), 0);
-  view.SetHoveredActionBarButton(-1);
+  view.ActionBar().SetHoveredActionBarButton(-1);
   // No bar while a rubber band runs.
   Gdiplus::Bitmap band(w, h, Gdiplus::PixelFormat32bppARGB);
   {
     Gdiplus::Graphics g(&band);
     g.Clear(0);
-    view.PaintSelectionOverlay(&g, RectF(0, 0, w, h), 0, true);
+    view.Painter().PaintSelectionOverlay(&g, RectF(0, 0, w, h), 0, true);
   }
   EXPECT_EQ(Pixel(band, PointF(second.X - 1, second.Y + z)), 0u);
 }
@@ -243,12 +243,12 @@ TEST_F(Overlay, SyncBadgeOnlyForGroupsOfTwoOrMoreAndWideEnoughModules) {
     for (int i = 1; i < c.copies; ++i) copies.push_back(Module("", 40, 20 + 6 * i, 8));
     for (CInstCustom* copy : copies) copy->SetSyncId(id);
     if (c.error) m->MarkError();
-    EXPECT_EQ(CItemHandle(m).GetSyncGroupSize(), c.copies) << c.what;
+    EXPECT_EQ(CItemHandle(m).Sync().GetSyncGroupSize(), c.copies) << c.what;
     Gdiplus::Bitmap bitmap(w, h, Gdiplus::PixelFormat32bppARGB);
     {
       Gdiplus::Graphics g(&bitmap);
       g.Clear(0);
-      view.PaintSyncCountBadge(&g, CItemHandle(m));
+      view.Follow().PaintSyncCountBadge(&g, CItemHandle(m));
     }
     const RectF r = CItemHandle(m).GetRect(z);
     EXPECT_EQ(Count(bitmap, RectF(0, 0, w, h), ink) > 0, c.badge) << c.what;
@@ -284,10 +284,10 @@ TEST_F(Follow, StepsThroughThePartnersAndBackToTheSource) {
   ASSERT_EQ(out->GetPartners().size(), 3u);
   ASSERT_EQ(out->GetPartners()[2], ins[2]);
   for (int step : expected) {
-    view.FollowWirelessNext(CItemHandle(step == 1 && !view.IsFollowingWireless() ? out : nullptr));
+    view.Follow().FollowWirelessNext(CItemHandle(step == 1 && !view.Follow().IsFollowingWireless() ? out : nullptr));
     int count = 0;
     bool side = true;
-    EXPECT_EQ(view.GetFollowWirelessIndex(&count, &side), step);
+    EXPECT_EQ(view.Follow().GetFollowWirelessIndex(&count, &side), step);
     EXPECT_EQ(count, 3);
     EXPECT_FALSE(side);
     // The step opens the module of the target and selects the followed item shown there.
@@ -295,9 +295,9 @@ TEST_F(Follow, StepsThroughThePartnersAndBackToTheSource) {
     ASSERT_EQ(view.GetSelection().size(), 1u);
     EXPECT_EQ(view.GetSelection().front().GetItem(), step == 0 ? static_cast<CInst*>(out) : ins[step - 1]);
   }
-  view.StopFollowWireless();
-  EXPECT_FALSE(view.IsFollowingWireless());
-  EXPECT_EQ(view.GetFollowWirelessIndex(nullptr, nullptr), -1);
+  view.Follow().StopFollowWireless();
+  EXPECT_FALSE(view.Follow().IsFollowingWireless());
+  EXPECT_EQ(view.Follow().GetFollowWirelessIndex(nullptr, nullptr), -1);
 }
 
 // A partner taken out of the schematic (locked, kept for undo) is never opened: it leaves the
@@ -306,10 +306,10 @@ TEST_F(Follow, ALockedPartnerIsNeverOpened) {
   wb::ScopedRunMode mode(0);
   ins[2]->RemoveFromSchematic();
   ASSERT_TRUE(ins[2]->IsLocked(false));
-  view.FollowWirelessNext(CItemHandle(out));
+  view.Follow().FollowWirelessNext(CItemHandle(out));
   for (const int step : {2, 0}) {
-    view.FollowWirelessNext(CItemHandle());
-    EXPECT_EQ(view.GetFollowWirelessIndex(nullptr, nullptr), step);
+    view.Follow().FollowWirelessNext(CItemHandle());
+    EXPECT_EQ(view.Follow().GetFollowWirelessIndex(nullptr, nullptr), step);
     EXPECT_EQ(view.GetOpenModule(), step ? subs[0] : s.root());
   }
   ins[2]->ReturnToSchematic();
@@ -317,7 +317,7 @@ TEST_F(Follow, ALockedPartnerIsNeverOpened) {
 
 TEST_F(Follow, TheOverlayShowsTheFollowedPartnerAsSelectedWithItsMark) {
   wb::ScopedRunMode mode(0);
-  view.FollowWirelessNext(CItemHandle(out));  // target: the first input
+  view.Follow().FollowWirelessNext(CItemHandle(out));  // target: the first input
   view.ClearSelection();
   const ARGB disc = GetSchematicStyle(StyleIds::ColorFollowWirelessBackground).GetColour();
   auto bitmap = Paint();
@@ -334,7 +334,7 @@ TEST_F(Follow, TheOverlayShowsTheFollowedPartnerAsSelectedWithItsMark) {
   // A deleted followed item ends the following.
   CItemHandle(ins[0]).DeleteItem();
   ins[0] = nullptr;
-  EXPECT_FALSE(view.IsFollowingWireless());
+  EXPECT_FALSE(view.Follow().IsFollowingWireless());
 }
 
 TEST_F(Overlay, EditLayersTemporaryForUnlockedSelectedModulesActiveLast) {
@@ -344,7 +344,7 @@ TEST_F(Overlay, EditLayersTemporaryForUnlockedSelectedModulesActiveLast) {
   CInstCustom* c = Module("C", 36, 4, 8);
   for (CInstCustom* m : {a, b, c}) panels.front[m] = true;
   RecordingLayers layers;
-  view.SetPanelEditLayers(&layers);
+  view.Painter().SetPanelEditLayers(&layers);
   struct Case {
     const char* what;
     std::vector<CInst*> selection;
@@ -361,14 +361,14 @@ TEST_F(Overlay, EditLayersTemporaryForUnlockedSelectedModulesActiveLast) {
   };
   for (const Case& c : cases) {
     Select(c.selection);
-    for (CInstCustom* m : c.unlocked) CItemHandle(m).TogglePanelShown();
+    for (CInstCustom* m : c.unlocked) CItemHandle(m).Panels().TogglePanelShown();
     layers.active = c.active;
     layers.calls.clear();
     Paint();
     EXPECT_EQ(layers.calls, c.calls) << c.what;
-    for (CInstCustom* m : c.unlocked) CItemHandle(m).TogglePanelShown();
+    for (CInstCustom* m : c.unlocked) CItemHandle(m).Panels().TogglePanelShown();
   }
-  view.SetPanelEditLayers(nullptr);
+  view.Painter().SetPanelEditLayers(nullptr);
 }
 
 TEST_F(Overlay, ToggleGroupsFlipEveryMemberTheSameWay) {
@@ -376,15 +376,15 @@ TEST_F(Overlay, ToggleGroupsFlipEveryMemberTheSameWay) {
   CInstCustom* b = Module("B", 20, 4, 8);
   for (CInstCustom* m : {a, b}) panels.front[m] = true;
   Select({a, b});
-  EXPECT_TRUE(view.AnyEditPanelLocked());
-  CItemHandle(a).TogglePanelShown();  // a unlocked, b locked
-  view.ToggleEditPanelLock();         // the locked one unlocks
-  EXPECT_FALSE(CItemHandle(a).IsPanelShown());
-  EXPECT_FALSE(CItemHandle(b).IsPanelShown());
-  EXPECT_FALSE(view.AnyEditPanelLocked());
-  view.ToggleEditPanelLock();  // none locked: all lock
-  EXPECT_TRUE(CItemHandle(a).IsPanelShown());
-  EXPECT_TRUE(CItemHandle(b).IsPanelShown());
+  EXPECT_TRUE(view.ActionBar().AnyEditPanelLocked());
+  CItemHandle(a).Panels().TogglePanelShown();  // a unlocked, b locked
+  view.ActionBar().ToggleEditPanelLock();      // the locked one unlocks
+  EXPECT_FALSE(CItemHandle(a).Panels().IsPanelShown());
+  EXPECT_FALSE(CItemHandle(b).Panels().IsPanelShown());
+  EXPECT_FALSE(view.ActionBar().AnyEditPanelLocked());
+  view.ActionBar().ToggleEditPanelLock();  // none locked: all lock
+  EXPECT_TRUE(CItemHandle(a).Panels().IsPanelShown());
+  EXPECT_TRUE(CItemHandle(b).Panels().IsPanelShown());
 }
 
 }  // namespace
@@ -434,7 +434,7 @@ TEST_F(Overlay, SyncFollowMarkInSyncAndOutOfSync) {
 // With nothing selected the overlay shows the followed wireless target of the open module as
 // selected, else its source when that is shown there.
 TEST_F(Follow, WithoutSelectionTheFollowedTargetOrElseTheSourceIsShown) {
-  view.FollowWirelessNext(CItemHandle(out));  // opens S and selects the first input
+  view.Follow().FollowWirelessNext(CItemHandle(out));  // opens S and selects the first input
   struct Case {
     CInstCustom* open;
     CInst* shown;

@@ -79,17 +79,18 @@ struct Bench {
     button->ToggleMakeProperty();
     a->RebuildConnectors();
     const CItemHandle h(add);
-    CItemHandle(in).AddLink(0, h, 0, true);
-    CLink* bent = CItemHandle(edit).AddLink(CItemHandle(edit).GetInputCount(), h, 1, true);
+    CItemHandle(in).Links().AddLink(0, h, 0, true);
+    CLink* bent = CItemHandle(edit).Links().AddLink(CItemHandle(edit).Connectors().GetInputCount(), h, 1, true);
     CLinkHandle(bent).SetBendPoints({PointF(8, 10)}, 1);
-    h.AddLink(h.GetInputCount(), CItemHandle(out), 0, true);
+    h.Links().AddLink(h.Connectors().GetInputCount(), CItemHandle(out), 0, true);
     a->SetSyncId(RegistriesOf(s.synth).NewSyncId());
     b = static_cast<CInstCustom*>(CItemHandle(a).Clone(CItemHandle(s.root())).GetItem());
     b->SetLabel("B");
     b->Move(0, 40);
     SessionOf(s.synth).SetCurrentModule(a);
     // Settled as after a load: the module connectors' types derived from their links.
-    for (CInstCustom* m : {a, b}) CItemHandle(m->GetContents()->GetComponents().front()).RefreshParentConnectors();
+    for (CInstCustom* m : {a, b})
+      CItemHandle(m->GetContents()->GetComponents().front()).Connectors().RefreshParentConnectors();
     AudioRoadOf(s.synth).ApplyChanges(false, false, true);
   }
   ~Bench() { SessionOf(s.synth).SetCurrentModule(nullptr); }
@@ -125,7 +126,7 @@ std::vector<Case> Cases() {
   return {
       {"Add Items",
        [](Bench& t) {
-         std::vector<CItemHandle> items{t.view.CreateItem(PointF(160, 320), TypeIds::AllMultiply)};
+         std::vector<CItemHandle> items{t.view.Edits().CreateItem(PointF(160, 320), TypeIds::AllMultiply)};
          return new CSchematicActionAddItems(&t.view, items);
        }},
       {"Delete Items",
@@ -155,16 +156,15 @@ std::vector<Case> Cases() {
       {"Add Link",
        [](Bench& t) {
          const CItemHandle e(t.edit);
-         return new CSchematicActionAddLink(&t.view, CLinkRecord(e, e.GetInputCount(), CItemHandle(t.add), 0), false);
+         return new CSchematicActionAddLink(
+             &t.view, CLinkRecord(e, e.Connectors().GetInputCount(), CItemHandle(t.add), 0), false);
        }},
       {"Delete Link",
        [](Bench& t) {
          return new CSchematicActionDeleteLink(&t.view, CLinkRecord(CItemHandle(t.in), 0, CItemHandle(t.add), 0));
        }},
       {"Move Link",
-       [](Bench& t) {
-         return new CSchematicActionMoveLink(&t.view, CItemHandle(t.add), 0, CItemHandle(t.ruby), 0);
-       }},
+       [](Bench& t) { return new CSchematicActionMoveLink(&t.view, CItemHandle(t.add), 0, CItemHandle(t.ruby), 0); }},
       {"Change Link Points",
        [](Bench& t) {
          return new CSchematicActionChangeLinkPoints(&t.view, CLinkHandle(t.LinkInto(t.add, 0)), {},
@@ -187,10 +187,7 @@ std::vector<Case> Cases() {
        [](Bench& t) { return new CSchematicActionRenameConnector(&t.view, CItemHandle(t.ruby), 0, "gain"); }},
       {"Change Connector Type",
        [](Bench& t) { return new CSchematicActionChangeConnectorType(&t.view, CItemHandle(t.ruby), 1, Float); }},
-      {"Change Sync",
-       [](Bench& t) {
-         return new CSchematicActionChangeSync(&t.view, {CItemHandle(t.sub)}, 7, false);
-       },
+      {"Change Sync", [](Bench& t) { return new CSchematicActionChangeSync(&t.view, {CItemHandle(t.sub)}, 7, false); },
        false},
       {"Change Data",
        [](Bench& t) {
@@ -204,8 +201,8 @@ std::vector<Case> Cases() {
       {"Resize Front Panel",
        [](Bench& t) {
          const float z = t.view.GetZoom();
-         return new CSchematicActionResizeFrontPanel(&t.view, CItemHandle(t.sub), CItemHandle(t.sub).GetGuiRect(z),
-                                                     RectF(2 * z, z, z, z));
+         return new CSchematicActionResizeFrontPanel(&t.view, CItemHandle(t.sub),
+                                                     CItemHandle(t.sub).Panels().GetGuiRect(z), RectF(2 * z, z, z, z));
        }},
       {"Move GUI Items",
        [](Bench& t) {
@@ -222,7 +219,8 @@ std::vector<Case> Cases() {
        }},
       {"Change Show in Parent",
        [](Bench& t) {
-         return new CSchematicActionChangeShowInParent(&t.view, {CItemHandle(t.sub)}, !CItemHandle(t.sub).IsPanelEnabled());
+         return new CSchematicActionChangeShowInParent(&t.view, {CItemHandle(t.sub)},
+                                                       !CItemHandle(t.sub).Panels().IsPanelEnabled());
        },
        false},
   };
@@ -235,8 +233,8 @@ TEST(UndoActions, EveryActionUndoesToTheSavedBytesAndRedoesToTheBytesOfItsDo) {
     const Case& c = cases[k];
     SCOPED_TRACE(c.name);
     Bench t;
-    ASSERT_TRUE(CItemHandle(t.a).IsSynced());
-    ASSERT_TRUE(CItemHandle(t.a).CanSyncWith(CItemHandle(t.b)));
+    ASSERT_TRUE(CItemHandle(t.a).Sync().IsSynced());
+    ASSERT_TRUE(CItemHandle(t.a).Sync().CanSyncWith(CItemHandle(t.b)));
     const std::vector<BYTE> before = t.Bytes();
     CSchematicAction* action = c.make(t);
     EXPECT_EQ(action->GetName(), wb::kActionTable[k].name);
@@ -250,7 +248,7 @@ TEST(UndoActions, EveryActionUndoesToTheSavedBytesAndRedoesToTheBytesOfItsDo) {
     EXPECT_EQ(!Same(done, before), c.changes);
     EXPECT_EQ(t.history.GetUndoName(), c.name);
     // The copy took the same edit: the two modules stay alike.
-    if (c.copied) EXPECT_TRUE(CItemHandle(t.a).CanSyncWith(CItemHandle(t.b)));
+    if (c.copied) EXPECT_TRUE(CItemHandle(t.a).Sync().CanSyncWith(CItemHandle(t.b)));
     ASSERT_TRUE(t.history.Undo());
     EXPECT_TRUE(Same(t.Bytes(), before));
     ASSERT_TRUE(t.history.Redo());
@@ -275,7 +273,7 @@ TEST(UndoActions, PixelsAtZoomTwoAndTheRecompileAnswers) {
   CUndoHistory history;
   CInst* a = Place(s.root(), TypeIds::AllEdit_11, 20, 20);
   CInst* b = Place(s.root(), TypeIds::AllEdit_11, 40, 20);
-  CLink* link = CItemHandle(a).AddLink(CItemHandle(a).GetInputCount(), CItemHandle(b), 0, false);
+  CLink* link = CItemHandle(a).Links().AddLink(CItemHandle(a).Connectors().GetInputCount(), CItemHandle(b), 0, false);
   const RectF before = CItemHandle(a).GetRect(1);
   std::vector<CItemHandle> moved{CItemHandle(a)};
   ExecuteEdit(view, &history, new CSchematicActionMoveItems(&view, moved, PointF(10, -6)), CItemHandle());

@@ -453,10 +453,10 @@ TEST(ViewportStrip, AddBookmarkButtonAndWirelessMarks) {
   EXPECT_EQ(button.X, t.X + t.Width - 24 - 5);
   EXPECT_EQ(button.Y, t.Y + t.Height - 12 - 5);
   // F1 and F2 taken: a press on the button gives the module F3.
-  m.view.SetBookmark(CItemHandle(m.b), 0);
-  m.view.SetBookmark(CItemHandle(m.s.root()), 1);
+  m.view.Navigation().SetBookmark(CItemHandle(m.b), 0);
+  m.view.Navigation().SetBookmark(CItemHandle(m.s.root()), 1);
   EXPECT_TRUE(navigator.Click(Gdiplus::PointF(button.X + 12, button.Y + 6)));
-  EXPECT_EQ(m.view.GetBookmarkKeyText(CItemHandle(m.a)), "F3");
+  EXPECT_EQ(m.view.Navigation().GetBookmarkKeyText(CItemHandle(m.a)), "F3");
   {
     // Held down, the badge fills with its pressed colour; released, with its normal one.
     CStyleTable& style = GetUiStyleTable();

@@ -58,7 +58,7 @@ TEST_F(Insert, AKindIsOneUndoableEdit) {
   wnd.AttachSynth(&s.synth);
   toolbox.AttachSchematicWnd(&wnd);
   EXPECT_EQ(wnd.GetToolbox(), &toolbox);
-  wnd.GetView().SetInsertPoint(Gdiplus::PointF(12, 7));
+  wnd.GetView().Edits().SetInsertPoint(Gdiplus::PointF(12, 7));
 
   const std::vector<BYTE> before = Bytes();
   toolbox.SetSearchText("multiply");

@@ -110,6 +110,11 @@ CASES = [
      lambda rect, conns, bar: ["key:Delete", "mark", "key:Ctrl+Z"], ["bytes"]),
     ("opened and saved with no edit (a version 60 front-panel chain)", "module_panel_chains_v60.bin", None, [],
      lambda rect, conns, bar: [], ["resaved"]),
+    # The double-clicks leave a move of the module under way; the right press below the window
+    # opens a menu, and the release of the click that closes it is the menu's: it moves nothing.
+    ("a context menu closed by a click during a move", "module_panel_chains_v101.bin", None, ["--fit"],
+     lambda rect, conns, bar: ["wheel:219,6,1", "dblclick:102,87", "dblclick:140,106", "rclick:120,239",
+                               "click:-10,-10", "wait:50", "click:-10,-10"], ["steps 0"]),
 ]
 SOURCE = {}  # the output point of the teaching goals' source t
 
