@@ -163,7 +163,7 @@ bool ExportVst3File(CInstCustom& module, const CString& target, const CVst3Expor
 constexpr DeviceLibraryFamily kWarnedFamilies[] = {DeviceLibraryFamily::OpenCv, DeviceLibraryFamily::Phidgets,
                                                    DeviceLibraryFamily::LabJack, DeviceLibraryFamily::Ximea,
                                                    DeviceLibraryFamily::Owl, DeviceLibraryFamily::Ftdi,
-                                                   DeviceLibraryFamily::Zigbee};
+                                                   DeviceLibraryFamily::Zigbee, DeviceLibraryFamily::VlcVideo};
 constexpr DWORD kAllFamilies = 0x1FF;
 
 // Shows one family's warning (its text and the web address of its hyperlink); answers whether its
@@ -211,10 +211,11 @@ bool ModuleNeeds(CInstCustom& module, DWORD bits) {
 }
 
 // The vision components find their companion library beside the product that holds them: a
-// product of a module with vision components gets a copy of the build's.
-void CopyVisionCompanion(CInstCustom& module, const CString& target) {
+// product of a module with vision components gets a copy of the one of its bitness (beside the
+// plug-in template of that bitness).
+void CopyVisionCompanion(CInstCustom& module, const CString& target, bool x64) {
   if (!ModuleNeeds(module, kNeedsOpenCv)) return;
-  const CString source = GetFolderOfPath(GetVst3TemplatePath(true)) + "/libwbvision.so";
+  const CString source = GetFolderOfPath(GetVst3TemplatePath(x64)) + "/libwbvision.so";
   std::error_code ignored;
   std::filesystem::copy_file(source.str(), (GetFolderOfPath(target) + "/libwbvision.so").str(),
                              std::filesystem::copy_options::overwrite_existing, ignored);
@@ -271,7 +272,7 @@ ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers,
       continue;
     }
     if (!ExportExeFile(module, targets[b], records[b], b == 1, view)) continue;
-    CopyVisionCompanion(module, targets[b]);
+    CopyVisionCompanion(module, targets[b], b == 1);
     result.written.push_back(targets[b]);
     if (records[b].m_launch) Launch({targets[b]});
   }
@@ -313,7 +314,7 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, con
       continue;
     }
     if (!ExportVst3File(module, targets[b], settings.m_vst3[b], b == 1, view)) continue;
-    CopyVisionCompanion(module, targets[b]);
+    CopyVisionCompanion(module, targets[b], b == 1);
     result.written.push_back(targets[b]);
     // Our test host shows the plug-in's editor; the bundle is three folders above its library.
     const CString host = GetInstallFolder() + "/bin/wbvst3host";
