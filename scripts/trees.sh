@@ -50,7 +50,7 @@ wb_targets32=(wirebench wbvst3host wbplugin32 wbprogram test_code test_compiler 
 
 # The 32-bit suites that the test command leaves out, as a ctest -E pattern (each with its reason
 # in docs/testing.md); empty when all of them run.
-wb_pending32='^(engine\.EngineThreads|components\.(AudioFiles|MidiFile)|plugin\.(StartUp|ExportPayload|Vst3LifeCycle)|tools\.(DspOperatorsRun|CodeListing|RenderCommand|RunCommand|CodeEditCommand))$'
+wb_pending32='^(engine\.EngineThreads|components\.MidiFile|plugin\.(StartUp|ExportPayload|Vst3LifeCycle)|tools\.(DspOperatorsRun|CodeListing|RenderCommand|RunCommand|CodeEditCommand))$'
 
 # wb_test32 [CTEST ARG...]: the 32-bit tree's suites, inside its i386 system.
 wb_test32() {
