@@ -153,23 +153,33 @@ def case_states():
     return problems
 
 
-def video(name, size, fps, seconds):
-    """An MJPG AVI of one solid colour per frame, and the colours cv2 decodes from it (BGR)."""
+def colour(k):
+    """Frame k's colour (BGR), far from that of every other of the first twenty."""
+    return (37 * k + 20) % 256, (255 - 53 * k) % 256, (90 + 101 * k) % 256
+
+
+def write_video(name, size, fps, count, frame):
+    """An MJPG AVI of `count` frames (frame(k) draws frame k), and cv2's own decode of it."""
     path = os.path.join(WORK, name + ".avi")
-    w, h = size
-    writer = cv2.VideoWriter(path, cv2.VideoWriter_fourcc(*"MJPG"), fps, (w, h))
-    for k in range(int(fps * seconds)):
-        colour = ((37 * k + 20) % 256, (255 - 53 * k) % 256, (90 + 101 * k) % 256)
-        writer.write(np.full((h, w, 3), colour, np.uint8))
+    writer = cv2.VideoWriter(path, cv2.VideoWriter_fourcc(*"MJPG"), fps, size)
+    for k in range(count):
+        writer.write(frame(k))
     writer.release()
     capture = cv2.VideoCapture(path)
     decoded = []
     while True:
-        ok, frame = capture.read()
+        ok, picture = capture.read()
         if not ok:
             break
-        decoded.append(frame.reshape(-1, 3).mean(axis=0))
+        decoded.append(picture)
     return path, decoded
+
+
+def video(name, size, fps, seconds):
+    """An MJPG AVI of one solid colour per frame, and the colours cv2 decodes from it (BGR)."""
+    w, h = size
+    path, decoded = write_video(name, size, fps, int(fps * seconds), lambda k: np.full((h, w, 3), colour(k), np.uint8))
+    return path, [picture.reshape(-1, 3).mean(axis=0) for picture in decoded]
 
 
 def frame_of(picture, decoded, tolerance=10):
@@ -245,23 +255,12 @@ def case_vision():
     """A vision component linked to the video input takes its frames as OpenCV images: its blur of
     a frame is cv2's blur of cv2's own decode of that frame (within the decoders' rounding), and
     far from the frame unblurred."""
-    path = os.path.join(WORK, "checker.avi")
     w, h = 320, 240
-    writer = cv2.VideoWriter(path, cv2.VideoWriter_fourcc(*"MJPG"), 5, (w, h))
     ys, xs = np.mgrid[0:h, 0:w]
     checker = (((xs // 16) + (ys // 16)) % 2 * 127).astype(np.uint8)[..., None]
-    for k in range(20):
-        # Grey squares over a tint of the frame's own: the edges are luma alone, the chroma even.
-        tint = np.array(((37 * k + 20) % 256, (255 - 53 * k) % 256, (90 + 101 * k) % 256), np.uint8) // 2
-        writer.write(np.broadcast_to(tint, (h, w, 3)) + checker)
-    writer.release()
-    capture = cv2.VideoCapture(path)
-    decoded = []
-    while True:
-        ok, frame = capture.read()
-        if not ok:
-            break
-        decoded.append(frame)
+    # Grey squares over a tint of the frame's own: the edges are luma alone, the chroma even.
+    path, decoded = write_video("checker", (w, h), 5, 20,
+                                lambda k: np.broadcast_to(np.array(colour(k), np.uint8) // 2, (h, w, 3)) + checker)
     folder = os.path.join(WORK, "vision")
     os.makedirs(folder, exist_ok=True)
     m = module([VIDEO, BLUR], [(0, 0, "Url", "String"), (0, 3, "Play", "Trigger"), (0, 6, "Stop", "Trigger"),
