@@ -163,7 +163,7 @@ bool ExportVst3File(CInstCustom& module, const CString& target, const CVst3Expor
 constexpr DeviceLibraryFamily kWarnedFamilies[] = {DeviceLibraryFamily::OpenCv, DeviceLibraryFamily::Phidgets,
                                                    DeviceLibraryFamily::LabJack, DeviceLibraryFamily::Ximea,
                                                    DeviceLibraryFamily::Owl, DeviceLibraryFamily::Ftdi,
-                                                   DeviceLibraryFamily::Zigbee};
+                                                   DeviceLibraryFamily::Zigbee, DeviceLibraryFamily::VlcVideo};
 constexpr DWORD kAllFamilies = 0x1FF;
 
 // Shows one family's warning (its text and the web address of its hyperlink); answers whether its

@@ -18,6 +18,8 @@ constexpr const char* kXwiimote[] = {"libxwiimote.so.2", "libxwiimote.so"};
 // The 32-bit build's data-acquisition boards and ZigBee devices (components/x86only).
 constexpr const char* kMcDaq[] = {"libcbw.so"};
 constexpr const char* kZigbee[] = {"libzbdevice.so"};
+constexpr const char* kVlc[] = {"libvlc.so.5"};
+constexpr const char* kVlccore[] = {"libvlccore.so.9"};
 constexpr const char* kCalib3d[] = {"libopencv_calib3d.so.406"};
 constexpr const char* kCore[] = {"libopencv_core.so.406"};
 constexpr const char* kDnn[] = {"libopencv_dnn.so.406"};
@@ -38,6 +40,7 @@ constexpr DeviceLibraryFile kFtdiFiles[] = {{kFtdi}};
 constexpr DeviceLibraryFile kXwiimoteFiles[] = {{kXwiimote}};
 constexpr DeviceLibraryFile kMcDaqFiles[] = {{kMcDaq}};
 constexpr DeviceLibraryFile kZigbeeFiles[] = {{kZigbee}};
+constexpr DeviceLibraryFile kVlcFiles[] = {{kVlc}, {kVlccore}};
 // The monitor's libraries are reached through a .NET bridge, which has no Linux build.
 constexpr DeviceLibraryFile kOwlFiles[] = {{}};
 constexpr DeviceLibraryFile kOpenCvFiles[] = {{kCalib3d},    {kCore},      {kDnn},      {kFeatures2d},
@@ -51,6 +54,9 @@ constexpr DeviceLibraryFamilyInfo kFamilies[] = {
     {0, 32200, kXwiimoteFiles, false},  // the Wii remotes need no check after loading
     {0, 11220, kMcDaqFiles, false},     // the boards' components report at their first poll
     {kNeedsZigbee, 11212, kZigbeeFiles, false},
+    // The VLC video input checks libvlc and its plug-ins itself (components/x86only/VlcLibrary.h):
+    // this row gives the export's warning its text and its files.
+    {kNeedsVlcVideo, 11217, kVlcFiles, false},
 };
 constexpr size_t kFamilyCount = std::size(kFamilies);
 

@@ -15,7 +15,7 @@
 
 namespace wb {
 
-enum class DeviceLibraryFamily { OpenCv, Phidgets, LabJack, Ximea, Owl, Ftdi, Wiimote, McDaq, Zigbee };
+enum class DeviceLibraryFamily { OpenCv, Phidgets, LabJack, Ximea, Owl, Ftdi, Wiimote, McDaq, Zigbee, VlcVideo };
 
 // Needs-library bits.
 constexpr DWORD kNeedsOpenCv = 0x1, kNeedsPhidgets = 0x2, kNeedsLabJack = 0x10, kNeedsXimea = 0x20,
@@ -26,6 +26,8 @@ constexpr DWORD kNeedsGameControllers = 0x4;
 constexpr DWORD kNeedsFtdi = 0x100;
 // The ZigBee components (32-bit build), through libzbdevice.so.
 constexpr DWORD kNeedsZigbee = 0x40;
+// The VLC video input (32-bit build), through libvlc.so.5 and its plug-ins.
+constexpr DWORD kNeedsVlcVideo = 0x8;
 
 struct DeviceLibraryFile {
   std::span<const char* const> names;  // tried in order; empty: a file with no Linux build

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "components/devices/vision/VisionLibrary.h"
 #include "model/Connector.h"
 
 namespace {
@@ -211,8 +212,22 @@ void CInstVlcVideoStreamIn::DestroyPlayer() {
 }
 
 void CInstVlcVideoStreamIn::FreePictures() {
+  if (m_image) m_vision->DeleteImage(m_image);
+  m_image = nullptr;
   m_bitmap.reset();
   m_frames.reset();
+}
+
+wb::vision::Image* CInstVlcVideoStreamIn::VisionImage(WORD index) {
+  if (index != 0 || !m_bitmap) return nullptr;
+  // Asked by a vision component, which passed the vision family's gate (and showed its message).
+  if (!m_vision && !(m_vision = wb::vision::GetApi(false))) return nullptr;
+  if (!m_image) {
+    m_image = m_vision->NewImage();
+    m_imageStale = true;
+  }
+  if (m_imageStale && BitmapToImage(m_bitmap.get(), m_image, m_vision)) m_imageStale = false;
+  return m_image;
 }
 
 void CInstVlcVideoStreamIn::SendIfChanged(int state, float position) {
@@ -261,6 +276,7 @@ void CInstVlcVideoStreamIn::OnSyncEvent(SyncEventBase* event) {
         }
       }
       bitmap->UnlockBits(&data);
+      m_imageStale = true;
     }
     GetOutput(0)->SendTrigger(NewTriggerId());
   }

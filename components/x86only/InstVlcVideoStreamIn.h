@@ -1,8 +1,9 @@
 // CInstVlcVideoStreamIn (TypeIds::VlcVideoStreamIn), 32-bit build: plays the video of input 0
 // through libvlc (components/x86only/VlcLibrary.h) and hands its frames to the schematic as the
-// bitmap of output 0 (as the vision components hand theirs: a CSharedBitmap, which a vision
-// component downstream converts), with the play state (0 stopped, 1 playing, 2 paused) and the
-// position in percent on outputs 1 and 2.
+// vision components hand theirs: the bitmap of output 0 (a CSharedBitmap) for any component, and
+// the same picture as an OpenCV image to a vision component linked to it directly (made from the
+// bitmap once per frame, when the first such component asks for it), with the play state (0
+// stopped, 1 playing, 2 paused) and the position in percent on outputs 1 and 2.
 //
 // Inputs: 0 the media (a file path or a location), 1 and 2 not read, 3 open and play, 4 next
 // frame, 5 pause toggle, 6 stop, 7 step mode (only requested frames are delivered), 8 request one
@@ -29,16 +30,15 @@
 #include <atomic>
 #include <memory>
 
+#include "components/devices/DeviceLibraries.h"
+#include "components/devices/vision/InstCv.h"
 #include "components/x86only/VlcLibrary.h"
 #include "model/InstSync.h"
 #include "model/values/SharedBitmap.h"
 
-// The needs-library bit of the VLC video libraries.
-constexpr DWORD kNeedsVlcVideo = 0x8;
-
 struct CVlcFrames;
 
-class CInstVlcVideoStreamIn : public CInstSync {
+class CInstVlcVideoStreamIn : public CInstSync, public CVisionImageSource {
  public:
   static constexpr int kMaxWidth = 1600, kMaxHeight = 1200;
   static constexpr int kProbeSeconds = 10;
@@ -52,9 +52,11 @@ class CInstVlcVideoStreamIn : public CInstSync {
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   void OnSyncEvent(SyncEventBase* event) override;
   CSharedBitmap* R2L_GetBitmap(DWORD, WORD) override { return m_bitmap.get(); }
+  // The current frame as a 3-channel OpenCV image (null without a picture or the vision library).
+  wb::vision::Image* VisionImage(WORD index) override;
   int R2L_GetInt(DWORD, WORD outIndex) override { return outIndex == 1 ? m_state : 0; }
   float R2L_GetFloat(DWORD, WORD outIndex) override { return outIndex == 2 ? m_position : 0.0f; }
-  DWORD GetRequiredLibraries() override { return kNeedsVlcVideo; }
+  DWORD GetRequiredLibraries() override { return wb::kNeedsVlcVideo; }
   bool IsInputLinked(int) override { return false; }
 
  private:
@@ -73,6 +75,9 @@ class CInstVlcVideoStreamIn : public CInstSync {
   libvlc_media_player_t* m_player = nullptr;
   std::unique_ptr<CVlcFrames> m_frames;
   std::unique_ptr<CSharedBitmap> m_bitmap;
+  const wb::vision::Api* m_vision = nullptr;
+  wb::vision::Image* m_image = nullptr;
+  bool m_imageStale = true;  // a frame came after the image was made
   // Read by libvlc's decoder thread.
   std::atomic<bool> m_playing{false};
   std::atomic<bool> m_stepMode{false};

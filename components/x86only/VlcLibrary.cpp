@@ -17,9 +17,6 @@
 namespace wb::vlc {
 namespace {
 
-constexpr const char* kLibvlc[] = {"libvlc.so.5"};
-constexpr const char* kLibvlccore[] = {"libvlccore.so.9"};
-
 // The plug-ins each family needs, below libvlc's plug-in folder.
 constexpr const char* kAudioPlugins[] = {"demux/libau_plugin.so", "access/libfilesystem_plugin.so",
                                          "stream_out/libstream_out_transcode_plugin.so",
@@ -38,7 +35,9 @@ constexpr const char* kEntries[] = {
     "libvlc_video_set_format_callbacks"};
 static_assert(sizeof(Api) == sizeof(kEntries) / sizeof(kEntries[0]) * sizeof(void*));
 
-constexpr UINT kAudioMessage = 11216, kVideoMessage = 11217;
+// The video input's message and files are its row of the device-library table (libvlc.so.5,
+// then libvlccore.so.9), which the export's warning shows as well.
+constexpr UINT kAudioMessage = 11216;
 
 struct Shared {
   std::once_flag opened;
@@ -78,8 +77,9 @@ bool HasPlugins(const std::string& own, std::span<const char* const> plugins) {
 }
 
 void Open(Shared& s) {
-  void* core = OpenSharedLibrary(kLibvlccore, true);
-  void* library = core ? OpenSharedLibrary(kLibvlc, true) : nullptr;
+  const auto files = GetDeviceLibraryFamily(DeviceLibraryFamily::VlcVideo).files;
+  void* core = OpenSharedLibrary(files[1].names, true);
+  void* library = core ? OpenSharedLibrary(files[0].names, true) : nullptr;
   if (!library || !ResolveEntries(library, kEntries, reinterpret_cast<void**>(&s.api))) return;
   s.entries = true;
   Dl_info info{};
@@ -104,7 +104,7 @@ const Api* Check(Family family, bool report, bool once) {
   std::atomic<bool>& shown = g_shown[audio ? 0 : 1];
   if (report && !(once && shown.exchange(true))) {
     shown = true;
-    AfxMessageBox(audio ? kAudioMessage : kVideoMessage, MB_OK);
+    AfxMessageBox(audio ? kAudioMessage : GetDeviceLibraryFamily(DeviceLibraryFamily::VlcVideo).messageId, MB_OK);
   }
   return nullptr;
 }

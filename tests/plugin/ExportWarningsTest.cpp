@@ -65,6 +65,33 @@ TEST(ExportWarnings, OneWarningPerFamilyInWalkOrderAndTurnedOff) {
   GetAppSettings().m_hideDllWarning = 0;
 }
 
+// The families that only the 32-bit build drives warn there with their own texts (the VLC video
+// input, the ZigBee components; the VLC audio input has no warning); the 64-bit build's inert
+// forms need no library and warn about nothing.
+TEST(ExportWarnings, VlcVideoAndZigbeeOnlyWhereTheyPlay) {
+  wb::test::TempConfigHome home;
+  wb::ScopedRunMode mode(0);
+  CSynth synth(false);
+  CInstCustom* root = synth.GetRootModule();
+  const float at[2] = {0, 0};
+  auto* module = static_cast<CInstCustom*>(CreateComponent(TypeIds::Custom, root, at));
+  root->GetContents()->AddComponent(module);
+  for (ComponentTypeId id : {TypeIds::VlcAudioStreamIn, TypeIds::VlcVideoStreamIn, TypeIds::NetvoxTempSensor,
+                             TypeIds::VlcVideoStreamIn})
+    module->GetContents()->AddComponent(CreateComponent(id, module, at));
+
+  const bool plays = sizeof(void*) == 4;
+  const std::vector<std::string> expected =
+      plays ? std::vector<std::string>{wb::LoadStringResource(11217).GetString(), wb::LoadStringResource(11212).GetString()}
+            : std::vector<std::string>{};
+  GetAppSettings().m_hideDllWarning = 0;
+  wb::TakeLoggedMessages();
+  wb::CheckDeviceLibraries(*module, {{7509, false, "1"}});
+  EXPECT_EQ(Warnings(), expected);
+  EXPECT_EQ(GetAppSettings().m_hideDllWarning, plays ? 0x48 : 0);
+  GetAppSettings().m_hideDllWarning = 0;
+}
+
 // The plug-in dialog starts from the plug-in info component's inputs the first time, and from
 // the records the engine remembers for the module once they were confirmed.
 TEST(ExportDialogs, PluginInfoGivesDefaultsUntilRecordsAreRemembered) {

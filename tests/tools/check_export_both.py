@@ -4,8 +4,8 @@ chosen, so `wirebench export plugin` writes NAME.vst3 with the i386 library and 
 with the x86_64 one, and `wirebench export exe` the 32-bit and the 64-bit program. The 32-bit
 templates come from the 32-bit tree beside this one (build32/, which scripts/test builds first).
 Each file's ELF class and machine are read here (struct), the plug-in header's bitness with the
-independent product reader; a program of a module with a vision component gets the vision
-companion library of its own bitness beside it. Prints "ok" or what differs, and exits 1.
+independent product reader; a program or bundle of a module with a vision component gets the
+vision companion library of its own bitness beside it. Prints "ok" or what differs, and exits 1.
 
     check_export_both.py WIREBENCH PRODUCT_TOOL MODULE_JSON
 """
@@ -72,6 +72,22 @@ def main():
             header = product_tool.inspect(library).get('header', {})
             expect(header.get('x64') == int(x64) and header.get('plugin_name') == 'Both',
                    f'{library}: plug-in header {header}')
+
+        # A module with a vision component: each bundle gets the companion library of its own
+        # bitness beside its library.
+        vision = os.path.join(work, 'vision.bin')
+        code, _, err = run([wirebench, 'module', 'build', os.path.join(os.path.dirname(module_json), 'vision_blur.json'),
+                            vision], env)
+        expect(code == 0, f'vision module build: {code} {err}')
+        answers = ['8801=1', '9009=Seen', '9014=' + out, '9015=' + out, '9024=0', '9025=0']
+        code, lines, err = run([wirebench, 'export', 'plugin', vision] + [a for x in answers for a in ('--answer', x)],
+                               env)
+        companions = {False: os.path.join(out, 'Seen.vst3', 'Contents', 'i386-linux', 'libwbvision.so'),
+                      True: os.path.join(out, 'Seen (64).vst3', 'Contents', 'x86_64-linux', 'libwbvision.so')}
+        for x64, companion in companions.items():
+            elf_class, machine, name = KINDS[x64]
+            expect(os.path.exists(companion) and elf_kind(companion) == (elf_class, machine),
+                   f'vision export ({code} {lines}): {companion} is not there as {name}')
 
         # The program with its default records: both chosen.
         answers = ['8719=Both', '8715=' + out, '8716=' + out, '8723=0', '8724=0']

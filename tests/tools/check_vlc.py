@@ -6,7 +6,8 @@ rate, one channel, four channels) and MJPG AVIs written by python3-opencv with o
 per frame. The audio's left and right spectra (numpy) peak at their tones, its state and position
 follow start, pause, stop and the end; the video's bitmaps are a frame of cv2's own decode of the
 same file (within the codecs' rounding), at the sizes the input gives them, one frame per request
-in step mode. A libvlc whose libvlc_new answers nothing (a stand-in built here) counts as
+in step mode; a vision component linked to the video input blurs its frames as cv2 blurs its
+decode. A libvlc whose libvlc_new answers nothing (a stand-in built here) counts as
 missing: each input's message once, nothing played, no crash. All runs go through one
 `wirebench batch` per environment (tests/tools/wbrun.py).
 
@@ -27,7 +28,7 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
 
-AUDIO, VIDEO, TO_ARRAYS = 603, 661, 553
+AUDIO, VIDEO, TO_ARRAYS, BLUR = 603, 661, 553, 595
 TYPES = dict(wbrun.TYPES, Bitmap=16)
 RATE = 22050
 CAPTURE = 4096
@@ -152,23 +153,33 @@ def case_states():
     return problems
 
 
-def video(name, size, fps, seconds):
-    """An MJPG AVI of one solid colour per frame, and the colours cv2 decodes from it (BGR)."""
+def colour(k):
+    """Frame k's colour (BGR), far from that of every other of the first twenty."""
+    return (37 * k + 20) % 256, (255 - 53 * k) % 256, (90 + 101 * k) % 256
+
+
+def write_video(name, size, fps, count, frame):
+    """An MJPG AVI of `count` frames (frame(k) draws frame k), and cv2's own decode of it."""
     path = os.path.join(WORK, name + ".avi")
-    w, h = size
-    writer = cv2.VideoWriter(path, cv2.VideoWriter_fourcc(*"MJPG"), fps, (w, h))
-    for k in range(int(fps * seconds)):
-        colour = ((37 * k + 20) % 256, (255 - 53 * k) % 256, (90 + 101 * k) % 256)
-        writer.write(np.full((h, w, 3), colour, np.uint8))
+    writer = cv2.VideoWriter(path, cv2.VideoWriter_fourcc(*"MJPG"), fps, size)
+    for k in range(count):
+        writer.write(frame(k))
     writer.release()
     capture = cv2.VideoCapture(path)
     decoded = []
     while True:
-        ok, frame = capture.read()
+        ok, picture = capture.read()
         if not ok:
             break
-        decoded.append(frame.reshape(-1, 3).mean(axis=0))
+        decoded.append(picture)
     return path, decoded
+
+
+def video(name, size, fps, seconds):
+    """An MJPG AVI of one solid colour per frame, and the colours cv2 decodes from it (BGR)."""
+    w, h = size
+    path, decoded = write_video(name, size, fps, int(fps * seconds), lambda k: np.full((h, w, 3), colour(k), np.uint8))
+    return path, [picture.reshape(-1, 3).mean(axis=0) for picture in decoded]
 
 
 def frame_of(picture, decoded, tolerance=10):
@@ -240,6 +251,37 @@ def case_steps():
     return problems
 
 
+def case_vision():
+    """A vision component linked to the video input takes its frames as OpenCV images: its blur of
+    a frame is cv2's blur of cv2's own decode of that frame (within the decoders' rounding), and
+    far from the frame unblurred."""
+    w, h = 320, 240
+    ys, xs = np.mgrid[0:h, 0:w]
+    checker = (((xs // 16) + (ys // 16)) % 2 * 127).astype(np.uint8)[..., None]
+    # Grey squares over a tint of the frame's own: the edges are luma alone, the chroma even.
+    path, decoded = write_video("checker", (w, h), 5, 20,
+                                lambda k: np.broadcast_to(np.array(colour(k), np.uint8) // 2, (h, w, 3)) + checker)
+    folder = os.path.join(WORK, "vision")
+    os.makedirs(folder, exist_ok=True)
+    m = module([VIDEO, BLUR], [(0, 0, "Url", "String"), (0, 3, "Play", "Trigger"), (0, 6, "Stop", "Trigger"),
+                               (1, 1, "KW", "Int"), (1, 2, "KH", "Int"), (1, 3, "SX", "Float")],
+               [(1, 0, "Blurred", "Bitmap")], [((0, 0), (1, 0))])
+    steps = ["KW=9", "KH=9", "SX=3", "Url=" + json.dumps(path), "Play!"] + ["sleep:300"] * 8 + ["Stop!"]
+    blocks, _ = run("vision", m, steps, ["--bitmap-dir", folder])
+    shown = [k for k in range(6, 14) if blocks[k]["Blurred"] == {"width": w, "height": h}]
+    picture = cv2.imread(os.path.join(folder, "Blurred-%d.png" % shown[-1])) if shown else None
+    if picture is None:
+        return ["no blurred picture while playing: %r" % blocks[6:14]]
+    means = picture.reshape(-1, 3).mean(axis=0)
+    k = int(np.argmin([np.abs(f.reshape(-1, 3).mean(axis=0) - means).max() for f in decoded]))
+    got = picture.astype(float)
+    near = np.abs(got - cv2.GaussianBlur(decoded[k], (9, 9), 3, 3, borderType=4)).mean()
+    far = np.abs(got - decoded[k]).mean()
+    if near > 3 or far < 4 * near:
+        return ["frame %d: %.1f from cv2's blur of its decode, %.1f from the decode" % (k, near, far)]
+    return []
+
+
 def case_missing():
     """A libvlc whose libvlc_new answers nothing counts as missing: each input's message once."""
     folder = os.path.join(WORK, "noplugins")
@@ -268,7 +310,7 @@ def case_missing():
 
 
 CASES = {"tones": case_tones, "states": case_states, "frames": case_frames, "steps": case_steps,
-         "missing": case_missing}
+         "vision": case_vision, "missing": case_missing}
 CHROOT = os.environ.get("WB_CHROOT32", "/var/lib/wirebench/bookworm-i386")
 SOURCE = None
 

@@ -146,14 +146,10 @@ atexit.register(close)
 
 
 def sox(tool, args, **others):
-    """subprocess.run of sox with ARGS. In the 32-bit tree (TOOL's) sox runs with its folder
-    reading preloaded from tests/tools/standins/readdir32.c: under qemu's emulator it finds none
-    of its format plug-ins (MP3, FLAC ...) without that."""
-    env = others.pop("env", None)
-    shim = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(tool))), "standins", "libreaddir32.so")
-    if os.path.exists(shim):
-        env = dict(env if env is not None else os.environ, LD_PRELOAD=shim)
-    return subprocess.run(["sox"] + [str(a) for a in args], env=env, **others)
+    """subprocess.run of sox with ARGS, for the program TOOL's checks. Inside the i386 system
+    `scripts/chroot32 run` gives sox a folder of format plug-ins it can list under qemu's
+    emulator."""
+    return subprocess.run(["sox"] + [str(a) for a in args], **others)
 
 
 # The schematic builder: connector types by name, a module input or output component, a module.

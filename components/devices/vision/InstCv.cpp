@@ -17,30 +17,33 @@ void CInstCv::SendAll(DWORD triggerId, std::initializer_list<int> outputs) {
     if (CConnectorOut* out = GetOutput(i)) out->SendTrigger(triggerId);
 }
 
+bool BitmapToImage(const CSharedBitmap* shared, Image* image, const Api* api) {
+  Gdiplus::Bitmap* bitmap = shared ? shared->GetBitmap() : nullptr;
+  if (!bitmap || bitmap->GetWidth() == 0 || bitmap->GetHeight() == 0) return false;
+  Gdiplus::BitmapData data{};
+  Gdiplus::GpRect all{0, 0, static_cast<INT>(bitmap->GetWidth()), static_cast<INT>(bitmap->GetHeight())};
+  if (bitmap->LockBits(&all, Gdiplus::ImageLockModeRead, Gdiplus::PixelFormat32bppARGB, &data) != Gdiplus::Ok) return false;
+  const bool made = api->FromBgra(image, static_cast<const unsigned char*>(data.Scan0), static_cast<int>(data.Width),
+                                  static_cast<int>(data.Height), data.Stride);
+  bitmap->UnlockBits(&data);
+  return made;
+}
+
 CvInputImage::CvInputImage(CInst* owner, int input, DWORD triggerId, const Api* api) : m_api(api) {
   CConnectorIn* in = owner->GetInput(input);
   if (!in || !api) return;
-  // A vision component upstream hands its image over as it is.
+  // A component upstream that has an OpenCV image hands it over as it is.
   if (!in->GetLinks().empty()) {
     const CConnectorOut* from = in->GetLinks().front()->GetOutput();
-    if (auto* vision = from ? dynamic_cast<CInstCv*>(from->GetOwner()) : nullptr) {
-      Image* image = vision->VisionImage(static_cast<WORD>(from->GetIndex()));
+    if (auto* source = from ? dynamic_cast<CVisionImageSource*>(from->GetOwner()) : nullptr) {
+      Image* image = source->VisionImage(static_cast<WORD>(from->GetIndex()));
       m_image = image && !api->Empty(image) ? image : nullptr;
       return;
     }
   }
-  const CSharedBitmap* shared = in->GetBitmap(triggerId);
-  Gdiplus::Bitmap* bitmap = shared ? shared->GetBitmap() : nullptr;
-  if (!bitmap || bitmap->GetWidth() == 0 || bitmap->GetHeight() == 0) return;
-  Gdiplus::BitmapData data{};
-  Gdiplus::GpRect all{0, 0, static_cast<INT>(bitmap->GetWidth()), static_cast<INT>(bitmap->GetHeight())};
-  if (bitmap->LockBits(&all, Gdiplus::ImageLockModeRead, Gdiplus::PixelFormat32bppARGB, &data) != Gdiplus::Ok) return;
   m_image = api->NewImage();
   m_owned = true;
-  api->FromBgra(m_image, static_cast<const unsigned char*>(data.Scan0), static_cast<int>(data.Width),
-                static_cast<int>(data.Height), data.Stride);
-  bitmap->UnlockBits(&data);
-  if (api->Empty(m_image)) {
+  if (!BitmapToImage(in->GetBitmap(triggerId), m_image, api) || api->Empty(m_image)) {
     api->DeleteImage(m_image);
     m_image = nullptr;
     m_owned = false;

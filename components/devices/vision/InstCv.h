@@ -6,8 +6,8 @@
 // the gate.
 //
 // Between two vision components linked directly the OpenCV image itself travels
-// (CInstCv::VisionImage); a bitmap from any other component is converted once per pull
-// (CvInputImage), and a vision component's image becomes a 32-bit ARGB bitmap only when another
+// (CVisionImageSource::VisionImage, which the VLC video input of the 32-bit build gives as
+// well); a bitmap from any other component is converted once per pull (CvInputImage), and a vision component's image becomes a 32-bit ARGB bitmap only when another
 // component asks for one (CvOutputImage: one channel as grey levels, three as colour, four with
 // alpha; other depths scaled to bytes in a copy, so a shared image is never changed).
 #pragma once
@@ -18,7 +18,20 @@
 #include "model/Inst.h"
 #include "model/values/SharedBitmap.h"
 
-class CInstCv;
+// A component whose outputs hand their OpenCV images to a vision component linked to them
+// directly, in place of bitmaps to convert.
+class CVisionImageSource {
+ public:
+  // The OpenCV image of output `index` (null when none); valid until the component's next step.
+  virtual wb::vision::Image* VisionImage(WORD index) = 0;
+
+ protected:
+  ~CVisionImageSource() = default;
+};
+
+// A bitmap's pixels as an 8-bit 3-channel image (`image` left empty without pixels); false
+// without a bitmap or when its pixels cannot be read.
+bool BitmapToImage(const CSharedBitmap* shared, wb::vision::Image* image, const wb::vision::Api* api);
 
 // The image at an input for one processing step (read-only).
 class CvInputImage {
@@ -55,12 +68,11 @@ class CvOutputImage {
   bool m_stale = true;
 };
 
-class CInstCv : public CInst {
+class CInstCv : public CInst, public CVisionImageSource {
  public:
   using CInst::CInst;
   DWORD GetRequiredLibraries() override;
-  // The OpenCV image of output `index` for a vision component downstream (null when none).
-  virtual wb::vision::Image* VisionImage(WORD index) { return nullptr; }
+  wb::vision::Image* VisionImage(WORD index) override { return nullptr; }
 
  protected:
   static const wb::vision::Api* Gate();
