@@ -50,7 +50,7 @@ wb_targets32=(wirebench wbvst3host wbplugin32 wbprogram test_code test_compiler 
 
 # The 32-bit suites that the test command leaves out, as a ctest -E pattern (each with its reason
 # in docs/testing.md); empty when all of them run.
-wb_pending32='^(plugin\.(StartUp|Vst3LifeCycle)|tools\.CodeEditCommand)$'
+wb_pending32='^plugin\.(StartUp|Vst3LifeCycle)$'
 
 # wb_test32 [CTEST ARG...]: the 32-bit tree's suites, inside its i386 system.
 wb_test32() {
