@@ -15,9 +15,12 @@
 #include "engine/HostTransport.h"
 #include "engine/Listener.h"
 #include "engine/MonoSoundProcess.h"
+#include "engine/PluginPresets.h"
+#include "engine/PolyEngines.h"
 #include "engine/StreamEndPoint.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
+#include "engine/WirelessOutputs.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
@@ -125,7 +128,7 @@ void CAudioRoad::RenderHostOutput(void* const* outputs, int first, int count, bo
 
 // Runs inside the render path, which holds the global engine mutex.
 void CAudioRoad::UpdateVoiceAllocations() {
-  for (IPolyEngine* engine : m_engine.Registries().GetPolyEngines()) engine->SweepFinishedVoices();
+  for (IPolyEngine* engine : PolyEnginesOf(m_engine).GetAll()) engine->SweepFinishedVoices();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -141,7 +144,7 @@ void CAudioRoad::RebuildAudio() {
     ResetVoiceManagers();
     // The voice code first: the mixers of the main code bind its entry when they compile.
     const DWORD generation = GetGeneration();
-    for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_engine.Registries().GetPolyEngines())) engine->RebuildVoices(generation);
+    for (IPolyEngine* engine : std::vector<IPolyEngine*>(PolyEnginesOf(m_engine).GetAll())) engine->RebuildVoices(generation);
     output->Rebuild();
   }
   m_engine.Phases().NewTriggerId();
@@ -155,7 +158,7 @@ void CAudioRoad::RecompileAll() {
 
 void CAudioRoad::ResetVoiceManagers() {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_engine.Registries().GetPolyEngines())) engine->ClearVoices();
+  for (IPolyEngine* engine : std::vector<IPolyEngine*>(PolyEnginesOf(m_engine).GetAll())) engine->ClearVoices();
 }
 
 void CAudioRoad::RelinkAudioOutput(DWORD passId) {
@@ -196,7 +199,7 @@ void CAudioRoad::ResumeEngine(bool rebuild, bool stopDevices, bool repaint, bool
     } else {
       const DWORD passId = m_engine.Phases().NewTriggerId();
       CSingleLock lock(&GlobalEngineMutex(), TRUE);
-      for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_engine.Registries().GetPolyEngines())) engine->RelinkVoices(passId);
+      for (IPolyEngine* engine : std::vector<IPolyEngine*>(PolyEnginesOf(m_engine).GetAll())) engine->RelinkVoices(passId);
       RelinkAudioOutput(passId);
     }
     if (repaint) m_engine.Redraws().RedrawImmediately(nullptr, nullptr);  // the visible window, under the paint lock
@@ -208,12 +211,12 @@ void CAudioRoad::ApplyChanges(bool recompile, bool relinkWireless, bool refresh)
   if (m_applySuspended) return;
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    if (relinkWireless) m_engine.Registries().RelinkAllWirelessOutputs();
+    if (relinkWireless) WirelessOutputsOf(m_engine).RelinkAll();
     if (recompile) RecompileAll();
     if (refresh && m_engine.Session().GetCurrentModule()) {
       for (CInst* component : m_engine.Session().GetCurrentModule()->GetContents()->GetComponents())
         if (component && !component->IsContainer()) component->RefreshRules();
-      m_engine.Registries().RefreshPresetManagers();
+      PresetManagersOf(m_engine).Refresh();
     }
   }
   m_engine.NotifyAfterChangeListeners();

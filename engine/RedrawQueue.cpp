@@ -6,7 +6,6 @@
 
 #include "engine/EditorSession.h"
 #include "engine/EnginePhases.h"
-#include "engine/Synth.h"
 #include "model/Inst.h"
 
 
@@ -134,4 +133,3 @@ void CRedrawQueue::RunPendingTasks() {
   }
 }
 
-CRedrawQueue& RedrawsOf(CSynth& engine) { return engine.Redraws(); }

@@ -88,7 +88,7 @@ CSynth::~CSynth() {
   // MIDI input devices deliver to this engine no more (a delivery in progress ends first).
   DetachMidiInReceiver(&m_midi);
   // Every wireless output lets go of its partners before any of them is deleted.
-  for (CInstWirelessOut* output : std::vector<CInstWirelessOut*>(m_registries.GetWirelessOuts())) output->UnlinkAll();
+  for (CInstWirelessOut* output : std::vector<CInstWirelessOut*>(m_wirelessOutputs.GetAll())) output->UnlinkAll();
   // The ASIO and DirectSound streams stop when they play this engine (their devices closed
   // before anything goes), and the engine owns the layers no more.
   wb::ForgetDeviceStreams(*this);

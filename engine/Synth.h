@@ -41,11 +41,17 @@
 #include "engine/FontTable.h"
 #include "engine/ListenerList.h"
 #include "engine/EnginePhases.h"
-#include "engine/EngineRegistries.h"
 #include "engine/EditorSession.h"
 #include "engine/RedrawQueue.h"
 #include "engine/HostLink.h"
 #include "engine/MidiSlots.h"
+#include "engine/ModuleExportOptions.h"
+#include "engine/PluginPresets.h"
+#include "engine/PolyEngines.h"
+#include "engine/SyncIds.h"
+#include "engine/TeachingGoal.h"
+#include "engine/WindowLink.h"
+#include "engine/WirelessOutputs.h"
 #include "platform/WindowsTimer.h"
 #include "platform/CString.h"
 #include "platform/Mutex.h"
@@ -58,7 +64,6 @@ class CConnectorIn;
 class CConnectorOut;
 class CInst;
 class CInstCustom;
-class CInstWirelessOut;
 class CLoadProgress;
 class CMonoSoundProcess;
 class CTimedEventBase;
@@ -67,9 +72,7 @@ class IAboutToCloseListener;
 class IAfterLoadListener;
 class IAudioDeviceListener;
 class IAudioOutputProcessing;
-class IPolyEngine;
 class IBufferedInput;
-class IGoalProgress;
 class IHostAudioInput;
 class IHostAudioOutput;
 class IHostMidiInput;
@@ -81,7 +84,6 @@ class IPreCompileListener;
 class ISampleRateListener;
 class IStreamEndPoint;
 class ISynthListener;
-class ITeachingGoal;
 class IVoiceOwner;
 class IVoiceProcessor;
 class IVstPlugin;
@@ -147,10 +149,19 @@ class CSynth : public IWindowsTimer {
   // A device stream started (true) or stopped (false): the event queue's audio-driven flag.
   void SetDeviceStreamRunning(bool running);
 
-  // --- registries (engine/EngineRegistries.h): group ids, teaching goals, preset managers,
-  // export options per module, wireless outputs ---
-  CEngineRegistries& Registries() { return m_registries; }
-  const CEngineRegistries& Registries() const { return m_registries; }
+  // --- the schematic-wide lists of one concern each, reached with their own functions: the
+  // group ids (SyncIdsOf, engine/SyncIds.h), the teaching goals (GoalsOf, engine/TeachingGoal.h),
+  // the preset managers (PresetManagersOf, engine/PluginPresets.h), the export options per module
+  // (ExportOptionsOf, engine/ModuleExportOptions.h), the wireless outputs (WirelessOutputsOf,
+  // engine/WirelessOutputs.h), the poly engines (PolyEnginesOf, engine/PolyEngines.h); and the
+  // link with the window that shows the schematic (WindowLinkOf, engine/WindowLink.h) ---
+  friend CSyncIds& SyncIdsOf(CSynth& engine);
+  friend CTeachingGoals& GoalsOf(CSynth& engine);
+  friend CPresetManagers& PresetManagersOf(CSynth& engine);
+  friend CModuleExportOptions& ExportOptionsOf(CSynth& engine);
+  friend CWirelessOutputs& WirelessOutputsOf(CSynth& engine);
+  friend CPolyEngines& PolyEnginesOf(CSynth& engine);
+  friend CWindowLink& WindowLinkOf(CSynth& engine);
 
   // --- the audio road (engine/AudioRoad.h): the active output, rebuild and relink, suspension
   // around edits, the sound reset, the transport position, the stream lists, the host audio
@@ -247,7 +258,13 @@ class CSynth : public IWindowsTimer {
   CInstCustom* m_rootModule = nullptr;     // owned
   CString m_schematicPath;
   CEnginePhases m_phases;
-  CEngineRegistries m_registries{*this};
+  CSyncIds m_syncIds{*this};
+  CTeachingGoals m_goals{*this};
+  CPresetManagers m_presetManagers{*this};
+  CModuleExportOptions m_exportOptions;
+  CWirelessOutputs m_wirelessOutputs{*this};
+  CPolyEngines m_polyEngines;
+  CWindowLink m_window;
   CEditorSessionHolder m_session;
   CSequencer* m_sequencer = nullptr;  // owned; deleted under the global engine mutex
   CRedrawQueue m_redraws{m_phases, m_session};

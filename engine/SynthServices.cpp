@@ -1,6 +1,7 @@
 // The engine's small schematic-wide services: the goal lists of schematic files, the sample rate,
 // the editor-open flag with its components, the forwards to the host and the start folder of
-// relative paths.
+// relative paths; and the functions that hand the engine's services to code that does not see
+// the whole engine (RootModuleOf, SyncIdsOf, WindowLinkOf ...).
 #include <algorithm>
 #include <cmath>
 
@@ -130,3 +131,11 @@ CInstCustom* RootModuleOf(const CSynth& engine) { return engine.GetRootModule();
 const CString& SchematicPathOf(const CSynth& engine) { return engine.GetSchematicPath(); }
 CString FileDialogStartFolderOf(const CSynth& engine) { return engine.GetFileDialogStartFolder(); }
 CSequencer* SequencerOf(const CSynth& engine) { return engine.GetSequencer(); }
+CRedrawQueue& RedrawsOf(CSynth& engine) { return engine.Redraws(); }
+CSyncIds& SyncIdsOf(CSynth& engine) { return engine.m_syncIds; }
+CTeachingGoals& GoalsOf(CSynth& engine) { return engine.m_goals; }
+CPresetManagers& PresetManagersOf(CSynth& engine) { return engine.m_presetManagers; }
+CModuleExportOptions& ExportOptionsOf(CSynth& engine) { return engine.m_exportOptions; }
+CWirelessOutputs& WirelessOutputsOf(CSynth& engine) { return engine.m_wirelessOutputs; }
+CPolyEngines& PolyEnginesOf(CSynth& engine) { return engine.m_polyEngines; }
+CWindowLink& WindowLinkOf(CSynth& engine) { return engine.m_window; }

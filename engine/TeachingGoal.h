@@ -1,7 +1,7 @@
 // ITeachingGoal: what the engine asks of a teaching goal (the goal component of a lesson
 // schematic): its label, whether it is completed, and how long it took. Goals join the engine's
-// list while they are registered; the goal-progress component counts and reports them
-// (IGoalProgress).
+// list (CTeachingGoals, reached with GoalsOf(engine)) while they are registered; the
+// goal-progress component counts and reports them (IGoalProgress).
 #pragma once
 
 #include <vector>
@@ -27,6 +27,38 @@ class IGoalProgress {
 };
 
 class CArchive;
+class CSynth;
+
+// The teaching goals of the schematic (borrowed; not twice) and the progress component that
+// counts them; the progress recounts on every change except while loading. The engine owns one.
+class CTeachingGoals {
+ public:
+  explicit CTeachingGoals(CSynth& engine) : m_engine(engine) {}
+  CTeachingGoals(const CTeachingGoals&) = delete;
+  CTeachingGoals& operator=(const CTeachingGoals&) = delete;
+
+  void Add(ITeachingGoal* goal);
+  // Without the update, for a goal that goes while the engine closes (what shows the progress
+  // may be gone already).
+  void Remove(ITeachingGoal* goal, bool update = true);
+  void UpdateProgress();
+  void SetProgress(IGoalProgress* progress);
+  void ForgetProgress(IGoalProgress* progress);
+  int GetCount() const { return static_cast<int>(m_goals.size()); }
+  int CountCompleted() const;
+  void Reset();
+  // One line per goal: its label (else "Goal%d", 1-based), and for a completed goal
+  // ", Completed in HH:MM:SS".
+  std::vector<CString> GetReport() const;
+
+ private:
+  CSynth& m_engine;  // the owner: its phases
+  std::vector<ITeachingGoal*> m_goals;
+  IGoalProgress* m_progress = nullptr;
+};
+
+CTeachingGoals& GoalsOf(CSynth& engine);
+
 
 // The goals listed in a lesson file's goal record, from the archive's start: u16 version (above
 // 5000: minus 5000; below 136: no goals), i32 count, then per goal a string s and an i32 k, as

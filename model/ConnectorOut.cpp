@@ -7,7 +7,7 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
-#include "engine/EngineRegistries.h"
+#include "engine/PolyEngines.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/EnginePhases.h"
 #include "model/Connector.h"
@@ -417,7 +417,7 @@ void CConnectorOut::RefreshValueSlot(DWORD triggerId) {
   if (process && process->GetDataBlock()) BroadcastValueToBlock(process->GetDataBlock(), false);
   // The value also goes into every voice of the poly engine it feeds, while that engine lives.
   if (m_valueSlot->secondOffset > 0 && m_valueSlot->voiceEngine &&
-      RegistriesOf(*m_owner->GetSynth()).HasPolyEngine(m_valueSlot->voiceEngine))
+      PolyEnginesOf(*m_owner->GetSynth()).Has(m_valueSlot->voiceEngine))
     m_valueSlot->voiceEngine->SetVoiceValue(m_valueSlot->secondOffset, m_valueSlot->value);
 }
 

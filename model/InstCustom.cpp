@@ -13,7 +13,8 @@
 #include "engine/RedrawQueue.h"
 #include "engine/EditorSession.h"
 #include "engine/EnginePhases.h"
-#include "engine/EngineRegistries.h"
+#include "engine/ModuleExportOptions.h"
+#include "engine/SyncIds.h"
 #include "model/Connector.h"
 #include "model/InstAllIn.h"
 #include "model/InstAllOut.h"
@@ -93,10 +94,7 @@ CInstCustom::CInstCustom(int typeId, CInstCustom* parent, Gdiplus::PointF positi
 
 CInstCustom::~CInstCustom() {
   // The export options the engine remembers for the module go with it.
-  if (m_synth && !IsSynthClosing()) {
-    RegistriesOf(*m_synth).EraseExeExportOptions(this);
-    RegistriesOf(*m_synth).ErasePluginExportOptions(this);
-  }
+  if (m_synth && !IsSynthClosing()) ExportOptionsOf(*m_synth).EraseModule(this);
   ReleaseSyncIdReference();
   if (RunMode() == 0 && !IsSynthClosing() && m_synth && SessionOf(*m_synth).GetCurrentModule() == this)
     SessionOf(*m_synth).SetCurrentModule(nullptr);
@@ -565,25 +563,25 @@ void CInstCustom::SetSyncId(short id) {
 
 void CInstCustom::TakeSyncIdReference() {
   if (m_syncIdReferenced || m_syncId <= 0 || !m_synth) return;
-  RegistriesOf(*m_synth).AddSyncIdRef(m_syncId);
+  SyncIdsOf(*m_synth).AddSyncIdRef(m_syncId);
   m_syncIdReferenced = true;
 }
 
 void CInstCustom::ReleaseSyncIdReference() {
   if (!m_syncIdReferenced) return;
   m_syncIdReferenced = false;
-  if (m_synth && !IsSynthClosing()) RegistriesOf(*m_synth).ReleaseSyncIdRef(m_syncId);
+  if (m_synth && !IsSynthClosing()) SyncIdsOf(*m_synth).ReleaseSyncIdRef(m_syncId);
 }
 
 int CInstCustom::GetSyncGroupSize() const {
   if (m_syncId <= 0) return 0;
-  return m_synth ? RegistriesOf(*m_synth).GetSyncIdCount(m_syncId) : 1;
+  return m_synth ? SyncIdsOf(*m_synth).GetSyncIdCount(m_syncId) : 1;
 }
 
 bool CInstCustom::IsSynced(CInstCustom* other) {
   if (m_syncId <= 0) return false;
   if (other) return ModuleTreeHasSyncId(m_syncId, other, this);
-  return m_synth && RegistriesOf(*m_synth).GetSyncIdCount(m_syncId) > 1;
+  return m_synth && SyncIdsOf(*m_synth).GetSyncIdCount(m_syncId) > 1;
 }
 
 void CInstCustom::ReleaseSyncIdsTree() {

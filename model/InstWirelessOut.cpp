@@ -5,7 +5,7 @@
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "engine/EnginePhases.h"
-#include "engine/EngineRegistries.h"
+#include "engine/WirelessOutputs.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/InstWireless.h"
@@ -32,13 +32,13 @@ CInstWirelessIn* AsWirelessInput(CInst* component) {
 
 CInstWirelessOut::CInstWirelessOut(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CWirelessIo(typeId, parent, position) {
-  if (m_synth) RegistriesOf(*m_synth).AddWirelessOut(this);
+  if (m_synth) WirelessOutputsOf(*m_synth).Add(this);
   AddToParentRegisterList();
 }
 
 CInstWirelessOut::~CInstWirelessOut() {
   if (!IsSynthClosing()) {
-    if (m_synth) RegistriesOf(*m_synth).RemoveWirelessOut(this);
+    if (m_synth) WirelessOutputsOf(*m_synth).Remove(this);
     UnlinkAll();
   }
 }
@@ -86,12 +86,12 @@ void CInstWirelessOut::SaveData(CArchive& ar) {
 // --- life in the schematic ---
 
 void CInstWirelessOut::Unregister(CInst*) {
-  if (m_synth) RegistriesOf(*m_synth).RemoveWirelessOut(this);
+  if (m_synth) WirelessOutputsOf(*m_synth).Remove(this);
   UnlinkAll();
 }
 
 void CInstWirelessOut::Register(CInst*) {
-  if (m_synth) RegistriesOf(*m_synth).AddWirelessOut(this);
+  if (m_synth) WirelessOutputsOf(*m_synth).Add(this);
 }
 
 void CInstWirelessOut::AfterLoad() {

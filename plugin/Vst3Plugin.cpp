@@ -1,6 +1,7 @@
 // CVst3Plugin: construction from the embedded schematic, destruction, reference counting, the
 // interface answers and the connection point. The processor side is Vst3Processor.cpp, the
 // controller side Vst3Controller.cpp.
+#include "engine/WirelessOutputs.h"
 #include "plugin/Vst3Plugin.h"
 
 #include <cstdio>
@@ -217,7 +218,7 @@ void CVst3Plugin::LoadSchematic(CArchive& ar) {
         wb::LogPluginMessage("Could not find delay compensation");
     }
   }
-  m_engine->Registries().ResolveWirelessLinks();
+  WirelessOutputsOf(*m_engine).ResolveLinks();
 }
 
 CVst3Plugin::~CVst3Plugin() {

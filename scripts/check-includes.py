@@ -79,14 +79,17 @@ RULES = {
 }
 
 # The engine headers that are the component model's interfaces to the engine: the engine's
-# services (the load, save and trigger phases, the registries components join, the editor's
-# session, the redraw queue), the bitmap store's saving mode, the data block of stream code, the
-# global engine mutex and the compiled-code cache with the built-in snippets. Never the engine
-# object itself (engine/Synth.h): the model reaches a service of its engine with PhasesOf(engine)
-# and the like.
+# services (the load, save and trigger phases, the lists that modules, wireless outputs and poly
+# engines join, the export options per module, the editor's session, the redraw queue), the
+# bitmap store's saving mode, the data block of stream code, the global engine mutex and the
+# compiled-code cache with the built-in snippets. Never the engine object itself
+# (engine/Synth.h): the model reaches a service of its engine with PhasesOf(engine) and the like.
 MODEL_ENGINE_INTERFACES = [
     'engine/EnginePhases.h',
-    'engine/EngineRegistries.h',
+    'engine/SyncIds.h',
+    'engine/WirelessOutputs.h',
+    'engine/PolyEngines.h',
+    'engine/ModuleExportOptions.h',
     'engine/EditorSession.h',
     'engine/RedrawQueue.h',
     'engine/BitmapStore.h',
@@ -108,9 +111,18 @@ HEADERS = {
 # Headers that only some folders or files may include (besides the header's own folder): the
 # schematic window's class is included by the editor and by the applications that specialise it;
 # everyone else reaches it through its faces (editor/window/SchematicWindow.h and the parts'
-# headers beside it).
+# headers beside it). The engine's link with the window that shows the schematic is for the
+# window's side (the editor, the applications' windows) and the components that follow the
+# window; the component model and the other components never listen to the window.
 RESTRICTED_HEADERS = {
     'editor/window/SchematicWnd.h': ['editor', 'startup/ExportedProgram.cpp', 'tools/EditCommand.cpp', 'tools/EditWindow.h', 'tests', 'bench'],
+    'engine/WindowLink.h': ['editor', 'startup', 'tools', 'components/gui/WindowSteering.h',
+                            'components/gui/WindowSteering.cpp', 'tests', 'bench'],
+}
+# Why the others may not, for the report.
+RESTRICTED_BECAUSE = {
+    'editor/window/SchematicWnd.h': 'the others use its faces',
+    'engine/WindowLink.h': 'the window\'s side and the components that follow the window',
 }
 
 # The library (or program) that compiles the sources of each folder.
@@ -190,9 +202,10 @@ def check_includes(root):
                 name = m.group(1)
                 where = f'{path}:{line_no}: includes "{name}"'
                 allowed = RESTRICTED_HEADERS.get(name)
-                if allowed is not None and source not in allowed and path not in allowed:
+                if allowed is not None and source not in allowed and path not in allowed and \
+                        folder_of(name) != source:
                     problems.append(f'{where}: only {", ".join(allowed)} may include {name} '
-                                    f'(the others use its faces)')
+                                    f'({RESTRICTED_BECAUSE[name]})')
                     continue
                 if '..' in name.split('/'):
                     problems.append(f'{where}: a path with ".." (name the header from the project root)')

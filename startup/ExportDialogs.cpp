@@ -11,7 +11,7 @@
 
 #include "catalogue/TypeIdNames.h"
 #include "components/media/presets/InstVstPluginInfo.h"
-#include "engine/EngineRegistries.h"
+#include "engine/ModuleExportOptions.h"
 #include "model/InstCustom.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
@@ -187,7 +187,7 @@ CExportExecutableDlg::CExportExecutableDlg(CInstCustom& module) : m_module(modul
   m_records[1] = settings.m_exe[1];
   CSynth* engine = EngineOfModule(module);
   if (!engine) return;
-  if (const CExeExportOptions* remembered = RegistriesOf(*engine).FindExeExportOptions(&module)) {
+  if (const CExeExportOptions* remembered = ExportOptionsOf(*engine).FindExe(&module)) {
     m_records[0] = m_records[1] = *remembered;
     m_records[0].m_export = remembered->m_export;
     return;
@@ -291,7 +291,7 @@ int CExportExecutableDlg::Press(int id) {
     case kDialogOk: {
       if (!IsOkEnabled()) return 0;
       for (CExeExportOptions& r : m_records) RemoveTrailingSeparator(r.m_folder);
-      if (CSynth* engine = EngineOfModule(m_module)) RegistriesOf(*engine).SetExeExportOptions(&m_module, m_records[0]);
+      if (CSynth* engine = EngineOfModule(m_module)) ExportOptionsOf(*engine).SetExe(&m_module, m_records[0]);
       GetAppSettings().m_exe[0] = m_records[0];
       GetAppSettings().m_exe[1] = m_records[1];
       return kDialogOk;
@@ -328,7 +328,7 @@ CExportVst::CExportVst(CInstCustom& module) : m_module(module) {
   }
   m_page = settings.m_exportedVst3Last ? 1 : 0;
   CSynth* engine = EngineOfModule(module);
-  const CPluginExportOptions* remembered = engine ? RegistriesOf(*engine).FindPluginExportOptions(&module) : nullptr;
+  const CPluginExportOptions* remembered = engine ? ExportOptionsOf(*engine).FindPlugin(&module) : nullptr;
   if (remembered) {
     m_records = *remembered;
   } else {
@@ -471,7 +471,7 @@ int CExportVst::Confirm(int kind) {
     RemoveTrailingSeparator(m_records.m_vst3[b].m_folder);
   }
   m_kind = kind;
-  if (CSynth* engine = EngineOfModule(m_module)) RegistriesOf(*engine).SetPluginExportOptions(&m_module, m_records);
+  if (CSynth* engine = EngineOfModule(m_module)) ExportOptionsOf(*engine).SetPlugin(&m_module, m_records);
   CAppSettings& settings = GetAppSettings();
   for (int b = 0; b < 2; ++b) {
     settings.m_vst2[b] = m_records.m_vst2[b];

@@ -1,3 +1,4 @@
+#include "engine/WirelessOutputs.h"
 #include "startup/ExportedProgram.h"
 
 #include <stdlib.h>
@@ -78,7 +79,7 @@ CInstCustom* ReadProgramStream(CArchive& ar, CSynth& engine, ProgramStreamFields
   engine.GetRootModule()->GetContents()->AddComponent(module);
   fields.presetManagerPath = ReadItemPath(ar);
   ar >> fields.red >> fields.green >> fields.blue;
-  engine.Registries().ResolveWirelessLinks();
+  WirelessOutputsOf(engine).ResolveLinks();
   engine.Phases().RunQueuedAfterLoad();
   engine.Phases().ClearAfterLoadQueue();
   engine.Phases().SetCollectingAfterLoad(false);

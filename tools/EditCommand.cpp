@@ -63,7 +63,7 @@
 #include "editor/controls/PopupMenu.h"
 #include "editor/window/SchematicWnd.h"
 #include "components/gui/WindowSteering.h"
-#include "engine/EngineRegistries.h"
+#include "engine/WirelessOutputs.h"
 #include "engine/Synth.h"
 #include "model/TimedEventQueue.h"
 #include "look/DrawingHelpers.h"
@@ -237,7 +237,7 @@ bool OpenSchematic(const EditOptions& options, bool newSchematic, CSynth& synth,
   // As the plug-in after reading its schematic: the wireless outputs take their stored partners
   // (a property panel's chain reaches into the editor modules its properties opened), then what
   // asked for it is told that the load is over.
-  synth.Registries().ResolveWirelessLinks();
+  WirelessOutputsOf(synth).ResolveLinks();
   synth.Phases().RunQueuedAfterLoad();
   // The file is the schematic's path (a clipping takes its name).
   synth.SetSchematicPath(options.file.c_str());

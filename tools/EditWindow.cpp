@@ -13,7 +13,7 @@
 #include "editor/actions/UndoHistory.h"
 #include "editor/controls/GraphicsControlWnd.h"
 #include "editor/controls/PopupMenu.h"
-#include "engine/EngineRegistries.h"
+#include "engine/WindowLink.h"
 #include "engine/Synth.h"
 #include "look/DrawingHelpers.h"
 #include "look/SymbolPicture.h"
@@ -84,7 +84,7 @@ void CEditWindow::ZoomAsAsked(float zoom) {
   std::printf("zoom: %g\n", view.GetZoom());
   std::fflush(stdout);
   Repaint(1);
-  if (CSynth* synth = GetSynth()) RegistriesOf(*synth).NotifyZoomChanged();
+  if (CSynth* synth = GetSynth()) WindowLinkOf(*synth).NotifyZoomChanged();
 }
 
 void CEditWindow::ToggleFullScreen() {
@@ -94,7 +94,7 @@ void CEditWindow::ToggleFullScreen() {
   std::printf("full screen: %d, %ld x %ld pixels\n", IsFullScreen() ? 1 : 0, static_cast<long>(client.right),
               static_cast<long>(client.bottom));
   std::fflush(stdout);
-  if (CSynth* synth = GetSynth()) RegistriesOf(*synth).NotifyFullScreenChanged();
+  if (CSynth* synth = GetSynth()) WindowLinkOf(*synth).NotifyFullScreenChanged();
 }
 
 void CEditWindow::ShowEditedTitle() {

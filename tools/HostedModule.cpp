@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/EnginePhases.h"
-#include "engine/EngineRegistries.h"
+#include "engine/WirelessOutputs.h"
 #include "engine/EngineSchematic.h"
 #include "engine/HostLink.h"
 #include "model/InstCustom.h"
@@ -70,7 +70,7 @@ CInstCustom* LoadHostedModule(const std::string& path, CSynth& synth) {
 CInstCustom* LoadHostedModule(const std::vector<BYTE>& bytes, const std::string& path, CSynth& synth) {
   CInstCustom* module = ReadIntoRoot(bytes, path, synth);
   // As the plug-in after reading its schematic: the wireless outputs take their stored partners.
-  RegistriesOf(synth).ResolveWirelessLinks();
+  WirelessOutputsOf(synth).ResolveLinks();
   PhasesOf(synth).RunQueuedAfterLoad();
   HostLinkOf(synth).LinkTopModuleToHost(module);
   return module;

@@ -24,7 +24,7 @@
 
 #include "catalogue/TypeIdNames.h"
 #include "components/devices/sdk/SdkModuleRegistry.h"
-#include "engine/EngineRegistries.h"
+#include "engine/WirelessOutputs.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
@@ -75,7 +75,7 @@ int RunResave(const std::vector<std::string>& arguments) {
     CSynth synth(false);
     WORD headerTypeId = TypeIds::Custom;
     const wb::tool::ModuleInRoot root = wb::tool::LoadModuleIntoRoot(args[0], synth, &headerTypeId);
-    synth.Registries().ResolveWirelessLinks();
+    WirelessOutputsOf(synth).ResolveLinks();
     synth.Phases().RunQueuedAfterLoad();
     const std::vector<BYTE> bytes = wb::WriteModuleBlob(*root, headerTypeId);
     std::ofstream out(args[1], std::ios::binary | std::ios::trunc);
@@ -146,7 +146,7 @@ int RunStats(const std::vector<std::string>& args) {
     CSynth synth(false);
     std::unique_ptr<CInstCustom> root = wb::tool::LoadModuleFile(args[0], &synth);
     // Wireless partners as a loaded schematic has them.
-    synth.Registries().ResolveWirelessLinks();
+    WirelessOutputsOf(synth).ResolveLinks();
     CModuleStats s;
     root->GetContents()->CountComponents(s, true);
     const struct {

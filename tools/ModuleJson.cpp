@@ -1,5 +1,6 @@
 // The JSON form of a module tree: the printer (dump) and the builder (build), each the other's
 // inverse for what the model stores.
+#include "engine/WirelessOutputs.h"
 #include "tools/ModuleJson.h"
 
 #include <cmath>
@@ -666,7 +667,7 @@ std::vector<BYTE> BuildModuleBlob(const std::string& jsonText) {
       const wb::COutermostRecordScope scope;
       BuildModule(module, root, synth, "");
     }
-    synth.Registries().ResolveWirelessLinks();
+    WirelessOutputsOf(synth).ResolveLinks();
     return wb::WriteModuleBlob(*module);
   } catch (const Json::exception& e) {
     throw std::runtime_error(e.what());

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/EditorSession.h"
-#include "engine/EngineRegistries.h"
+#include "engine/WindowLink.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/ModelSettings.h"
@@ -34,19 +34,19 @@ std::atomic<bool> g_cursorShown{true};
 // --- zoom ---
 
 CInstZoom::CInstZoom(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInst(typeId, parent, position) {
-  if (m_synth) RegistriesOf(*m_synth).AddZoomListener(this);
+  if (m_synth) WindowLinkOf(*m_synth).AddZoomListener(this);
 }
 
 CInstZoom::~CInstZoom() {
-  if (m_synth) RegistriesOf(*m_synth).RemoveZoomListener(this);
+  if (m_synth) WindowLinkOf(*m_synth).RemoveZoomListener(this);
 }
 
 void CInstZoom::Register(CInst*) {
-  if (m_synth) RegistriesOf(*m_synth).AddZoomListener(this);
+  if (m_synth) WindowLinkOf(*m_synth).AddZoomListener(this);
 }
 
 void CInstZoom::Unregister(CInst*) {
-  if (m_synth) RegistriesOf(*m_synth).RemoveZoomListener(this);
+  if (m_synth) WindowLinkOf(*m_synth).RemoveZoomListener(this);
 }
 
 void CInstZoom::OnZoomChanged() { Fire(*this, 0); }
@@ -56,7 +56,7 @@ void CInstZoom::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   CConnectorIn* in = GetInput(0);
   float zoom = in ? in->GetFloat(triggerId) : 0.0f;
   if (!(zoom >= 0.0f)) zoom = 0.0f;  // negative, or not a number
-  if (IProgramHost* host = RegistriesOf(*m_synth).GetProgramHost()) {
+  if (IProgramHost* host = WindowLinkOf(*m_synth).GetProgramHost()) {
     host->SetZoom(zoom);
   } else if (RunMode() == 0) {
     wb::ZoomNotify record;
@@ -68,7 +68,7 @@ void CInstZoom::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 float CInstZoom::R2L_GetFloat(DWORD, WORD) {
   if (!m_synth) return 0.0f;
   if (RunMode() == 1) {
-    IProgramHost* host = RegistriesOf(*m_synth).GetProgramHost();
+    IProgramHost* host = WindowLinkOf(*m_synth).GetProgramHost();
     return host ? host->GetZoom() : 0.0f;
   }
   if (RunMode() == 0 && FocusMode())
@@ -81,26 +81,26 @@ float CInstZoom::R2L_GetFloat(DWORD, WORD) {
 
 CInstFullScreen::CInstFullScreen(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInst(typeId, parent, position) {
-  if (m_synth) RegistriesOf(*m_synth).AddFullScreenListener(this);
+  if (m_synth) WindowLinkOf(*m_synth).AddFullScreenListener(this);
 }
 
 CInstFullScreen::~CInstFullScreen() {
-  if (m_synth) RegistriesOf(*m_synth).RemoveFullScreenListener(this);
+  if (m_synth) WindowLinkOf(*m_synth).RemoveFullScreenListener(this);
 }
 
 void CInstFullScreen::Register(CInst*) {
-  if (m_synth) RegistriesOf(*m_synth).AddFullScreenListener(this);
+  if (m_synth) WindowLinkOf(*m_synth).AddFullScreenListener(this);
 }
 
 void CInstFullScreen::Unregister(CInst*) {
-  if (m_synth) RegistriesOf(*m_synth).RemoveFullScreenListener(this);
+  if (m_synth) WindowLinkOf(*m_synth).RemoveFullScreenListener(this);
 }
 
 void CInstFullScreen::OnFullScreenChanged() { Fire(*this, 0); }
 
 void CInstFullScreen::L2R_TriggerId(DWORD, WORD) {
   if (!m_synth) return;
-  if (IProgramHost* host = RegistriesOf(*m_synth).GetProgramHost()) {
+  if (IProgramHost* host = WindowLinkOf(*m_synth).GetProgramHost()) {
     host->ToggleFullScreen();
   } else if (RunMode() == 0) {
     wb::NotifyHeader header;

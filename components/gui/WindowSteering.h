@@ -4,7 +4,7 @@
 // they call the program's frame (IProgramHost); in the plug-in most of them do nothing.
 #pragma once
 
-#include "engine/ProgramHost.h"
+#include "engine/WindowLink.h"
 #include "model/Inst.h"
 #include "platform/Window.h"
 

@@ -12,7 +12,7 @@
 #include "compiler/asm/Disassembler.h"
 #include "engine/AudioRoad.h"
 #include "engine/CodeCache.h"
-#include "engine/EngineRegistries.h"
+#include "engine/PolyEngines.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/VoiceManager.h"
 #include "model/Connector.h"
@@ -127,7 +127,7 @@ bool CInstSignalAnalyser::CompileAndInit(DWORD passId) {
   // The analysis laid the section out for itself: the voice engines, which may play it too, lay
   // their sections out again (their voices keep playing).
   if (m_synth && AudioRoadOf(*m_synth).IsAudioCompiled())
-    for (IPolyEngine* engine : std::vector<IPolyEngine*>(RegistriesOf(*m_synth).GetPolyEngines())) engine->RebuildVoices(NewTriggerId());
+    for (IPolyEngine* engine : std::vector<IPolyEngine*>(PolyEnginesOf(*m_synth).GetAll())) engine->RebuildVoices(NewTriggerId());
   return true;
 }
 

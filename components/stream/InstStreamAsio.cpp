@@ -86,16 +86,7 @@ int ReadSavedPinCount(CArchive& ar) {
   return count;
 }
 
-// The control-panel button: a circle of 1.6 grid units whose square starts 0.5 in from the left
-// (narrow margin) or 2.1 in from the right, 2 above the body's bottom.
-constexpr float kButtonSize = 1.6f;
-
-Gdiplus::RectF ButtonSquare(const CInstOptionSelector& selector, bool left, int pins) {
-  const float x = left ? 0.5f : selector.GetWidth() - 2.1f;
-  const float bottom =
-      static_cast<float>(std::max(2 * pins + 3, const_cast<CInstOptionSelector&>(selector).CInstOptionSelector::GetHeight() + 2));
-  return Gdiplus::RectF(x, bottom - 2.0f, kButtonSize, kButtonSize);
-}
+constexpr float kButtonSize = 1.6f;  // the control-panel button's diameter
 
 void DrawButton(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF& square, bool active) {
   if (!g || zoom == 0.0f) return;
@@ -121,6 +112,137 @@ bool InSquare(const Gdiplus::RectF& square, float x, float y) {
 }  // namespace
 
 // =============================================================================================
+// Shared
+
+template <class Base>
+CAsioStreamSelector<Base>::CAsioStreamSelector(int typeId, CInstCustom* parent, Gdiplus::PointF position, bool input)
+    : Base(typeId, parent, position), m_input(input) {
+  this->KeepStoredChoice();
+  this->SetStyleBase(input ? kInputStyleBase : kOutputStyleBase);
+  this->SetNarrowMargin(input);
+  this->SetOptions(DriverNames());
+}
+
+template <class Base>
+void CAsioStreamSelector<Base>::JoinEngine() {
+  if (CSynth* synth = this->m_synth) {
+    {
+      CSingleLock lock(&GlobalEngineMutex(), TRUE);
+      JoinStreams(wb::DeviceStreamsOf(*synth));
+      if (wb::IsAsioDeviceSelected(*synth)) ShowDriver(wb::GetAsioDeviceIndex(*synth));
+    }
+    synth->NotifyAudioDevicesChanged();
+  }
+  this->AddToParentRegisterList();
+  this->QueueForAfterLoad();
+}
+
+template <class Base>
+void CAsioStreamSelector<Base>::ShowDriver(int index) {
+  this->SetSelected(index);
+  UpdateChannelConnectors();
+  this->RedrawOptions();
+}
+
+template <class Base>
+bool CAsioStreamSelector<Base>::JoinAsio() {
+  CSynth& synth = *this->m_synth;
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    JoinStreams(wb::DeviceStreamsOf(synth));
+  }
+  const bool chosen = wb::IsAsioDeviceSelected(synth);
+  if (chosen) wb::StartAsio(synth, false);
+  synth.NotifyAudioDevicesChanged();
+  return chosen;
+}
+
+template <class Base>
+bool CAsioStreamSelector<Base>::LeaveAsio(const IAudioOutputProcessing* processing) {
+  CSynth& synth = *this->m_synth;
+  bool otherSelected = false;
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    const wb::DeviceStreamComponents& streams = wb::DeviceStreamsOf(synth);
+    IDeviceStreamComponent* mine = m_input ? streams.asioInput : streams.asioOutput;
+    IDeviceStreamComponent* other = m_input ? streams.asioOutput : streams.asioInput;
+    if (mine != AsStream()) return false;
+    otherSelected = other && other->GetSelectedDeviceIndex() >= 0;
+  }
+  if (!otherSelected) wb::StopAsio(synth, false);
+  wb::ForgetDeviceStreamComponent(synth, AsStream(), processing);
+  return true;
+}
+
+template <class Base>
+int CAsioStreamSelector<Base>::GetChannelPinCount() const {
+  return m_input ? this->GetOutputCount() : this->GetInputCount();
+}
+
+template <class Base>
+int CAsioStreamSelector<Base>::GetHeight() {
+  return std::max(2 * GetChannelPinCount() + 3, CInstOptionSelector::GetHeight() + 2);
+}
+
+// The control-panel button: a circle of 1.6 grid units whose square starts 0.5 in from the left
+// (the input, with the narrow margin) or 2.1 in from the right, 2 above the body's bottom.
+template <class Base>
+Gdiplus::RectF CAsioStreamSelector<Base>::ButtonSquare() {
+  const float x = m_input ? 0.5f : this->GetWidth() - 2.1f;
+  const float bottom = static_cast<float>(CAsioStreamSelector::GetHeight());
+  return Gdiplus::RectF(x, bottom - 2.0f, kButtonSize, kButtonSize);
+}
+
+template <class Base>
+void CAsioStreamSelector<Base>::LoadData(CArchive& ar, int fileVersion) {
+  CInstOptionSelector::LoadData(ar, fileVersion);
+  const int count = ReadSavedPinCount(ar);
+  while (GetChannelPinCount() < count) {
+    const int row = 2 * GetChannelPinCount() + 3;
+    if (m_input)
+      this->AddOutput(ConnectorTypes::Mono, static_cast<int>(this->GetWidth()), row);
+    else
+      this->AddInput(ConnectorTypes::Mono, 0, row);
+  }
+}
+
+template <class Base>
+void CAsioStreamSelector<Base>::SaveData(CArchive& ar) {
+  CInstOptionSelector::SaveData(ar);
+  ar << GetChannelPinCount();
+}
+
+template <class Base>
+void CAsioStreamSelector<Base>::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
+  CInstOptionSelector::DrawContents(g, position, zoom);
+  DrawButton(g, position, zoom, ButtonSquare(), this->GetFirstSelected() >= 0);
+}
+
+template <class Base>
+void CAsioStreamSelector<Base>::OnMouse(CGuiMouseEvent* event) {
+  if (event && event->m_kind == CGuiMouseEvent::LeftDown && this->GetFirstSelected() >= 0 &&
+      InSquare(ButtonSquare(), event->m_x - this->m_x, event->m_y - this->m_y)) {
+    wb::ShowAsioControlPanel();
+    AfterControlPanel();
+    return;
+  }
+  CInstOptionSelector::OnMouse(event);
+}
+
+template <class Base>
+CMousePositionInfo* CAsioStreamSelector<Base>::GetItemAt(Gdiplus::PointF point) {
+  if (this->GetFirstSelected() >= 0 && InSquare(ButtonSquare(), point.X, point.Y)) {
+    static CMousePositionInfo button;
+    button.m_cursor = -1;
+    return &button;
+  }
+  return CInstOptionSelector::GetItemAt(point);
+}
+
+template class CAsioStreamSelector<CInstOptionSelector>;
+template class CAsioStreamSelector<CInstDeviceStreamOut>;
+
+// =============================================================================================
 // Input
 
 CString CInstStreamAsioIn::CodeText(int target) {
@@ -132,39 +254,18 @@ CString CInstStreamAsioIn::CodeText(int target) {
 }
 
 CInstStreamAsioIn::CInstStreamAsioIn(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstOptionSelector(typeId, parent, position) {
-  KeepStoredChoice();
-  SetStyleBase(kInputStyleBase);
-  SetNarrowMargin(true);
-  SetOptions(DriverNames());
+    : CAsioStreamSelector(typeId, parent, position, true) {
   m_code.Take(m_synth, "CInstStreamAsioIn", CodeText(wb::kBuildCodeTarget));
   m_code.BindPointer("p_counter", &m_readPosition);
   m_code.BindPointer("p_bufferSize", &m_bufferSize);
   m_code.BindPointer("p_buffer", m_buffer.data());
   m_code.BindPointer("p_outputsByteSize", &m_outputsByteSize);
-  if (m_synth) {
-    {
-      CSingleLock lock(&GlobalEngineMutex(), TRUE);
-      wb::DeviceStreamsOf(*m_synth).asioInput = this;
-      if (wb::IsAsioDeviceSelected(*m_synth)) {
-        SetSelected(wb::GetAsioDeviceIndex(*m_synth));
-        UpdateChannelConnectors();
-        RedrawOptions();
-      }
-    }
-    m_synth->NotifyAudioDevicesChanged();
-  }
-  AddToParentRegisterList();
-  QueueForAfterLoad();
+  JoinEngine();
 }
 
 CInstStreamAsioIn::~CInstStreamAsioIn() {
   if (m_synth) wb::ForgetDeviceStreamComponent(*m_synth, this);
   for (CConnectorOut* pin : m_spare) delete pin;
-}
-
-int CInstStreamAsioIn::GetHeight() {
-  return std::max(2 * GetOutputCount() + 3, CInstOptionSelector::GetHeight() + 2);
 }
 
 void CInstStreamAsioIn::UpdateChannelConnectors() {
@@ -193,12 +294,6 @@ void CInstStreamAsioIn::DeselectOption(int index) {
   CInstOptionSelector::DeselectOption(index);
 }
 
-void CInstStreamAsioIn::ShowDeviceSelected(int index) {
-  SetSelected(index);
-  UpdateChannelConnectors();
-  RedrawOptions();
-}
-
 void CInstStreamAsioIn::ClearDeviceSelection() {
   if (GetFirstSelected() < 0) return;
   SetSelected(-1);
@@ -215,45 +310,21 @@ void CInstStreamAsioIn::ReadDriverBuffers(const float* const* channels, int samp
 }
 
 void CInstStreamAsioIn::LoadData(CArchive& ar, int fileVersion) {
-  CInstOptionSelector::LoadData(ar, fileVersion);
-  const int count = ReadSavedPinCount(ar);
-  while (GetOutputCount() < count) AddOutput(ConnectorTypes::Mono, static_cast<int>(GetWidth()), 2 * GetOutputCount() + 3);
+  CAsioStreamSelector::LoadData(ar, fileVersion);
   m_outputsByteSize = 16 * std::min(GetOutputCount(), kChannels);
-}
-
-void CInstStreamAsioIn::SaveData(CArchive& ar) {
-  CInstOptionSelector::SaveData(ar);
-  ar << GetOutputCount();
 }
 
 void CInstStreamAsioIn::Register(CInst* component) {
   CInstOptionSelector::Register(component);
   if (!m_synth) return;
-  {
-    CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    wb::DeviceStreamsOf(*m_synth).asioInput = this;
-  }
-  if (wb::IsAsioDeviceSelected(*m_synth)) wb::StartAsio(*m_synth, false);
-  m_synth->NotifyAudioDevicesChanged();
+  JoinAsio();
   m_synth->SyncSampleRateFromDevice(false);
 }
 
 void CInstStreamAsioIn::Unregister(CInst* component) {
   CInstOptionSelector::Unregister(component);
   m_code.Detach();
-  if (!m_synth) return;
-  {
-    CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    const wb::DeviceStreamComponents& streams = wb::DeviceStreamsOf(*m_synth);
-    if (streams.asioInput != this) return;
-  }
-  const bool otherSelected = [&] {
-    CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    IDeviceStreamComponent* output = wb::DeviceStreamsOf(*m_synth).asioOutput;
-    return output && output->GetSelectedDeviceIndex() >= 0;
-  }();
-  if (!otherSelected) wb::StopAsio(*m_synth, false);
-  wb::ForgetDeviceStreamComponent(*m_synth, this);
+  if (!m_synth || !LeaveAsio(nullptr)) return;
   m_synth->SyncSampleRateFromDevice(false);
   m_synth->NotifyAudioDevicesChanged();
 }
@@ -266,28 +337,8 @@ void CInstStreamAsioIn::AdaptOutputTypes(int) {
   if (GetFirstSelected() >= 0) UpdateChannelConnectors();
 }
 
-void CInstStreamAsioIn::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
-  CInstOptionSelector::DrawContents(g, position, zoom);
-  DrawButton(g, position, zoom, ButtonSquare(*this, true, GetOutputCount()), GetFirstSelected() >= 0);
-}
-
-void CInstStreamAsioIn::OnMouse(CGuiMouseEvent* event) {
-  if (event && event->m_kind == CGuiMouseEvent::LeftDown && GetFirstSelected() >= 0 &&
-      InSquare(ButtonSquare(*this, true, GetOutputCount()), event->m_x - m_x, event->m_y - m_y)) {
-    wb::ShowAsioControlPanel();
-    if (m_synth) m_synth->SyncSampleRateFromDevice(false);
-    return;
-  }
-  CInstOptionSelector::OnMouse(event);
-}
-
-CMousePositionInfo* CInstStreamAsioIn::GetItemAt(Gdiplus::PointF point) {
-  if (GetFirstSelected() >= 0 && InSquare(ButtonSquare(*this, true, GetOutputCount()), point.X, point.Y)) {
-    static CMousePositionInfo button;
-    button.m_cursor = -1;
-    return &button;
-  }
-  return CInstOptionSelector::GetItemAt(point);
+void CInstStreamAsioIn::AfterControlPanel() {
+  if (m_synth) m_synth->SyncSampleRateFromDevice(false);
 }
 
 void CInstStreamAsioIn::R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD) {
@@ -311,27 +362,9 @@ int CInstStreamAsioIn::R2L_GetOffset(DWORD, WORD outIndex) {
 // Output
 
 CInstStreamAsioOut::CInstStreamAsioOut(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstDeviceStreamOut(typeId, parent, position) {
-  SetStyleBase(kOutputStyleBase);
-  SetNarrowMargin(false);
-  SetOptions(DriverNames());
+    : CAsioStreamSelector(typeId, parent, position, false) {
   UpdateChannelConnectors();
-  if (m_synth) {
-    {
-      CSingleLock lock(&GlobalEngineMutex(), TRUE);
-      wb::DeviceStreamComponents& streams = wb::DeviceStreamsOf(*m_synth);
-      streams.asioOutput = this;
-      streams.asioOutputProcessing = this;
-      if (wb::IsAsioDeviceSelected(*m_synth)) {
-        SetSelected(wb::GetAsioDeviceIndex(*m_synth));
-        UpdateChannelConnectors();
-        RedrawOptions();
-      }
-    }
-    m_synth->NotifyAudioDevicesChanged();
-  }
-  AddToParentRegisterList();
-  QueueForAfterLoad();
+  JoinEngine();
 }
 
 CInstStreamAsioOut::~CInstStreamAsioOut() {
@@ -341,10 +374,6 @@ CInstStreamAsioOut::~CInstStreamAsioOut() {
   // this component from here on.
   m_codeReady = false;
   for (CConnectorIn* pin : m_spare) delete pin;
-}
-
-int CInstStreamAsioOut::GetHeight() {
-  return std::max(2 * GetInputCount() + 3, CInstOptionSelector::GetHeight() + 2);
 }
 
 void CInstStreamAsioOut::UpdateChannelConnectors() {
@@ -377,12 +406,6 @@ void CInstStreamAsioOut::DeselectOption(int index) {
     }
   }
   FireStatus(NewTriggerId());
-}
-
-void CInstStreamAsioOut::ShowDeviceSelected(int index) {
-  SetSelected(index);
-  UpdateChannelConnectors();
-  RedrawOptions();
 }
 
 void CInstStreamAsioOut::ClearDeviceSelection() {
@@ -427,45 +450,16 @@ const float* CInstStreamAsioOut::GetRenderBuffer(int channel) const {
   return m_samples.data() + static_cast<size_t>(channel) * kChannelFrames;
 }
 
-void CInstStreamAsioOut::LoadData(CArchive& ar, int fileVersion) {
-  CInstOptionSelector::LoadData(ar, fileVersion);
-  const int count = ReadSavedPinCount(ar);
-  while (GetInputCount() < count) AddInput(ConnectorTypes::Mono, 0, 2 * GetInputCount() + 3);
-}
-
-void CInstStreamAsioOut::SaveData(CArchive& ar) {
-  CInstOptionSelector::SaveData(ar);
-  ar << GetInputCount();
-}
-
 void CInstStreamAsioOut::Register(CInst* component) {
   CInstOptionSelector::Register(component);
   if (!m_synth) return;
-  {
-    CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    wb::DeviceStreamComponents& streams = wb::DeviceStreamsOf(*m_synth);
-    streams.asioOutput = this;
-    streams.asioOutputProcessing = this;
-  }
-  const bool start = wb::IsAsioDeviceSelected(*m_synth);
-  if (start) wb::StartAsio(*m_synth, false);
-  m_synth->NotifyAudioDevicesChanged();
-  if (start) m_synth->SyncSampleRateFromDevice(false);
+  if (JoinAsio()) m_synth->SyncSampleRateFromDevice(false);
   AudioRoadOf(*m_synth).ApplyChanges(true, false, false);
 }
 
 void CInstStreamAsioOut::Unregister(CInst* component) {
   CInstOptionSelector::Unregister(component);
-  if (!m_synth) return;
-  bool otherSelected = false;
-  {
-    CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    const wb::DeviceStreamComponents& streams = wb::DeviceStreamsOf(*m_synth);
-    if (streams.asioOutput != this) return;
-    otherSelected = streams.asioInput && streams.asioInput->GetSelectedDeviceIndex() >= 0;
-  }
-  if (!otherSelected) wb::StopAsio(*m_synth, false);
-  wb::ForgetDeviceStreamComponent(*m_synth, this, this);
+  if (!m_synth || !LeaveAsio(this)) return;
   AudioRoadOf(*m_synth).GetLoadMeter().Reset();
   m_synth->SyncSampleRateFromDevice(false);
   m_synth->NotifyAudioDevicesChanged();
@@ -476,31 +470,10 @@ void CInstStreamAsioOut::AfterLoad() {
   if (m_synth) wb::SettleInputsOnMono(*this);
 }
 
-void CInstStreamAsioOut::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
-  CInstOptionSelector::DrawContents(g, position, zoom);
-  DrawButton(g, position, zoom, ButtonSquare(*this, false, GetInputCount()), GetFirstSelected() >= 0);
-}
-
-void CInstStreamAsioOut::OnMouse(CGuiMouseEvent* event) {
-  if (event && event->m_kind == CGuiMouseEvent::LeftDown && GetFirstSelected() >= 0 &&
-      InSquare(ButtonSquare(*this, false, GetInputCount()), event->m_x - m_x, event->m_y - m_y)) {
-    wb::ShowAsioControlPanel();
-    if (m_synth) {
-      m_synth->SyncSampleRateFromDevice(false);
-      wb::StopAsio(*m_synth, false);
-      wb::StartAsio(*m_synth, false);
-    }
-    return;
-  }
-  CInstOptionSelector::OnMouse(event);
-}
-
-CMousePositionInfo* CInstStreamAsioOut::GetItemAt(Gdiplus::PointF point) {
-  if (GetFirstSelected() >= 0 && InSquare(ButtonSquare(*this, false, GetInputCount()), point.X, point.Y)) {
-    static CMousePositionInfo button;
-    button.m_cursor = -1;
-    return &button;
-  }
-  return CInstOptionSelector::GetItemAt(point);
+void CInstStreamAsioOut::AfterControlPanel() {
+  if (!m_synth) return;
+  m_synth->SyncSampleRateFromDevice(false);
+  wb::StopAsio(*m_synth, false);
+  wb::StartAsio(*m_synth, false);
 }
 

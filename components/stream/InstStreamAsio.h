@@ -29,11 +29,61 @@
 #include "engine/AudioOutputProcessing.h"
 #include "engine/DeviceStreams.h"
 
-class CInstStreamAsioIn : public CInstOptionSelector, public IAsioInputComponent {
+// What the ASIO input and output share, on the option selector each is built on (`Base`): the
+// driver options, joining and leaving the engine's ASIO streams, showing the driver the engine
+// has open, the body as tall as the channel pins, the round control-panel button below the
+// options, and the pin count in the saved record. The input's channel pins are its outputs, the
+// output's its inputs.
+template <class Base>
+class CAsioStreamSelector : public Base {
  public:
   static constexpr int kChannels = 32;
   static constexpr int kChannelFrames = 32768;
 
+  CAsioStreamSelector(int typeId, CInstCustom* parent, Gdiplus::PointF position, bool input);
+
+  // Matches the channel pins to the open driver's channels.
+  virtual void UpdateChannelConnectors() = 0;
+
+  // --- the option selector ---
+  CString GetEmptyText() override { return "<no devices>"; }
+  int GetHeight() override;
+
+  // --- CInst ---
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void SaveData(CArchive& ar) override;
+  // The round control-panel button after the options; a click on it (while a driver is chosen)
+  // opens the driver's control panel, other clicks go to the options.
+  void DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
+  void OnMouse(CGuiMouseEvent* event) override;
+  CMousePositionInfo* GetItemAt(Gdiplus::PointF point) override;
+
+ protected:
+  // The component as the engine's ASIO slot of its kind holds it, and taking that slot.
+  virtual IDeviceStreamComponent* AsStream() = 0;
+  virtual void JoinStreams(wb::DeviceStreamComponents& streams) = 0;
+  // After the driver's control panel closed.
+  virtual void AfterControlPanel() = 0;
+  // The end of construction: takes the slot and shows the engine's open driver, then joins the
+  // parent's lists.
+  void JoinEngine();
+  // Selects the driver's option and matches the pins to it.
+  void ShowDriver(int index);
+  // Registering: takes the slot and starts the chosen driver; true when one is chosen.
+  bool JoinAsio();
+  // Unregistering: false when the slot holds another component; else stops the driver unless the
+  // other kind has one chosen, and gives the slot up (with the output's processing).
+  bool LeaveAsio(const IAudioOutputProcessing* processing);
+
+ private:
+  int GetChannelPinCount() const;
+  Gdiplus::RectF ButtonSquare();
+
+  bool m_input;
+};
+
+class CInstStreamAsioIn : public CAsioStreamSelector<CInstOptionSelector>, public IAsioInputComponent {
+ public:
   CInstStreamAsioIn(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstStreamAsioIn() override;
 
@@ -42,30 +92,22 @@ class CInstStreamAsioIn : public CInstOptionSelector, public IAsioInputComponent
   // --- the option selector ---
   void SelectOption(int index, bool notify) override;
   void DeselectOption(int index) override;
-  CString GetEmptyText() override { return "<no devices>"; }
-  int GetHeight() override;
 
   // --- IAsioInputComponent ---
   int GetSelectedDeviceIndex() override { return GetFirstSelected(); }
-  void ShowDeviceSelected(int index) override;
+  void ShowDeviceSelected(int index) override { ShowDriver(index); }
   void ClearDeviceSelection() override;
   void ReadDriverBuffers(const float* const* channels, int samples, int channelCount) override;
 
   // Matches the channel outputs to the open driver's inputs.
-  void UpdateChannelConnectors();
+  void UpdateChannelConnectors() override;
 
   // --- CInst ---
   void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
   void Register(CInst* component) override;
   void Unregister(CInst* component) override;
   void AfterLoad() override;
   void AdaptOutputTypes(int) override;
-  // The round control-panel button after the options; a click on it (while a driver is chosen)
-  // opens the driver's control panel, other clicks go to the options.
-  void DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
-  void OnMouse(CGuiMouseEvent* event) override;
-  CMousePositionInfo* GetItemAt(Gdiplus::PointF point) override;
   void R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD outIndex) override;
   void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD outIndex) override;
   void R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD outIndex) override;
@@ -73,6 +115,11 @@ class CInstStreamAsioIn : public CInstOptionSelector, public IAsioInputComponent
 
   const std::vector<CConnectorOut*>& GetSpareOutputs() const { return m_spare; }
   int GetBufferSize() const { return m_bufferSize; }
+
+ protected:
+  IDeviceStreamComponent* AsStream() override { return this; }
+  void JoinStreams(wb::DeviceStreamComponents& streams) override { streams.asioInput = this; }
+  void AfterControlPanel() override;
 
  private:
   CDeviceSourceCode m_code;
@@ -85,28 +132,23 @@ class CInstStreamAsioIn : public CInstOptionSelector, public IAsioInputComponent
   int m_readPosition = 0;
 };
 
-class CInstStreamAsioOut : public CInstDeviceStreamOut {
+class CInstStreamAsioOut : public CAsioStreamSelector<CInstDeviceStreamOut> {
  public:
-  static constexpr int kChannels = 32;
-  static constexpr int kChannelFrames = 32768;
-
   CInstStreamAsioOut(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstStreamAsioOut() override;
 
   // --- the option selector ---
   void SelectOption(int index, bool notify) override;
   void DeselectOption(int index) override;
-  CString GetEmptyText() override { return "<no devices>"; }
-  int GetHeight() override;
 
   // --- IDeviceStreamComponent ---
   int GetSelectedDeviceIndex() override { return GetFirstSelected(); }
-  void ShowDeviceSelected(int index) override;
+  void ShowDeviceSelected(int index) override { ShowDriver(index); }
   void ClearDeviceSelection() override;
   void ShowCrashReport() override;
 
   // Matches the channel inputs to the open driver's outputs.
-  void UpdateChannelConnectors();
+  void UpdateChannelConnectors() override;
 
   // --- IAudioOutputProcessing ---
   void GenerateCode(DWORD passId) override;
@@ -116,17 +158,20 @@ class CInstStreamAsioOut : public CInstDeviceStreamOut {
   const float* GetRenderBuffer(int channel) const override;
 
   // --- CInst ---
-  void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
   void Register(CInst* component) override;
   void Unregister(CInst* component) override;
   void AfterLoad() override;
-  // The control-panel button as for the input; after its panel the driver starts again.
-  void DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
-  void OnMouse(CGuiMouseEvent* event) override;
-  CMousePositionInfo* GetItemAt(Gdiplus::PointF point) override;
 
   const std::vector<CConnectorIn*>& GetSpareInputs() const { return m_spare; }
+
+ protected:
+  IDeviceStreamComponent* AsStream() override { return this; }
+  void JoinStreams(wb::DeviceStreamComponents& streams) override {
+    streams.asioOutput = this;
+    streams.asioOutputProcessing = this;
+  }
+  // After the driver's control panel the driver starts again.
+  void AfterControlPanel() override;
 
  private:
   float* m_channelPointers[kChannels] = {};

@@ -11,7 +11,7 @@
 #include "engine/AudioRoad.h"
 #include "engine/CodeCache.h"
 #include "engine/EnginePhases.h"
-#include "engine/EngineRegistries.h"
+#include "engine/PolyEngines.h"
 #include "engine/GlobalEngineMutex.h"
 #include "model/Connector.h"
 #include "model/Link.h"
@@ -35,7 +35,7 @@ const char* RestoreCounterText() { return wb::kBuildCodeTarget == CODE_TARGET_X6
 CInstVoicesToPoly::CInstVoicesToPoly(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInst(typeId, parent, position), IVoiceProcessor(GetSynth()), m_manager(GetSynth()) {
   GetNoteFrequencyTable();
-  if (CSynth* synth = GetSynth()) RegistriesOf(*synth).AddPolyEngine(this);
+  if (CSynth* synth = GetSynth()) PolyEnginesOf(*synth).Add(this);
   IVoiceProcessor::Subscribe();
   AddToParentRegisterList();
 }
@@ -54,7 +54,7 @@ void CInstVoicesToPoly::Detach() {
   if (synth) {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     m_manager.ClearVoices();
-    RegistriesOf(*synth).RemovePolyEngine(this);
+    PolyEnginesOf(*synth).Remove(this);
     if (!PhasesOf(*synth).IsClosing())
       for (IPolyStreamEndPoint* endPoint : CStreamEndPoints(m_endPoints)) endPoint->RemoveVoiceEngine(this);
   }
@@ -72,7 +72,7 @@ void CInstVoicesToPoly::Unregister(CInst*) {
 }
 
 void CInstVoicesToPoly::Register(CInst*) {
-  if (CSynth* synth = GetSynth()) RegistriesOf(*synth).AddPolyEngine(this);
+  if (CSynth* synth = GetSynth()) PolyEnginesOf(*synth).Add(this);
   IVoiceProcessor::Subscribe();
 }
 

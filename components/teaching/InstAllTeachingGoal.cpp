@@ -6,7 +6,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
 #include "engine/EnginePhases.h"
-#include "engine/EngineRegistries.h"
+#include "engine/TeachingGoal.h"
 #include "platform/Archive.h"
 
 using namespace ConnectorTypes;
@@ -19,7 +19,7 @@ constexpr int kTypeRecordVersion = 152;
 CInstAllTeachingGoal::CInstAllTeachingGoal(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstAllBase(TypeIds::AllTeachingGoal, typeId, parent, position) {
   ApplyCreationPresets();
-  if (m_synth) RegistriesOf(*m_synth).AddTeachingGoal(this);
+  if (m_synth) GoalsOf(*m_synth).Add(this);
   // A module taken out of the schematic (an undone Make Module holds one) takes its goals out of
   // the engine's count with it.
   AddToParentRegisterList();
@@ -27,7 +27,7 @@ CInstAllTeachingGoal::CInstAllTeachingGoal(int typeId, CInstCustom* parent, Gdip
 
 CInstAllTeachingGoal::~CInstAllTeachingGoal() {
   // The engine never keeps a goal that is gone, even one deleted while it closes.
-  if (m_synth) RegistriesOf(*m_synth).RemoveTeachingGoal(this, !PhasesOf(*m_synth).IsClosing());
+  if (m_synth) GoalsOf(*m_synth).Remove(this, !PhasesOf(*m_synth).IsClosing());
 }
 
 const wb::SignatureTable& CInstAllTeachingGoal::GetSignatureTable() const {
@@ -44,7 +44,7 @@ void CInstAllTeachingGoal::Reset() {
 void CInstAllTeachingGoal::OnTypesChanged(DWORD) {
   if (!m_completed) return;
   Reset();
-  if (m_synth) RegistriesOf(*m_synth).UpdateGoalProgress();
+  if (m_synth) GoalsOf(*m_synth).UpdateProgress();
 }
 
 void CInstAllTeachingGoal::L2R_TriggerId(DWORD, WORD) {
@@ -53,21 +53,21 @@ void CInstAllTeachingGoal::L2R_TriggerId(DWORD, WORD) {
   // Whole seconds on the engine's clock, which starts when the engine is made.
   const double seconds = m_synth ? PhasesOf(*m_synth).GetEventTime() : 0.0;
   m_seconds = std::isfinite(seconds) && std::fabs(seconds) < 2147483647.0 ? static_cast<int>(seconds) : 0;
-  if (m_synth) RegistriesOf(*m_synth).UpdateGoalProgress();
+  if (m_synth) GoalsOf(*m_synth).UpdateProgress();
 }
 
 void CInstAllTeachingGoal::SetLabel(const CString& label) {
   CInstAllBase::SetLabel(label);
   if (m_completed) Reset();
-  if (m_synth) RegistriesOf(*m_synth).UpdateGoalProgress();
+  if (m_synth) GoalsOf(*m_synth).UpdateProgress();
 }
 
 void CInstAllTeachingGoal::Register(CInst*) {
-  if (m_synth) RegistriesOf(*m_synth).AddTeachingGoal(this);
+  if (m_synth) GoalsOf(*m_synth).Add(this);
 }
 
 void CInstAllTeachingGoal::Unregister(CInst*) {
-  if (m_synth) RegistriesOf(*m_synth).RemoveTeachingGoal(this);
+  if (m_synth) GoalsOf(*m_synth).Remove(this);
 }
 
 void CInstAllTeachingGoal::SetData(CStateData* data) {
@@ -75,7 +75,7 @@ void CInstAllTeachingGoal::SetData(CStateData* data) {
   if (!state) return;
   m_completed = state->m_completed;
   m_seconds = state->m_seconds;
-  if (m_synth) RegistriesOf(*m_synth).UpdateGoalProgress();
+  if (m_synth) GoalsOf(*m_synth).UpdateProgress();
 }
 
 void CInstAllTeachingGoal::LoadData(CArchive& ar, int fileVersion) {

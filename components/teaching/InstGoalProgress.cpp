@@ -2,24 +2,24 @@
 #include "components/teaching/InstGoalProgress.h"
 
 #include "engine/EnginePhases.h"
-#include "engine/EngineRegistries.h"
+#include "engine/TeachingGoal.h"
 #include "model/Connector.h"
 
 CInstGoalProgress::CInstGoalProgress(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInst(typeId, parent, position) {
-  if (m_synth) RegistriesOf(*m_synth).SetGoalProgress(this);
+  if (m_synth) GoalsOf(*m_synth).SetProgress(this);
 }
 
 CInstGoalProgress::~CInstGoalProgress() {
-  if (m_synth && !PhasesOf(*m_synth).IsClosing()) RegistriesOf(*m_synth).ForgetGoalProgress(this);
+  if (m_synth && !PhasesOf(*m_synth).IsClosing()) GoalsOf(*m_synth).ForgetProgress(this);
 }
 
 void CInstGoalProgress::Register(CInst*) {
-  if (m_synth) RegistriesOf(*m_synth).SetGoalProgress(this);
+  if (m_synth) GoalsOf(*m_synth).SetProgress(this);
 }
 
 void CInstGoalProgress::Unregister(CInst*) {
-  if (m_synth) RegistriesOf(*m_synth).ForgetGoalProgress(this);
+  if (m_synth) GoalsOf(*m_synth).ForgetProgress(this);
 }
 
 void CInstGoalProgress::SendAll() {
@@ -30,8 +30,8 @@ void CInstGoalProgress::SendAll() {
 
 void CInstGoalProgress::Update() {
   if (m_synth) {
-    m_goalCount = RegistriesOf(*m_synth).GetTeachingGoalCount();
-    m_completedCount = RegistriesOf(*m_synth).CountCompletedGoals();
+    m_goalCount = GoalsOf(*m_synth).GetCount();
+    m_completedCount = GoalsOf(*m_synth).CountCompleted();
   }
   SendAll();
 }
@@ -39,8 +39,8 @@ void CInstGoalProgress::Update() {
 void CInstGoalProgress::L2R_TriggerId(DWORD, WORD) {
   m_completedCount = 0;
   if (m_synth) {
-    m_goalCount = RegistriesOf(*m_synth).GetTeachingGoalCount();
-    RegistriesOf(*m_synth).ResetGoals();
+    m_goalCount = GoalsOf(*m_synth).GetCount();
+    GoalsOf(*m_synth).Reset();
   }
   SendAll();
 }
@@ -54,7 +54,7 @@ int CInstGoalProgress::R2L_GetInt(DWORD, WORD outIndex) {
 CString CInstGoalProgress::R2L_GetString(DWORD, WORD) {
   CString report;
   if (!m_synth) return report;
-  const std::vector<CString> lines = RegistriesOf(*m_synth).GetGoalReport();
+  const std::vector<CString> lines = GoalsOf(*m_synth).GetReport();
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i) report += "\r\n";
     report += lines[i];

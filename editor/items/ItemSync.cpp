@@ -8,7 +8,7 @@
 #include "components/ruby/InstRubyEdit.h"
 #include "components/stream/InstStreamCode.h"
 #include "editor/items/ItemHandle.h"
-#include "engine/EngineRegistries.h"
+#include "engine/SyncIds.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/Link.h"
@@ -23,13 +23,13 @@ void CItemSync::SetSyncId(short id) const {
 void CItemSync::EnsureSyncId() const {
   CInstCustom* module = AsModule();
   if (!module || module->GetSyncId() > 0 || !module->GetSynth()) return;
-  module->SetSyncId(RegistriesOf(*module->GetSynth()).NewSyncId());
+  module->SetSyncId(SyncIdsOf(*module->GetSynth()).NewSyncId());
 }
 
 bool CItemSync::IsSynced() const {
   CInstCustom* module = AsModule();
   return module && module->GetSyncId() > 0 && module->GetSynth() &&
-         RegistriesOf(*module->GetSynth()).GetSyncIdCount(module->GetSyncId()) > 1;
+         SyncIdsOf(*module->GetSynth()).GetSyncIdCount(module->GetSyncId()) > 1;
 }
 
 bool CItemSync::IsSyncedWith(const CItemHandle& other) const {
@@ -127,7 +127,7 @@ void RenewTreeSyncIds(CInst* item, std::map<short, short>& renewed) {
   auto* module = static_cast<CInstCustom*>(item);
   if (const short id = module->GetSyncId(); id > 0 && module->GetSynth()) {
     auto it = renewed.find(id);
-    const short fresh = it != renewed.end() ? it->second : RegistriesOf(*module->GetSynth()).NewSyncId();
+    const short fresh = it != renewed.end() ? it->second : SyncIdsOf(*module->GetSynth()).NewSyncId();
     renewed[id] = fresh;
     module->SetSyncId(fresh);
   }

@@ -7,6 +7,7 @@
 #include "editor/actions/Actions.h"
 #include "editor/items/LinkHandle.h"
 #include "editor/window/SchematicWnd.h"
+#include "engine/SyncIds.h"
 #include "engine/Synth.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
@@ -191,7 +192,7 @@ void CSchematicWnd::ReleaseSynchronisation() {
   if (AfxMessageBox("Release the synchronisation of every module? Synchronised copies then change on their own.",
                     MB_YESNO) != IDYES)
     return;
-  if (CSynth* synth = GetSynth()) synth->Registries().ReleaseAllSyncIds();
+  if (CSynth* synth = GetSynth()) SyncIdsOf(*synth).ReleaseAllSyncIds();
   Repaint(0);
   m_view.Navigation().RefreshPanels(1, true);
 }

@@ -173,8 +173,8 @@ TEST(HostInfoComponents, GoalProgressCountsAndResetsTheGoals) {
   wbtest::CProbe* p = b.Around(progress, {Trigger}, {Int, Int, String});
   EXPECT_EQ(progress->R2L_GetString(0, 2), "");
   Goal one, two;
-  b.s.synth.Registries().AddTeachingGoal(&one);
-  b.s.synth.Registries().AddTeachingGoal(&two);
+  GoalsOf(b.s.synth).Add(&one);
+  GoalsOf(b.s.synth).Add(&two);
   EXPECT_EQ(progress->R2L_GetInt(0, 0), 2);
   EXPECT_EQ(progress->R2L_GetInt(0, 1), 2);
   EXPECT_EQ(Arrivals(p, 0), 2);
@@ -186,9 +186,9 @@ TEST(HostInfoComponents, GoalProgressCountsAndResetsTheGoals) {
   EXPECT_EQ(progress->R2L_GetString(0, 2), "Goal of the day\r\nGoal of the day");
   // Unregistered, the engine forgets it; goals come and go without it.
   progress->Unregister(progress);
-  b.s.synth.Registries().RemoveTeachingGoal(&two);
+  GoalsOf(b.s.synth).Remove(&two);
   EXPECT_EQ(progress->R2L_GetInt(0, 0), 2);
-  b.s.synth.Registries().RemoveTeachingGoal(&one);
+  GoalsOf(b.s.synth).Remove(&one);
 }
 
 }  // namespace

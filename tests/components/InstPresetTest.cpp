@@ -16,6 +16,7 @@
 #include "components/media/presets/InstPresetManager.h"
 #include "components/media/presets/InstPresetValue.h"
 #include "components/media/presets/InstVstPluginInfo.h"
+#include "engine/PluginPresets.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
 #include "model/Connector.h"
@@ -205,7 +206,7 @@ TEST(PresetManager, TheEnginesRefreshRereadsTheProgramInputs) {
   CProbe* select = p.Feed(p.manager, 1, Int);
   count->integer = 4;
   select->integer = 2;
-  p.s.synth.Registries().RefreshPresetManagers();  // no trigger: the refresh reads them
+  PresetManagersOf(p.s.synth).Refresh();  // no trigger: the refresh reads them
   EXPECT_EQ(p.manager->GetProgramCount(), 4);
   EXPECT_EQ(p.manager->GetCurrentProgram(), 2);
   EXPECT_EQ(gain->GetStoredValueCount(), 4);
@@ -213,11 +214,11 @@ TEST(PresetManager, TheEnginesRefreshRereadsTheProgramInputs) {
   // Out of range: the count is kept within 1 .. 9999, the selection within the count.
   count->integer = 12000;
   select->integer = 12000;
-  p.s.synth.Registries().RefreshPresetManagers();
+  PresetManagersOf(p.s.synth).Refresh();
   EXPECT_EQ(p.manager->GetProgramCount(), 9999);
   EXPECT_EQ(p.manager->GetCurrentProgram(), 2);
   count->integer = 0;
-  p.s.synth.Registries().RefreshPresetManagers();
+  PresetManagersOf(p.s.synth).Refresh();
   EXPECT_EQ(p.manager->GetProgramCount(), 1);
   EXPECT_EQ(p.manager->GetCurrentProgram(), 0);
   EXPECT_EQ(gain->GetCurrentProgram(), 0);

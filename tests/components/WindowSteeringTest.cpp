@@ -12,7 +12,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "components/gui/WindowSteering.h"
 #include "editor/session/EditorSession.h"
-#include "engine/EngineRegistries.h"
+#include "engine/WindowLink.h"
 #include "model/ModelSettings.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/RunMode.h"
@@ -126,14 +126,14 @@ TEST(WindowSteering, ZoomAndFullScreenByRunMode) {
     wb::ScopedRunMode exported(1);
     EXPECT_EQ(rig.zoom->R2L_GetFloat(1, 0), 0.0f);  // no frame yet
     CFrame frame;
-    RegistriesOf(rig.s.synth).SetProgramHost(&frame);
+    WindowLinkOf(rig.s.synth).SetProgramHost(&frame);
     rig.SetZoom(-1);
     rig.SetZoom(2.5f);
     rig.full->L2R_TriggerId(rig.full->NewTriggerId(), 0);
     EXPECT_EQ(frame.zooms, (std::vector<float>{0.0f, 2.5f}));
     EXPECT_EQ(frame.toggles, 1);
     EXPECT_EQ(rig.zoom->R2L_GetFloat(1, 0), 1.25f);
-    RegistriesOf(rig.s.synth).SetProgramHost(nullptr);
+    WindowLinkOf(rig.s.synth).SetProgramHost(nullptr);
   }
   EXPECT_EQ(rig.main.notes.size(), 4u);
 }
@@ -141,18 +141,18 @@ TEST(WindowSteering, ZoomAndFullScreenByRunMode) {
 TEST(WindowSteering, ListenersFocusModeAndTheZoomInFocusMode) {
   Rig rig;
   wb::ScopedRunMode editing(0);
-  RegistriesOf(rig.s.synth).NotifyZoomChanged();
-  RegistriesOf(rig.s.synth).NotifyFullScreenChanged();
+  WindowLinkOf(rig.s.synth).NotifyZoomChanged();
+  WindowLinkOf(rig.s.synth).NotifyFullScreenChanged();
   ASSERT_EQ(rig.heard->triggers.size(), 2u);
   EXPECT_EQ(rig.heard->triggers[0].index, 0);
   EXPECT_EQ(rig.heard->triggers[1].index, 1);
   rig.zoom->Unregister(rig.zoom);
   rig.zoom->Unregister(rig.zoom);
-  RegistriesOf(rig.s.synth).NotifyZoomChanged();
+  WindowLinkOf(rig.s.synth).NotifyZoomChanged();
   EXPECT_EQ(rig.heard->triggers.size(), 2u);
   rig.zoom->Register(rig.zoom);
   rig.zoom->Register(rig.zoom);  // joins once
-  RegistriesOf(rig.s.synth).NotifyZoomChanged();
+  WindowLinkOf(rig.s.synth).NotifyZoomChanged();
   EXPECT_EQ(rig.heard->triggers.size(), 3u);
 
   // Focus mode: nothing while it is off; on, the main window is asked to close.

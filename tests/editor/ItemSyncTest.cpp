@@ -13,7 +13,7 @@
 #include "editor/actions/UndoHistory.h"
 #include "editor/view/SchematicView.h"
 #include "engine/EditorSession.h"
-#include "engine/EngineRegistries.h"
+#include "engine/SyncIds.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/Link.h"
@@ -120,10 +120,10 @@ TEST(ItemSync, GroupsAndTheirSizes) {
   EXPECT_TRUE(h.Sync().IsSyncedWith(h));
   EXPECT_EQ(h.Sync().GetSyncGroupSize(), 1);
   EXPECT_FALSE(h.Sync().IsSynced());
-  RegistriesOf(s.synth).ReleaseAllSyncIds();
+  SyncIdsOf(s.synth).ReleaseAllSyncIds();
   EXPECT_EQ(h.Sync().GetSyncGroupSize(), 0);  // an id the engine does not count
   CInstCustom* n = Module(s.root(), 20, 2);
-  n->SetSyncId(RegistriesOf(s.synth).NewSyncId());
+  n->SetSyncId(SyncIdsOf(s.synth).NewSyncId());
   const CItemHandle copy = CItemHandle(n).Clone(CItemHandle(s.root()));
   EXPECT_TRUE(CItemHandle(n).Sync().IsSynced());
   EXPECT_EQ(CItemHandle(n).Sync().GetSyncGroupSize(), 2);
@@ -165,7 +165,7 @@ struct Copies {
   Copies() {
     view.SetSynth(&s.synth);
     a = Pair(s.root(), 2, 2);
-    a->SetSyncId(RegistriesOf(s.synth).NewSyncId());
+    a->SetSyncId(SyncIdsOf(s.synth).NewSyncId());
     d = Module(s.root(), 2, 40, "D");
     b = static_cast<CInstCustom*>(CItemHandle(a).Clone(CItemHandle(s.root())).GetItem());
     c = static_cast<CInstCustom*>(CItemHandle(a).Clone(CItemHandle(d)).GetItem());

@@ -16,7 +16,7 @@
 #include "editor/view/SchematicView.h"
 #include "engine/AudioRoad.h"
 #include "engine/EditorSession.h"
-#include "engine/EngineRegistries.h"
+#include "engine/SyncIds.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/InstModuleGui.h"
@@ -83,7 +83,7 @@ struct Bench {
     CLink* bent = CItemHandle(edit).Links().AddLink(CItemHandle(edit).Connectors().GetInputCount(), h, 1, true);
     CLinkHandle(bent).SetBendPoints({PointF(8, 10)}, 1);
     h.Links().AddLink(h.Connectors().GetInputCount(), CItemHandle(out), 0, true);
-    a->SetSyncId(RegistriesOf(s.synth).NewSyncId());
+    a->SetSyncId(SyncIdsOf(s.synth).NewSyncId());
     b = static_cast<CInstCustom*>(CItemHandle(a).Clone(CItemHandle(s.root())).GetItem());
     b->SetLabel("B");
     b->Move(0, 40);

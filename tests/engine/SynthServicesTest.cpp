@@ -9,6 +9,8 @@
 #include "catalogue/TypeIdNames.h"
 #include "engine/AudioRoad.h"
 #include "engine/Listener.h"
+#include "engine/ModuleExportOptions.h"
+#include "engine/SyncIds.h"
 #include "engine/Synth.h"
 #include "engine/TeachingGoal.h"
 #include "engine/VstPlugin.h"
@@ -35,55 +37,55 @@ struct Engine {
 
 TEST(SynthServices, SyncIdsCountUpPastIdsInUseThenReuseFreeIdsAfterTheWrap) {
   Engine e;
-  EXPECT_EQ(e.synth.Registries().NewSyncId(), 1);
-  EXPECT_EQ(e.synth.Registries().NewSyncId(), 2);
-  EXPECT_EQ(e.synth.Registries().NewSyncId(), 3);
+  EXPECT_EQ(SyncIdsOf(e.synth).NewSyncId(), 1);
+  EXPECT_EQ(SyncIdsOf(e.synth).NewSyncId(), 2);
+  EXPECT_EQ(SyncIdsOf(e.synth).NewSyncId(), 3);
   e.Module(1);
   e.Module(2);
   e.Module(5);
   // In turn, passing over the id a module carries (a new group never joins module 5's), then the
   // search from 1 for ids no module carries, then on from each result.
-  for (int id = 4; id < CEngineRegistries::kMaxSyncId; ++id)
-    if (id != 5) ASSERT_EQ(e.synth.Registries().NewSyncId(), id);
-  EXPECT_EQ(e.synth.Registries().NewSyncId(), CEngineRegistries::kMaxSyncId);
-  EXPECT_EQ(e.synth.Registries().NewSyncId(), 3);
-  EXPECT_EQ(e.synth.Registries().NewSyncId(), 4);
-  EXPECT_EQ(e.synth.Registries().NewSyncId(), 6);
+  for (int id = 4; id < CSyncIds::kMaxSyncId; ++id)
+    if (id != 5) ASSERT_EQ(SyncIdsOf(e.synth).NewSyncId(), id);
+  EXPECT_EQ(SyncIdsOf(e.synth).NewSyncId(), CSyncIds::kMaxSyncId);
+  EXPECT_EQ(SyncIdsOf(e.synth).NewSyncId(), 3);
+  EXPECT_EQ(SyncIdsOf(e.synth).NewSyncId(), 4);
+  EXPECT_EQ(SyncIdsOf(e.synth).NewSyncId(), 6);
   // Once wrapped, the search goes on past the top and comes round to the free ids below.
-  for (int id = 7; id < CEngineRegistries::kMaxSyncId - 1; ++id) ASSERT_EQ(e.synth.Registries().NewSyncId(), id);
-  EXPECT_EQ(e.synth.Registries().NewSyncId(), CEngineRegistries::kMaxSyncId - 1);
-  EXPECT_EQ(e.synth.Registries().NewSyncId(), CEngineRegistries::kMaxSyncId);
-  EXPECT_EQ(e.synth.Registries().NewSyncId(), 3);
+  for (int id = 7; id < CSyncIds::kMaxSyncId - 1; ++id) ASSERT_EQ(SyncIdsOf(e.synth).NewSyncId(), id);
+  EXPECT_EQ(SyncIdsOf(e.synth).NewSyncId(), CSyncIds::kMaxSyncId - 1);
+  EXPECT_EQ(SyncIdsOf(e.synth).NewSyncId(), CSyncIds::kMaxSyncId);
+  EXPECT_EQ(SyncIdsOf(e.synth).NewSyncId(), 3);
 }
 
 TEST(SynthServices, SyncIdReferencesFollowTheModules) {
   Engine e;
-  e.synth.Registries().AddSyncIdRef(9);
-  e.synth.Registries().AddSyncIdRef(9);
-  EXPECT_TRUE(e.synth.Registries().ReleaseSyncIdRef(9));
-  EXPECT_FALSE(e.synth.Registries().ReleaseSyncIdRef(9));
-  EXPECT_EQ(e.synth.Registries().GetSyncIdCount(9), 0);
-  EXPECT_FALSE(e.synth.Registries().ReleaseSyncIdRef(9));
+  SyncIdsOf(e.synth).AddSyncIdRef(9);
+  SyncIdsOf(e.synth).AddSyncIdRef(9);
+  EXPECT_TRUE(SyncIdsOf(e.synth).ReleaseSyncIdRef(9));
+  EXPECT_FALSE(SyncIdsOf(e.synth).ReleaseSyncIdRef(9));
+  EXPECT_EQ(SyncIdsOf(e.synth).GetSyncIdCount(9), 0);
+  EXPECT_FALSE(SyncIdsOf(e.synth).ReleaseSyncIdRef(9));
   // Two modules of one group; unregistered, registered again, given another id, destroyed.
   CInstCustom* a = e.Module(7);
   CInstCustom* b = e.Module(7);
-  EXPECT_EQ(e.synth.Registries().GetSyncIdCount(7), 2);
+  EXPECT_EQ(SyncIdsOf(e.synth).GetSyncIdCount(7), 2);
   EXPECT_TRUE(a->IsSynced(nullptr));
   EXPECT_EQ(a->GetSyncGroupSize(), 2);
   b->Unregister(b);
   b->Unregister(b);  // a second time releases nothing more
-  EXPECT_EQ(e.synth.Registries().GetSyncIdCount(7), 1);
+  EXPECT_EQ(SyncIdsOf(e.synth).GetSyncIdCount(7), 1);
   EXPECT_FALSE(a->IsSynced(nullptr));
   b->Register(b);
-  EXPECT_EQ(e.synth.Registries().GetSyncIdCount(7), 2);
+  EXPECT_EQ(SyncIdsOf(e.synth).GetSyncIdCount(7), 2);
   b->SetSyncId(8);
-  EXPECT_EQ(e.synth.Registries().GetSyncIdCount(7), 1);
-  EXPECT_EQ(e.synth.Registries().GetSyncIdCount(8), 1);
+  EXPECT_EQ(SyncIdsOf(e.synth).GetSyncIdCount(7), 1);
+  EXPECT_EQ(SyncIdsOf(e.synth).GetSyncIdCount(8), 1);
   e.synth.GetRootModule()->GetContents()->RemoveComponent(a);
   delete a;
-  EXPECT_EQ(e.synth.Registries().GetSyncIdCount(7), 0);
-  e.synth.Registries().ReleaseAllSyncIds();
-  EXPECT_EQ(e.synth.Registries().GetSyncIdCount(8), 0);
+  EXPECT_EQ(SyncIdsOf(e.synth).GetSyncIdCount(7), 0);
+  SyncIdsOf(e.synth).ReleaseAllSyncIds();
+  EXPECT_EQ(SyncIdsOf(e.synth).GetSyncIdCount(8), 0);
   EXPECT_EQ(b->GetSyncId(), 0);
 }
 
@@ -100,18 +102,18 @@ struct Goal : ITeachingGoal {
 
 TEST(SynthServices, TheGoalReportNamesCountsAndTimesGoals) {
   Engine e;
-  EXPECT_TRUE(e.synth.Registries().GetGoalReport().empty());
+  EXPECT_TRUE(GoalsOf(e.synth).GetReport().empty());
   Goal first("Wire the filter", true, 59), second("", false, 0), third("", true, 3725), fourth("Long", true, 360000);
-  for (Goal* g : {&first, &second, &third, &fourth, &first}) e.synth.Registries().AddTeachingGoal(g);
-  EXPECT_EQ(e.synth.Registries().GetTeachingGoalCount(), 4);
-  EXPECT_EQ(e.synth.Registries().CountCompletedGoals(), 3);
-  EXPECT_EQ(e.synth.Registries().GetGoalReport(),
+  for (Goal* g : {&first, &second, &third, &fourth, &first}) GoalsOf(e.synth).Add(g);
+  EXPECT_EQ(GoalsOf(e.synth).GetCount(), 4);
+  EXPECT_EQ(GoalsOf(e.synth).CountCompleted(), 3);
+  EXPECT_EQ(GoalsOf(e.synth).GetReport(),
             (std::vector<CString>{"Wire the filter, Completed in 00:00:59", "Goal2", "Goal3, Completed in 01:02:05",
                                   "Long, Completed in 100:00:00"}));
-  e.synth.Registries().RemoveTeachingGoal(&second);
-  EXPECT_EQ(e.synth.Registries().GetGoalReport()[1], "Goal2, Completed in 01:02:05");
-  e.synth.Registries().ResetGoals();
-  EXPECT_EQ(e.synth.Registries().CountCompletedGoals(), 0);
+  GoalsOf(e.synth).Remove(&second);
+  EXPECT_EQ(GoalsOf(e.synth).GetReport()[1], "Goal2, Completed in 01:02:05");
+  GoalsOf(e.synth).Reset();
+  EXPECT_EQ(GoalsOf(e.synth).CountCompleted(), 0);
 }
 
 TEST(SynthServices, GoalListsReadTheirRecord) {
@@ -200,32 +202,28 @@ TEST(SynthServices, ExportOptionsAreRememberedPerModuleAndGoWithIt) {
   CInstCustom* root = synth.GetRootModule();
   auto* module = new CInstCustom(TypeIds::Custom, root, Gdiplus::PointF(0, 0));
   root->GetContents()->AddComponent(module);
-  EXPECT_EQ(synth.Registries().FindExeExportOptions(module), nullptr);
-  EXPECT_EQ(synth.Registries().FindPluginExportOptions(module), nullptr);
+  EXPECT_EQ(ExportOptionsOf(synth).FindExe(module), nullptr);
+  EXPECT_EQ(ExportOptionsOf(synth).FindPlugin(module), nullptr);
   CExeExportOptions exe;
   exe.m_name = "Synth";
   exe.m_fullScreen = true;
-  synth.Registries().SetExeExportOptions(module, exe);
+  ExportOptionsOf(synth).SetExe(module, exe);
   CPluginExportOptions plugin;
   plugin.m_vst3[1].m_name = "Synth x64";
   plugin.m_vst2[0].m_version = 7;
-  synth.Registries().SetPluginExportOptions(module, plugin);
-  ASSERT_NE(synth.Registries().FindExeExportOptions(module), nullptr);
-  EXPECT_EQ(synth.Registries().FindExeExportOptions(module)->m_name, "Synth");
-  EXPECT_TRUE(synth.Registries().FindExeExportOptions(module)->m_fullScreen);
-  ASSERT_NE(synth.Registries().FindPluginExportOptions(module), nullptr);
-  EXPECT_EQ(synth.Registries().FindPluginExportOptions(module)->m_vst3[1].m_name, "Synth x64");
-  EXPECT_EQ(synth.Registries().FindPluginExportOptions(module)->m_vst2[0].m_version, 7);
-  EXPECT_EQ(synth.Registries().FindExeExportOptions(root), nullptr);
-  synth.Registries().EraseExeExportOptions(module);
-  EXPECT_EQ(synth.Registries().FindExeExportOptions(module), nullptr);
-  EXPECT_NE(synth.Registries().FindPluginExportOptions(module), nullptr);
+  ExportOptionsOf(synth).SetPlugin(module, plugin);
+  ASSERT_NE(ExportOptionsOf(synth).FindExe(module), nullptr);
+  EXPECT_EQ(ExportOptionsOf(synth).FindExe(module)->m_name, "Synth");
+  EXPECT_TRUE(ExportOptionsOf(synth).FindExe(module)->m_fullScreen);
+  ASSERT_NE(ExportOptionsOf(synth).FindPlugin(module), nullptr);
+  EXPECT_EQ(ExportOptionsOf(synth).FindPlugin(module)->m_vst3[1].m_name, "Synth x64");
+  EXPECT_EQ(ExportOptionsOf(synth).FindPlugin(module)->m_vst2[0].m_version, 7);
+  EXPECT_EQ(ExportOptionsOf(synth).FindExe(root), nullptr);
   // A module's entries go when it is destroyed.
-  synth.Registries().SetExeExportOptions(module, exe);
   root->GetContents()->GetComponents().pop_back();
   delete module;
-  EXPECT_EQ(synth.Registries().FindExeExportOptions(module), nullptr);
-  EXPECT_EQ(synth.Registries().FindPluginExportOptions(module), nullptr);
+  EXPECT_EQ(ExportOptionsOf(synth).FindExe(module), nullptr);
+  EXPECT_EQ(ExportOptionsOf(synth).FindPlugin(module), nullptr);
 }
 
 }  // namespace

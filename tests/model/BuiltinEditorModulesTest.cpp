@@ -10,6 +10,7 @@
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/generic/InstAllEdit.h"
+#include "engine/WirelessOutputs.h"
 #include "model/InstCustom.h"
 #include "model/InstModuleGui.h"
 #include "model/InstProperty.h"
@@ -193,7 +194,7 @@ TEST(BuiltinEditorModules, AValueBoxPropertyShowsItsFieldAfterASaveAndLoad) {
   std::unique_ptr<CInstCustom> read = wb::ReadModuleBlob(saved, &t.synth, nullptr, t.root());
   CInstCustom* module = read.get();
   t.root()->GetContents()->AddComponent(read.release());
-  t.synth.Registries().ResolveWirelessLinks();
+  WirelessOutputsOf(t.synth).ResolveLinks();
   t.synth.Phases().SetLoading(false);
   t.synth.Phases().RunQueuedAfterLoad();
   auto* chainOutput = static_cast<CInstWirelessOut*>(module->GetPropertyChainOutput());

@@ -12,6 +12,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "components/gui/InstModuleGuiSupersed.h"
 #include "engine/Synth.h"
+#include "engine/WirelessOutputs.h"
 #include "model/InstCustom.h"
 #include "model/InstModuleGui.h"
 #include "model/InstWireless.h"
@@ -187,7 +188,7 @@ TEST(ModulePanels, ChainRecordsByVersion) {
     CSynth synth;
     synth.Phases().SetLoading(true);
     auto root = wb::ReadModuleBlob(ReadFixture("module_panel_chains_v" + std::to_string(version) + ".bin"), &synth);
-    synth.Registries().ResolveWirelessLinks();
+    WirelessOutputsOf(synth).ResolveLinks();
     synth.Phases().SetLoading(false);
     auto* inner = static_cast<CInstCustom*>(root->GetContents()->GetComponents()[0]);
     ASSERT_TRUE(root->IsFrontPanelChainOn());

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "catalogue/TypeIdNames.h"
+#include "engine/WirelessOutputs.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/TestKinds.h"
 #include "catalogue/ComponentCreators.h"
@@ -79,7 +80,7 @@ TEST(Wireless, KindBitsAndScopes) {
   EXPECT_EQ(Place(a, TypeIds::WirelessInDynamic)->GetWirelessKind(), 0x91u);
   EXPECT_EQ(a->GetWirelessKind(), 0x26u);  // holds Ext outputs
   // The engine keeps every output in its list, once.
-  EXPECT_EQ(t.synth.Registries().GetWirelessOuts().size(), 4u);
+  EXPECT_EQ(WirelessOutputsOf(t.synth).GetAll().size(), 4u);
   // An Ext output in the root module has no scope and stays without partners.
   CInstWirelessOut* top = Out(t.root.get(), TypeIds::WirelessOutStaticExt, "N");
   In(a, "N");
@@ -246,7 +247,7 @@ TEST(Wireless, StoredPartnersAndTheFallBack) {
   out->UnlinkAll();
   wb::test::ReadThrough(record, [&](CArchive& ar) { out->LoadData(ar, 175); });
   t.synth.Phases().SetLoading(true);
-  t.synth.Registries().ResolveWirelessLinks();
+  WirelessOutputsOf(t.synth).ResolveLinks();
   t.synth.Phases().SetLoading(false);
   EXPECT_EQ(out->GetPartners(), (Partners{near, far}));
 
@@ -285,15 +286,15 @@ TEST(Wireless, ModuleBlobKeepsItsWirelessLinks) {
   CInstCustom* b = Sub(a, "B");
   In(b, "N", String);
   In(b, "N", String);
-  t.synth.Registries().RelinkAllWirelessOutputs();
+  WirelessOutputsOf(t.synth).RelinkAll();
   const std::vector<BYTE> blob = wb::WriteModuleBlob(*t.root);
   CSynth synth;
   synth.Phases().SetLoading(true);
   std::unique_ptr<CInstCustom> copy = wb::ReadModuleBlob(blob, &synth);
-  synth.Registries().ResolveWirelessLinks();
+  WirelessOutputsOf(synth).ResolveLinks();
   synth.Phases().SetLoading(false);
-  ASSERT_EQ(synth.Registries().GetWirelessOuts().size(), 1u);
-  CInstWirelessOut* out = synth.Registries().GetWirelessOuts().front();
+  ASSERT_EQ(WirelessOutputsOf(synth).GetAll().size(), 1u);
+  CInstWirelessOut* out = WirelessOutputsOf(synth).GetAll().front();
   EXPECT_EQ(out->GetWirelessName(), "N");
   EXPECT_EQ(out->GetInputType(), String);
   ASSERT_EQ(out->GetPartners().size(), 2u);

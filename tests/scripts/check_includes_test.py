@@ -112,6 +112,21 @@ class IncludeRules(unittest.TestCase):
         self.assertTrue(problems[1].startswith('tools/B.cpp:1:'), problems[1])
         self.assertIn('may include editor/window/SchematicWnd.h', problems[1])
 
+    def test_the_window_link_only_on_the_window_side(self):
+        # The engine's own folder and the window-steering components may; the component model and
+        # the other components may not.
+        problems = self.run_tree({
+            'engine/A.cpp': includes('engine/WindowLink.h'),
+            'components/gui/WindowSteering.cpp': includes('engine/WindowLink.h'),
+            'tools/A.cpp': includes('engine/WindowLink.h'),
+            'components/gui/Other.cpp': includes('engine/WindowLink.h'),
+            'model/A.cpp': includes('engine/WindowLink.h'),
+        })
+        self.assertEqual(len(problems), 2, problems)
+        self.assertTrue(problems[0].startswith('components/gui/Other.cpp:1:'), problems[0])
+        self.assertIn('components that follow the window', problems[0])
+        self.assertTrue(problems[1].startswith('model/A.cpp:1:'), problems[1])
+
     def test_paths_are_named_from_the_root(self):
         problems = self.run_tree({
             'look/A.cpp': includes('../model/Inst.h', 'look/../look/B.h'),

@@ -5,7 +5,7 @@
 
 #include "components/gui/InstDrawRedraw.h"
 #include "components/media/presets/InstPresetManager.h"
-#include "engine/EngineRegistries.h"
+#include "engine/PluginPresets.h"
 #include "model/Connector.h"
 #include "model/values/ArrayLength.h"
 #include "platform/Archive.h"
@@ -125,7 +125,7 @@ void CInstPresetFloatArray::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     }
     case kOrder:
       m_order = InFloat(kOrder, triggerId);
-      if (m_synth) RegistriesOf(*m_synth).RefreshPresetManagers();
+      if (m_synth) PresetManagersOf(*m_synth).Refresh();
       return;
     default:
       return;

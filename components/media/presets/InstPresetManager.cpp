@@ -5,7 +5,7 @@
 
 #include "components/media/presets/InstPresetBase.h"
 #include "engine/AudioRoad.h"
-#include "engine/EngineRegistries.h"
+#include "engine/PluginPresets.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/HostLink.h"
 #include "engine/RedrawQueue.h"
@@ -29,23 +29,23 @@ CString Trimmed(CString text) {
 
 CInstPresetManager::CInstPresetManager(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstPresetStorage(typeId, parent, position) {
-  if (m_synth) m_registered = RegistriesOf(*m_synth).AddPresetManager(this);
+  if (m_synth) m_registered = PresetManagersOf(*m_synth).Add(this);
   AddToParentRegisterList();
   QueueForAfterLoad();
 }
 
 CInstPresetManager::~CInstPresetManager() {
-  if (m_synth && m_registered) RegistriesOf(*m_synth).RemovePresetManager(this);
+  if (m_synth && m_registered) PresetManagersOf(*m_synth).Remove(this);
 }
 
 void CInstPresetManager::Register(CInst* component) {
   CInstPresetStorage::Register(component);
-  if (m_synth && !m_registered) m_registered = RegistriesOf(*m_synth).AddPresetManager(this);
+  if (m_synth && !m_registered) m_registered = PresetManagersOf(*m_synth).Add(this);
 }
 
 void CInstPresetManager::Unregister(CInst* component) {
   CInstPresetStorage::Unregister(component);
-  if (m_synth && m_registered) RegistriesOf(*m_synth).RemovePresetManager(this);
+  if (m_synth && m_registered) PresetManagersOf(*m_synth).Remove(this);
   m_registered = false;
 }
 

@@ -5,7 +5,7 @@
 
 #include "components/gui/InstDrawRedraw.h"
 #include "components/media/presets/PresetTrack.h"
-#include "engine/EngineRegistries.h"
+#include "engine/PluginPresets.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 #include "platform/RunMode.h"
@@ -213,7 +213,7 @@ void CInstPresetValue<Traits>::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     if (IsAutomatable()) SendAutomationRecording(GetHostParameterIndex(0), m_editing);
   } else if (input == Traits::kOrderIn) {
     m_order = InFloat(Traits::kOrderIn, triggerId);
-    if (m_synth) RegistriesOf(*m_synth).RefreshPresetManagers();
+    if (m_synth) PresetManagersOf(*m_synth).Refresh();
   }
 }
 

@@ -1,0 +1,33 @@
+// CWirelessOutputs: the wireless outputs of the schematic (borrowed), in the order they joined,
+// with the passes that link them to their wireless inputs.
+//
+// The engine owns one; code reaches it with WirelessOutputsOf(engine).
+#pragma once
+
+#include <vector>
+
+class CInstWirelessOut;
+class CSynth;
+
+class CWirelessOutputs {
+ public:
+  explicit CWirelessOutputs(CSynth& engine) : m_engine(engine) {}
+  CWirelessOutputs(const CWirelessOutputs&) = delete;
+  CWirelessOutputs& operator=(const CWirelessOutputs&) = delete;
+
+  // Appends the output; outside the reading of an embedded schematic not a second time.
+  void Add(CInstWirelessOut* output);
+  // Removes the first occurrence; nothing when absent.
+  void Remove(CInstWirelessOut* output);
+  // After a load: every output restores its stored partners (or searches), in list order.
+  void ResolveLinks();
+  // Relinks every output, in list order, under the global engine mutex.
+  void RelinkAll();
+  const std::vector<CInstWirelessOut*>& GetAll() const { return m_outputs; }
+
+ private:
+  CSynth& m_engine;  // the owner: its phases
+  std::vector<CInstWirelessOut*> m_outputs;
+};
+
+CWirelessOutputs& WirelessOutputsOf(CSynth& engine);
