@@ -55,6 +55,12 @@ void SplitString(const CString& text, std::vector<CString>& fields, const char* 
   }
 }
 
+std::vector<CString> CommaFields(const CString& text) {
+  std::vector<CString> fields;
+  SplitString(text, fields, ",", false, true);
+  return fields;
+}
+
 void JoinStrings(const std::vector<CString>& parts, CString& out, const char* separator, bool skipEmpty) {
   bool first = true;
   for (const CString& part : parts) {

@@ -26,6 +26,9 @@ void SplitAtFirst(const CString& text, const char* separator, CString& left, CSt
 // field; a text of only white space gives nothing.
 void SplitString(const CString& text, std::vector<CString>& fields, const char* separator,
                  bool trimRightFirst, bool foldLineBreaks);
+// The text's comma-separated fields, each trimmed, with line breaks folded as above: the lists
+// that settings and device inputs take.
+std::vector<CString> CommaFields(const CString& text);
 // Appends the parts to `out` (not cleared) with the separator between them.
 void JoinStrings(const std::vector<CString>& parts, CString& out, const char* separator, bool skipEmpty);
 

@@ -2,6 +2,7 @@
 #include "components/text/InstRuleComponents.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "model/Connector.h"
 
@@ -33,41 +34,39 @@ R::ParserPtr CInstRuleBase::CopyOf(const std::shared_ptr<CRuleSlot>& slot) {
   return parser ? parser : R::Empty();
 }
 
-R::ParserPtr CInstRuleString::Build(DWORD triggerId) {
+template <R::ParserPtr (*Make)(const CString&)>
+R::ParserPtr CInstRuleText<Make>::Build(DWORD triggerId) {
   CConnectorIn* in = GetInput(1);
-  m_text = in ? in->GetString(triggerId) : CString();
-  return ThenNext(R::Literal(m_text), SubRule(0, triggerId));
+  const std::shared_ptr<CRuleSlot> next = SubRule(0, triggerId);
+  R::ParserPtr own = Make(in ? in->GetString(triggerId) : CString());
+  return own ? ThenNext(std::move(own), next) : nullptr;
 }
 
-R::ParserPtr CInstRuleRange::Build(DWORD triggerId) {
-  CConnectorIn* in = GetInput(1);
-  m_text = in ? in->GetString(triggerId) : CString();
-  const std::shared_ptr<CRuleSlot> next = SubRule(0, triggerId);
-  if (m_text.GetLength() < 2) return nullptr;
-  return ThenNext(R::Range(m_text[0], m_text[1]), next);
-}
+R::ParserPtr RangeOfText(const CString& text) { return text.GetLength() < 2 ? nullptr : R::Range(text[0], text[1]); }
+
+template class CInstRuleText<&R::Literal>;
+template class CInstRuleText<&RangeOfText>;
 
 CInstRuleWithAction::CInstRuleWithAction(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstRuleBase(typeId, parent, position),
       m_action(std::make_shared<R::ActionFn>([this](const CString& span) { OnMatch(span); })) {}
 
-R::ParserPtr CInstRuleInt::Build(DWORD triggerId) {
-  return ThenNext(R::Action(R::Integer(), GetAction()), SubRule(0, triggerId));
+int ReadRuleInt(const CString& span) { return std::atoi(span.GetString()); }
+float ReadRuleReal(const CString& span) { return static_cast<float>(std::atof(span.GetString())); }
+
+template <class T, R::ParserPtr (*Parse)(), T (*Read)(const CString&)>
+R::ParserPtr CInstRuleNumber<T, Parse, Read>::Build(DWORD triggerId) {
+  return ThenNext(R::Action(Parse(), GetAction()), SubRule(0, triggerId));
 }
 
-void CInstRuleInt::OnMatch(const CString& span) {
-  m_value = std::atoi(span.GetString());
+template <class T, R::ParserPtr (*Parse)(), T (*Read)(const CString&)>
+void CInstRuleNumber<T, Parse, Read>::OnMatch(const CString& span) {
+  m_value = Read(span);
   if (CConnectorOut* out = GetOutput(1)) out->SendTrigger(NewTriggerId());
 }
 
-R::ParserPtr CInstRuleReal::Build(DWORD triggerId) {
-  return ThenNext(R::Action(R::Real(), GetAction()), SubRule(0, triggerId));
-}
-
-void CInstRuleReal::OnMatch(const CString& span) {
-  m_value = static_cast<float>(std::atof(span.GetString()));
-  if (CConnectorOut* out = GetOutput(1)) out->SendTrigger(NewTriggerId());
-}
+template class CInstRuleNumber<int, R::Integer, ReadRuleInt>;
+template class CInstRuleNumber<float, R::Real, ReadRuleReal>;
 
 R::ParserPtr CInstRuleAction::Build(DWORD triggerId) {
   const std::shared_ptr<CRuleSlot> next = SubRule(0, triggerId);

@@ -68,26 +68,29 @@ class CInstRuleAlpha : public CInstRulePrimitive<&wb::rules::Alpha> {
   using CInstRulePrimitive::CInstRulePrimitive;
 };
 
-class CInstRuleString : public CInstRuleBase {
+// A kind whose own match is made from the text at input 1 by `Make` (none for a text it cannot
+// take: then the kind has no parser), then the next rule.
+template <wb::rules::ParserPtr (*Make)(const CString&)>
+class CInstRuleText : public CInstRuleBase {
  public:
   using CInstRuleBase::CInstRuleBase;
 
  protected:
   wb::rules::ParserPtr Build(DWORD triggerId) override;
-
- private:
-  CString m_text;
 };
 
-class CInstRuleRange : public CInstRuleBase {
+// The range of a two-character text, from its first character to its second (none for a shorter
+// text).
+wb::rules::ParserPtr RangeOfText(const CString& text);
+
+class CInstRuleString : public CInstRuleText<&wb::rules::Literal> {
  public:
-  using CInstRuleBase::CInstRuleBase;
+  using CInstRuleText::CInstRuleText;
+};
 
- protected:
-  wb::rules::ParserPtr Build(DWORD triggerId) override;
-
- private:
-  CString m_text;
+class CInstRuleRange : public CInstRuleText<&RangeOfText> {
+ public:
+  using CInstRuleText::CInstRuleText;
 };
 
 // The kinds whose match fires a value output: the action they hand to their parsers.
@@ -103,30 +106,33 @@ class CInstRuleWithAction : public CInstRuleBase {
   std::shared_ptr<wb::rules::ActionFn> m_action;
 };
 
-class CInstRuleInt : public CInstRuleWithAction {
+// A kind that matches a number (`Parse`: the rule parser's integer or real) and keeps what `Read`
+// makes of the matched text; output 1 fires with it.
+template <class T, wb::rules::ParserPtr (*Parse)(), T (*Read)(const CString&)>
+class CInstRuleNumber : public CInstRuleWithAction {
  public:
   using CInstRuleWithAction::CInstRuleWithAction;
-  int R2L_GetInt(DWORD triggerId, WORD outIndex) override { return m_value; }
 
  protected:
   wb::rules::ParserPtr Build(DWORD triggerId) override;
   void OnMatch(const CString& span) override;
 
- private:
-  int m_value = 0;
+  T m_value{};
 };
 
-class CInstRuleReal : public CInstRuleWithAction {
+int ReadRuleInt(const CString& span);
+float ReadRuleReal(const CString& span);
+
+class CInstRuleInt : public CInstRuleNumber<int, wb::rules::Integer, ReadRuleInt> {
  public:
-  using CInstRuleWithAction::CInstRuleWithAction;
+  using CInstRuleNumber::CInstRuleNumber;
+  int R2L_GetInt(DWORD triggerId, WORD outIndex) override { return m_value; }
+};
+
+class CInstRuleReal : public CInstRuleNumber<float, wb::rules::Real, ReadRuleReal> {
+ public:
+  using CInstRuleNumber::CInstRuleNumber;
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override { return m_value; }
-
- protected:
-  wb::rules::ParserPtr Build(DWORD triggerId) override;
-  void OnMatch(const CString& span) override;
-
- private:
-  float m_value = 0.0f;
 };
 
 class CInstRuleAction : public CInstRuleWithAction {

@@ -19,12 +19,6 @@
 namespace wb::mcdaq {
 namespace {
 
-std::vector<CString> Tokens(const CString& text) {
-  std::vector<CString> tokens;
-  SplitString(text, tokens, ",", false, true);
-  return tokens;
-}
-
 // The number written from `from` to the token's end: only digits, at least one, below 100.
 bool NumberFrom(const CString& token, int from, int& number) {
   const int length = token.GetLength();
@@ -67,7 +61,7 @@ bool ReadDirection(const CString& token, int& bit, bool& input) {
 }  // namespace
 
 Config1208FS Parse1208FS(const CString& text, const Config1208FS& current) {
-  const std::vector<CString> tokens = Tokens(text);
+  const std::vector<CString> tokens = CommaFields(text);
   Config1208FS c = current;
   if (tokens.empty()) return Config1208FS();
   for (const CString& token : tokens) {
@@ -107,7 +101,7 @@ namespace {
 // to `other`; a text without tokens gives the defaults.
 template <typename Other>
 ConfigBits ParseBits(const CString& text, const ConfigBits& current, Other other) {
-  const std::vector<CString> tokens = Tokens(text);
+  const std::vector<CString> tokens = CommaFields(text);
   if (tokens.empty()) {
     ConfigBits defaults;
     defaults.empty = true;

@@ -19,6 +19,20 @@ class CConnectorOut;
 class CLink;
 class CStateData;
 
+// The parts of the skeleton that the actions share, one line each in a class: the edit done and
+// undone (the action's own), the clone for a synchronised copy, both (the most), and the two
+// phases after the edit.
+#define WB_ACTION_DO_UNDO      \
+  void Do(int, int) override; \
+  void Undo(int, int) override
+#define WB_ACTION_EDIT \
+  WB_ACTION_DO_UNDO;   \
+  WB_ACTION_CLONE
+#define WB_ACTION_PHASES                     \
+  void Phase1(int direction, int) override; \
+  void Phase2(int direction, int) override
+#define WB_ACTION_CLONE CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override
+
 // --- items ---
 
 class CSchematicActionDeleteItems : public CActionOf<wb::ActionKind::DeleteItems> {
@@ -26,11 +40,8 @@ class CSchematicActionDeleteItems : public CActionOf<wb::ActionKind::DeleteItems
   CSchematicActionDeleteItems(CSchematicView* view, std::vector<CItemHandle>& items);
   ~CSchematicActionDeleteItems() override;
   bool NeedsRelink() const override { return true; }
-  void Do(int, int) override;
-  void Undo(int, int) override;
-  void Phase1(int direction, int) override;
-  void Phase2(int direction, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_EDIT;
+  WB_ACTION_PHASES;
   const std::vector<CItemHandle>& GetItems() const { return m_items; }
 
  protected:
@@ -44,12 +55,9 @@ class CSchematicActionAddItems : public CActionOf<wb::ActionKind::AddItems> {
   CSchematicActionAddItems(CSchematicView* view, std::vector<CItemHandle>& items);
   ~CSchematicActionAddItems() override;
   bool NeedsRelink() const override;
-  void Do(int, int) override;
-  void Undo(int, int) override;
+  WB_ACTION_EDIT;
   void Redo(int, int) override;
-  void Phase1(int direction, int) override;
-  void Phase2(int direction, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_PHASES;
 
  private:
   std::vector<CItemHandle> m_items;
@@ -61,12 +69,9 @@ class CSchematicActionMakeModule : public CActionOf<wb::ActionKind::MakeModule> 
   explicit CSchematicActionMakeModule(CSchematicView* view);
   ~CSchematicActionMakeModule() override;
   bool NeedsRelink() const override { return true; }
-  void Do(int, int) override;
-  void Undo(int, int) override;
+  WB_ACTION_EDIT;
   void Redo(int, int) override;
-  void Phase1(int direction, int) override;
-  void Phase2(int direction, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_PHASES;
   const std::vector<CItemHandle>& GetNewModules() const { return m_newModules; }
 
  private:
@@ -79,9 +84,7 @@ class CSchematicActionMoveItems : public CActionOf<wb::ActionKind::MoveItems> {
   // The offset in view pixels of the open module at its zoom now; the action keeps it in grid
   // units, so that a zoom changed before an undo or redo moves the items by the same units.
   CSchematicActionMoveItems(CSchematicView* view, std::vector<CItemHandle>& items, Gdiplus::PointF offset);
-  void Do(int, int) override;
-  void Undo(int, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_EDIT;
 
  private:
   std::vector<CItemHandle> m_items;
@@ -92,9 +95,7 @@ class CSchematicActionResizeItem : public CActionOf<wb::ActionKind::ResizeItem> 
  public:
   CSchematicActionResizeItem(CSchematicView* view, const CItemHandle& item, Gdiplus::SizeF oldSize,
                              Gdiplus::SizeF newSize);
-  void Do(int, int) override;
-  void Undo(int, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_EDIT;
 
  private:
   CItemHandle m_item;
@@ -104,11 +105,8 @@ class CSchematicActionResizeItem : public CActionOf<wb::ActionKind::ResizeItem> 
 class CSchematicActionRenameItem : public CActionOf<wb::ActionKind::RenameItem> {
  public:
   CSchematicActionRenameItem(CSchematicView* view, const CItemHandle& item, const CString& label);
-  void Do(int, int) override;
-  void Undo(int, int) override;
-  void Phase1(int direction, int) override;
-  void Phase2(int direction, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_EDIT;
+  WB_ACTION_PHASES;
 
  private:
   CItemHandle m_item;
@@ -122,7 +120,7 @@ class CSchematicActionMakeProperty : public CActionOf<wb::ActionKind::MakeProper
   CSchematicActionMakeProperty(CSchematicView* view, const CItemHandle& item);
   void Do(int, int) override { m_item.ToggleProperty(); }
   void Undo(int, int) override { m_item.ToggleProperty(); }
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_CLONE;
 
  private:
   CItemHandle m_item;
@@ -137,12 +135,9 @@ class CSchematicActionAddLink : public CActionOf<wb::ActionKind::AddLink> {
   ~CSchematicActionAddLink() override;
   bool SkipRefresh() const override { return CSchematicAction::SkipRefresh() || m_quiet; }
   bool NeedsRelink() const override;
-  void Do(int, int) override;
-  void Undo(int, int) override;
+  WB_ACTION_EDIT;
   void Redo(int, int) override;
-  void Phase1(int direction, int) override;
-  void Phase2(int direction, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_PHASES;
 
  private:
   CLinkRecord m_record;
@@ -157,11 +152,8 @@ class CSchematicActionDeleteLink : public CActionOf<wb::ActionKind::DeleteLink> 
   CSchematicActionDeleteLink(CSchematicView* view, const CLinkRecord& record);
   ~CSchematicActionDeleteLink() override;
   bool NeedsRelink() const override;
-  void Do(int, int) override;
-  void Undo(int, int) override;
-  void Phase1(int direction, int) override;
-  void Phase2(int direction, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_EDIT;
+  WB_ACTION_PHASES;
 
  private:
   CLinkRecord m_record;
@@ -175,11 +167,8 @@ class CSchematicActionMoveLink : public CActionOf<wb::ActionKind::MoveLink> {
  public:
   CSchematicActionMoveLink(CSchematicView* view, const CItemHandle& a, int inputA, const CItemHandle& b, int inputB);
   bool NeedsRelink() const override;
-  void Do(int, int) override;
-  void Undo(int, int) override;
-  void Phase1(int direction, int) override;
-  void Phase2(int direction, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_EDIT;
+  WB_ACTION_PHASES;
 
  private:
   CItemHandle m_a, m_b;
@@ -197,7 +186,7 @@ class CSchematicActionChangeLinkPoints : public CActionOf<wb::ActionKind::Change
                                    const std::vector<Gdiplus::PointF>& newPoints);
   void Do(int, int) override { m_link.SetBendPoints(m_newPoints, m_zoom); }
   void Undo(int, int) override { m_link.SetBendPoints(m_oldPoints, m_zoom); }
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_CLONE;
 
  private:
   CLinkHandle m_link;
@@ -205,29 +194,29 @@ class CSchematicActionChangeLinkPoints : public CActionOf<wb::ActionKind::Change
   float m_zoom;
 };
 
-class CSchematicActionChangeLinkForcedStraight : public CActionOf<wb::ActionKind::ChangeLinkForcedStraight> {
+// A flag of a link switched (forced straight, blocking triggers): done, the link takes the state;
+// undone, the other one.
+template <wb::ActionKind Kind, void (CLinkHandle::*Set)(bool) const>
+class CSchematicActionLinkFlag : public CActionOf<Kind> {
  public:
-  CSchematicActionChangeLinkForcedStraight(CSchematicView* view, const CLinkHandle& link, bool state);
-  void Do(int, int) override { m_link.SetForcedStraight(m_state); }
-  void Undo(int, int) override { m_link.SetForcedStraight(!m_state); }
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  CSchematicActionLinkFlag(CSchematicView* view, const CLinkHandle& link, bool state)
+      : CActionOf<Kind>(view), m_link(link), m_state(state) {}
+  void Do(int, int) override { (m_link.*Set)(m_state); }
+  void Undo(int, int) override { (m_link.*Set)(!m_state); }
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override {
+    const CLinkHandle link(RetargetLink(m_link.GetLink(), source, target));
+    return this->InCopy(new CSchematicActionLinkFlag(this->m_view, link, m_state), source, target);
+  }
 
  private:
   CLinkHandle m_link;
   bool m_state;
 };
 
-class CSchematicActionChangeLinkBlockingTriggers : public CActionOf<wb::ActionKind::ChangeLinkBlockingTriggers> {
- public:
-  CSchematicActionChangeLinkBlockingTriggers(CSchematicView* view, const CLinkHandle& link, bool state);
-  void Do(int, int) override { m_link.SetBlockingTriggers(m_state); }
-  void Undo(int, int) override { m_link.SetBlockingTriggers(!m_state); }
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
-
- private:
-  CLinkHandle m_link;
-  bool m_state;
-};
+using CSchematicActionChangeLinkForcedStraight =
+    CSchematicActionLinkFlag<wb::ActionKind::ChangeLinkForcedStraight, &CLinkHandle::SetForcedStraight>;
+using CSchematicActionChangeLinkBlockingTriggers =
+    CSchematicActionLinkFlag<wb::ActionKind::ChangeLinkBlockingTriggers, &CLinkHandle::SetBlockingTriggers>;
 
 // --- connectors (numbers count the inputs first) ---
 
@@ -236,9 +225,7 @@ class CSchematicActionAddConnector : public CActionOf<wb::ActionKind::AddConnect
   // The new connector comes after `number` (-1: a new first input, -2: a new first output).
   CSchematicActionAddConnector(CSchematicView* view, const CItemHandle& item, int number);
   ~CSchematicActionAddConnector() override;
-  void Do(int, int) override;
-  void Undo(int, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_EDIT;
 
  private:
   void DeleteTaken();
@@ -252,9 +239,7 @@ class CSchematicActionDeleteConnector : public CActionOf<wb::ActionKind::DeleteC
  public:
   CSchematicActionDeleteConnector(CSchematicView* view, const CItemHandle& item, int number);
   ~CSchematicActionDeleteConnector() override;
-  void Do(int, int) override;
-  void Undo(int, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_EDIT;
 
  private:
   CItemHandle m_item;
@@ -266,9 +251,7 @@ class CSchematicActionDeleteConnector : public CActionOf<wb::ActionKind::DeleteC
 class CSchematicActionMoveConnector : public CActionOf<wb::ActionKind::MoveConnector> {
  public:
   CSchematicActionMoveConnector(CSchematicView* view, const CItemHandle& item, int number, bool up);
-  void Do(int, int) override;
-  void Undo(int, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_EDIT;
 
  private:
   CItemHandle m_item;
@@ -281,7 +264,7 @@ class CSchematicActionRenameConnector : public CActionOf<wb::ActionKind::RenameC
   CSchematicActionRenameConnector(CSchematicView* view, const CItemHandle& item, int number, const CString& label);
   void Do(int, int) override { m_item.Connectors().SetConnectorLabel(m_number, m_newLabel); }
   void Undo(int, int) override { m_item.Connectors().SetConnectorLabel(m_number, m_oldLabel); }
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_CLONE;
 
  private:
   CItemHandle m_item;
@@ -293,11 +276,8 @@ class CSchematicActionChangeConnectorType : public CActionOf<wb::ActionKind::Cha
  public:
   CSchematicActionChangeConnectorType(CSchematicView* view, const CItemHandle& item, int number, int type);
   bool NeedsRelink() const override;
-  void Do(int, int) override;
-  void Undo(int, int) override;
-  void Phase1(int direction, int) override;
-  void Phase2(int direction, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_EDIT;
+  WB_ACTION_PHASES;
 
  private:
   CItemHandle m_item;
@@ -314,8 +294,7 @@ class CSchematicActionChangeSync : public CActionOf<wb::ActionKind::ChangeSync> 
   CSchematicActionChangeSync(CSchematicView* view, const std::vector<CItemHandle>& modules, short id,
                              bool skipWindowRefresh);
   bool SkipWindowRefresh() const override { return m_skipWindowRefresh; }
-  void Do(int, int) override;
-  void Undo(int, int) override;
+  WB_ACTION_DO_UNDO;
 
  private:
   std::vector<CItemHandle> m_modules;
@@ -331,9 +310,7 @@ class CSchematicActionChangeData : public CActionOf<wb::ActionKind::ChangeData> 
                              bool needsRelink);
   ~CSchematicActionChangeData() override;
   bool NeedsRelink() const override { return m_needsRelink; }
-  void Do(int, int) override;
-  void Undo(int, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_EDIT;
 
  private:
   CItemHandle m_item;
@@ -344,10 +321,8 @@ class CSchematicActionChangeData : public CActionOf<wb::ActionKind::ChangeData> 
 class CSchematicActionChangeFrontPanelState : public CActionOf<wb::ActionKind::ChangeFrontPanelState> {
  public:
   CSchematicActionChangeFrontPanelState(CSchematicView* view, const CItemHandle& module, int oldState, int newState);
-  void Do(int, int) override;
-  void Undo(int, int) override;
+  WB_ACTION_EDIT;
   void Phase1(int, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
  private:
   CItemHandle m_item;
@@ -361,7 +336,7 @@ class CSchematicActionChangePropertyPanelState : public CActionOf<wb::ActionKind
   void Do(int, int) override;
   void Undo(int, int) override { m_item.Panels().ToggleOldPropertyPanel(); }
   void Phase1(int, int) override { m_item.Wireless().RelinkAllWireless(); }
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_CLONE;
 
  private:
   CItemHandle m_item;
@@ -373,8 +348,7 @@ class CSchematicActionChangePropertyPanelState : public CActionOf<wb::ActionKind
 class CSchematicActionChangeShowInParent : public CActionOf<wb::ActionKind::ChangeShowInParent> {
  public:
   CSchematicActionChangeShowInParent(CSchematicView* view, const std::vector<CItemHandle>& modules, bool shown);
-  void Do(int, int) override;
-  void Undo(int, int) override;
+  WB_ACTION_DO_UNDO;
   bool ChangesAnything() const { return !m_modules.empty(); }
 
  private:
@@ -388,9 +362,7 @@ class CSchematicActionResizeFrontPanel : public CActionOf<wb::ActionKind::Resize
   // changed before an undo or redo gives the same units).
   CSchematicActionResizeFrontPanel(CSchematicView* view, const CItemHandle& module, const Gdiplus::RectF& oldRect,
                                    const Gdiplus::RectF& newRect);
-  void Do(int, int) override;
-  void Undo(int, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_EDIT;
 
  private:
   CItemHandle m_item;
@@ -402,9 +374,7 @@ class CSchematicGuiActionMoveItems : public CActionOf<wb::ActionKind::GuiMoveIte
  public:
   // The offset in view pixels of the open module at its zoom now (kept with that zoom).
   CSchematicGuiActionMoveItems(CSchematicView* view, std::vector<COwnerItemList>& items, Gdiplus::PointF offset);
-  void Do(int, int) override;
-  void Undo(int, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_EDIT;
 
  private:
   std::vector<COwnerItemList> m_items;
@@ -415,9 +385,7 @@ class CSchematicGuiActionMoveItems : public CActionOf<wb::ActionKind::GuiMoveIte
 class CSchematicGuiActionResizeItem : public CActionOf<wb::ActionKind::GuiResizeItem> {
  public:
   CSchematicGuiActionResizeItem(CSchematicView* view, const COwnerItemList& item, const Gdiplus::RectF& newRect);
-  void Do(int, int) override;
-  void Undo(int, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_EDIT;
 
  private:
   COwnerItemList m_item;
@@ -428,9 +396,7 @@ class CSchematicGuiActionChangeItemAlignment : public CActionOf<wb::ActionKind::
  public:
   // The flag is one of the panel's edge bits 1, 2, 4 and 8.
   CSchematicGuiActionChangeItemAlignment(CSchematicView* view, const COwnerItemList& item, int flag, bool value);
-  void Do(int, int) override;
-  void Undo(int, int) override;
-  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  WB_ACTION_EDIT;
 
  private:
   COwnerItemList m_item;
@@ -443,3 +409,8 @@ class CSchematicGuiActionChangeItemAlignment : public CActionOf<wb::ActionKind::
   static_assert(std::is_base_of_v<CActionOf<wb::ActionKind::Kind>, Class>, #Class " is not the " Name " action");
 #include "editor/actions/Actions.def"
 #undef WB_ACTION
+
+#undef WB_ACTION_DO_UNDO
+#undef WB_ACTION_EDIT
+#undef WB_ACTION_PHASES
+#undef WB_ACTION_CLONE

@@ -211,26 +211,3 @@ CSchematicAction* CSchematicActionChangeLinkPoints::CloneForSyncCopy(const CItem
   clone->m_zoom = m_zoom;
   return InCopy(clone, source, target);
 }
-
-CSchematicActionChangeLinkForcedStraight::CSchematicActionChangeLinkForcedStraight(CSchematicView* view,
-                                                                                   const CLinkHandle& link, bool state)
-    : CActionOf(view), m_link(link), m_state(state) {}
-
-CSchematicAction* CSchematicActionChangeLinkForcedStraight::CloneForSyncCopy(const CItemHandle& source,
-                                                                             const CItemHandle& target) const {
-  return InCopy(new CSchematicActionChangeLinkForcedStraight(
-                    m_view, CLinkHandle(RetargetLink(m_link.GetLink(), source, target)), m_state),
-                source, target);
-}
-
-CSchematicActionChangeLinkBlockingTriggers::CSchematicActionChangeLinkBlockingTriggers(CSchematicView* view,
-                                                                                       const CLinkHandle& link,
-                                                                                       bool state)
-    : CActionOf(view), m_link(link), m_state(state) {}
-
-CSchematicAction* CSchematicActionChangeLinkBlockingTriggers::CloneForSyncCopy(const CItemHandle& source,
-                                                                               const CItemHandle& target) const {
-  return InCopy(new CSchematicActionChangeLinkBlockingTriggers(
-                    m_view, CLinkHandle(RetargetLink(m_link.GetLink(), source, target)), m_state),
-                source, target);
-}

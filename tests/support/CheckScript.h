@@ -20,6 +20,12 @@ inline ShellResult RunCheckScript(const std::string& script, const std::string& 
   return RunCheckScriptWith(script, work + (args.empty() ? "" : " " + args));
 }
 
+// `python3 -c PROGRAM ARGUMENTS`, for a check of a few lines that needs no script of its own
+// (PROGRAM is put in double quotes: it uses single ones).
+inline ShellResult RunPythonProgram(const std::string& program, const std::string& arguments) {
+  return RunShell("/usr/bin/python3 -c \"" + program + "\" " + arguments);
+}
+
 // The check's output, with "(exit status N)" after it when it failed: one string to compare.
 inline std::string CheckOutput(const ShellResult& r) {
   return r.out + (r.status == 0 ? "" : "(exit status " + std::to_string(r.status) + ")\n");

@@ -33,16 +33,20 @@ std::string TempPath(const std::string& name) {
   return testing::TempDir() + "/wb_module_" + std::to_string(getpid()) + "_" + name;
 }
 
+// `module dump` of the blob into the file `name`, read by Python's json module as `t`; `answer`
+// is the statement that prints what the tree holds.
+Result DumpReadByPython(const std::string& blob, const std::string& name, const std::string& answer) {
+  const std::string json = TempPath(name);
+  const Result r = RunShell(kTool + " module dump " + blob + " > " + json);
+  if (r.status != 0) return r;
+  return wb::test::RunPythonProgram("import json,sys; t=json.load(open(sys.argv[1])); " + answer, json);
+}
+
 TEST(ModuleCommand, DumpPrintsTheTreeAsJson) {
-  const std::string json = TempPath("dump.json");
-  const Result r = RunShell(kTool + " module dump " + kFixture + " > " + json);
-  ASSERT_EQ(r.status, 0) << r.out;
-  // Python reads the JSON and answers with what the tree holds.
-  const std::string check =
-      "import json,sys; t=json.load(open(sys.argv[1])); s=t['components']; "
-      "print(t['type'], t['class'], t['label'], [c['class'] for c in s], s[1]['label'], "
-      "s[1]['links'], t['links'], t['inputs'], s[0]['outputs'][0]['type'], s[2]['x'])";
-  const Result py = RunShell("python3 -c \"" + check + "\" " + json);
+  const Result py = DumpReadByPython(kFixture, "dump.json",
+                                     "s=t['components']; print(t['type'], t['class'], t['label'], "
+                                     "[c['class'] for c in s], s[1]['label'], s[1]['links'], t['links'], "
+                                     "t['inputs'], s[0]['outputs'][0]['type'], s[2]['x'])");
   ASSERT_EQ(py.status, 0) << py.out;
   EXPECT_EQ(py.out,
             "1 CInstCustom root ['CInstAllIn', 'CInstCustom', 'CInstAllOut'] inner "
@@ -112,8 +116,9 @@ TEST(ModuleCommand, BuildFromADumpGivesTheSameTree) {
   const Result r = RunShell(kTool + " module build " + first + " " + built);
   ASSERT_EQ(r.status, 0) << r.out;
   ASSERT_EQ(RunShell(kTool + " module dump " + built + " > " + second).status, 0);
-  const Result py = RunShell("python3 -c \"import json,sys; a=json.load(open(sys.argv[1])); b=json.load(open(sys.argv[2]));"
-                             " print(a == b or (a, b))\" " + first + " " + second);
+  const Result py = wb::test::RunPythonProgram(
+      "import json,sys; a=json.load(open(sys.argv[1])); b=json.load(open(sys.argv[2])); print(a == b or (a, b))",
+      first + " " + second);
   EXPECT_EQ(py.out, "True\n");
 }
 
@@ -187,15 +192,13 @@ TEST(ModuleCommand, ResaveKeepsTheStoredPartnersOfWirelessOutputs) {
 // named by the code: the compiled code was saved with the module and taken back as it is; its
 // adaptable pins took the mono type of the module's pins when the module was read.
 TEST(ModuleCommand, BuildCompilesCodeAndSavesItWithTheModule) {
-  const std::string built = TempPath("gain.bin"), dump = TempPath("gain.json");
+  const std::string built = TempPath("gain.bin");
   const Result r = RunShell(kTool + " module build " + kGain + " " + built);
   ASSERT_EQ(r.status, 0) << r.out;
-  ASSERT_EQ(RunShell(kTool + " module dump " + built + " > " + dump).status, 0);
-  const std::string check =
-      "import json,sys; t=json.load(open(sys.argv[1])); c=t['components']; "
-      "print(t['label'], [x['class'] for x in c], repr(c[1]['code']), c[1]['inputs'], c[1]['outputs'], "
-      "c[0]['outputs'], c[2]['inputs'], t['links'], t['inputs'], t['outputs'])";
-  const Result py = RunShell("python3 -c \"" + check + "\" " + dump);
+  const Result py = DumpReadByPython(built, "gain.json",
+                                     "c=t['components']; print(t['label'], [x['class'] for x in c], "
+                                     "repr(c[1]['code']), c[1]['inputs'], c[1]['outputs'], c[0]['outputs'], "
+                                     "c[2]['inputs'], t['links'], t['inputs'], t['outputs'])");
   ASSERT_EQ(py.status, 0) << py.out;
   EXPECT_EQ(py.out,
             "gain ['CInstAllIn', 'CInstStreamCode', 'CInstAllOut'] 'streamin in; streamout out;\\r\\nout = in * 0.5;\\r\\n' "

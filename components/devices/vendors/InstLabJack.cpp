@@ -23,12 +23,6 @@
 namespace wb::labjack {
 namespace {
 
-std::vector<CString> Tokens(const CString& text) {
-  std::vector<CString> tokens;
-  SplitString(text, tokens, ",", false, true);
-  return tokens;
-}
-
 void SetBit(uint32_t& mask, int bit, bool on) {
   if (on) mask |= 1u << bit;
   else mask &= ~(1u << bit);
@@ -37,7 +31,7 @@ void SetBit(uint32_t& mask, int bit, bool on) {
 }  // namespace
 
 ChannelConfig ParseChannelText(const CString& text, const ChannelConfig& current, bool fixedAnalog) {
-  const std::vector<CString> tokens = Tokens(text);
+  const std::vector<CString> tokens = CommaFields(text);
   ChannelConfig c = current;
   if (tokens.empty()) {
     c.inputMask = 0xFFFFF;
@@ -72,7 +66,7 @@ ChannelConfig ParseChannelText(const CString& text, const ChannelConfig& current
 }
 
 TimerConfig ParseTimerText(const CString& text, int pinOffset, int counters) {
-  const std::vector<CString> tokens = Tokens(text);
+  const std::vector<CString> tokens = CommaFields(text);
   TimerConfig t;
   t.counters = std::clamp(counters, 0, 2);
   t.pinOffset = std::clamp(pinOffset, 4, 8);

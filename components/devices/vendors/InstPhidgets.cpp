@@ -197,6 +197,23 @@ void CInstPhidgets::ReadChosenUnitStopped(int (*getStopped)(wb::phidgets::Handle
   Fire(2);
 }
 
+void CInstPhidgets::OnUnitBoardEvent(SyncEventBase* event, bool reported,
+                                     int (*wb::phidgets::Api::*count)(wb::phidgets::Handle, int*),
+                                     int (*wb::phidgets::Api::*stopped)(wb::phidgets::Handle, int, int*)) {
+  const int type = event->GetTypeCode();
+  const wb::phidgets::Api* api = Library();
+  if (type == wb::phidgets::kAttachEvent || type == wb::phidgets::kDetachEvent) {
+    CInstPhidgets::OnSyncEvent(event);
+    if (api && m_handle) (api->*count)(m_handle, &Kept(1).i);
+    Fire(1);
+  } else if (reported && StoreEvent(event)) {
+    Fire(type);
+    if (type == 4 && stopped && api && m_handle) ReadChosenUnitStopped(api->*stopped);
+  } else {
+    CInstPhidgets::OnSyncEvent(event);
+  }
+}
+
 void CInstPhidgets::Unregister(CInst* component) {
   CInstIOComponentBase::Unregister(component);
   if (!m_attached || !m_handle) return;

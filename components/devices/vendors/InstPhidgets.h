@@ -111,11 +111,25 @@ class CInstPhidgets : public CInstIOComponentBase {
     if (self && unit == self->m_unit) self->PostSyncEvent(new SyncEvent<float>(Type, static_cast<float>(value)));
     return 0;
   }
+  // A handler of one of a board's four digital inputs: its state posted as a SyncEvent<bool> of
+  // type `First` + the input.
+  template <class T, int First>
+  static int PostDigitalInput(wb::phidgets::Handle, void* user, int input, int state) {
+    T* self = FromCell<T>(user);
+    if (self && input >= 0 && input < 4) self->PostSyncEvent(new SyncEvent<bool>(input + First, state == 1));
+    return 0;
+  }
   // The library's doubles of the chosen unit, one getter an output from `first` on, kept as the
   // outputs' floats (a getter that fails keeps the value).
   void ReadChosenUnitFloats(int (*const* getters)(wb::phidgets::Handle, int, double*), int count, int first);
   // The chosen unit's stopped flag (output 2), fired when it changed.
   void ReadChosenUnitStopped(int (*getStopped)(wb::phidgets::Handle, int, int*));
+  // The sync event of a board with several units: on attach or detach, the base's handling, then
+  // the unit count read again by `count` into output 1; a `reported` value kept and fired, and
+  // after a velocity report (output 4) the chosen unit's stopped flag read again by `stopped`
+  // (none when null); any other event goes to the base.
+  void OnUnitBoardEvent(SyncEventBase* event, bool reported, int (*wb::phidgets::Api::*count)(wb::phidgets::Handle, int*),
+                        int (*wb::phidgets::Api::*stopped)(wb::phidgets::Handle, int, int*) = nullptr);
 
   wb::phidgets::Handle m_handle = nullptr;
   bool m_attached = false;

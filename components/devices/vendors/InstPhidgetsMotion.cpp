@@ -8,12 +8,6 @@
 using wb::phidgets::Api;
 using wb::phidgets::Handle;
 
-namespace {
-
-bool IsAttachOrDetach(int type) { return type == wb::phidgets::kAttachEvent || type == wb::phidgets::kDetachEvent; }
-
-}  // namespace
-
 // --- motor controller ---
 
 void CInstPhidgetsMotorControl::CreateHandle() {
@@ -24,14 +18,7 @@ void CInstPhidgetsMotorControl::SetHandlers() {
   if (const Api* api = Library(); api && m_handle) {
     api->CPhidgetMotorControl_set_OnVelocityChange_Handler(m_handle, &PostChosenUnitFloat<CInstPhidgetsMotorControl, 2>,
                                                            Cell());
-    api->CPhidgetMotorControl_set_OnInputChange_Handler(
-        m_handle,
-        [](Handle, void* user, int input, int state) {
-          auto* self = FromCell<CInstPhidgetsMotorControl>(user);
-          if (self && input >= 0 && input < 4) self->PostSyncEvent(new SyncEvent<bool>(input + 5, state == 1));
-          return 0;
-        },
-        Cell());
+    api->CPhidgetMotorControl_set_OnInputChange_Handler(m_handle, &PostDigitalInput<CInstPhidgetsMotorControl, 5>, Cell());
     api->CPhidgetMotorControl_set_OnSensorUpdate_Handler(
         m_handle,
         [](Handle, void* user, int sensor, int value) {
@@ -107,15 +94,7 @@ void CInstPhidgetsMotorControl::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 
 void CInstPhidgetsMotorControl::OnSyncEvent(SyncEventBase* event) {
   const int type = event->GetTypeCode();
-  if (IsAttachOrDetach(type)) {
-    CInstPhidgets::OnSyncEvent(event);
-    if (const Api* api = Library(); api && m_handle) api->CPhidgetMotorControl_getMotorCount(m_handle, &Kept(1).i);
-    Fire(1);
-  } else if ((type == 2 || (type >= 5 && type <= 12)) && StoreEvent(event)) {
-    Fire(type);
-  } else {
-    CInstPhidgets::OnSyncEvent(event);
-  }
+  OnUnitBoardEvent(event, type == 2 || (type >= 5 && type <= 12), &Api::CPhidgetMotorControl_getMotorCount);
 }
 
 // --- advanced servo ---
@@ -181,17 +160,8 @@ void CInstPhidgetsAdvServo::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 
 void CInstPhidgetsAdvServo::OnSyncEvent(SyncEventBase* event) {
   const int type = event->GetTypeCode();
-  const Api* api = Library();
-  if (IsAttachOrDetach(type)) {
-    CInstPhidgets::OnSyncEvent(event);
-    if (api && m_handle) api->CPhidgetAdvancedServo_getMotorCount(m_handle, &Kept(1).i);
-    Fire(1);
-  } else if ((type == 3 || type == 4) && StoreEvent(event)) {
-    Fire(type);
-    if (type == 4 && api && m_handle) ReadChosenUnitStopped(api->CPhidgetAdvancedServo_getStopped);
-  } else {
-    CInstPhidgets::OnSyncEvent(event);
-  }
+  OnUnitBoardEvent(event, type == 3 || type == 4, &Api::CPhidgetAdvancedServo_getMotorCount,
+                   &Api::CPhidgetAdvancedServo_getStopped);
 }
 
 // --- stepper ---
@@ -212,14 +182,7 @@ void CInstPhidgetsStepper::SetHandlers() {
         },
         Cell());
     api->CPhidgetStepper_set_OnVelocityChange_Handler(m_handle, &PostChosenUnitFloat<CInstPhidgetsStepper, 4>, Cell());
-    api->CPhidgetStepper_set_OnInputChange_Handler(
-        m_handle,
-        [](Handle, void* user, int input, int state) {
-          auto* self = FromCell<CInstPhidgetsStepper>(user);
-          if (self && input >= 0 && input < 4) self->PostSyncEvent(new SyncEvent<bool>(input + 13, state == 1));
-          return 0;
-        },
-        Cell());
+    api->CPhidgetStepper_set_OnInputChange_Handler(m_handle, &PostDigitalInput<CInstPhidgetsStepper, 13>, Cell());
   }
   CInstPhidgets::SetHandlers();
 }
@@ -278,17 +241,8 @@ void CInstPhidgetsStepper::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 
 void CInstPhidgetsStepper::OnSyncEvent(SyncEventBase* event) {
   const int type = event->GetTypeCode();
-  const Api* api = Library();
-  if (IsAttachOrDetach(type)) {
-    CInstPhidgets::OnSyncEvent(event);
-    if (api && m_handle) api->CPhidgetStepper_getMotorCount(m_handle, &Kept(1).i);
-    Fire(1);
-  } else if ((type == 3 || type == 4 || (type >= 13 && type <= 16)) && StoreEvent(event)) {
-    Fire(type);
-    if (type == 4 && api && m_handle) ReadChosenUnitStopped(api->CPhidgetStepper_getStopped);
-  } else {
-    CInstPhidgets::OnSyncEvent(event);
-  }
+  OnUnitBoardEvent(event, type == 3 || type == 4 || (type >= 13 && type <= 16), &Api::CPhidgetStepper_getMotorCount,
+                   &Api::CPhidgetStepper_getStopped);
 }
 
 // --- analog outputs ---

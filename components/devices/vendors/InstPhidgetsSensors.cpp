@@ -183,14 +183,7 @@ void CInstPhidgetsEncoder::SetHandlers() {
           return 0;
         },
         Cell());
-    api->CPhidgetEncoder_set_OnInputChange_Handler(
-        m_handle,
-        [](Handle, void* user, int input, int state) {
-          auto* self = FromCell<CInstPhidgetsEncoder>(user);
-          if (self && input >= 0 && input < 4) self->PostSyncEvent(new SyncEvent<bool>(input + 7, state == 1));
-          return 0;
-        },
-        Cell());
+    api->CPhidgetEncoder_set_OnInputChange_Handler(m_handle, &PostDigitalInput<CInstPhidgetsEncoder, 7>, Cell());
   }
   CInstPhidgets::SetHandlers();
 }

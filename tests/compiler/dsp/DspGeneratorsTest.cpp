@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -272,140 +273,6 @@ TEST(DspGenerators, GoldenTexts) {
        "push eax;\n"
        "mov eax,_f_tmp[2]; mov y[2],eax;\n"
        "pop eax;\n"},
-      {"float x, y; y = cos1(x + x);",
-       "float x, y, _F_65536=65536, _F_16384=16384;\n"
-       "int _I_65535=65535;\n"
-       "float _f_tmp;\n"
-       "\n"
-       "// '+' Operator\n"
-       "movaps xmm0,x;\n"
-       "addps xmm0,x;\n"
-       "\n"
-       "// 'Cos' Function\n"
-       "mulps xmm0,_F_65536;\n"
-       "addps xmm0,_F_16384;\n"
-       "cvttps2dq xmm0,xmm0;\n"
-       "pand xmm0,_I_65535;\n"
-       "movaps _f_tmp,xmm0;\n"
-       "push ecx;\n"
-       "\n"
-       "x86_64;\n"
-       "\tpush eax;\n"
-       "\tmov ecx,_f_tmp[0];\tmov rax,sine;\tfld [ecx*4+rax];\tfstp _f_tmp[0];\n"
-       "\tmov ecx,_f_tmp[1];\tmov rax,sine;\tfld [ecx*4+rax];\tfstp _f_tmp[1];\n"
-       "\tmov ecx,_f_tmp[2];\tmov rax,sine;\tfld [ecx*4+rax];\tfstp _f_tmp[2];\n"
-       "\tmov ecx,_f_tmp[3];\tmov rax,sine;\tfld [ecx*4+rax];\tfstp _f_tmp[3];\n"
-       "\tpop eax;\n"
-       "\n"
-       "x86_32;\n"
-       "\tmov ecx,_f_tmp[0];\tfld [ecx*4+sine];\tfstp _f_tmp[0];\n"
-       "\tmov ecx,_f_tmp[1];\tfld [ecx*4+sine];\tfstp _f_tmp[1];\n"
-       "\tmov ecx,_f_tmp[2];\tfld [ecx*4+sine];\tfstp _f_tmp[2];\n"
-       "\tmov ecx,_f_tmp[3];\tfld [ecx*4+sine];\tfstp _f_tmp[3];\n"
-       "\n"
-       "x86;\n"
-       "pop ecx;\n"
-       "movaps xmm0,_f_tmp;\n"
-       "\n"
-       "// Assignment to 'y'\n"
-       "movaps y,xmm0;\n"},
-      {"float x, y; y(1) = sin1(x);",
-       "float x, y, _F_65536=65536;\n"
-       "int _I_65535=65535;\n"
-       "float _f_tmp;\n"
-       "\n"
-       "// 'Sin' Function\n"
-       "movaps xmm0,x;\n"
-       "mulps xmm0,_F_65536;\n"
-       "cvttps2dq xmm0,xmm0;\n"
-       "pand xmm0,_I_65535;\n"
-       "movaps _f_tmp,xmm0;\n"
-       "push ecx;\n"
-       "\n"
-       "x86_64;\n"
-       "\tpush eax;\n"
-       "\tmov ecx,_f_tmp[1]; mov rax,sine; fld [ecx*4+rax];fstp _f_tmp[1]; \n"
-       "\tpop eax;\n"
-       "\n"
-       "x86_32;\n"
-       "\tmov ecx,_f_tmp[1]; fld [ecx*4+sine]; fstp _f_tmp[1]; \n"
-       "\n"
-       "x86;\n"
-       "pop ecx;\n"
-       "movaps xmm0,_f_tmp;\n"
-       "\n"
-       "// Broadcast assignment to float/int 'y'\n"
-       "shufps xmm0,xmm0,85; \n"
-       "movaps y,xmm0;\n"},
-      {"float x, y; y = tan1(x + x);",
-       "float x, y, _F_65536=65536;\n"
-       "int _I_65535=65535;\n"
-       "float _f_tmp, _F_16384=16384;\n"
-       "\n"
-       "// '+' Operator\n"
-       "movaps xmm0,x;\n"
-       "addps xmm0,x;\n"
-       "\n"
-       "// 'Tan' Function {\n"
-       "movaps xmm1,xmm0;\n"
-       "\n"
-       "// 'Sin' Function\n"
-       "mulps xmm0,_F_65536;\n"
-       "cvttps2dq xmm0,xmm0;\n"
-       "pand xmm0,_I_65535;\n"
-       "movaps _f_tmp,xmm0;\n"
-       "push ecx;\n"
-       "\n"
-       "x86_64;\n"
-       "\tpush eax;\n"
-       "\tmov ecx,_f_tmp[0]; mov rax,sine; fld [ecx*4+rax];fstp _f_tmp[0]; \n"
-       "\tmov ecx,_f_tmp[1]; mov rax,sine; fld [ecx*4+rax];fstp _f_tmp[1]; \n"
-       "\tmov ecx,_f_tmp[2]; mov rax,sine; fld [ecx*4+rax];fstp _f_tmp[2]; \n"
-       "\tmov ecx,_f_tmp[3]; mov rax,sine; fld [ecx*4+rax];fstp _f_tmp[3]; \n"
-       "\tpop eax;\n"
-       "\n"
-       "x86_32;\n"
-       "\tmov ecx,_f_tmp[0]; fld [ecx*4+sine]; fstp _f_tmp[0]; \n"
-       "\tmov ecx,_f_tmp[1]; fld [ecx*4+sine]; fstp _f_tmp[1]; \n"
-       "\tmov ecx,_f_tmp[2]; fld [ecx*4+sine]; fstp _f_tmp[2]; \n"
-       "\tmov ecx,_f_tmp[3]; fld [ecx*4+sine]; fstp _f_tmp[3]; \n"
-       "\n"
-       "x86;\n"
-       "pop ecx;\n"
-       "movaps xmm0,_f_tmp;\n"
-       "\n"
-       "// 'Cos' Function\n"
-       "mulps xmm1,_F_65536;\n"
-       "addps xmm1,_F_16384;\n"
-       "cvttps2dq xmm1,xmm1;\n"
-       "pand xmm1,_I_65535;\n"
-       "movaps _f_tmp,xmm1;\n"
-       "push ecx;\n"
-       "\n"
-       "x86_64;\n"
-       "\tpush eax;\n"
-       "\tmov ecx,_f_tmp[0];\tmov rax,sine;\tfld [ecx*4+rax];\tfstp _f_tmp[0];\n"
-       "\tmov ecx,_f_tmp[1];\tmov rax,sine;\tfld [ecx*4+rax];\tfstp _f_tmp[1];\n"
-       "\tmov ecx,_f_tmp[2];\tmov rax,sine;\tfld [ecx*4+rax];\tfstp _f_tmp[2];\n"
-       "\tmov ecx,_f_tmp[3];\tmov rax,sine;\tfld [ecx*4+rax];\tfstp _f_tmp[3];\n"
-       "\tpop eax;\n"
-       "\n"
-       "x86_32;\n"
-       "\tmov ecx,_f_tmp[0];\tfld [ecx*4+sine];\tfstp _f_tmp[0];\n"
-       "\tmov ecx,_f_tmp[1];\tfld [ecx*4+sine];\tfstp _f_tmp[1];\n"
-       "\tmov ecx,_f_tmp[2];\tfld [ecx*4+sine];\tfstp _f_tmp[2];\n"
-       "\tmov ecx,_f_tmp[3];\tfld [ecx*4+sine];\tfstp _f_tmp[3];\n"
-       "\n"
-       "x86;\n"
-       "pop ecx;\n"
-       "movaps xmm1,_f_tmp;\n"
-       "\n"
-       "// '/' Operator\n"
-       "divps xmm0,xmm1;\n"
-       "// } 'Tan' Function\n"
-       "\n"
-       "// Assignment to 'y'\n"
-       "movaps y,xmm0;\n"},
       {"float x, y; y = sin1(0.25) + tan1(0);",
        "float x, y, _F_1=1;\n"
        "\n"
@@ -872,6 +739,55 @@ TEST(DspGenerators, GoldenTexts) {
   for (const Golden& g : cases) {
     EXPECT_EQ(Translate(g.dsp), g.assembler) << g.dsp;
     EXPECT_EQ(AssemblerError(TranslateDspCode(CString(g.dsp)).str()), "") << g.dsp;
+  }
+}
+
+// The sine table read that sin1 and cos1 (the cosine a quarter turn on) write after their
+// argument, in register `reg`, for `lanes` of it: the index, then each lane's read for both
+// targets. The two functions space their lines apart differently.
+std::string SineTableRead(const std::string& reg, bool cosine, std::initializer_list<int> lanes) {
+  std::string text = "mulps " + reg + ",_F_65536;\n" + (cosine ? "addps " + reg + ",_F_16384;\n" : "") + "cvttps2dq " +
+                     reg + "," + reg + ";\npand " + reg + ",_I_65535;\nmovaps _f_tmp," + reg + ";\npush ecx;\n\nx86_64;\n\tpush eax;\n";
+  for (int lane : lanes) {
+    const std::string l = "_f_tmp[" + std::to_string(lane) + "]";
+    text += cosine ? "\tmov ecx," + l + ";\tmov rax,sine;\tfld [ecx*4+rax];\tfstp " + l + ";\n"
+                   : "\tmov ecx," + l + "; mov rax,sine; fld [ecx*4+rax];fstp " + l + "; \n";
+  }
+  text += "\tpop eax;\n\nx86_32;\n";
+  for (int lane : lanes) {
+    const std::string l = "_f_tmp[" + std::to_string(lane) + "]";
+    text += cosine ? "\tmov ecx," + l + ";\tfld [ecx*4+sine];\tfstp " + l + ";\n"
+                   : "\tmov ecx," + l + "; fld [ecx*4+sine]; fstp " + l + "; \n";
+  }
+  return text + "\nx86;\npop ecx;\nmovaps " + reg + ",_f_tmp;\n";
+}
+
+TEST(DspGenerators, SineTableFunctions) {
+  struct Case {
+    const char* dsp;
+    std::string assembler;
+  };
+  const Case cases[] = {
+      {"float x, y; y = cos1(x + x);",
+       "float x, y, _F_65536=65536, _F_16384=16384;\nint _I_65535=65535;\nfloat _f_tmp;\n\n"
+       "// '+' Operator\nmovaps xmm0,x;\naddps xmm0,x;\n\n"
+       "// 'Cos' Function\n" +
+           SineTableRead("xmm0", true, {0, 1, 2, 3}) + "\n// Assignment to 'y'\nmovaps y,xmm0;\n"},
+      {"float x, y; y(1) = sin1(x);",
+       "float x, y, _F_65536=65536;\nint _I_65535=65535;\nfloat _f_tmp;\n\n"
+       "// 'Sin' Function\nmovaps xmm0,x;\n" +
+           SineTableRead("xmm0", false, {1}) +
+           "\n// Broadcast assignment to float/int 'y'\nshufps xmm0,xmm0,85; \nmovaps y,xmm0;\n"},
+      {"float x, y; y = tan1(x + x);",
+       "float x, y, _F_65536=65536;\nint _I_65535=65535;\nfloat _f_tmp, _F_16384=16384;\n\n"
+       "// '+' Operator\nmovaps xmm0,x;\naddps xmm0,x;\n\n"
+       "// 'Tan' Function {\nmovaps xmm1,xmm0;\n\n// 'Sin' Function\n" +
+           SineTableRead("xmm0", false, {0, 1, 2, 3}) + "\n// 'Cos' Function\n" + SineTableRead("xmm1", true, {0, 1, 2, 3}) +
+           "\n// '/' Operator\ndivps xmm0,xmm1;\n// } 'Tan' Function\n\n// Assignment to 'y'\nmovaps y,xmm0;\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Translate(c.dsp), c.assembler) << c.dsp;
+    EXPECT_EQ(AssemblerError(TranslateDspCode(CString(c.dsp)).str()), "") << c.dsp;
   }
 }
 
