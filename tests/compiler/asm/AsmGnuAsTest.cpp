@@ -481,7 +481,11 @@ TEST(Disassembler, ListingLinesLimitsAndErrors) {
       {{0xF4, 0x01}, "\r\n<-ERROR->\r\nf4 01 \r\n\r\n\r\n\r\n\r\n\r\n"},
       // The no-operations that pad the engine's rewritten copies of linked code.
       {{0x90}, "nop;                          \t// 90\r\n"},
-      {{0x0F, 0x1F, 0x44, 0x00, 0x00}, "nop [eax+eax*1];              \t// 0f 1f 44 00 00\r\n"},
+      {{0x0F, 0x1F, 0x00}, "nop [eax];                    \t// 0f 1f 00\r\n"},
+      {{0x0F, 0x1F, 0x40, 0x00}, "nop [eax];                    \t// 0f 1f 40 00\r\n"},
+      {{0x0F, 0x1F, 0x44, 0x00, 0x00}, "nop [eax+eax];                \t// 0f 1f 44 00 00\r\n"},
+      {{0x0F, 0x1F, 0x80, 0, 0, 0, 0}, "nop [eax];                    \t// 0f 1f 80 00 00 00 00\r\n"},
+      {{0x0F, 0x1F, 0x84, 0, 0, 0, 0, 0}, "nop [eax+eax];                \t// 0f 1f 84 00 00 00 00 00\r\n"},
       {{0x0F, 0x28}, "<-ERROR->\r\n"},
   };
   for (const Case& c : cases) {
