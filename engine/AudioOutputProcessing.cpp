@@ -12,6 +12,7 @@
 #include "engine/AudioRoad.h"
 #include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
+#include "engine/LinkedCodeReading.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/SlotRegisters.h"
 #include "engine/StoredValueForwarding.h"
@@ -111,80 +112,109 @@ namespace wb {
 
 // The prologue; rbx, rsi and rdi saved (the stages keep them, as every call must) with rdi
 // holding the frame, ebx the index and esi the counter; then for each sample the counter into ecx
-// and the block into rdx, the stages byte for byte, the stores of the channels at the index, and
-// the index and counter advanced, the index written back to the frame (the counter once the loop
-// ends: it is the starting counter plus the samples done); the registers restored and the
-// epilogue. Four pushes keep the stack as a per-sample call has it (and aligned for the call of
-// afterSample, which keeps rbx, rsi, rdi and rbp as every call of this convention does). The
-// stages' stored values are forwarded in place; each table read of the stages keeps its push rcx
-// and pop rcx in place, with a jump to its SSE form between them.
+// and the block into rdx, the stages, the stores of the channels at the index, and the index and
+// counter advanced, the index written back to the frame (the counter once the loop ends: it is
+// the starting counter plus the samples done); the registers restored and the epilogue. On x64
+// four pushes keep the stack as a per-sample call has it (and aligned for the call of
+// afterSample, which keeps rbx, rsi, rdi and rbp as every call of this convention does); on x86
+// the frame comes on the stack and the epilogue's ret takes it off (ret 4, as the convention has
+// the callee do). The stages' stored values are forwarded in place; each table read of the stages
+// keeps its push rcx and pop rcx in place, with a jump to its SSE form between them.
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
                               const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt,
-                              std::vector<RunMove>* moves) {
+                              std::vector<RunMove>* moves, int* keptCount) {
   // The stages' stored values forwarded and their slots kept in registers, in place.
   std::vector<BYTE> body(stages, stages + stagesSize);
   ForwardStoredValues(body, 0, stagesSize);
   const KeptSlots keptSlots = KeepSlotsInRegisters(body, 0, stagesSize, FindTableReadSpans(body.data(), stagesSize));
-  const std::vector<int>& kept = keptSlots.slots;
-  const int keptCount = static_cast<int>(kept.size());
+  const std::vector<KeptSlot>& kept = keptSlots.slots;
+  if (keptCount) *keptCount = static_cast<int>(kept.size());
   auto loadKept = [&](std::vector<BYTE>& code) {
-    for (int k = 0; k < keptCount; ++k) EmitSlotLoad(code, k, kept[static_cast<size_t>(k)]);
+    for (const KeptSlot& k : kept) EmitSlotLoad(code, k);
+  };
+  // The registers from 8 up that the loop takes: every call of this convention keeps the caller's
+  // (xmm6 and xmm7 are kept by the prologue and epilogue).
+  std::vector<int> saved;
+  for (const KeptSlot& k : kept)
+    if (k.reg >= 8) saved.push_back(k.reg);
+  const int savedSize = 16 * static_cast<int>(saved.size());
+  constexpr int kPointer = kLinkedX64 ? 8 : 4;
+  // A pointer of the frame read, [rdi+disp32] (REX.W on x64).
+  auto frameAccess = [&](std::vector<BYTE>& code, BYTE op, BYTE modrm, size_t offset) {
+    if (kLinkedX64) code.push_back(0x48);
+    Emit(code, {op, modrm});
+    EmitInt(code, static_cast<int>(offset));
   };
 
   std::vector<BYTE> code(prologue, prologue + prologueSize);
-  Emit(code, {0x53, 0x56, 0x57, 0x57});      // push rbx; push rsi; push rdi; push rdi
-  Emit(code, {0x4C, 0x89, 0xC7});            // mov rdi,r8
+  if constexpr (kLinkedX64) {
+    Emit(code, {0x53, 0x56, 0x57, 0x57});    // push rbx; push rsi; push rdi; push rdi
+    Emit(code, {0x4C, 0x89, 0xC7});          // mov rdi,r8
+  } else {
+    Emit(code, {0x53, 0x56, 0x57});          // push ebx; push esi; push edi
+    // mov edi,[esp+20]: the frame, past the three pushes, the prologue's push ebp and the return
+    Emit(code, {0x8B, 0x7C, 0x24, static_cast<BYTE>(16 + 4)});
+  }
   Emit(code, {0x8B, 0x5F, kFrameIndex});     // mov ebx,[rdi+index]
   Emit(code, {0x8B, 0x77, kFrameCounter});   // mov esi,[rdi+counter]
-  if (keptCount) {
-    // The caller's xmm8 and up to the stack (every call of this convention keeps them), the
-    // kept slots into them.
-    Emit(code, {0x48, 0x81, 0xEC});          // sub rsp,16*kept
-    EmitInt(code, 16 * keptCount);
-    for (int k = 0; k < keptCount; ++k)
-      Emit(code, {0x4C, 0x0F, 0x11, static_cast<BYTE>(0x44 | (k << 3)), 0x24, static_cast<BYTE>(16 * k)});  // movups [rsp+16k],xmm(8+k)
-    loadKept(code);
+  if (savedSize) {
+    Emit(code, {0x48, 0x81, 0xEC});          // sub rsp,16*saved
+    EmitInt(code, savedSize);
+    for (size_t j = 0; j < saved.size(); ++j)  // movups [rsp+16j],xmm(reg)
+      Emit(code, {0x44, 0x0F, 0x11, static_cast<BYTE>(0x44 | ((saved[j] & 7) << 3)), 0x24, static_cast<BYTE>(16 * j)});
   }
+  loadKept(code);
   const int loop = static_cast<int>(code.size());
   Emit(code, {0x89, 0xF1});                  // mov ecx,esi
-  Emit(code, {0x48, 0x89, 0xEA});            // mov rdx,rbp
+  if (kLinkedX64) code.push_back(0x48);
+  Emit(code, {0x89, 0xEA});                  // mov rdx,rbp
   const int stagesStart = static_cast<int>(code.size());
   if (stagesAt) *stagesAt = stagesStart;
   code.insert(code.end(), body.begin(), body.end());
   // The kept slots back into the block before anything else may read it.
-  for (int k = 0; k < keptCount; ++k) EmitSlotStore(code, k, kept[static_cast<size_t>(k)]);
+  for (const KeptSlot& k : kept) EmitSlotStore(code, k);
   for (int c = 0; c < channels; ++c) {
-    Emit(code, {0x48, 0x8B, 0x87});          // mov rax,[rdi+sources[c]]
-    EmitInt(code, static_cast<int>(offsetof(RunFrame, sources) + 8 * c));
-    Emit(code, {0xF3, 0x0F, 0x10, 0x00});    // movss xmm0,[rax]
-    Emit(code, {0x48, 0x8B, 0x87});          // mov rax,[rdi+destinations[c]]
-    EmitInt(code, static_cast<int>(offsetof(RunFrame, destinations) + 8 * c));
-    Emit(code, {0xF3, 0x0F, 0x11, 0x04, 0x98});  // movss [rax+rbx*4],xmm0
+    frameAccess(code, 0x8B, 0x87, offsetof(RunFrame, sources) + kPointer * c);  // mov rax,[rdi+sources[c]]
+    Emit(code, {0x8B, 0x00});                                                               // mov eax,[rax]
+    frameAccess(code, 0x8B, 0x8F, offsetof(RunFrame, destinations) + kPointer * c);  // mov rcx,[rdi+destinations[c]]
+    Emit(code, {0x89, 0x04, 0x99});                                                         // mov [rcx+rbx*4],eax
   }
   Emit(code, {0xFF, 0xC3, 0xFF, 0xC6});      // inc ebx; inc esi
   Emit(code, {0x89, 0x5F, kFrameIndex});     // mov [rdi+index],ebx
-  Emit(code, {0x48, 0x8B, 0x87});            // mov rax,[rdi+afterSample]
-  EmitInt(code, static_cast<int>(offsetof(RunFrame, afterSample)));
-  Emit(code, {0x48, 0x85, 0xC0});            // test rax,rax
-  // jz past the call (and the kept slots read again: afterSample may write the block)
-  Emit(code, {0x74, static_cast<BYTE>(0x0D + 8 * keptCount)});
-  Emit(code, {0x48, 0x89, 0xF9});            // mov rcx,rdi
-  Emit(code, {0x48, 0x83, 0xEC, 0x20});      // sub rsp,32 (the callee's home space)
+  frameAccess(code, 0x8B, 0x87, offsetof(RunFrame, afterSample));  // mov rax,[rdi+afterSample]
+  if (kLinkedX64) code.push_back(0x48);
+  Emit(code, {0x85, 0xC0});                  // test rax,rax
+  Emit(code, {0x0F, 0x84});                  // jz past the call and the kept slots read again
+  const int skip = static_cast<int>(code.size());
+  EmitInt(code, 0);
+  if (kLinkedX64) code.push_back(0x48);
+  Emit(code, {0x89, 0xF9});                  // mov rcx,rdi
+  if (kLinkedX64) Emit(code, {0x48, 0x83, 0xEC, 0x20});  // sub rsp,32 (the callee's home space)
   Emit(code, {0xFF, 0xD0});                  // call rax
-  Emit(code, {0x48, 0x83, 0xC4, 0x20});      // add rsp,32
-  loadKept(code);
+  if (kLinkedX64) Emit(code, {0x48, 0x83, 0xC4, 0x20});  // add rsp,32
+  loadKept(code);                            // afterSample may write the block and change xmm0..xmm7
+  const int skipped = static_cast<int>(code.size()) - (skip + 4);
+  std::memcpy(code.data() + skip, &skipped, 4);
   Emit(code, {0x3B, 0x5F, kFrameEnd});       // cmp ebx,[rdi+end]
   Emit(code, {0x0F, 0x8C});                  // jl loop
   EmitInt(code, loop - static_cast<int>(code.size() + 4));
   Emit(code, {0x89, 0x77, kFrameCounter});   // mov [rdi+counter],esi
-  if (keptCount) {
-    for (int k = 0; k < keptCount; ++k)
-      Emit(code, {0x4C, 0x0F, 0x10, static_cast<BYTE>(0x44 | (k << 3)), 0x24, static_cast<BYTE>(16 * k)});  // movups xmm(8+k),[rsp+16k]
-    Emit(code, {0x48, 0x81, 0xC4});          // add rsp,16*kept
-    EmitInt(code, 16 * keptCount);
+  if (savedSize) {
+    for (size_t j = 0; j < saved.size(); ++j)  // movups xmm(reg),[rsp+16j]
+      Emit(code, {0x44, 0x0F, 0x10, static_cast<BYTE>(0x44 | ((saved[j] & 7) << 3)), 0x24, static_cast<BYTE>(16 * j)});
+    Emit(code, {0x48, 0x81, 0xC4});          // add rsp,16*saved
+    EmitInt(code, savedSize);
   }
-  Emit(code, {0x5F, 0x5F, 0x5E, 0x5B});      // pop rdi; pop rdi; pop rsi; pop rbx
-  code.insert(code.end(), epilogue, epilogue + epilogueSize);
+  if constexpr (kLinkedX64) {
+    Emit(code, {0x5F, 0x5F, 0x5E, 0x5B});    // pop rdi; pop rdi; pop rsi; pop rbx
+    code.insert(code.end(), epilogue, epilogue + epilogueSize);
+  } else {
+    Emit(code, {0x5F, 0x5E, 0x5B});          // pop edi; pop esi; pop ebx
+    // The epilogue, its ret taking the frame off the stack.
+    const bool ret = epilogueSize > 0 && epilogue[epilogueSize - 1] == 0xC3;
+    code.insert(code.end(), epilogue, epilogue + epilogueSize - (ret ? 1 : 0));
+    Emit(code, {0xC2, 0x04, 0x00});          // ret 4
+  }
   ReadTablesBySse(code, stagesStart, stagesSize, moves, &keptSlots.beforeTableReads);
   return code;
 }
@@ -196,7 +226,7 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
 void IAudioOutputProcessing::LinkRunCode(int channels) {
   m_runCode = wb::CodeBuffer();
   m_runChannels = 0;
-  if constexpr (wb::kBuildCodeTarget != CODE_TARGET_X64) return;
+  m_runKeptSlots = 0;
   if (channels < 0 || channels > kMaxHostAudioChannels || m_samplePieces.size() < 2) return;
   const CodePiece& prologue = m_samplePieces.front();
   const CodePiece& epilogue = m_samplePieces.back();
@@ -204,7 +234,8 @@ void IAudioOutputProcessing::LinkRunCode(int channels) {
   const BYTE* staging = m_staging.data();
   const std::vector<BYTE> code =
       wb::LinkRunLoop(staging + prologue.start, prologue.size, staging + stagesStart, epilogue.start - stagesStart,
-                      staging + epilogue.start, epilogue.size, channels, &m_runStageStart, &m_runMoves);
+                      staging + epilogue.start, epilogue.size, channels, &m_runStageStart, &m_runMoves,
+                      &m_runKeptSlots);
   m_runStageShift = m_runStageStart - stagesStart;
   m_runStageEnd = m_runStageStart + (epilogue.start - stagesStart);
   if (wb::AssignCodeBuffer(m_runCode, code.data(), static_cast<int>(code.size()))) m_runChannels = channels;

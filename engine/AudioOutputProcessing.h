@@ -6,7 +6,7 @@
 // and renders by calling the per-sample code once per sample, each time followed by its own
 // StoreOutputs.
 //
-// Beside the per-sample buffer the linker builds a run buffer from the same bytes (x64 only):
+// Beside the per-sample buffer the linker builds a run buffer from the same bytes:
 // the prologue, then a loop over the samples of a run whose body is the stages (and the probe)
 // as linked, each sample followed by a store of every channel's value into its output buffer,
 // then the epilogue; only the kinds' table reads and the reads of a slot just stored change (see
@@ -71,22 +71,24 @@ struct RunFrame {
   float* destinations[kMaxHostAudioChannels];
   void(WB_CODE_CALL* afterSample)(RunFrame* frame) = nullptr;
 };
-// The run buffer's entry: (sample counter, data block, frame); the counter is the frame's.
+// The run buffer's entry: (sample counter, data block, frame); the counter is the frame's. On x86
+// the frame comes on the stack, which the run buffer takes it off.
 using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFrame* frame);
-// The machine code of a run buffer (x64): `prologue`, then a loop over the frame's samples whose
+// The machine code of a run buffer: `prologue`, then a loop over the frame's samples whose
 // body is `stages` (entered each time with the counter in ecx and the data block in rdx and rbp,
 // as a per-sample call enters them) followed by the stores of the first `channels` channels and
 // the frame's afterSample, then `epilogue`. `stagesAt` (when given) receives where the stages start in it.
 //
 // The kinds' lane-wise table reads in the stages are read in the loop by SSE loads instead
 // (engine/SseTableReads.h), reads of a slot just stored take the register stored, in place
-// (engine/StoredValueForwarding.h), and the slots that may be live in xmm8..xmm15 for the whole
+// (engine/StoredValueForwarding.h), and the slots that may be live in registers for the whole
 // run (engine/SlotRegisters.h): loaded before the first sample, stored back after every sample
-// and before every table read, the caller's xmm8 and up kept on the stack; `moves` (when given) receives where each out-of-line piece
-// stands in for the stages, for fault reports.
+// and before every table read, the caller's xmm8 and up kept on the stack. `moves` (when given)
+// receives where each out-of-line piece stands in for the stages, for fault reports, and
+// `keptCount` how many slots the run keeps in registers.
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
                               const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt = nullptr,
-                              std::vector<RunMove>* moves = nullptr);
+                              std::vector<RunMove>* moves = nullptr, int* keptCount = nullptr);
 }  // namespace wb
 
 class IAudioOutputProcessing {
@@ -142,6 +144,8 @@ class IAudioOutputProcessing {
   // The run buffer (empty when none was linked) and the number of channels it stores.
   const wb::CodeBuffer& GetRunCode() const { return m_runCode; }
   int GetRunChannels() const { return m_runChannels; }
+  // How many data-block slots the run buffer keeps in registers.
+  int GetRunKeptSlots() const { return m_runKeptSlots; }
   // Whether Process may take the run buffer (tests turn it off to compare both paths).
   void SetRunsEnabled(bool enabled) { m_runsEnabled = enabled; }
   // The pieces of a linked buffer in link order: what each holds ("prologue", "stage slot 2" ...),
@@ -165,6 +169,7 @@ class IAudioOutputProcessing {
   wb::CodeBuffer m_initCode;
   wb::CodeBuffer m_runCode;
   int m_runChannels = 0;
+  int m_runKeptSlots = 0;
   bool m_runsEnabled = true;
   int m_sampleCounter = 0;
   bool m_codeReady = false;

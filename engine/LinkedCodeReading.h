@@ -1,12 +1,49 @@
-// What the passes over linked x64 code (the run and voice copies the engine rewrites) read of
-// the instructions they walk.
+// What the passes over linked code (the run and voice copies the engine rewrites) read of the
+// instructions they walk, and the filler they write. The passes read the build's own code target:
+// x64, or 32-bit x86, where the bytes 0x40 to 0x4F are no REX prefixes but inc and dec of a
+// register (which the assembler never writes: a pass that meets one at an instruction's start
+// leaves the code as it is).
 #pragma once
 
 #include <cstring>
 
+#include "code/CompiledCode.h"
 #include "platform/WinTypes.h"
 
 namespace wb {
+
+constexpr bool kLinkedX64 = kBuildCodeTarget == CODE_TARGET_X64;
+
+// Whether the byte at an instruction's start is a REX prefix (x64) or an instruction the passes
+// do not read (x86).
+inline bool IsRexByte(BYTE b) { return b >= 0x40 && b <= 0x4F; }
+
+// `count` bytes of no-operation at `p`, as few instructions as may be: nop (90), and the long
+// forms 0F 1F /0 with a memory operand that is never accessed (3 to 8 bytes each).
+inline void WriteNops(BYTE* p, int count) {
+  // By length: 3, 4, 5, 7 and 8 bytes (0F 1F, then a ModRM byte of reg 0 with its SIB and
+  // displacement bytes, all zero).
+  static const BYTE kModrm[9] = {0, 0, 0, 0x00, 0x40, 0x44, 0, 0x80, 0x84};
+  while (count > 0) {
+    if (count < 3) {
+      *p++ = 0x90;
+      --count;
+      continue;
+    }
+    const int n = count >= 8 ? 8 : count == 6 ? 3 : count;
+    std::memset(p, 0, static_cast<size_t>(n));
+    p[0] = 0x0F;
+    p[1] = 0x1F;
+    p[2] = kModrm[n];
+    p += n;
+    count -= n;
+  }
+}
+
+// A no-operation of WriteNops' forms (90, or 0F 1F /0) of `length` bytes.
+inline bool IsNop(const BYTE* p, int length) {
+  return (length == 1 && p[0] == 0x90) || (length >= 3 && p[0] == 0x0F && p[1] == 0x1F && ((p[2] >> 3) & 7) == 0);
+}
 
 // The 32-bit value written at `p` (a displacement or an immediate).
 inline int ReadCodeInt(const BYTE* p) {

@@ -16,8 +16,8 @@ using wb::ReadCodeInt;
 
 constexpr int kSlotSize = 16;
 constexpr int kRbp = 5;
-constexpr BYTE kRexWB = 0x49;  // REX.W (ignored by these operations) and REX.B: r/m names xmm8 up
-constexpr BYTE kRexWR = 0x4C;  // REX.W and REX.R: reg names xmm8 up
+constexpr BYTE kRexB = 0x41;  // REX.B: r/m names xmm8 up
+constexpr BYTE kRexR = 0x44;  // REX.R: reg names xmm8 up
 
 bool In(BYTE op, std::initializer_list<BYTE> ops) {
   for (BYTE o : ops)
@@ -132,12 +132,17 @@ Decoded Decode(const BYTE* p, int length, int at, int stretchSize) {
     const BYTE b = p[i];
     if (b == 0x66 || b == 0xF2 || b == 0xF3)
       prefix = b;
-    else if (b >= 0x40 && b <= 0x4F)
+    else if (wb::IsRexByte(b) && wb::kLinkedX64)
       rex = b;
     else if (!In(b, {0x26, 0x2E, 0x36, 0x3E}))
       break;
   }
   if (i >= length || (rex & 7)) return d;  // registers from 8 up, or nothing
+  if (!wb::kLinkedX64 && wb::IsRexByte(p[i])) return d;  // inc or dec of a register: not read
+  if (wb::IsNop(p + i, length - i)) {
+    d.effect = Effect::kNone;
+    return d;
+  }
   // Relative branches forward inside the stretch (landing on an instruction: checked by the caller).
   int target = 0;
   const wb::RelativeTransfer transfer = i == 0 ? wb::RelativeTransferOf(p, at, length, target) : wb::RelativeTransfer::kNone;
@@ -211,6 +216,28 @@ Decoded Decode(const BYTE* p, int length, int at, int stretchSize) {
   return d;
 }
 
+// The registers among xmm0..xmm7 that an instruction names (a mask): the ModRM fields of every
+// 0F form but the integer ones and the no-operations, counted as xmm registers even where one
+// is a general register.
+int XmmNamed(const BYTE* p, int length) {
+  int i = 0;
+  BYTE rex = 0;
+  for (; i < length; ++i) {
+    if (wb::kLinkedX64 && wb::IsRexByte(p[i]))
+      rex = p[i];
+    else if (!In(p[i], {0x66, 0xF2, 0xF3, 0x26, 0x2E, 0x36, 0x3E}))
+      break;
+  }
+  if (i + 2 >= length || p[i] != 0x0F) return 0;
+  const BYTE op = p[i + 1];
+  if (op == 0x1F || (op >= 0x40 && op <= 0x4F) || (op >= 0x80 && op <= 0x9F) || In(op, {0xAF, 0xB6, 0xB7, 0xBE, 0xBF}))
+    return 0;
+  const BYTE m = p[i + 2];
+  int named = (rex & 4) ? 0 : 1 << ((m >> 3) & 7);
+  if ((m >> 6) == 3 && !(rex & 1)) named |= 1 << (m & 7);
+  return named;
+}
+
 struct SlotUse {
   int firstStore = -1;  // instruction number
   int reads = 0;
@@ -231,12 +258,14 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
   std::vector<Decoded> decoded;
   std::vector<char> boundary(static_cast<size_t>(stretchSize) + 1, 0);
   std::vector<int> targets;
+  int named = 0;  // the registers below 8 that the stretch names
   for (const BYTE* p = stretch; p < end;) {
     const BYTE* next = p;
     DisassembleInstruction(next, end - 1);
     if (next <= p || next > end) return {};
     const int at = static_cast<int>(p - stretch);
     const int length = static_cast<int>(next - p);
+    named |= XmmNamed(p, length);
     const Decoded d = Decode(p, length, at, stretchSize);
     if (d.effect == Effect::kStop) return {};
     int target;
@@ -304,57 +333,68 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
     if (a.use.readsBefore != b.use.readsBefore) return a.use.readsBefore > b.use.readsBefore;
     return a.use.reads > b.use.reads;
   });
-  if (candidates.size() > static_cast<size_t>(kMaxKeptSlots)) candidates.resize(kMaxKeptSlots);
+  // xmm8 and up first (x64), then the registers below 8 that the stretch leaves alone.
+  std::vector<int> registers;
+  if constexpr (kLinkedX64)
+    for (int r = 8; r < 16; ++r) registers.push_back(r);
+  for (int r = 0; r < 8; ++r)
+    if (!(named & (1 << r))) registers.push_back(r);
+  if (candidates.size() > registers.size()) candidates.resize(registers.size());
   KeptSlots result;
-  std::vector<int>& kept = result.slots;
-  for (const Candidate& c : candidates) kept.push_back(c.slot);
-  if (kept.empty()) return result;
+  for (size_t k = 0; k < candidates.size(); ++k) result.slots.push_back({registers[k], candidates[k].slot});
+  if (result.slots.empty()) return result;
   for (size_t r = 0; r < tableReads.size(); ++r) {
     SlotStores before{tableReads[r].first, {}};
     for (size_t k = 0; k < candidates.size(); ++k)
-      if (readFirst[r] < 0 || candidates[k].use.firstStore < readFirst[r])
-        before.stores.push_back({static_cast<int>(k), candidates[k].slot});
+      if (readFirst[r] < 0 || candidates[k].use.firstStore < readFirst[r]) before.stores.push_back(result.slots[k]);
     result.beforeTableReads.push_back(before);
   }
 
-  // Each access of a kept slot becomes its register form, as long as before.
+  // Each access of a kept slot becomes its register form, as long as before: no-operations
+  // filling, a REX prefix for a register from 8 up, the form.
   for (size_t n = 0; n < decoded.size(); ++n) {
     const Decoded& d = decoded[n];
     if (d.effect != Effect::kStore && d.effect != Effect::kRead) continue;
-    const auto found = std::find(kept.begin(), kept.end(), d.slot);
-    if (found == kept.end()) continue;
-    const int k = static_cast<int>(found - kept.begin());
+    const auto found = std::find_if(result.slots.begin(), result.slots.end(),
+                                    [&d](const KeptSlot& k) { return k.slot == d.slot; });
+    if (found == result.slots.end()) continue;
+    const int reg = found->reg;
     BYTE* p = stretch + starts[n];
     const int length = (n + 1 < starts.size() ? starts[n + 1] : stretchSize) - starts[n];
     const BYTE op = p[d.opcode + 1];
     const BYTE immediate = p[length - 1];
-    const int fill = length - 3 - d.imm;
+    const int rex = reg >= 8 ? 1 : 0;
+    const int fill = length - 3 - rex - d.imm;
+    WriteNops(p, fill);
+    BYTE* q = p + fill;
     if (d.effect == Effect::kStore) {
-      // movaps xmm(8+k),xmm(reg)
-      std::fill(p, p + fill, kRexWR);
-      p[fill] = 0x0F;
-      p[fill + 1] = 0x28;
-      p[fill + 2] = static_cast<BYTE>(0xC0 | (k << 3) | d.reg);
+      // movaps xmm(reg),xmm(d.reg)
+      if (rex) *q++ = kRexR;
+      q[0] = 0x0F;
+      q[1] = 0x28;
+      q[2] = static_cast<BYTE>(0xC0 | ((reg & 7) << 3) | d.reg);
     } else {
-      // op xmm(reg),xmm(8+k)
-      std::fill(p, p + fill, kRexWB);
-      p[fill] = 0x0F;
-      p[fill + 1] = op;
-      p[fill + 2] = static_cast<BYTE>(0xC0 | (d.reg << 3) | k);
-      if (d.imm) p[fill + 3] = immediate;
+      // op xmm(d.reg),xmm(reg)
+      if (rex) *q++ = kRexB;
+      q[0] = 0x0F;
+      q[1] = op;
+      q[2] = static_cast<BYTE>(0xC0 | (d.reg << 3) | (reg & 7));
+      if (d.imm) q[3] = immediate;
     }
   }
   return result;
 }
 
-void EmitSlotLoad(std::vector<BYTE>& code, int k, int slot) {
-  Emit(code, {kRexWR, 0x0F, 0x28, static_cast<BYTE>(0x85 | (k << 3))});
-  EmitInt(code, slot);
+namespace {
+// movaps with xmm(reg) and [rbp+slot] (0F 28 load, 0F 29 store).
+void EmitSlotMove(std::vector<BYTE>& code, BYTE op, const KeptSlot& kept) {
+  if (kept.reg >= 8) code.push_back(kRexR);
+  Emit(code, {0x0F, op, static_cast<BYTE>(0x85 | ((kept.reg & 7) << 3))});
+  EmitInt(code, kept.slot);
 }
+}  // namespace
 
-void EmitSlotStore(std::vector<BYTE>& code, int k, int slot) {
-  Emit(code, {kRexWR, 0x0F, 0x29, static_cast<BYTE>(0x85 | (k << 3))});
-  EmitInt(code, slot);
-}
+void EmitSlotLoad(std::vector<BYTE>& code, const KeptSlot& kept) { EmitSlotMove(code, 0x28, kept); }
+void EmitSlotStore(std::vector<BYTE>& code, const KeptSlot& kept) { EmitSlotMove(code, 0x29, kept); }
 
 }  // namespace wb

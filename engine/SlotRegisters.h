@@ -1,16 +1,17 @@
 // Data-block slots kept in registers across the samples of a run, in the copies of linked code
-// that the engine runs instead of the buffers it lists (x64 only).
+// that the engine runs instead of the buffers it lists (x64, and 32-bit x86 with ebp for rbp).
 //
 // The stages keep every value in the data block, so a value that one sample stores and the next
 // reads (a filter's state, an oscillator's phase, a glide's level) waits for the store on the way
 // from one sample to the next, and a value read several times is read from memory each time.
-// KeepSlotsInRegisters gives such a slot one of xmm8..xmm15, which the stages never name, for the
-// whole run: the loop loads it before the first sample, each store of the slot in the stretch
-// becomes a move into the register and each read of it the same operation on the register (in
-// place, each instruction as long as before, REX prefixes filling), and the loop stores the
-// register back into the slot at the end of every sample, before anything outside the stretch
-// (the channel stores, afterSample, the next run) may read the block. A slot is kept only where
-// that is provably the same:
+// KeepSlotsInRegisters gives such a slot a register that the stretch never names (xmm8..xmm15 on
+// x64, then those of xmm0..xmm7 that no instruction of the stretch names) for the whole run: the
+// loop loads it before the first sample, each store of the slot in the stretch becomes a move
+// into the register and each read of it the same operation on the register (in place, each
+// instruction as long as before, no-operations filling), and the loop stores the register back
+// into the slot at the end of every sample, before anything outside the stretch (the channel
+// stores, afterSample, the next run) may read the block. A slot is kept only where that is
+// provably the same:
 //  - every access of the slot's 16 bytes in the stretch is a whole 16-byte store from an xmm
 //    register (movaps, movups) or a whole 16-byte read by a packed single operation at
 //    [rbp+slot], the slot 16-byte aligned; anything else that touches its bytes (x87, integer,
@@ -21,9 +22,11 @@
 //    and anything that may fault (those reads, a division) see the block as the per-sample code
 //    would: they lie before the first store of every kept slot, where the slot in memory is still
 //    what the last sample left. The kinds' table reads (engine/SseTableReads.h) may lie anywhere:
-//    their SSE form first stores back the kept slots stored before them in the stretch.
+//    their SSE form first stores back the kept slots stored before them in the stretch, and keeps
+//    the registers it borrows that the stretch reads on after it (a kept one among them).
 // So the block holds, at the end of every sample and wherever the stretch may fault, exactly what
-// the per-sample code leaves there.
+// the per-sample code leaves there. What the loop does between samples must keep the registers
+// below 8 or load them again (afterSample may change them).
 #pragma once
 
 #include <utility>
@@ -33,18 +36,20 @@
 
 namespace wb {
 
-// At most this many slots are kept: xmm8 up to xmm15.
-constexpr int kMaxKeptSlots = 8;
+// A slot kept in a register: [rbp+slot] in xmm(reg).
+struct KeptSlot {
+  int reg;
+  int slot;
+};
 
-// Slots stored back into the block before the table read at `readAt` (from the stretch's
-// start): each as (k, slot), slot in xmm(8 + k).
+// Slots stored back into the block before the table read at `readAt` (from the stretch's start).
 struct SlotStores {
   int readAt;
-  std::vector<std::pair<int, int>> stores;
+  std::vector<KeptSlot> stores;
 };
 
 struct KeptSlots {
-  std::vector<int> slots;  // offsets from rbp, slot k in xmm(8 + k)
+  std::vector<KeptSlot> slots;
   std::vector<SlotStores> beforeTableReads;
 };
 
@@ -54,8 +59,8 @@ struct KeptSlots {
 KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int stretchSize,
                                const std::vector<std::pair<int, int>>& tableReads);
 
-// movaps xmm(8 + k),[rbp+slot] and movaps [rbp+slot],xmm(8 + k), appended.
-void EmitSlotLoad(std::vector<BYTE>& code, int k, int slot);
-void EmitSlotStore(std::vector<BYTE>& code, int k, int slot);
+// movaps xmm(reg),[rbp+slot] and movaps [rbp+slot],xmm(reg), appended.
+void EmitSlotLoad(std::vector<BYTE>& code, const KeptSlot& kept);
+void EmitSlotStore(std::vector<BYTE>& code, const KeptSlot& kept);
 
 }  // namespace wb

@@ -28,6 +28,7 @@ namespace {
 
 using wb::Emit;
 using wb::EmitInt;
+using wb::kLinkedX64;
 using wb::ReadCodeInt;
 
 // One lane-wise table read found in the stages: where it starts and its size, then the tables it
@@ -43,24 +44,35 @@ struct TableRead {
   int destination[kMaxTables];
 };
 // The x87 form: push rcx; for each lane its index into eax, then for each table the table into
-// rcx, fld and fstp of one float; pop rcx.
+// rcx, fld and fstp of one float; pop rcx. The x86 form addresses the table directly: push ecx;
+// for each lane the index into eax, then for each table fld [table+eax*4] and fstp; pop ecx.
 constexpr int kIndexLoadSize = 6;
-constexpr int kTableLoadSize = 10 + 3 + 6;
+constexpr int kFldAt = kLinkedX64 ? 10 : 0;  // where the fld stands in a table load
+constexpr int kTableLoadSize = kLinkedX64 ? 10 + 3 + 6 : 7 + 6;
 constexpr int LaneSize(int tables) { return kIndexLoadSize + tables * kTableLoadSize; }
 // Where lane k's fld of table t stands in a table read.
 constexpr int LaneLoadOffset(int tables, int lane, int table) {
-  return 1 + lane * LaneSize(tables) + kIndexLoadSize + table * kTableLoadSize + 10;
+  return 1 + lane * LaneSize(tables) + kIndexLoadSize + table * kTableLoadSize + kFldAt;
 }
 
 bool Disjoint(int a, int b) { return a + 16 <= b || b + 16 <= a; }
 
-// mov rcx,table; fld dword [rcx+rax*4]; fstp dword [rbp+destination]
+// x64: mov rcx,table; fld dword [rcx+rax*4]; fstp dword [rbp+destination]
+// x86: fld dword [table+eax*4]; fstp dword [ebp+destination]
 bool MatchTableLoad(const BYTE* q, uint64_t& table, int& destination) {
-  if (q[0] != 0x48 || q[1] != 0xB9 || q[10] != 0xD9 || q[11] != 0x04 || q[12] != 0x81 || q[13] != 0xD9 ||
-      q[14] != 0x9D)
-    return false;
-  std::memcpy(&table, q + 2, 8);
-  destination = ReadCodeInt(q + 15);
+  if constexpr (kLinkedX64) {
+    if (q[0] != 0x48 || q[1] != 0xB9 || q[10] != 0xD9 || q[11] != 0x04 || q[12] != 0x81 || q[13] != 0xD9 ||
+        q[14] != 0x9D)
+      return false;
+    std::memcpy(&table, q + 2, 8);
+    destination = ReadCodeInt(q + 15);
+  } else {
+    if (q[0] != 0xD9 || q[1] != 0x04 || q[2] != 0x85 || q[7] != 0xD9 || q[8] != 0x9D) return false;
+    uint32_t address;
+    std::memcpy(&address, q + 3, 4);
+    table = address;
+    destination = ReadCodeInt(q + 9);
+  }
   return true;
 }
 
@@ -143,7 +155,7 @@ int SkipPrefixes(const BYTE* p, int length, BYTE& prefix, bool& highRegisters) {
     const BYTE b = p[i];
     if (b == 0x66 || b == 0xF2 || b == 0xF3)
       prefix = b;
-    else if (b >= 0x40 && b <= 0x4F)
+    else if (wb::IsRexByte(b) && kLinkedX64)
       highRegisters = highRegisters || (b & 7) != 0;
     else if (!In(b, {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x67, 0xF0}))
       break;
@@ -191,8 +203,8 @@ bool XmmUse(const BYTE* p, int length, int& reads, int& writes) {
   BYTE prefix;
   bool high;
   const int i = SkipPrefixes(p, length, prefix, high);
-  if (i >= length || p[i] == 0xC4 || p[i] == 0xC5 || p[i] == 0x62) return false;
-  if (p[i] != 0x0F) return true;
+  if (i >= length || p[i] == 0xC4 || p[i] == 0xC5 || p[i] == 0x62 || wb::IsRexByte(p[i])) return false;
+  if (p[i] != 0x0F || wb::IsNop(p + i, length - i)) return true;
   if (i + 2 >= length) return false;
   const BYTE op = p[i + 1], modrm = p[i + 2];
   if ((op >= 0x40 && op <= 0x4F) || (op >= 0x90 && op <= 0x9F) || In(op, {0xAF, 0xB6, 0xB7, 0xBE, 0xBF}))
@@ -200,7 +212,7 @@ bool XmmUse(const BYTE* p, int length, int& reads, int& writes) {
   // A REX prefix naming xmm8 and up (the slots kept in registers) leaves that operand out.
   BYTE rex = 0;
   for (int k = 0; k < i; ++k)
-    if (p[k] >= 0x40 && p[k] <= 0x4F) rex = p[k];
+    if (kLinkedX64 && wb::IsRexByte(p[k])) rex = p[k];
   if (high && (rex & 2)) return false;  // an index register from 8 up: not modelled
   const bool isReg = (modrm >> 6) == 3;
   const int reg = (rex & 4) ? 0 : 1 << ((modrm >> 3) & 7);
@@ -307,31 +319,44 @@ void EmitTableRead(std::vector<BYTE>& code, const TableRead& read, int back, int
                    std::vector<wb::RunMove>* moves, const wb::SlotStores* storesFirst) {
   const int start = static_cast<int>(code.size());
   if (storesFirst)
-    for (const auto& [k, slot] : storesFirst->stores) wb::EmitSlotStore(code, k, slot);
+    for (const wb::KeptSlot& kept : storesFirst->stores) wb::EmitSlotStore(code, kept);
   const int kept = kScratch & ~dead;
-  if (kept) Emit(code, {0x48, 0x8D, 0x64, 0x24, 0xD0});          // lea rsp,[rsp-48]
+  if (kept && kLinkedX64) code.push_back(0x48);
+  if (kept) Emit(code, {0x8D, 0x64, 0x24, 0xD0});                  // lea rsp,[rsp-48]
   if (kept & 2) Emit(code, {0xF3, 0x0F, 0x7F, 0x0C, 0x24});        // movdqu [rsp],xmm1
   if (kept & 4) Emit(code, {0xF3, 0x0F, 0x7F, 0x54, 0x24, 0x10});  // movdqu [rsp+16],xmm2
   if (kept & 8) Emit(code, {0xF3, 0x0F, 0x7F, 0x5C, 0x24, 0x20});  // movdqu [rsp+32],xmm3
   for (int t = 0; t < read.tables; ++t) {
-    Emit(code, {0x48, 0xB9});                        // mov rcx,table
-    EmitInt64(code, read.table[t]);
+    if constexpr (kLinkedX64) {
+      Emit(code, {0x48, 0xB9});                      // mov rcx,table
+      EmitInt64(code, read.table[t]);
+    }
     const BYTE lanes[4] = {0x0C, 0x14, 0x14, 0x1C};  // xmm1, xmm2, xmm2, xmm3
     for (int lane = 0; lane < 4; ++lane) {
       Emit(code, {0x8B, 0x85});                      // mov eax,[rbp+index+4*lane]
       EmitInt(code, read.index + 4 * lane);
       const int load = static_cast<int>(code.size());
-      Emit(code, {0xF3, 0x0F, 0x10, lanes[lane], 0x81});  // movss xmmN,[rcx+rax*4]
-      if (moves) moves->push_back({load, load + 5, read.at + LaneLoadOffset(read.tables, lane, t)});
+      if constexpr (kLinkedX64) {
+        Emit(code, {0xF3, 0x0F, 0x10, lanes[lane], 0x81});  // movss xmmN,[rcx+rax*4]
+      } else {
+        Emit(code, {0xF3, 0x0F, 0x10, lanes[lane], 0x85});  // movss xmmN,[table+eax*4]
+        EmitInt(code, static_cast<int>(read.table[t]));
+      }
+      if (moves) moves->push_back({load, static_cast<int>(code.size()), read.at + LaneLoadOffset(read.tables, lane, t)});
       if (lane == 1) Emit(code, {0x0F, 0x14, 0xCA}); // unpcklps xmm1,xmm2
     }
     Emit(code, {0x0F, 0x14, 0xD3});                  // unpcklps xmm2,xmm3
     Emit(code, {0x0F, 0x16, 0xCA});                  // movlhps xmm1,xmm2
     Emit(code, {0x0F, 0x28, 0xD1});                  // movaps xmm2,xmm1
     Emit(code, {0x0F, 0xC2, 0xD2, 0x03});            // cmpunordps xmm2,xmm2
-    Emit(code, {0x48, 0xB9});                        // mov rcx,kQuietBit
-    EmitInt64(code, reinterpret_cast<uintptr_t>(kQuietBit));
-    Emit(code, {0x0F, 0x54, 0x11});                  // andps xmm2,[rcx]
+    if constexpr (kLinkedX64) {
+      Emit(code, {0x48, 0xB9});                      // mov rcx,kQuietBit
+      EmitInt64(code, reinterpret_cast<uintptr_t>(kQuietBit));
+      Emit(code, {0x0F, 0x54, 0x11});                // andps xmm2,[rcx]
+    } else {
+      Emit(code, {0x0F, 0x54, 0x15});                // andps xmm2,[kQuietBit]
+      EmitInt(code, static_cast<int>(reinterpret_cast<uintptr_t>(kQuietBit)));
+    }
     Emit(code, {0x0F, 0x56, 0xCA});                  // orps xmm1,xmm2
     Emit(code, {0x0F, 0x11, 0x8D});                  // movups [rbp+destination],xmm1
     EmitInt(code, read.destination[t]);
@@ -339,9 +364,12 @@ void EmitTableRead(std::vector<BYTE>& code, const TableRead& read, int back, int
   if (kept & 2) Emit(code, {0xF3, 0x0F, 0x6F, 0x0C, 0x24});        // movdqu xmm1,[rsp]
   if (kept & 4) Emit(code, {0xF3, 0x0F, 0x6F, 0x54, 0x24, 0x10});  // movdqu xmm2,[rsp+16]
   if (kept & 8) Emit(code, {0xF3, 0x0F, 0x6F, 0x5C, 0x24, 0x20});  // movdqu xmm3,[rsp+32]
-  if (kept) Emit(code, {0x48, 0x8D, 0x64, 0x24, 0x30});            // lea rsp,[rsp+48]
-  Emit(code, {0x48, 0xB9});                          // mov rcx,the last table
-  EmitInt64(code, read.table[read.tables - 1]);
+  if (kept && kLinkedX64) code.push_back(0x48);
+  if (kept) Emit(code, {0x8D, 0x64, 0x24, 0x30});                  // lea rsp,[rsp+48]
+  if constexpr (kLinkedX64) {
+    Emit(code, {0x48, 0xB9});                        // mov rcx,the last table (as the x87 form leaves it)
+    EmitInt64(code, read.table[read.tables - 1]);
+  }
   Emit(code, {0xE9});                                // jmp back
   EmitInt(code, back - static_cast<int>(code.size() + 4));
   // The rest of it is told at the read's start.
@@ -406,7 +434,6 @@ void CodeCopy::Clear() {
 
 bool CodeCopy::Make(const CodeBuffer& plain, int stretchStart, int stretchEnd) {
   Clear();
-  if constexpr (kBuildCodeTarget != CODE_TARGET_X64) return false;
   if (plain.IsEmpty() || stretchStart < 0 || stretchEnd > plain.size || stretchStart >= stretchEnd) return false;
   std::vector<BYTE> code(plain.Data(), plain.Data() + plain.size);
   const int forwarded = ForwardStoredValues(code, stretchStart, stretchEnd - stretchStart);

@@ -1,9 +1,9 @@
 // The stream kinds' lane-wise table reads by SSE loads, for the copies of linked code that the
-// engine runs instead of the buffers it lists (x64 only).
+// engine runs instead of the buffers it lists (x64, and 32-bit x86).
 //
 // A stream kind reads a table lane by lane in one fixed form: push rcx; four times the lane's
 // index into eax, then for each table read with it (one, or sine and cosine) the table into rcx,
-// fld and fstp of one float; pop rcx. Four single stores and the wide load of them that the next
+// fld and fstp of one float; pop rcx (x86: fld [table+eax*4], ecx left alone). Four single stores and the wide load of them that the next
 // piece of code makes cannot be forwarded, and stall every sample. ReadTablesBySse rewrites each
 // such read of a stretch of linked code into a jump to an SSE form appended after the code: for
 // each table four movss loads, put together and stored at once. It keeps every register but eax
@@ -65,7 +65,7 @@ class CodeCopy {
 
   // Copies `plain` (which must outlive the copy or be followed by Clear or another Make) with the
   // table reads of [stretchStart, stretchEnd) rewritten and its stored values forwarded, and
-  // registers the copy. With neither to do, or off x64, or when the pages cannot be had, no copy
+  // registers the copy. With neither to do, or when the pages cannot be had, no copy
   // is made (false).
   bool Make(const CodeBuffer& plain, int stretchStart, int stretchEnd);
   void Clear();

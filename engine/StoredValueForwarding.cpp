@@ -99,6 +99,7 @@ bool IndirectJump(const BYTE* p, int length) {
 // separately); the x87 loads and stores of a float.
 enum class Plain { kNone, kKeeps, kStoresSlot };
 Plain PlainForm(const BYTE* p, int length, int& slot) {
+  if (wb::IsNop(p, length)) return Plain::kKeeps;
   if (length == 1 && ((p[0] >= 0x50 && p[0] <= 0x57) || (p[0] >= 0x58 && p[0] <= 0x5F && p[0] != 0x5D)))
     return Plain::kKeeps;
   if (((p[0] >= 0x70 && p[0] <= 0x7F) && length == 2) || (p[0] == 0x0F && p[1] >= 0x80 && p[1] <= 0x8F && length == 6))
@@ -136,11 +137,10 @@ void ForgetAll(Registers& regs) {
   for (Held& h : regs) h.known = false;
 }
 
-// The register form of a forwarded read, as long as the memory form: `fill` REX.W prefixes,
-// which packed single operations ignore (the disassembler knows them, and they cost no
-// instruction), then 0F op modrm [imm].
+// The register form of a forwarded read, as long as the memory form: no-operations filling
+// (one instruction the decoders pass over at no cost of execution), then 0F op modrm [imm].
 void WriteRegisterForm(BYTE* p, int fill, BYTE op, BYTE modrm, int imm, BYTE immediate) {
-  std::memset(p, 0x48, static_cast<size_t>(fill));
+  wb::WriteNops(p, fill);
   p[fill] = 0x0F;
   p[fill + 1] = op;
   p[fill + 2] = modrm;
@@ -165,7 +165,7 @@ int ForwardStoredValues(std::vector<BYTE>& code, int stretchStart, int stretchSi
   for (const BYTE* p = stretch; p < end;) {
     const BYTE* next = p;
     DisassembleInstruction(next, end - 1);
-    if (next <= p || next > end) return 0;
+    if (next <= p || next > end || (!wb::kLinkedX64 && wb::IsRexByte(*p))) return 0;
     const int at = static_cast<int>(p - stretch);
     const int length = static_cast<int>(next - p);
     starts.push_back(at);

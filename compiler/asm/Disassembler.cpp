@@ -165,6 +165,7 @@ CString Decoder::Instruction() {
     case 0x8F:
       if (PeekReg() != 0) throw Unknown();
       return Rm("pop", Pointer());
+    case 0x90: return "nop;";
     case 0x99: return "cdq;";
     case 0xC1: {
       const char* m = kShift[PeekReg()];
@@ -238,6 +239,9 @@ CString Decoder::TwoByte() {
     case 0x15: return RegRm("unpckhps", Cls::Xmm, Cls::Xmm);
     case 0x16: return RegRm(Peek() >= 0xC0 ? "movlhps" : "movhps", Cls::Xmm, Cls::Xmm);
     case 0x17: return RmReg("movhps", Cls::Xmm, Cls::Xmm);
+    case 0x1F:
+      if (PeekReg() != 0) throw Unknown();
+      return Rm("nop", Cls::Gp);
     case 0x28: return RegRm("movaps", Cls::Xmm, Cls::Xmm);
     case 0x29: return RmReg("movaps", Cls::Xmm, Cls::Xmm);
     case 0x2E: return RegRm("ucomiss", Cls::Xmm, Cls::Xmm);

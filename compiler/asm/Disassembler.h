@@ -1,8 +1,9 @@
 // The disassembler: compiled machine code listed back as assembler-like text for people (code
 // listings and the fault report). It knows the instructions that the assembler produces, with
 // the mnemonics the assembler reads ("dfld", "dfadd" ... for the x87 double-precision memory
-// forms); anything else is an unknown opcode, listed as "<-ERROR->" with a hex dump, after which
-// the listing stops. Nothing parses the text.
+// forms), and the no-operations that the engine pads its rewritten copies of linked code with
+// (90 and 0F 1F /0, "nop;" and "nop [eax];"); anything else is an unknown opcode, listed as
+// "<-ERROR->" with a hex dump, after which the listing stops. Nothing parses the text.
 //
 // An instruction is its mnemonic, one space, the operands separated by "," and ";" ("ret;"
 // without operands). Immediates and branch displacements are decimal (a 32-bit one signed, an

@@ -35,9 +35,17 @@
 
 namespace {
 
-// Runs and the voice code's copy are linked for x64 alone: a 32-bit build calls the listed
-// buffers sample by sample.
-constexpr const char* kX64Only = "runs are x64 code; a 32-bit build runs sample by sample";
+// The faulting table read of the kinds' form for the build's target: lane 3's index lies far
+// outside the table.
+std::string FaultingRead() {
+  std::string text = "int i={0,1,2,-268435456}; float d=0; push rcx;";
+  for (int lane = 0; lane < 4; ++lane) {
+    const std::string n = std::to_string(lane);
+    text += "mov eax,i[" + n + "];" + wb::streamtext::TableLoad(wb::kBuildCodeTarget, "fld", "rcx", "sine", "rax*4").GetString() +
+            "fstp d[" + n + "];";
+  }
+  return text + "pop rcx;";
+}
 
 // A stream that moves on every sample, with a different step in each lane; input i's starts
 // elsewhere and moves faster, so that two inputs differ.
@@ -139,7 +147,6 @@ Render RenderKind(const Maker& make, bool runs, bool playing = false) {
 
 // Each kind while the host stands and while it plays.
 TEST(StreamRuns, EveryKindRendersTheSameBitsInRunsAsSampleBySample) {
-  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});  // fault lines
   std::vector<std::pair<int, bool>> cases;
   for (int id = 0; id < wb::kComponentTypeIdCount; ++id) {
@@ -241,9 +248,7 @@ ChainRender RenderChain(const std::vector<int>& ids, unsigned seed, bool runs, b
   for (size_t c = 0; c < read.size(); ++c) s.Link(read[c].first, read[c].second, out, static_cast<int>(c));
   AudioRoadOf(s.synth).RebuildAudio();
   out->SetRunsEnabled(runs);
-  const wb::CodeBuffer& run = out->GetRunCode();
-  for (int k = 0; k + 3 < run.size && !r.kept; ++k)  // movaps xmm8,[rbp+slot] before the loop
-    r.kept = run.Data()[k] == 0x4C && run.Data()[k + 1] == 0x0F && run.Data()[k + 2] == 0x28 && run.Data()[k + 3] == 0x85;
+  r.kept = out->GetRunKeptSlots() > 0;
   r.channels = RenderBlocks(s, out->GetChannelCount(), [&] {
     if (CMonoSoundProcess* process = out->GetSoundProcess())
       r.blocks.push_back(StagesBlock(*process));
@@ -263,7 +268,6 @@ ChainRender RenderChain(const std::vector<int>& ids, unsigned seed, bool runs, b
 // channel (read from the block after every sample of a run), the data block after every block (as a
 // readout or a sampler reads it) and the fault record are the same bits in runs as sample by sample.
 TEST(StreamRuns, RandomChainsOfKindsRenderTheSameBitsInRunsAsSampleBySample) {
-  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
   const std::vector<int> kinds = StreamKindIds();
   ASSERT_GT(kinds.size(), 60u);
@@ -303,14 +307,11 @@ namespace {
 // table: the fault of a run is told at the same fld of the per-sample buffer, and the samples
 // are the same.
 TEST(StreamRuns, AFaultingTableReadIsToldAtItsInstructionInRunsAsSampleBySample) {
-  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
-  const char* const text =
-      "streamout out0; int i={0,1,2,-268435456}; float d=0; push rcx;"
-      "mov eax,i[0];mov rcx,sine;fld [rcx+rax*4];fstp d[0];mov eax,i[1];mov rcx,sine;fld [rcx+rax*4];fstp d[1];"
-      "mov eax,i[2];mov rcx,sine;fld [rcx+rax*4];fstp d[2];mov eax,i[3];mov rcx,sine;fld [rcx+rax*4];fstp d[3];"
-      "pop rcx; movaps xmm0,d; movaps out0,xmm0;";
-  const Maker make = [text](wbtest::Schematic& s) -> CInst* { return s.Add(new wbtest::CTestStream(s.root(), text)); };
+  const std::string text = "streamout out0; " + FaultingRead() + " movaps xmm0,d; movaps out0,xmm0;";
+  const Maker make = [text](wbtest::Schematic& s) -> CInst* {
+    return s.Add(new wbtest::CTestStream(s.root(), text.c_str()));
+  };
   const Render single = RenderKind(make, false);
   const Render runs = RenderKind(make, true);
   wb::SetDebugOutputHook(previous);
@@ -328,7 +329,6 @@ TEST(StreamRuns, AFaultingTableReadIsToldAtItsInstructionInRunsAsSampleBySample)
 // and counts the samples it completes: the run goes on from the next sample with the counter
 // where the per-sample calls have it.
 TEST(StreamRuns, ARunGoesOnAfterAFaultWithTheCounterInStep) {
-  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
   const char* const text =
       "streamout out0; float n=0; float one=1; float d=0; cmp ecx,80; jne fine; push rcx; mov eax,0; mov rcx,0;"
@@ -457,7 +457,6 @@ void ExpectSameVoices(const VoiceRender& plain, const VoiceRender& fast, const s
 }
 
 TEST(StreamRuns, EveryKindRendersTheSameBitsInVoicesThroughTheVoiceCodesCopy) {
-  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
   int kinds = 0, copied = 0, played = 0;
   for (int id = 0; id < wb::kComponentTypeIdCount; ++id) {
@@ -484,15 +483,11 @@ TEST(StreamRuns, EveryKindRendersTheSameBitsInVoicesThroughTheVoiceCodesCopy) {
 // The faulting table read of the test above inside a poly section: told at its fld in the listed
 // voice buffer either way.
 TEST(StreamRuns, AFaultingTableReadInAVoiceIsToldAtTheListedVoiceBuffersInstruction) {
-  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
-  const char* const text =
-      "streamin in0; streamout out0; int i={0,1,2,-268435456}; float d=0; push rcx;"
-      "mov eax,i[0];mov rcx,sine;fld [rcx+rax*4];fstp d[0];mov eax,i[1];mov rcx,sine;fld [rcx+rax*4];fstp d[1];"
-      "mov eax,i[2];mov rcx,sine;fld [rcx+rax*4];fstp d[2];mov eax,i[3];mov rcx,sine;fld [rcx+rax*4];fstp d[3];"
-      "pop rcx; movaps xmm0,d; addps xmm0,in0; movaps out0,xmm0;";
+  const std::string text =
+      "streamin in0; streamout out0; " + FaultingRead() + " movaps xmm0,d; addps xmm0,in0; movaps out0,xmm0;";
   const Maker make = [text](wbtest::Schematic& s) -> CInst* {
-    return s.Add(new wbtest::CTestStream(s.root(), text, {ConnectorTypes::Poly}, {ConnectorTypes::Poly}));
+    return s.Add(new wbtest::CTestStream(s.root(), text.c_str(), {ConnectorTypes::Poly}, {ConnectorTypes::Poly}));
   };
   const VoiceRender plain = RenderVoiceKind(make, false);
   const VoiceRender fast = RenderVoiceKind(make, true);

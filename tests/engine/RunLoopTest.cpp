@@ -1,6 +1,7 @@
 // The run loop's SSE form of a lane-wise table read against the x87 form it stands for: the same
 // text linked as a per-sample buffer and as a run of one sample stores the same bits, which are
 // the x87 unit's (a signalling NaN comes back with its quiet bit set, everything else as it was).
+// Both code targets: each build runs its own.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,29 +20,36 @@
 
 namespace {
 
-// The run loop and its copy of the stages are x64 code: a 32-bit build calls the per-sample
-// buffer sample by sample (IAudioOutputProcessing::LinkRunCode links no run there).
-constexpr const char* kX64Only = "the run loop is x64 code; a 32-bit build runs sample by sample";
-
 constexpr int kIndex = CMonoSoundProcess::kStreamDataOffset;
 constexpr int kDestination = kIndex + 16;
 constexpr int kSecondDestination = kDestination + 16;
 constexpr int kBlockSize = kSecondDestination + 16;
 
+// One lane's table load in the kinds' form for the build's target: the table into rcx and fld
+// through it (x64), fld [table+eax*4] (x86).
+std::string Load(const std::string& table) {
+  if (wb::kBuildCodeTarget == CODE_TARGET_X64) return "mov rcx," + table + ";fld [rcx+rax*4];";
+  return "fld [" + table + "+eax*4];";
+}
+
 // One table, and two tables read with each lane's index (as the biquad coefficients read sine and
 // cosine): the second table's entries are the first's, eight further on.
-const char* const kRead =
-    "int i=0; float d=0; __const p_table; push rcx;"
-    "mov eax,i[0];mov rcx,p_table;fld [rcx+rax*4];fstp d[0];mov eax,i[1];mov rcx,p_table;fld [rcx+rax*4];fstp d[1];"
-    "mov eax,i[2];mov rcx,p_table;fld [rcx+rax*4];fstp d[2];mov eax,i[3];mov rcx,p_table;fld [rcx+rax*4];fstp d[3];"
-    "pop rcx;";
-const char* const kReadTwo =
-    "int i=0; float d=0; float e=0; __const p_table; __const p_second; push rcx;"
-    "mov eax,i[0];mov rcx,p_table;fld [rcx+rax*4];fstp d[0];mov rcx,p_second;fld [rcx+rax*4];fstp e[0];"
-    "mov eax,i[1];mov rcx,p_table;fld [rcx+rax*4];fstp d[1];mov rcx,p_second;fld [rcx+rax*4];fstp e[1];"
-    "mov eax,i[2];mov rcx,p_table;fld [rcx+rax*4];fstp d[2];mov rcx,p_second;fld [rcx+rax*4];fstp e[2];"
-    "mov eax,i[3];mov rcx,p_table;fld [rcx+rax*4];fstp d[3];mov rcx,p_second;fld [rcx+rax*4];fstp e[3];"
-    "pop rcx;";
+const std::string kRead = [] {
+  std::string text = "int i=0; float d=0; __const p_table; push rcx;";
+  for (int lane = 0; lane < 4; ++lane) {
+    const std::string n = std::to_string(lane);
+    text += "mov eax,i[" + n + "];" + Load("p_table") + "fstp d[" + n + "];";
+  }
+  return text + "pop rcx;";
+}();
+const std::string kReadTwo = [] {
+  std::string text = "int i=0; float d=0; float e=0; __const p_table; __const p_second; push rcx;";
+  for (int lane = 0; lane < 4; ++lane) {
+    const std::string n = std::to_string(lane);
+    text += "mov eax,i[" + n + "];" + Load("p_table") + "fstp d[" + n + "];" + Load("p_second") + "fstp e[" + n + "];";
+  }
+  return text + "pop rcx;";
+}();
 
 std::vector<BYTE> StageOf(const CCompiledCode& code) {
   return std::vector<BYTE>(code.GetStageCode(1), code.GetStageCode(1) + code.GetStageSize(1));
@@ -59,19 +67,18 @@ int RunOneSample(const wb::ExecBuffer& sampleBuffer, const wb::ExecBuffer& runBu
 }
 
 TEST(RunLoop, ATableReadStoresTheX87UnitsBits) {
-  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
   // Signalling NaNs of both signs, quiet NaNs with payloads, a denormal, infinities, zeros, a
   // number.
   const uint32_t table[16] = {0x7F800001u, 0xFFA00000u, 0x7FC00123u, 0x00000001u, 0xFF800000u, 0x80000000u,
                               0x3FC00000u, 0xFFFFFFFFu, 0x3F800000u, 0x7F800002u, 0x80000001u, 0xFFC00000u,
                               0x7F800000u, 0xFF800003u, 0x00000000u, 0xC0000000u};
   struct Case {
-    const char* text;
+    const std::string& text;
     int tables;
   };
   for (const Case& c : {Case{kRead, 1}, Case{kReadTwo, 2}}) {
     SCOPED_TRACE(c.tables);
-    std::unique_ptr<CCompiledCode> code(AssembleCode(c.text, wb::kBuildCodeTarget));
+    std::unique_ptr<CCompiledCode> code(AssembleCode(c.text.c_str(), wb::kBuildCodeTarget));
     ASSERT_TRUE(code);
     code->SetVarOffset("i", kIndex);
     code->SetVarOffset("d", kDestination);
@@ -123,9 +130,8 @@ TEST(RunLoop, ATableReadStoresTheX87UnitsBits) {
 // those overwritten first: a run of one sample stores what the per-sample buffer stores, with
 // the saves expected.
 TEST(RunLoop, ATableReadKeepsTheRegistersReadAfterIt) {
-  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
   const uint32_t table[8] = {0x3F800000u, 0x40000000u, 0x40400000u, 0x40800000u, 0x7F800001u, 0, 0, 0};
-  const std::string read = std::string(kRead).substr(std::string(kRead).find("push rcx"));
+  const std::string read = kRead.substr(kRead.find("push rcx"));
   const std::string before = "float u=0; float v=0; float w=0; float r=0; float q=0; int i=0; float d=0; __const p_table;"
                              "movaps xmm1,u; movaps xmm2,v; movaps xmm3,w;";
   struct Case {
@@ -189,8 +195,7 @@ float* g_samples = nullptr;
 void WB_CODE_CALL RecordStep(wb::RunFrame* frame) { g_steps.emplace_back(frame->index, g_samples[frame->index - 1]); }
 
 TEST(RunLoop, AfterSampleIsCalledAfterEachSamplesStores) {
-  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
-  std::unique_ptr<CCompiledCode> code(AssembleCode(kRead, wb::kBuildCodeTarget));
+  std::unique_ptr<CCompiledCode> code(AssembleCode(kRead.c_str(), wb::kBuildCodeTarget));
   ASSERT_TRUE(code);
   const uint32_t table[8] = {0x3F800000u, 0x40000000u, 0x40400000u, 0x40800000u, 0, 0, 0, 0};
   code->SetVarOffset("i", kIndex);

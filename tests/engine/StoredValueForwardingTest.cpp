@@ -22,10 +22,6 @@
 
 namespace {
 
-// The run loop and its copy of the stages are x64 code: a 32-bit build calls the per-sample
-// buffer sample by sample (IAudioOutputProcessing::LinkRunCode links no run there).
-constexpr const char* kX64Only = "the run loop is x64 code; a 32-bit build runs sample by sample";
-
 constexpr int kA = CMonoSoundProcess::kStreamDataOffset;
 constexpr int kB = kA + 16;
 constexpr int kC = kA + 32;
@@ -83,7 +79,6 @@ const std::vector<Case>& Cases() {
 }
 
 TEST(StoredValueForwarding, RunsLeaveTheListedBuffersBits) {
-  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
   const uint32_t values[12] = {0x7F800001u, 0xFFC00123u, 0x00000001u, 0xFF800000u, 0x80000000u, 0x3FC00000u,
                                0x7F800000u, 0x40490FDBu, 0xBF000000u, 0x00800000u, 0x7FC00000u, 0x42F60000u};
   const CCompiledCode& prologue = *GetBuiltinSnippet(wb::kSnippetPrologue);

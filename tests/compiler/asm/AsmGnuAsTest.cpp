@@ -499,7 +499,14 @@ TEST(Disassembler, ListingLinesLimitsAndErrors) {
       {{0xDE, 0xC2}, "faddp st(2),st(0);            \t// de c2\r\n"},
       {{0x66, 0x0F, 0x72, 0xF1, 0x03}, "pslld xmm1,3;                 \t// 66 0f 72 f1 03\r\n"},
       {{0x0F, 0x28, 0x45, 0xF0}, "movaps xmm0,[ebp+-16];        \t// 0f 28 45 f0\r\n"},  // mod 1: an 8-bit displacement
-      {{0x90, 0x01}, "\r\n<-ERROR->\r\n90 01 \r\n\r\n\r\n\r\n\r\n\r\n"},
+      {{0xF4, 0x01}, "\r\n<-ERROR->\r\nf4 01 \r\n\r\n\r\n\r\n\r\n\r\n"},
+      // The no-operations that pad the engine's rewritten copies of linked code.
+      {{0x90}, "nop;                          \t// 90\r\n"},
+      {{0x0F, 0x1F, 0x00}, "nop [eax];                    \t// 0f 1f 00\r\n"},
+      {{0x0F, 0x1F, 0x40, 0x00}, "nop [eax];                    \t// 0f 1f 40 00\r\n"},
+      {{0x0F, 0x1F, 0x44, 0x00, 0x00}, "nop [eax+eax];                \t// 0f 1f 44 00 00\r\n"},
+      {{0x0F, 0x1F, 0x80, 0, 0, 0, 0}, "nop [eax];                    \t// 0f 1f 80 00 00 00 00\r\n"},
+      {{0x0F, 0x1F, 0x84, 0, 0, 0, 0, 0}, "nop [eax+eax];                \t// 0f 1f 84 00 00 00 00 00\r\n"},
       {{0x0F, 0x28}, "<-ERROR->\r\n"},
   };
   for (const Case& c : cases) {
