@@ -52,8 +52,11 @@ def play_into_jack(wirebench, blob, out, env, expect):
     expect(code == 0 and lines == [program], f'JACK program: {code} {lines} {err}')
     server = 'wbexport%d' % os.getpid()
     jack_env = dict(env, JACK_DEFAULT_SERVER=server, JACK_NO_AUDIO_RESERVATION='1')
-    jackd = subprocess.Popen(['/usr/bin/jackd', '-r', '-n', server, '-d', 'dummy', '-r', '44100', '-p', '256',
-                              '-C', '2', '-P', '2'], env=jack_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Synchronous, with a long client time-out: on a loaded machine the server otherwise plays
+    # silence for a late cycle and may drop the program as a zombie.
+    jackd = subprocess.Popen(['/usr/bin/jackd', '-r', '-S', '-t', '10000', '-n', server,
+                              '-d', 'dummy', '-r', '44100', '-p', '256', '-C', '2', '-P', '2'],
+                             env=jack_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     player = None
     try:
         wav = os.path.join(out, 'recorded.wav')
