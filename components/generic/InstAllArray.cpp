@@ -9,14 +9,13 @@
 #include "platform/Archive.h"
 
 namespace {
-// The first file versions with the kind record, with String arrays and with Int arrays.
-constexpr int kKindRecordVersion = 168;
+// The first file versions with String arrays and with Int arrays.
 constexpr int kStringArrayVersion = 70;
 constexpr int kIntArrayVersion = 89;
 }  // namespace
 
 CInstAllArray::CInstAllArray(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstAllArrayKind(TypeIds::AllArray, typeId, parent, position, {{true, 0, false}, {true, 4, true}, {false, 0, true}}) {}
+    : CInstAllArrayHeld(TypeIds::AllArray, typeId, parent, position, {{true, 0, false}, {true, 4, true}, {false, 0, true}}) {}
 
 bool CInstAllArray::IsInputLinked(int i) { return i == 4 && GetInput(4)->HasLinks(); }
 
@@ -73,16 +72,10 @@ int CInstAllArray::R2L_GetInt(DWORD, WORD outIndex) { return outIndex == 2 ? m_a
 void CInstAllArray::LoadData(CArchive& ar, int fileVersion) {
   m_array.Free();
   if (fileVersion >= kKindRecordVersion) {
-    ReadKindRecord(ar);
-    if (wb::IsElementKind(m_kind)) m_array.Read(ar, m_kind);
+    ReadKindAndArray(ar);
     return;
   }
   const bool holds = m_kind == ConnectorTypes::Float || (m_kind == ConnectorTypes::String && fileVersion >= kStringArrayVersion) ||
                      (m_kind == ConnectorTypes::Int && fileVersion >= kIntArrayVersion);
   if (holds) m_array.Read(ar, m_kind);
-}
-
-void CInstAllArray::SaveData(CArchive& ar) {
-  WriteKindRecord(ar);
-  if (wb::IsElementKind(m_kind)) m_array.Write(ar);
 }

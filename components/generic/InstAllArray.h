@@ -7,7 +7,7 @@
 
 #include "components/generic/InstAllArrayKind.h"
 
-class CInstAllArray : public CInstAllArrayKind {
+class CInstAllArray : public CInstAllArrayHeld {
  public:
   CInstAllArray(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 
@@ -16,12 +16,4 @@ class CInstAllArray : public CInstAllArrayKind {
   bool IsInputLinked(int i) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
   void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
-
- protected:
-  void DropData() override { m_array.Free(); }
-  wb::GenericArray* ArrayForPull(DWORD, WORD outIndex) override { return outIndex == 0 ? &m_array : nullptr; }
-
- private:
-  wb::GenericArray m_array;
 };

@@ -8,12 +8,8 @@
 #include "model/values/ArrayLength.h"
 #include "platform/Archive.h"
 
-namespace {
-constexpr int kKindRecordVersion = 168;
-}
-
 CInstAllArrayFixedSize::CInstAllArrayFixedSize(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstAllArrayKind(TypeIds::AllArrayFixedSize, typeId, parent, position,
+    : CInstAllArrayHeld(TypeIds::AllArrayFixedSize, typeId, parent, position,
                         {{true, 0, true}, {true, 2, false}, {false, 0, true}}) {}
 
 void CInstAllArrayFixedSize::L2R_TriggerId(DWORD id, WORD inIndex) {
@@ -32,15 +28,4 @@ void CInstAllArrayFixedSize::L2R_TriggerId(DWORD id, WORD inIndex) {
     }
   }
   GetOutput(0)->SendTrigger(id);
-}
-
-void CInstAllArrayFixedSize::LoadData(CArchive& ar, int fileVersion) {
-  m_array.Free();
-  if (fileVersion >= kKindRecordVersion) ReadKindRecord(ar);
-  if (wb::IsElementKind(m_kind)) m_array.Read(ar, m_kind);
-}
-
-void CInstAllArrayFixedSize::SaveData(CArchive& ar) {
-  WriteKindRecord(ar);
-  if (wb::IsElementKind(m_kind)) m_array.Write(ar);
 }

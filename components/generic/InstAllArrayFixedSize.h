@@ -5,19 +5,9 @@
 
 #include "components/generic/InstAllArrayKind.h"
 
-class CInstAllArrayFixedSize : public CInstAllArrayKind {
+class CInstAllArrayFixedSize : public CInstAllArrayHeld {
  public:
   CInstAllArrayFixedSize(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  bool IsInputLinked(int) override { return false; }
-  void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
-
- protected:
-  void DropData() override { m_array.Free(); }
-  wb::GenericArray* ArrayForPull(DWORD, WORD outIndex) override { return outIndex == 0 ? &m_array : nullptr; }
-
- private:
-  wb::GenericArray m_array;
 };

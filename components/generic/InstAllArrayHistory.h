@@ -7,21 +7,18 @@
 
 #include "components/generic/InstAllArrayKind.h"
 
-class CInstAllArrayHistory : public CInstAllArrayKind {
+class CInstAllArrayHistory : public CInstAllArrayHeld {
  public:
   CInstAllArrayHistory(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   // Linking the length or the order flag takes effect at once.
   bool IsInputLinked(int i) override;
-  void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
 
  protected:
   void DropData() override;
   wb::GenericArray* ArrayForPull(DWORD triggerId, WORD outIndex) override;
 
  private:
-  wb::GenericArray m_history;
   std::optional<wb::GenericArray> m_reversed;
 };

@@ -123,3 +123,25 @@ wb::StringArray* CInstAllArrayKind::R2L_GetStringArray(DWORD t, WORD o) {
 wb::PointArray* CInstAllArrayKind::R2L_GetPointArray(DWORD t, WORD o) {
   return AnswerArray<wb::PointArray>(t, o, ConnectorTypes::PointArray);
 }
+
+// --- a held array ---
+
+CInstAllArrayHeld::CInstAllArrayHeld(int kindTypeId, int creationTypeId, CInstCustom* parent, Gdiplus::PointF position,
+                                     std::vector<Adaptive> adaptive, WORD heldOutput)
+    : CInstAllArrayKind(kindTypeId, creationTypeId, parent, position, std::move(adaptive)), m_heldOutput(heldOutput) {}
+
+void CInstAllArrayHeld::ReadKindAndArray(CArchive& ar) {
+  ReadKindRecord(ar);
+  if (wb::IsElementKind(m_kind)) m_array.Read(ar, m_kind);
+}
+
+void CInstAllArrayHeld::LoadData(CArchive& ar, int fileVersion) {
+  DropData();
+  if (fileVersion >= kKindRecordVersion) ReadKindRecord(ar);
+  if (wb::IsElementKind(m_kind)) m_array.Read(ar, m_kind);
+}
+
+void CInstAllArrayHeld::SaveData(CArchive& ar) {
+  WriteKindRecord(ar);
+  if (wb::IsElementKind(m_kind)) m_array.Write(ar);
+}

@@ -68,3 +68,32 @@ class CInstAllArrayKind : public CInst {
 
   std::vector<Adaptive> m_adaptive;
 };
+
+// CInstAllArrayHeld: a member that holds one array of its kind (the store, the fixed-size array,
+// section, rotation, queue, stack and history) and answers it at one array output. Its record is
+// the kind record (files from version 168 on), then the array when the kind is an element kind.
+// Its inputs answer IsInputLinked false unless the member says otherwise.
+class CInstAllArrayHeld : public CInstAllArrayKind {
+ public:
+  // heldOutput: the array output that gives the held array.
+  CInstAllArrayHeld(int kindTypeId, int creationTypeId, CInstCustom* parent, Gdiplus::PointF position,
+                    std::vector<Adaptive> adaptive, WORD heldOutput = 0);
+
+  bool IsInputLinked(int) override { return false; }
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void SaveData(CArchive& ar) override;
+
+ protected:
+  // The first file version whose records begin with the kind record.
+  static constexpr int kKindRecordVersion = 168;
+
+  void DropData() override { m_array.Free(); }
+  wb::GenericArray* ArrayForPull(DWORD, WORD outIndex) override { return outIndex == m_heldOutput ? &m_array : nullptr; }
+  // The kind record, then the array when the kind is an element kind.
+  void ReadKindAndArray(CArchive& ar);
+
+  wb::GenericArray m_array;
+
+ private:
+  WORD m_heldOutput;
+};

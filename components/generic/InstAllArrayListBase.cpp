@@ -5,15 +5,14 @@
 #include "platform/Archive.h"
 
 namespace {
-constexpr int kKindRecordVersion = 168;
 // Older stacks stored bottom first; below this version a Float stack stored nothing.
 constexpr int kFloatStackVersion = 110;
 }  // namespace
 
 CInstAllArrayListBase::CInstAllArrayListBase(int kindTypeId, int typeId, CInstCustom* parent, Gdiplus::PointF position,
                                              bool stack)
-    : CInstAllArrayKind(kindTypeId, typeId, parent, position,
-                        {{true, 0, false}, {true, 4, true}, {false, 0, false}, {false, 2, true}}),
+    : CInstAllArrayHeld(kindTypeId, typeId, parent, position,
+                        {{true, 0, false}, {true, 4, true}, {false, 0, false}, {false, 2, true}}, 2),
       m_stack(stack) {}
 
 bool CInstAllArrayListBase::IsInputLinked(int i) { return i == 4 && GetInput(4)->HasLinks(); }
@@ -24,24 +23,24 @@ void CInstAllArrayListBase::L2R_TriggerId(DWORD id, WORD inIndex) {
   wb::GenericArray incoming = wb::GenericArray::Pull(GetInput(4), m_kind, id);
   switch (inIndex) {
     case 1:
-      m_list.Create(m_kind);
-      if (m_stack) m_list.Insert(0, value);
-      else m_list.Append(value);
+      m_array.Create(m_kind);
+      if (m_stack) m_array.Insert(0, value);
+      else m_array.Append(value);
       break;
     case 2:
-      if (m_list.Count() == 0) return;
-      m_list.Remove(0);
+      if (m_array.Count() == 0) return;
+      m_array.Remove(0);
       break;
-    case 3: m_list.Clear(); break;
-    case 4: m_list = std::move(incoming); break;
+    case 3: m_array.Clear(); break;
+    case 4: m_array = std::move(incoming); break;
     default: return;
   }
   for (int o : {0, 1, 2}) GetOutput(o)->SendTrigger(id);
 }
 
 const wb::ArrayElement* CInstAllArrayListBase::Front(WORD outIndex, int kind) {
-  if (outIndex != 0 || m_kind != kind || m_list.Count() == 0) return nullptr;
-  m_front = m_list.At(0);
+  if (outIndex != 0 || m_kind != kind || m_array.Count() == 0) return nullptr;
+  m_front = m_array.At(0);
   return &m_front;
 }
 
@@ -51,7 +50,7 @@ float CInstAllArrayListBase::R2L_GetFloat(DWORD, WORD o) {
 }
 
 int CInstAllArrayListBase::R2L_GetInt(DWORD, WORD o) {
-  if (o == 1) return m_list.Count();
+  if (o == 1) return m_array.Count();
   const wb::ArrayElement* e = Front(o, ConnectorTypes::Int);
   return e ? std::get<int>(*e) : 0;
 }
@@ -67,19 +66,13 @@ Gdiplus::PointF CInstAllArrayListBase::R2L_GetPoint(DWORD, WORD o) {
 }
 
 void CInstAllArrayListBase::LoadData(CArchive& ar, int fileVersion) {
-  m_list.Free();
+  m_array.Free();
   if (fileVersion >= kKindRecordVersion) {
-    ReadKindRecord(ar);
-    if (wb::IsElementKind(m_kind)) m_list.Read(ar, m_kind);
+    ReadKindAndArray(ar);
     return;
   }
   if (!wb::IsElementKind(m_kind)) return;
   if (m_stack && m_kind == ConnectorTypes::Float && fileVersion < kFloatStackVersion) return;
-  m_list.Read(ar, m_kind);
-  if (m_stack) m_list = m_list.Reversed();
-}
-
-void CInstAllArrayListBase::SaveData(CArchive& ar) {
-  WriteKindRecord(ar);
-  if (wb::IsElementKind(m_kind)) m_list.Write(ar);
+  m_array.Read(ar, m_kind);
+  if (m_stack) m_array = m_array.Reversed();
 }

@@ -7,7 +7,7 @@
 
 #include "components/generic/InstAllArrayKind.h"
 
-class CInstAllArrayListBase : public CInstAllArrayKind {
+class CInstAllArrayListBase : public CInstAllArrayHeld {
  public:
   CInstAllArrayListBase(int kindTypeId, int typeId, CInstCustom* parent, Gdiplus::PointF position, bool stack);
 
@@ -19,15 +19,11 @@ class CInstAllArrayListBase : public CInstAllArrayKind {
   CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
   Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
   void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
 
  protected:
-  void DropData() override { m_list.Free(); }
-  wb::GenericArray* ArrayForPull(DWORD, WORD outIndex) override { return outIndex == 2 ? &m_list : nullptr; }
   // Element 0 when output 0 is asked for the kind's element and the list has one.
   const wb::ArrayElement* Front(WORD outIndex, int kind);
 
-  wb::GenericArray m_list;
   bool m_stack;
 
  private:

@@ -6,20 +6,16 @@
 
 #include "components/generic/InstAllArrayKind.h"
 
-class CInstAllArrayRotate : public CInstAllArrayKind {
+class CInstAllArrayRotate : public CInstAllArrayHeld {
  public:
   CInstAllArrayRotate(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  bool IsInputLinked(int) override { return false; }
   void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
 
  protected:
-  void DropData() override { m_result.Free(); }
   wb::GenericArray* ArrayForPull(DWORD triggerId, WORD outIndex) override;
 
  private:
-  wb::GenericArray m_result;
   bool m_recompute = false;
 };

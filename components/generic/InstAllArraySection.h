@@ -5,19 +5,11 @@
 
 #include "components/generic/InstAllArrayKind.h"
 
-class CInstAllArraySection : public CInstAllArrayKind {
+class CInstAllArraySection : public CInstAllArrayHeld {
  public:
   CInstAllArraySection(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  bool IsInputLinked(int) override { return false; }
+  // Every record begins with the kind record.
   void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
-
- protected:
-  void DropData() override { m_result.Free(); }
-  wb::GenericArray* ArrayForPull(DWORD, WORD outIndex) override { return outIndex == 0 ? &m_result : nullptr; }
-
- private:
-  wb::GenericArray m_result;
 };

@@ -1,5 +1,6 @@
 // The one-operand maths members.
 #include "components/generic/InstAllFunctions.h"
+#include "components/generic/InstAllTan.h"
 
 #include <cmath>
 #include <cstring>
@@ -51,6 +52,7 @@ int AbsInt(int x) { return x < 0 ? static_cast<int>(0u - static_cast<unsigned>(x
 Gdiplus::PointF AbsPoint(Gdiplus::PointF p) { return Gdiplus::PointF(SignCleared(p.X), SignCleared(p.Y)); }
 
 float FromDecibel(float x) { return std::pow(10.0f, x / 20.0f); }
+float ToDecibel(float x) { return 20.0f * std::log10(x); }
 
 }  // namespace
 
@@ -76,6 +78,8 @@ WB_ALL_FUNCTION(Cos, [](float x) { return std::cos(x); }, kTypesVersion)
 WB_ALL_FUNCTION(Asin, Asin, kTypesVersion)
 WB_ALL_FUNCTION(Acos, Acos, kTypesVersion)
 WB_ALL_FUNCTION(Atan, [](float x) { return std::atan(x); }, kTypesVersion)
+WB_ALL_FUNCTION(Tan, [](float x) { return std::tan(x); }, kTypesVersion)
+WB_ALL_FUNCTION(Tanh, [](float x) { return std::tanh(x); }, kTypesVersion)
 WB_ALL_FUNCTION(Sinh, [](float x) { return std::sinh(x); }, kTypesVersion)
 WB_ALL_FUNCTION(Cosh, [](float x) { return std::cosh(x); }, kTypesVersion)
 WB_ALL_FUNCTION(Ln, Ln, 0)
@@ -194,29 +198,45 @@ wb::PointArray* CInstAllAbs::R2L_GetPointArray(DWORD id, WORD o) {
                  [&] { return GetInput(0)->GetPointArray(id); }, AbsPoint);
 }
 
-// --- from decibels ---
+// --- decibels ---
 
-CInstAllFromDecibel::CInstAllFromDecibel(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstAllBase(TypeIds::AllFromDecibel, typeId, parent, position) {}
+CInstAllFloatMap::CInstAllFloatMap(int kindTypeId, int typeId, CInstCustom* parent, Gdiplus::PointF position,
+                                   Function f, int typesVersion)
+    : CInstAllBase(kindTypeId, typeId, parent, position), m_function(f), m_typesVersion(typesVersion) {
+  ApplyCreationPresets();
+}
 
-const wb::SignatureTable& CInstAllFromDecibel::GetSignatureTable() const {
+const wb::SignatureTable& CInstAllFloatMap::GetSignatureTable() const {
   static const wb::SignatureTable rows = wb::UniformSignatures({Template, Float, FloatArray}, 2);
   return rows;
 }
 
-void CInstAllFromDecibel::L2R_TriggerId(DWORD triggerId, WORD) { TriggerFirstOutput(triggerId); }
+void CInstAllFloatMap::L2R_TriggerId(DWORD triggerId, WORD) { TriggerFirstOutput(triggerId); }
 
-float CInstAllFromDecibel::R2L_GetFloat(DWORD id, WORD o) {
+float CInstAllFloatMap::R2L_GetFloat(DWORD id, WORD o) {
   if (o >= GetOutputCount() || GetOutput(o)->GetType() != Float) return 0.0f;
-  return FromDecibel(GetInput(0)->GetFloat(id));
+  return m_function(GetInput(0)->GetFloat(id));
 }
 
-wb::FloatArray* CInstAllFromDecibel::R2L_GetFloatArray(DWORD id, WORD o) {
+wb::FloatArray* CInstAllFloatMap::R2L_GetFloatArray(DWORD id, WORD o) {
   if (o >= GetOutputCount() || GetOutput(o)->GetType() != FloatArray) return nullptr;
   if (id == m_resultId) return &m_result;
   m_resultId = id;
   m_result.clear();
-  if (const wb::FloatArray* in = GetInput(0)->GetFloatArray(id))
-    for (float x : *in) m_result.push_back(FromDecibel(x));
+  const wb::FloatArray* pulled = GetInput(0)->GetFloatArray(id);
+  if (!pulled) return &m_result;
+  const wb::FloatArray source = *pulled;
+  m_result.reserve(source.size());
+  for (float x : source) m_result.push_back(m_function(x));
   return &m_result;
 }
+
+void CInstAllFloatMap::LoadData(CArchive& ar, int fileVersion) {
+  wb::LoadTypesSince(*this, ar, fileVersion, m_typesVersion);
+}
+
+CInstAllFromDecibel::CInstAllFromDecibel(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstAllFloatMap(TypeIds::AllFromDecibel, typeId, parent, position, FromDecibel, 0) {}
+
+CInstAllToDecibel::CInstAllToDecibel(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstAllFloatMap(TypeIds::AllToDecibel, typeId, parent, position, ToDecibel, kTypesVersion) {}

@@ -1,15 +1,17 @@
 // The one-operand maths members: each maps a float, both coordinates of a point, or every element
 // of a list, in single precision (output of the input's type):
 //   on CInstAllMaths2: CInstAllSin, CInstAllCos, CInstAllAsin, CInstAllAcos, CInstAllAtan,
-//     CInstAllSinh, CInstAllCosh (radians; asin and acos give 0 outside -1..1), CInstAllLn,
-//     CInstAllLog10, CInstAllLog2 (0 for x <= 0), CInstAllInverse (-x, also on ints),
-//     CInstAllReciprocal (1/x; the largest float for 0), CInstAllPitchToHz (semitones, 69 = 440 Hz,
-//     to Hz), CInstAllHzToPitch, and the members that use the engine's sample rate (44100 without
-//     one), which re-trigger their output when it changes: CInstAllFreqToHz, CInstAllHzToFreq,
-//     CInstAllFreqToPitch, CInstAllPitchToFreq (a normalised frequency is 1 at half the rate);
+//     CInstAllTan, CInstAllSinh, CInstAllCosh, CInstAllTanh (radians; asin and acos give 0
+//     outside -1..1), CInstAllLn, CInstAllLog10, CInstAllLog2 (0 for x <= 0), CInstAllInverse (-x,
+//     also on ints), CInstAllReciprocal (1/x; the largest float for 0), CInstAllPitchToHz
+//     (semitones, 69 = 440 Hz, to Hz), CInstAllHzToPitch, and the members that use the engine's
+//     sample rate (44100 without one), which re-trigger their output when it changes:
+//     CInstAllFreqToHz, CInstAllHzToFreq, CInstAllFreqToPitch, CInstAllPitchToFreq (a normalised
+//     frequency is 1 at half the rate);
 //   on CInstAllBase: CInstAllAbs (floats and points with the sign bit cleared, ints by their
-//     absolute value, the most negative one unchanged, and their lists) and CInstAllFromDecibel
-//     (10^(x/20) of a float or of a float list).
+//     absolute value, the most negative one unchanged, and their lists);
+//   on CInstAllFloatMap: CInstAllFromDecibel (10^(x/20) of a float or of a float list) and
+//     CInstAllToDecibel (InstAllTan.h).
 // Older ids preset and pin the input's type; most older records carry no types before file
 // version 170.
 #pragma once
@@ -43,6 +45,8 @@ WB_ALL_FUNCTION(Cos)
 WB_ALL_FUNCTION(Asin)
 WB_ALL_FUNCTION(Acos)
 WB_ALL_FUNCTION(Atan)
+WB_ALL_FUNCTION(Tan)
+WB_ALL_FUNCTION(Tanh)
 WB_ALL_FUNCTION(Sinh)
 WB_ALL_FUNCTION(Cosh)
 WB_ALL_FUNCTION(Ln)
@@ -110,17 +114,29 @@ class CInstAllAbs : public CInstAllBase {
   wb::MathsResult m_result;
 };
 
-class CInstAllFromDecibel : public CInstAllBase {
+// A float map on a float or on every element of a float list (each list once per trigger id),
+// with the first file version whose records hold its types (0: every version).
+class CInstAllFloatMap : public CInstAllBase {
  public:
-  CInstAllFromDecibel(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  using Function = float (*)(float);
+  CInstAllFloatMap(int kindTypeId, int typeId, CInstCustom* parent, Gdiplus::PointF position, Function f,
+                   int typesVersion);
   const wb::SignatureTable& GetSignatureTable() const override;
   bool CanRetypeInput(int) override { return true; }
   bool CanRetypeOutput(int) override { return true; }
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
   wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
+  void LoadData(CArchive& ar, int fileVersion) override;
 
  private:
+  Function m_function;
+  int m_typesVersion;
   DWORD m_resultId = 0xFFFFFFFFu;
   wb::FloatArray m_result;
+};
+
+class CInstAllFromDecibel : public CInstAllFloatMap {
+ public:
+  CInstAllFromDecibel(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 };
