@@ -56,7 +56,66 @@ Gdiplus::RectF TextRect(const Gdiplus::RectF& area, float scale, const Gdiplus::
 
 }  // namespace
 
+// --- the shared area control ---
+
+CInstPanelAreaControl::CInstPanelAreaControl(int typeId, CInstCustom* parent, Gdiplus::PointF position, int hoverCursor)
+    : CInstViewBase(typeId, parent, position), m_hoverCursor(hoverCursor) {}
+
+bool CInstPanelAreaControl::InArea(DWORD triggerId, float x, float y) {
+  CConnectorIn* areaIn = GetInput(1);
+  const Gdiplus::RectF* area = areaIn ? areaIn->GetArea(triggerId) : nullptr;
+  return area && x >= area->X && x < area->X + area->Width && y >= area->Y && y < area->Y + area->Height;
+}
+
+void CInstPanelAreaControl::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD) {
+  if (event && event->m_kind == CGuiMouseEvent::LeftDown && !MouseHeld(m_synth) && InArea(triggerId, event->m_x, event->m_y)) {
+    event->m_handled = true;
+    OnPress();
+    return;
+  }
+  if (CConnectorOut* below = Below()) below->L2R_TriggerIdMouse(triggerId, event);
+}
+
+CMousePositionInfo* CInstPanelAreaControl::L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point, WORD) {
+  CConnectorOut* below = Below();
+  if (CMousePositionInfo* answer = below ? below->L2R_GetMousePositionInfo(triggerId, point) : nullptr) return answer;
+  if (!point || !InArea(triggerId, point->X, point->Y)) return nullptr;
+  m_info.m_cursor = m_hoverCursor;
+  m_info.m_hint = CString();
+  return &m_info;
+}
+
+void CInstPanelAreaControl::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
+                                              const Gdiplus::RectF* clip, int flags, WORD) {
+  CConnectorIn* areaIn = GetInput(1);
+  const Gdiplus::RectF* area = areaIn ? areaIn->GetArea(triggerId) : nullptr;
+  if (!area) return;
+  if (g) {
+    const Gdiplus::RectF layout = TextRect(*area, scale, offset);
+    CConnectorIn* fontIn = GetInput(2);
+    const CFontInfo* given = fontIn ? fontIn->R2L_GetFont(triggerId, 1.0f) : nullptr;
+    const TextLook look = LookOfText(triggerId);
+    const float fallbackSize = scale * (area->Height - 0.5f);
+    const float size = given && look.keepsFontSize && given->GetSize() > 0 ? given->GetSize() * scale : fallbackSize;
+    std::unique_ptr<CFontInfo> sized(given ? given->CloneWithSize(size) : new CFontInfo("Arial", size, 0));
+    Gdiplus::Font* font = sized->GetFont(m_synth ? &FontTableOf(*m_synth) : nullptr);
+    Gdiplus::StringFormat format;
+    format.SetAlignment(Gdiplus::StringAlignmentNear);
+    format.SetLineAlignment(look.lineAlignment);
+    SetTabStopWidth(&format, font, 4);
+    if (look.formatFlags) format.SetFormatFlags(look.formatFlags);
+    if (font) {
+      Gdiplus::SolidBrush brush(ColourOr(GetInput(3), triggerId, kBlack));
+      g->DrawString(look.characters.data(), static_cast<INT>(look.characters.size()), font, layout, &format, &brush);
+    }
+  }
+  DrawBelow(triggerId, g, offset, scale, clip, flags);
+}
+
 // --- text field ---
+
+CInstGuiEdit::CInstGuiEdit(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstPanelAreaControl(typeId, parent, position, kTextCursor) {}
 
 CInstGuiEdit::~CInstGuiEdit() {
   if (IPanelControls* controls = wb::PanelControls()) controls->Forget(*this);
@@ -65,12 +124,6 @@ CInstGuiEdit::~CInstGuiEdit() {
 bool CInstGuiEdit::IsOpen() const {
   IPanelControls* controls = wb::PanelControls();
   return controls && controls->IsEditOpen(*this);
-}
-
-bool CInstGuiEdit::InArea(DWORD triggerId, float x, float y) {
-  CConnectorIn* areaIn = GetInput(1);
-  const Gdiplus::RectF* area = areaIn ? areaIn->GetArea(triggerId) : nullptr;
-  return area && x >= area->X && x < area->X + area->Width && y >= area->Y && y < area->Y + area->Height;
 }
 
 void CInstGuiEdit::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
@@ -136,58 +189,19 @@ void CInstGuiEdit::OnPanelEditFinished(const CString&, const CString&, bool) {
   RepaintAll(m_synth);
 }
 
-void CInstGuiEdit::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD) {
-  if (event && event->m_kind == CGuiMouseEvent::LeftDown && !MouseHeld(m_synth) && InArea(triggerId, event->m_x, event->m_y)) {
-    event->m_handled = true;
-    OpenEdit();
-    return;
-  }
-  if (CConnectorOut* below = Below()) below->L2R_TriggerIdMouse(triggerId, event);
-}
-
-CMousePositionInfo* CInstGuiEdit::L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point, WORD) {
-  CConnectorOut* below = Below();
-  if (CMousePositionInfo* answer = below ? below->L2R_GetMousePositionInfo(triggerId, point) : nullptr) return answer;
-  if (!point || !InArea(triggerId, point->X, point->Y)) return nullptr;
-  m_info.m_cursor = kTextCursor;
-  m_info.m_hint = CString();
-  return &m_info;
-}
-
 void CInstGuiEdit::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
-                                     const Gdiplus::RectF* clip, int flags, WORD) {
+                                     const Gdiplus::RectF* clip, int flags, WORD inIndex) {
   // While the edit is open it stands for the text and what is drawn on top of it.
   if (!m_finished && IsOpen()) return;
-  CConnectorIn* areaIn = GetInput(1);
-  const Gdiplus::RectF* area = areaIn ? areaIn->GetArea(triggerId) : nullptr;
-  if (!area) return;
-  if (g) {
-    const Gdiplus::RectF layout = TextRect(*area, scale, offset);
-    CConnectorIn* fontIn = GetInput(2);
-    const CFontInfo* given = fontIn ? fontIn->R2L_GetFont(triggerId, 1.0f) : nullptr;
-    const float fallbackSize = scale * (area->Height - 0.5f);
-    std::unique_ptr<CFontInfo> sized(given ? given->CloneWithSize(given->GetSize() > 0 ? given->GetSize() * scale : fallbackSize)
-                                           : new CFontInfo("Arial", fallbackSize, 0));
-    Gdiplus::Font* font = sized->GetFont(m_synth ? &FontTableOf(*m_synth) : nullptr);
-    const bool password = InBool(9, triggerId), multiLine = InBool(8, triggerId);
-    Gdiplus::StringFormat format;
-    format.SetAlignment(Gdiplus::StringAlignmentNear);
-    format.SetLineAlignment(Gdiplus::StringAlignmentNear);
-    SetTabStopWidth(&format, font, 4);
-    std::u16string wide;
-    if (password) {
-      format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsDisplayFormatControl);
-      wide.assign(static_cast<size_t>(m_text.GetLength()), u'\u25CF');
-    } else {
-      if (!multiLine) format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
-      wide = Gdiplus::AnsiToWide(m_text.GetString(), m_text.GetLength());
-    }
-    if (font) {
-      Gdiplus::SolidBrush brush(ColourOr(GetInput(3), triggerId, kBlack));
-      g->DrawString(wide.data(), static_cast<INT>(wide.size()), font, layout, &format, &brush);
-    }
-  }
-  DrawBelow(triggerId, g, offset, scale, clip, flags);
+  CInstPanelAreaControl::L2R_TriggerIdDraw(triggerId, g, offset, scale, clip, flags, inIndex);
+}
+
+CInstPanelAreaControl::TextLook CInstGuiEdit::LookOfText(DWORD triggerId) {
+  if (InBool(9, triggerId))  // a password: one dot a character
+    return {Gdiplus::StringAlignmentNear, Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsDisplayFormatControl,
+            std::u16string(static_cast<size_t>(m_text.GetLength()), u'\u25CF'), true};
+  return {Gdiplus::StringAlignmentNear, InBool(8, triggerId) ? 0 : Gdiplus::StringFormatFlagsNoWrap,
+          Gdiplus::AnsiToWide(m_text.GetString(), m_text.GetLength()), true};
 }
 
 CString CInstGuiEdit::R2L_GetString(DWORD, WORD outIndex) { return outIndex == 1 ? m_text : CString(); }
@@ -278,18 +292,12 @@ void CInstGuiDropList::Show() {
 // --- pop-up list ---
 
 CInstGuiPopupList::CInstGuiPopupList(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstViewBase(typeId, parent, position) {
+    : CInstPanelAreaControl(typeId, parent, position, 0) {
   QueueForAfterLoad();
 }
 
 CInstGuiPopupList::~CInstGuiPopupList() {
   if (IPanelControls* controls = wb::PanelControls()) controls->ForgetList(*this);
-}
-
-bool CInstGuiPopupList::InArea(DWORD triggerId, float x, float y) {
-  CConnectorIn* areaIn = GetInput(1);
-  const Gdiplus::RectF* area = areaIn ? areaIn->GetArea(triggerId) : nullptr;
-  return area && x >= area->X && x < area->X + area->Width && y >= area->Y && y < area->Y + area->Height;
 }
 
 void CInstGuiPopupList::AfterLoad() { L2R_TriggerId(1, 5); }
@@ -348,48 +356,13 @@ void CInstGuiPopupList::OnPanelListReleased(bool picked) {
   RepaintAll(m_synth);
 }
 
-void CInstGuiPopupList::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD) {
-  if (event && event->m_kind == CGuiMouseEvent::LeftDown && !MouseHeld(m_synth) && InArea(triggerId, event->m_x, event->m_y)) {
-    event->m_handled = true;
-    OpenList();
-    if (CConnectorIn* chain = GetInput(0)) chain->R2L_SetCapture(NewTriggerId());
-    return;
-  }
-  if (CConnectorOut* below = Below()) below->L2R_TriggerIdMouse(triggerId, event);
+void CInstGuiPopupList::OnPress() {
+  OpenList();
+  if (CConnectorIn* chain = GetInput(0)) chain->R2L_SetCapture(NewTriggerId());
 }
 
-CMousePositionInfo* CInstGuiPopupList::L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point, WORD) {
-  CConnectorOut* below = Below();
-  if (CMousePositionInfo* answer = below ? below->L2R_GetMousePositionInfo(triggerId, point) : nullptr) return answer;
-  if (!point || !InArea(triggerId, point->X, point->Y)) return nullptr;
-  m_info.m_cursor = 0;
-  m_info.m_hint = CString();
-  return &m_info;
-}
-
-void CInstGuiPopupList::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
-                                          const Gdiplus::RectF* clip, int flags, WORD) {
-  CConnectorIn* areaIn = GetInput(1);
-  const Gdiplus::RectF* area = areaIn ? areaIn->GetArea(triggerId) : nullptr;
-  if (!area) return;
-  if (g) {
-    const Gdiplus::RectF layout = TextRect(*area, scale, offset);
-    CConnectorIn* fontIn = GetInput(2);
-    const CFontInfo* given = fontIn ? fontIn->R2L_GetFont(triggerId, 1.0f) : nullptr;
-    const float size = scale * (area->Height - 0.5f);
-    std::unique_ptr<CFontInfo> sized(given ? given->CloneWithSize(size) : new CFontInfo("Arial", size, 0));
-    Gdiplus::Font* font = sized->GetFont(m_synth ? &FontTableOf(*m_synth) : nullptr);
-    Gdiplus::StringFormat format;
-    format.SetAlignment(Gdiplus::StringAlignmentNear);
-    format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-    SetTabStopWidth(&format, font, 4);
-    const std::u16string wide = Gdiplus::AnsiToWide(m_text.GetString(), m_text.GetLength());
-    if (font) {
-      Gdiplus::SolidBrush brush(ColourOr(GetInput(3), triggerId, kBlack));
-      g->DrawString(wide.data(), static_cast<INT>(wide.size()), font, layout, &format, &brush);
-    }
-  }
-  DrawBelow(triggerId, g, offset, scale, clip, flags);
+CInstPanelAreaControl::TextLook CInstGuiPopupList::LookOfText(DWORD) {
+  return {Gdiplus::StringAlignmentCenter, 0, Gdiplus::AnsiToWide(m_text.GetString(), m_text.GetLength()), false};
 }
 
 CString CInstGuiPopupList::R2L_GetString(DWORD, WORD outIndex) { return outIndex == 1 ? m_text : CString(); }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "components/gui/InstViewBase.h"
 #include "look/GdiplusNames.h"
@@ -38,16 +39,50 @@ int TrackDropList(const CSchematicControlArea& host, const CDropListItems& items
                   const std::vector<int>& greyedIds = {});
 }  // namespace wb
 
-class CInstGuiEdit : public CInstViewBase, public IPanelEditOwner {
+// What the text field and the pop-up list share: the text they show in the area of input 1 (with
+// the font of input 2, its size the area's height less half a grid unit unless the member keeps a
+// given font's own size, and the colour of input 3, black while unlinked), which a left press
+// (while no other control holds the mouse) opens, and the cursor over that area. Mouse events and
+// position questions the control does not take go on down the chain first.
+class CInstPanelAreaControl : public CInstViewBase {
  public:
-  using CInstViewBase::CInstViewBase;
+  CInstPanelAreaControl(int typeId, CInstCustom* parent, Gdiplus::PointF position, int hoverCursor);
+
+  void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
+                         const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
+  void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) override;
+  CMousePositionInfo* L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point, WORD inIndex) override;
+  const CString& GetText() const { return m_text; }
+
+ protected:
+  // How the member shows its text.
+  struct TextLook {
+    int lineAlignment;  // a Gdiplus::StringAlignment
+    INT formatFlags;
+    std::u16string characters;
+    // Whether a given font with a size keeps it (grid units).
+    bool keepsFontSize;
+  };
+  virtual TextLook LookOfText(DWORD triggerId) = 0;
+  // A left press in the area.
+  virtual void OnPress() = 0;
+  bool InArea(DWORD triggerId, float x, float y);
+
+  CString m_text;
+
+ private:
+  CMousePositionInfo m_info;
+  int m_hoverCursor;
+};
+
+class CInstGuiEdit : public CInstPanelAreaControl, public IPanelEditOwner {
+ public:
+  CInstGuiEdit(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstGuiEdit() override;
 
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
                          const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
-  void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) override;
-  CMousePositionInfo* L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point, WORD inIndex) override;
   CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
   bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
   void LoadData(CArchive& ar, int fileVersion) override;
@@ -59,14 +94,14 @@ class CInstGuiEdit : public CInstViewBase, public IPanelEditOwner {
   // Opens the edit over the area; false when there is no engine, area, hosting window or it is
   // open already.
   bool OpenEdit();
-  const CString& GetText() const { return m_text; }
+
+ protected:
+  TextLook LookOfText(DWORD triggerId) override;
+  void OnPress() override { OpenEdit(); }
 
  private:
-  bool InArea(DWORD triggerId, float x, float y);
   bool IsOpen() const;
 
-  CMousePositionInfo m_info;
-  CString m_text;
   DWORD m_lastTextTrigger = 0xFFFFFFFFu;
   bool m_suppress = false;
   bool m_deferred = false;
@@ -95,17 +130,13 @@ class CInstGuiDropList : public CInst {
   std::unique_ptr<CDropListItems> m_items;
 };
 
-class CInstGuiPopupList : public CInstViewBase, public IPanelListOwner {
+class CInstGuiPopupList : public CInstPanelAreaControl, public IPanelListOwner {
  public:
   CInstGuiPopupList(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstGuiPopupList() override;
 
   void AfterLoad() override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
-                         const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
-  void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) override;
-  CMousePositionInfo* L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point, WORD inIndex) override;
   CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
   void LoadData(CArchive& ar, int fileVersion) override;
@@ -114,13 +145,13 @@ class CInstGuiPopupList : public CInstViewBase, public IPanelListOwner {
   void OnPanelListReleased(bool picked) override;
   // Opens the list over the area; false without an engine, area, hosting window, or when open.
   bool OpenList();
-  const CString& GetText() const { return m_text; }
   CPopupList& GetList() { return m_list; }
 
- private:
-  bool InArea(DWORD triggerId, float x, float y);
+ protected:
+  TextLook LookOfText(DWORD triggerId) override;
+  // Opens the list and captures the mouse for the release.
+  void OnPress() override;
 
-  CMousePositionInfo m_info;
+ private:
   CPopupList m_list;
-  CString m_text;
 };

@@ -22,16 +22,9 @@ class WindowLock {
 
 // --- whole view ---
 
-void CInstDrawInvalidate::AfterLoad() { m_immediate = InBool(2, NewTriggerId()); }
-
-void CInstDrawInvalidate::AdaptInputTypes(int inputIndex) {
-  if (inputIndex == 2) m_immediate = InBool(2, NewTriggerId());
-}
-
 void CInstDrawInvalidate::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  if (inIndex == 2) {
-    m_immediate = InBool(2, triggerId);
-  } else if (inIndex == 1) {
+  if (KeepImmediate(triggerId, inIndex)) return;
+  if (inIndex == 1) {
     if (m_immediate)
       DoRedraw();
     else
@@ -46,18 +39,8 @@ void CInstDrawInvalidate::DoRedraw() {
 
 // --- an area ---
 
-void CInstDrawInvalidateArea::AfterLoad() { m_immediate = InBool(3, NewTriggerId()); }
-
-void CInstDrawInvalidateArea::AdaptInputTypes(int inputIndex) {
-  if (inputIndex == 3) m_immediate = InBool(3, NewTriggerId());
-}
-
 void CInstDrawInvalidateArea::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  if (inIndex == 3) {
-    m_immediate = InBool(3, triggerId);
-    return;
-  }
-  if (inIndex != 2) return;
+  if (KeepImmediate(triggerId, inIndex) || inIndex != 2) return;
   if (m_immediate) {
     DoRedraw();
     return;

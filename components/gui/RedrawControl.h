@@ -11,32 +11,46 @@
 
 #include "components/gui/InstDrawRedraw.h"
 
-// Inputs: 0 view, 1 redraw (Trigger), 2 immediate (Boolean): an immediate redraw happens at once
-// even while the engine suspends redraws or MIDI input is dispatched.
-class CInstDrawInvalidate : public CInstDrawRedraw {
+// The two redraw requests: the last input is the immediate flag (Boolean), read after loading
+// and whenever it changes: an immediate redraw happens at once even while the engine suspends
+// redraws or MIDI input is dispatched.
+template <WORD kImmediateInput>
+class CInstDrawInvalidating : public CInstDrawRedraw {
  public:
   using CInstDrawRedraw::CInstDrawRedraw;
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  void AfterLoad() override;
-  void AdaptInputTypes(int inputIndex) override;
-  void DoRedraw() override;
+  void AfterLoad() override { m_immediate = InBool(kImmediateInput, NewTriggerId()); }
+  void AdaptInputTypes(int inputIndex) override {
+    if (inputIndex == kImmediateInput) m_immediate = InBool(kImmediateInput, NewTriggerId());
+  }
 
- private:
+ protected:
+  // Keeps the flag when the trigger came to the immediate input; answers whether it did.
+  bool KeepImmediate(DWORD triggerId, WORD inIndex) {
+    if (inIndex != kImmediateInput) return false;
+    m_immediate = InBool(kImmediateInput, triggerId);
+    return true;
+  }
+
   std::atomic<bool> m_immediate{false};
+};
+
+// Inputs: 0 view, 1 redraw (Trigger), 2 immediate (Boolean).
+class CInstDrawInvalidate : public CInstDrawInvalidating<2> {
+ public:
+  using CInstDrawInvalidating::CInstDrawInvalidating;
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  void DoRedraw() override;
 };
 
 // Inputs: 0 view, 1 area, 2 redraw (Trigger), 3 immediate (Boolean). A request deferred from the
 // host's input path keeps the area it had then and redraws it together with the area at the tick.
-class CInstDrawInvalidateArea : public CInstDrawRedraw {
+class CInstDrawInvalidateArea : public CInstDrawInvalidating<3> {
  public:
-  using CInstDrawRedraw::CInstDrawRedraw;
+  using CInstDrawInvalidating::CInstDrawInvalidating;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  void AfterLoad() override;
-  void AdaptInputTypes(int inputIndex) override;
   void DoRedraw() override;
 
  private:
-  std::atomic<bool> m_immediate{false};
   // Written by the thread of a deferred trigger, read at the tick: under the engine's window lock.
   Gdiplus::RectF m_stored;
   bool m_storedMark = false;

@@ -28,8 +28,19 @@ void CInstViewDrawShape::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g
 
 // --- members ---
 
-CInstViewDrawRect::CInstViewDrawRect(int, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstViewDrawShape(TypeIds::ViewDrawRect, parent, position) {}
+// The ids they are made with: an older id makes the canonical one.
+#define WB_VIEW_DRAW_SHAPE(Name, id)                                                               \
+  CInstViewDraw##Name::CInstViewDraw##Name(int typeId, CInstCustom* parent, Gdiplus::PointF position) \
+      : CInstViewDrawShape(id, parent, position) {}
+WB_VIEW_DRAW_SHAPE(Rect, TypeIds::ViewDrawRect)
+WB_VIEW_DRAW_SHAPE(RoundRect, TypeIds::ViewDrawRoundRect)
+WB_VIEW_DRAW_SHAPE(Ellipse, TypeIds::ViewDrawEllipse)
+WB_VIEW_DRAW_SHAPE(Arc, typeId)
+WB_VIEW_DRAW_SHAPE(Pie, typeId)
+WB_VIEW_DRAW_SHAPE(Points, typeId)
+WB_VIEW_DRAW_SHAPE(Graph, typeId)
+WB_VIEW_DRAW_SHAPE(Line, typeId)
+#undef WB_VIEW_DRAW_SHAPE
 
 void CInstViewDrawRect::DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& r, float scale, DWORD triggerId,
                                   Gdiplus::Pen* pen, Gdiplus::Brush* brush) {
@@ -47,9 +58,6 @@ void CInstViewDrawRect::DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& r,
   }
 }
 
-CInstViewDrawRoundRect::CInstViewDrawRoundRect(int, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstViewDrawShape(TypeIds::ViewDrawRoundRect, parent, position) {}
-
 void CInstViewDrawRoundRect::DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& r, float scale, DWORD triggerId,
                                        Gdiplus::Pen* pen, Gdiplus::Brush* brush) {
   const float corner = InFloat(3, triggerId, 1.0f) * scale;
@@ -58,9 +66,6 @@ void CInstViewDrawRoundRect::DrawShape(Gdiplus::Graphics* g, const Gdiplus::Rect
   else
     FillRoundRect(g, brush, r, corner);
 }
-
-CInstViewDrawEllipse::CInstViewDrawEllipse(int, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstViewDrawShape(TypeIds::ViewDrawEllipse, parent, position) {}
 
 void CInstViewDrawEllipse::DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& r, float, DWORD, Gdiplus::Pen* pen,
                                      Gdiplus::Brush* brush) {

@@ -27,67 +27,32 @@ class CInstViewDrawShape : public CInstViewBase {
                          Gdiplus::Pen* pen, Gdiplus::Brush* brush) = 0;
 };
 
+// The members that draw their own shape, declared alike: each is made with the id below (its
+// creation id, or the canonical id of an older one) and has its DrawShape (ShapeDrawing.cpp).
+#define WB_VIEW_DRAW_SHAPE(Name)                                                                         \
+  class CInstViewDraw##Name : public CInstViewDrawShape {                                                \
+   public:                                                                                               \
+    CInstViewDraw##Name(int typeId, CInstCustom* parent, Gdiplus::PointF position);                      \
+                                                                                                         \
+   protected:                                                                                            \
+    void DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& placed, float scale, DWORD triggerId,     \
+                   Gdiplus::Pen* pen, Gdiplus::Brush* brush) override;                                   \
+  };
+
 // Type id 219 (and the older 218).
-class CInstViewDrawRect : public CInstViewDrawShape {
- public:
-  CInstViewDrawRect(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-
- protected:
-  void DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& placed, float scale, DWORD triggerId, Gdiplus::Pen* pen,
-                 Gdiplus::Brush* brush) override;
-};
-
+WB_VIEW_DRAW_SHAPE(Rect)
 // Type id 98 (and the older 53).
-class CInstViewDrawRoundRect : public CInstViewDrawShape {
- public:
-  CInstViewDrawRoundRect(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-
- protected:
-  void DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& placed, float scale, DWORD triggerId, Gdiplus::Pen* pen,
-                 Gdiplus::Brush* brush) override;
-};
-
+WB_VIEW_DRAW_SHAPE(RoundRect)
 // Type id 221 (and the older 220).
-class CInstViewDrawEllipse : public CInstViewDrawShape {
- public:
-  CInstViewDrawEllipse(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-
- protected:
-  void DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& placed, float scale, DWORD triggerId, Gdiplus::Pen* pen,
-                 Gdiplus::Brush* brush) override;
-};
-
+WB_VIEW_DRAW_SHAPE(Ellipse)
 // Type ids 109 (arc; filled it is closed by its chord) and 386 (pie).
-class CInstViewDrawArc : public CInstViewDrawShape {
- public:
-  using CInstViewDrawShape::CInstViewDrawShape;
-
- protected:
-  void DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& placed, float scale, DWORD triggerId, Gdiplus::Pen* pen,
-                 Gdiplus::Brush* brush) override;
-};
-
-class CInstViewDrawPie : public CInstViewDrawShape {
- public:
-  using CInstViewDrawShape::CInstViewDrawShape;
-
- protected:
-  void DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& placed, float scale, DWORD triggerId, Gdiplus::Pen* pen,
-                 Gdiplus::Brush* brush) override;
-};
-
+WB_VIEW_DRAW_SHAPE(Arc)
+WB_VIEW_DRAW_SHAPE(Pie)
 // Type ids 388 (dots: circles of radius input 8, 0.25 while unlinked), 384 (a line through the
 // points, a cardinal spline with input 8), 642 (a polygon, a closed spline with input 8): the
 // points of input 3 mapped from the spans x left .. x right and y top .. y bottom (inputs 4 to 7;
 // -1, 1, 1, -1 while unlinked, so +1 lies at the top) onto the area.
-class CInstViewDrawPoints : public CInstViewDrawShape {
- public:
-  using CInstViewDrawShape::CInstViewDrawShape;
-
- protected:
-  void DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& placed, float scale, DWORD triggerId, Gdiplus::Pen* pen,
-                 Gdiplus::Brush* brush) override;
-};
+WB_VIEW_DRAW_SHAPE(Points)
 class CInstViewDrawDots : public CInstViewDrawPoints {
  public:
   using CInstViewDrawPoints::CInstViewDrawPoints;
@@ -100,20 +65,12 @@ class CInstViewDrawPolygon : public CInstViewDrawPoints {
  public:
   using CInstViewDrawPoints::CInstViewDrawPoints;
 };
-
 // Type ids 387 (graph dots: circles of radius input 7) and 385 (a line graph, a spline with input
 // 7; filled down to the value 0 where the span holds it, else to the area's bottom): the values of
 // input 3 spread across the area (value i at i / (n - 1) of the width, on a ten-octave logarithmic
 // axis with input 6; a single value at the left edge) and mapped from y top .. y bottom (inputs 4
 // and 5; 1 and -1 while unlinked).
-class CInstViewDrawGraph : public CInstViewDrawShape {
- public:
-  using CInstViewDrawShape::CInstViewDrawShape;
-
- protected:
-  void DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& placed, float scale, DWORD triggerId, Gdiplus::Pen* pen,
-                 Gdiplus::Brush* brush) override;
-};
+WB_VIEW_DRAW_SHAPE(Graph)
 class CInstViewDrawGraphDots : public CInstViewDrawGraph {
  public:
   using CInstViewDrawGraph::CInstViewDrawGraph;
@@ -122,13 +79,6 @@ class CInstViewDrawLineGraph : public CInstViewDrawGraph {
  public:
   using CInstViewDrawGraph::CInstViewDrawGraph;
 };
-
 // Type id 62.
-class CInstViewDrawLine : public CInstViewDrawShape {
- public:
-  using CInstViewDrawShape::CInstViewDrawShape;
-
- protected:
-  void DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& placed, float scale, DWORD triggerId, Gdiplus::Pen* pen,
-                 Gdiplus::Brush* brush) override;
-};
+WB_VIEW_DRAW_SHAPE(Line)
+#undef WB_VIEW_DRAW_SHAPE

@@ -66,6 +66,18 @@ int ElementOf(int array) {
 
 }  // namespace
 
+// --- shared ---
+
+void CInstViewLoopBase::SaveData(CArchive& ar) { ar << m_type; }
+
+void CInstViewLoopBase::AdaptInputTypes(int inputIndex) {
+  if (CanRetypeInput(inputIndex)) UpdateTypes();
+}
+
+void CInstViewLoopBase::AdaptOutputTypes(int outputIndex) {
+  if (outputIndex == 1) UpdateTypes();
+}
+
 // --- counting ---
 
 void CInstViewLoop::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
@@ -120,8 +132,6 @@ void CInstViewLoop::LoadData(CArchive& ar, int) {
   UpdateTypes();
 }
 
-void CInstViewLoop::SaveData(CArchive& ar) { ar << m_type; }
-
 wb::ConnectorTypeList CInstViewLoop::GetInputTypes(int i) {
   return i >= 1 && i <= 3 ? wb::ConnectorTypeList{Float, Int, Template} : wb::ConnectorTypeList{};
 }
@@ -140,14 +150,6 @@ void CInstViewLoop::SetOutputType(int i, int type) {
   if (!CanRetypeOutput(i) || !Allowed(GetOutputTypes(i), type)) return;
   m_type = type;
   UpdateTypes();
-}
-
-void CInstViewLoop::AdaptInputTypes(int inputIndex) {
-  if (inputIndex >= 1 && inputIndex <= 3) UpdateTypes();
-}
-
-void CInstViewLoop::AdaptOutputTypes(int outputIndex) {
-  if (outputIndex == 1) UpdateTypes();
 }
 
 void CInstViewLoop::UpdateTypes() {
@@ -231,8 +233,6 @@ void CInstViewArrayLoop::LoadData(CArchive& ar, int) {
   UpdateTypes();
 }
 
-void CInstViewArrayLoop::SaveData(CArchive& ar) { ar << m_type; }
-
 wb::ConnectorTypeList CInstViewArrayLoop::GetInputTypes(int i) {
   return i == 1 ? wb::ConnectorTypeList{FloatArray, IntArray, StringArray, PointArray, Template} : wb::ConnectorTypeList{};
 }
@@ -254,14 +254,6 @@ void CInstViewArrayLoop::SetOutputType(int i, int type) {
   if (type != m_type) m_element.reset();
   m_type = type;
   UpdateTypes();
-}
-
-void CInstViewArrayLoop::AdaptInputTypes(int inputIndex) {
-  if (inputIndex == 1) UpdateTypes();
-}
-
-void CInstViewArrayLoop::AdaptOutputTypes(int outputIndex) {
-  if (outputIndex == 1) UpdateTypes();
 }
 
 void CInstViewArrayLoop::UpdateTypes() {

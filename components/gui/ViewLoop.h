@@ -13,62 +13,73 @@
 
 #include "components/gui/InstViewBase.h"
 
-class CInstViewLoop : public CInstViewBase {
+// What the two loops share: the value type (the record), typed again whenever a retypable input
+// or output 1 changes its links; the pass index; the guard against a draw from below.
+class CInstViewLoopBase : public CInstViewBase {
  public:
   using CInstViewBase::CInstViewBase;
+  void SaveData(CArchive& ar) override;
+  bool CanRetypeOutput(int i) override { return i == 1; }
+  void AdaptInputTypes(int inputIndex) override;
+  void AdaptOutputTypes(int outputIndex) override;
+
+ protected:
+  // Settles the value type from the links while it is Template and types the pins by it.
+  virtual void UpdateTypes() = 0;
+
+  int m_type = 20;  // Template until resolved
+  int m_index = 0;
+  bool m_looping = false;
+};
+
+class CInstViewLoop : public CInstViewLoopBase {
+ public:
+  using CInstViewLoopBase::CInstViewLoopBase;
   void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
                          const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
+  // The type: Float or Int, else Template.
   void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
   wb::ConnectorTypeList GetInputTypes(int i) override;
   wb::ConnectorTypeList GetOutputTypes(int i) override;
   bool CanRetypeInput(int i) override { return i >= 1 && i <= 3; }
-  bool CanRetypeOutput(int i) override { return i == 1; }
   void SetInputType(int i, int type) override;
   void SetOutputType(int i, int type) override;
-  void AdaptInputTypes(int inputIndex) override;
-  void AdaptOutputTypes(int outputIndex) override;
   int GetCounterType() const { return m_type; }
 
+ protected:
+  void UpdateTypes() override;
+
  private:
-  void UpdateTypes();
-  int m_type = 20;  // Template until resolved, then Float or Int
-  int m_index = 0;
   float m_float = 0.0f;
   int m_int = 0;
-  bool m_looping = false;
 };
 
-class CInstViewArrayLoop : public CInstViewBase {
+class CInstViewArrayLoop : public CInstViewLoopBase {
  public:
-  using CInstViewBase::CInstViewBase;
+  using CInstViewLoopBase::CInstViewLoopBase;
   void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
                          const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
+  // The element type: String, Float, Int or Point, else Template.
   void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
   CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
   Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
+  bool CanRetypeInput(int i) override { return i == 1; }
   wb::ConnectorTypeList GetInputTypes(int i) override;
   wb::ConnectorTypeList GetOutputTypes(int i) override;
-  bool CanRetypeInput(int i) override { return i == 1; }
-  bool CanRetypeOutput(int i) override { return i == 1; }
   void SetInputType(int i, int type) override;
   void SetOutputType(int i, int type) override;
-  void AdaptInputTypes(int inputIndex) override;
-  void AdaptOutputTypes(int outputIndex) override;
   int GetElementType() const { return m_type; }
 
+ protected:
+  void UpdateTypes() override;
+
  private:
-  void UpdateTypes();
   template <typename T, typename Array>
   void Walk(Array* array, DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
             const Gdiplus::RectF* clip, int flags);
-  int m_type = 20;  // Template, String, Float, Int or Point
   std::optional<std::variant<CString, float, int, Gdiplus::PointF>> m_element;
-  int m_index = 0;
-  bool m_looping = false;
 };
