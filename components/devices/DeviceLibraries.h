@@ -9,6 +9,7 @@
 // once per process when asked so; each family keeps its own shown flag.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "platform/WinTypes.h"
@@ -55,5 +56,19 @@ bool CheckDeviceLibrary(DeviceLibraryFamily family, bool show = true, bool once 
 
 // Resolves `names` from `library` into `slots` (same order); false when any is missing.
 bool ResolveEntries(void* library, std::span<const char* const> names, void** slots);
+
+// A family's entry table: Api holds one function pointer per name, in the names' order. Resolved
+// at the first call; null, with the family's report (shown when `show`, once), while a file or an
+// entry is missing.
+template <class Api, size_t N>
+const Api* ResolvedApi(DeviceLibraryFamily family, const char* const (&names)[N], bool show) {
+  static_assert(sizeof(Api) == N * sizeof(void*));
+  static const Api* const api = [&]() -> const Api* {
+    static Api entries;
+    return ResolveEntries(OpenDeviceLibraries(family), names, reinterpret_cast<void**>(&entries)) ? &entries : nullptr;
+  }();
+  if (!api) ReportMissingDeviceLibrary(family, show, true);
+  return api;
+}
 
 }  // namespace wb

@@ -147,37 +147,47 @@ void CInstAudioDeviceListenerBase::SendOutputs() {
 // =============================================================================================
 // The combined list and its choice
 
-CInstAudioDevices::CInstAudioDevices(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstAudioDeviceListenerBase(typeId, parent, position, true) {
-  if (wb::GetCombinedAudioDeviceList().empty()) wb::RefreshAudioDeviceList(m_synth);
+// =============================================================================================
+// A list and a choice
+
+CInstAudioDeviceList::CInstAudioDeviceList(int typeId, CInstCustom* parent, Gdiplus::PointF position, Refresh refresh,
+                                           List list)
+    : CInstAudioDeviceListenerBase(typeId, parent, position, true), m_refresh(refresh), m_list(list) {
+  if (m_list().empty()) m_refresh(m_synth);
 }
 
-void CInstAudioDevices::OnDeviceListChanged() {
-  wb::RefreshAudioDeviceList(m_synth);
+void CInstAudioDeviceList::OnDeviceListChanged() {
+  m_refresh(m_synth);
   SendOutputs();
 }
 
-int CInstAudioDevices::R2L_GetInt(DWORD, WORD) {
-  wb::RefreshAudioDeviceList(m_synth);
-  return static_cast<int>(wb::GetCombinedAudioDeviceList().size());
+int CInstAudioDeviceList::R2L_GetInt(DWORD, WORD) {
+  m_refresh(m_synth);
+  return static_cast<int>(m_list().size());
 }
 
-wb::StringArray* CInstAudioDevices::R2L_GetStringArray(DWORD, WORD outIndex) {
+wb::StringArray* CInstAudioDeviceList::R2L_GetStringArray(DWORD, WORD outIndex) {
   if (outIndex != 1) return nullptr;
-  return const_cast<wb::StringArray*>(&wb::GetCombinedAudioDeviceList());
+  return const_cast<wb::StringArray*>(&m_list());
 }
 
-CInstAudioSelect::CInstAudioSelect(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+CInstAudioDeviceChoice::CInstAudioDeviceChoice(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstAudioDeviceListenerBase(typeId, parent, position, true) {}
 
-void CInstAudioSelect::AfterLoad() {
+void CInstAudioDeviceChoice::AfterLoad() {
   CConnectorIn* input = GetInput(0);
   if (input && input->HasLinks()) Choose(input->GetInt(NewTriggerId()));
 }
 
-void CInstAudioSelect::L2R_TriggerId(DWORD triggerId, WORD) {
+void CInstAudioDeviceChoice::L2R_TriggerId(DWORD triggerId, WORD) {
   if (CConnectorIn* input = GetInput(0)) Choose(input->GetInt(triggerId));
 }
+
+// =============================================================================================
+// The combined list and its choice
+
+CInstAudioDevices::CInstAudioDevices(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstAudioDeviceList(typeId, parent, position, wb::RefreshAudioDeviceList, wb::GetCombinedAudioDeviceList) {}
 
 void CInstAudioSelect::Choose(int v) {
   if (!m_synth) return;
@@ -230,36 +240,7 @@ wb::StringArray* CInstAudioInOuts::R2L_GetStringArray(DWORD, WORD outIndex) {
 // The DirectSound input list and its choice
 
 CInstDirectSoundInDevices::CInstDirectSoundInDevices(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstAudioDeviceListenerBase(typeId, parent, position, true) {
-  if (wb::GetDirectSoundInList().empty()) wb::RefreshDirectSoundInList(m_synth);
-}
-
-void CInstDirectSoundInDevices::OnDeviceListChanged() {
-  wb::RefreshDirectSoundInList(m_synth);
-  SendOutputs();
-}
-
-int CInstDirectSoundInDevices::R2L_GetInt(DWORD, WORD) {
-  wb::RefreshDirectSoundInList(m_synth);
-  return static_cast<int>(wb::GetDirectSoundInList().size());
-}
-
-wb::StringArray* CInstDirectSoundInDevices::R2L_GetStringArray(DWORD, WORD outIndex) {
-  if (outIndex != 1) return nullptr;
-  return const_cast<wb::StringArray*>(&wb::GetDirectSoundInList());
-}
-
-CInstDirectSoundInSelect::CInstDirectSoundInSelect(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstAudioDeviceListenerBase(typeId, parent, position, true) {}
-
-void CInstDirectSoundInSelect::AfterLoad() {
-  CConnectorIn* input = GetInput(0);
-  if (input && input->HasLinks()) Choose(input->GetInt(NewTriggerId()));
-}
-
-void CInstDirectSoundInSelect::L2R_TriggerId(DWORD triggerId, WORD) {
-  if (CConnectorIn* input = GetInput(0)) Choose(input->GetInt(triggerId));
-}
+    : CInstAudioDeviceList(typeId, parent, position, wb::RefreshDirectSoundInList, wb::GetDirectSoundInList) {}
 
 void CInstDirectSoundInSelect::Choose(int v) {
   if (!m_synth) return;

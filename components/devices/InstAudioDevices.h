@@ -39,24 +39,47 @@ class CInstAudioDeviceListenerBase : public CInst, public IAudioDeviceListener {
   void SendOutputs();
 };
 
-class CInstAudioDevices : public CInstAudioDeviceListenerBase {
+// A device list: output 1 the list, output 0 its length (the list refreshed first), sent again
+// after the list is refreshed when the device stream components change. The list is filled at
+// creation when it is empty.
+class CInstAudioDeviceList : public CInstAudioDeviceListenerBase {
  public:
-  CInstAudioDevices(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  using Refresh = void (*)(CSynth* engine);
+  using List = const std::vector<CString>& (*)();
+  CInstAudioDeviceList(int typeId, CInstCustom* parent, Gdiplus::PointF position, Refresh refresh, List list);
   void OnDeviceListChanged() override;
   void AfterLoad() override { SendOutputs(); }
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
   wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
+
+ private:
+  Refresh m_refresh;
+  List m_list;
 };
 
-class CInstAudioSelect : public CInstAudioDeviceListenerBase {
+// A choice in a device list: a value at input 0 (on a trigger, and after loading while the input
+// is linked) goes to Choose; output 0 the chosen position (-1: none), sent again when a device
+// layer starts or stops.
+class CInstAudioDeviceChoice : public CInstAudioDeviceListenerBase {
  public:
-  CInstAudioSelect(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  CInstAudioDeviceChoice(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   void OnDeviceChanged() override { SendOutputs(); }
   void AfterLoad() override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  // Toggles position v of the list (negative: clears every choice).
+  virtual void Choose(int v) = 0;
+};
+
+class CInstAudioDevices : public CInstAudioDeviceList {
+ public:
+  CInstAudioDevices(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+};
+
+class CInstAudioSelect : public CInstAudioDeviceChoice {
+ public:
+  using CInstAudioDeviceChoice::CInstAudioDeviceChoice;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
-  // Toggles position v of the combined list (negative: clears every choice).
-  void Choose(int v);
+  void Choose(int v) override;
 };
 
 class CInstAudioInOuts : public CInstAudioDeviceListenerBase {
@@ -67,23 +90,16 @@ class CInstAudioInOuts : public CInstAudioDeviceListenerBase {
   wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
 };
 
-class CInstDirectSoundInDevices : public CInstAudioDeviceListenerBase {
+class CInstDirectSoundInDevices : public CInstAudioDeviceList {
  public:
   CInstDirectSoundInDevices(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  void OnDeviceListChanged() override;
-  void AfterLoad() override { SendOutputs(); }
-  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
-  wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
 };
 
-class CInstDirectSoundInSelect : public CInstAudioDeviceListenerBase {
+class CInstDirectSoundInSelect : public CInstAudioDeviceChoice {
  public:
-  CInstDirectSoundInSelect(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  void OnDeviceChanged() override { SendOutputs(); }
-  void AfterLoad() override;
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  using CInstAudioDeviceChoice::CInstAudioDeviceChoice;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
-  void Choose(int v);
+  void Choose(int v) override;
 };
 
 class CInstASIOPanel : public CInstAudioDeviceListenerBase {

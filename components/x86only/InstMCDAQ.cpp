@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/ConnectorTypes.h"
+#include "components/devices/PinTexts.h"
 #include "catalogue/PrimitiveSymbol.h"
 #include "engine/EditorSession.h"
 #include "engine/RedrawQueue.h"
@@ -432,18 +433,8 @@ void CInstMCDAQ::RedrawView() {
 }
 
 void CInstMCDAQ::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF p, float zoom) {
-  const CPrimitiveSymbol* symbol = GetSymbol();
-  if (!g || !symbol) return;
-  const Gdiplus::RectF& body = symbol->GetBody();
-  std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(11, 1.1f * zoom));
-  const Gdiplus::ARGB colour = GetSchematicStyle(StyleIds::ColorPrimitiveConnectorCenterText).GetColour();
-  const auto& pins = symbol->GetOutputs();
-  for (int k = 0; k < m_layout.terminalCount; ++k) {
-    const size_t pin = static_cast<size_t>(m_layout.firstTerminalOutput + k);
-    if (pin >= pins.size()) break;
-    const Gdiplus::RectF box(p.X + body.X, p.Y + pins[pin]->m_y - 1, body.Width - 2, 2);
-    DrawTextInRect(g, ScaleRectF(box, zoom, true), m_layout.terminals[k], font.get(), colour, 1, 1, false);
-  }
+  wb::DrawOutputPinTexts(*this, g, p, zoom, m_layout.firstTerminalOutput, m_layout.terminalCount,
+                         [this](int k) { return CString(m_layout.terminals[k]); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -379,28 +379,37 @@ float CInstWiimote::R2L_GetFloat(DWORD, WORD outIndex) {
   return outIndex >= kFirstValueOut && outIndex < kNumberOut ? m_values[outIndex - kFirstValueOut] : 0.0f;
 }
 
-// ---- infrared dots ----
+// ---- the readers of a remote ----
 
-CInstWiimoteIR::CInstWiimoteIR(int, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(TypeIds::WiimoteIR, parent, position) {
+CInstWiiRemoteReader::CInstWiiRemoteReader(int kindTypeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInst(kindTypeId, parent, position) {
   QueueForAfterLoad();
 }
 
-void CInstWiimoteIR::AfterLoad() {
+void CInstWiiRemoteReader::AfterLoad() {
   for (int output = 0; output < GetOutputCount(); ++output) GetOutput(output)->SendTrigger(NewTriggerId());
 }
 
-void CInstWiimoteIR::OnLinksChanged(int) {
-  CConnectorIn* in = GetInput(0);
-  m_found = CWiiRemote::Find(in ? in->GetInt(NewTriggerId()) : 0) != nullptr;
+void CInstWiiRemoteReader::OnLinksChanged(int) {
+  FindRemote(NewTriggerId());
   GetOutput(0)->SendTrigger(NewTriggerId());
 }
 
-void CInstWiimoteIR::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  if (inIndex != 0) return;
+const CWiiRemote* CInstWiiRemoteReader::FindRemote(DWORD triggerId) {
   CConnectorIn* in = GetInput(0);
   const CWiiRemote* remote = CWiiRemote::Find(in ? in->GetInt(triggerId) : 0);
   m_found = remote != nullptr;
+  return remote;
+}
+
+// ---- infrared dots ----
+
+CInstWiimoteIR::CInstWiimoteIR(int, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstWiiRemoteReader(TypeIds::WiimoteIR, parent, position) {}
+
+void CInstWiimoteIR::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (inIndex != 0) return;
+  const CWiiRemote* remote = FindRemote(triggerId);
   bool was[4];
   std::copy(std::begin(m_visible), std::end(m_visible), was);
   for (int d = 0; d < 4; ++d) {
@@ -429,25 +438,11 @@ float CInstWiimoteIR::R2L_GetFloat(DWORD, WORD outIndex) {
 // ---- Nunchuk ----
 
 CInstWiiNunchuck::CInstWiiNunchuck(int, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(TypeIds::WiiNunchuck, parent, position) {
-  QueueForAfterLoad();
-}
-
-void CInstWiiNunchuck::AfterLoad() {
-  for (int output = 0; output < GetOutputCount(); ++output) GetOutput(output)->SendTrigger(NewTriggerId());
-}
-
-void CInstWiiNunchuck::OnLinksChanged(int) {
-  CConnectorIn* in = GetInput(0);
-  m_found = CWiiRemote::Find(in ? in->GetInt(NewTriggerId()) : 0) != nullptr;
-  GetOutput(0)->SendTrigger(NewTriggerId());
-}
+    : CInstWiiRemoteReader(TypeIds::WiiNunchuck, parent, position) {}
 
 void CInstWiiNunchuck::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex != 0) return;
-  CConnectorIn* in = GetInput(0);
-  const CWiiRemote* remote = CWiiRemote::Find(in ? in->GetInt(triggerId) : 0);
-  m_found = remote != nullptr;
+  const CWiiRemote* remote = FindRemote(triggerId);
   GetOutput(0)->SendTrigger(triggerId);
   if (!remote) {
     m_c = m_z = false;

@@ -59,32 +59,42 @@ class CInstWiimote : public CInstTickerBase<10> {
   float m_values[5] = {};  // pitch, roll, acceleration X, Y, Z
 };
 
-class CInstWiimoteIR : public CInst {
+// What the infrared and Nunchuk readers share: input 0 the number of the remote they read, looked
+// up at every read and when the links of input 0 change (output 0 fired); every output fires
+// after loading.
+class CInstWiiRemoteReader : public CInst {
  public:
-  CInstWiimoteIR(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  CInstWiiRemoteReader(int kindTypeId, CInstCustom* parent, Gdiplus::PointF position);
   void AfterLoad() override;
   void OnLinksChanged(int inIndex) override;
+
+ protected:
+  // The remote whose number input 0 gives for the trigger id; null, and m_found false, for none.
+  const CWiiRemote* FindRemote(DWORD triggerId);
+
+  bool m_found = false;
+};
+
+class CInstWiimoteIR : public CInstWiiRemoteReader {
+ public:
+  CInstWiimoteIR(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
 
  private:
-  bool m_found = false;
   bool m_visible[4] = {};
   float m_x[4] = {}, m_y[4] = {};
 };
 
-class CInstWiiNunchuck : public CInst {
+class CInstWiiNunchuck : public CInstWiiRemoteReader {
  public:
   CInstWiiNunchuck(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  void AfterLoad() override;
-  void OnLinksChanged(int inIndex) override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
 
  private:
-  bool m_found = false;
   bool m_c = false, m_z = false;
   float m_values[7] = {};  // stick X, Y, pitch, roll, acceleration X, Y, Z
 };

@@ -376,65 +376,33 @@ auto* PayloadOf(CVariant* value) {
 }
 }  // namespace
 
-CString CInstSdk::R2L_GetString(DWORD, WORD out) {
+template <class Variant, class T>
+T CInstSdk::Copied(WORD output, int connectorType, int kind, T empty) {
   std::lock_guard values(m_valuesMutex);
-  auto* v = PayloadOf<CVariantString>(OutputValue(out, ConnectorTypes::String, wb::sdk::kString));
-  return v ? *v : CString();
+  auto* v = PayloadOf<Variant>(OutputValue(output, connectorType, kind));
+  return v ? *v : empty;
 }
 
-float CInstSdk::R2L_GetFloat(DWORD, WORD out) {
+template <class Variant>
+auto* CInstSdk::Held(WORD output, int connectorType, int kind) {
   std::lock_guard values(m_valuesMutex);
-  auto* v = PayloadOf<CVariantFloat>(OutputValue(out, ConnectorTypes::Float, wb::sdk::kFloat));
-  return v ? *v : 0.0f;
+  return PayloadOf<Variant>(OutputValue(output, connectorType, kind));
 }
 
-int CInstSdk::R2L_GetInt(DWORD, WORD out) {
-  std::lock_guard values(m_valuesMutex);
-  auto* v = PayloadOf<CVariantInt>(OutputValue(out, ConnectorTypes::Int, wb::sdk::kInt));
-  return v ? *v : 0;
-}
+namespace ct = ConnectorTypes;
+namespace sdk = wb::sdk;
 
-bool CInstSdk::R2L_GetBoolean(DWORD, WORD out) {
-  std::lock_guard values(m_valuesMutex);
-  auto* v = PayloadOf<CVariantBool>(OutputValue(out, ConnectorTypes::Boolean, wb::sdk::kBool));
-  return v ? *v : false;
-}
-
-Gdiplus::PointF CInstSdk::R2L_GetPoint(DWORD, WORD out) {
-  std::lock_guard values(m_valuesMutex);
-  auto* v = PayloadOf<CVariantPoint>(OutputValue(out, ConnectorTypes::Point, wb::sdk::kPoint));
-  return v ? *v : Gdiplus::PointF();
-}
-
-Gdiplus::RectF* CInstSdk::R2L_GetArea(DWORD, WORD out) {
-  std::lock_guard values(m_valuesMutex);
-  return PayloadOf<CVariantArea>(OutputValue(out, ConnectorTypes::Area, wb::sdk::kArea));
-}
-
-Gdiplus::ARGB* CInstSdk::R2L_GetColor(DWORD, WORD out) {
-  std::lock_guard values(m_valuesMutex);
-  return PayloadOf<CVariantColor>(OutputValue(out, ConnectorTypes::Colour, wb::sdk::kColor));
-}
-
-wb::StringArray* CInstSdk::R2L_GetStringArray(DWORD, WORD out) {
-  std::lock_guard values(m_valuesMutex);
-  return PayloadOf<CVariantStringVector>(OutputValue(out, ConnectorTypes::StringArray, wb::sdk::kStringVector));
-}
-
-wb::FloatArray* CInstSdk::R2L_GetFloatArray(DWORD, WORD out) {
-  std::lock_guard values(m_valuesMutex);
-  return PayloadOf<CVariantFloatVector>(OutputValue(out, ConnectorTypes::FloatArray, wb::sdk::kFloatVector));
-}
-
-wb::IntArray* CInstSdk::R2L_GetIntArray(DWORD, WORD out) {
-  std::lock_guard values(m_valuesMutex);
-  return PayloadOf<CVariantIntVector>(OutputValue(out, ConnectorTypes::IntArray, wb::sdk::kIntVector));
-}
-
-wb::PointArray* CInstSdk::R2L_GetPointArray(DWORD, WORD out) {
-  std::lock_guard values(m_valuesMutex);
-  return PayloadOf<CVariantPointVector>(OutputValue(out, ConnectorTypes::PointArray, wb::sdk::kPointVector));
-}
+CString CInstSdk::R2L_GetString(DWORD, WORD out) { return Copied<CVariantString>(out, ct::String, sdk::kString, CString()); }
+float CInstSdk::R2L_GetFloat(DWORD, WORD out) { return Copied<CVariantFloat>(out, ct::Float, sdk::kFloat, 0.0f); }
+int CInstSdk::R2L_GetInt(DWORD, WORD out) { return Copied<CVariantInt>(out, ct::Int, sdk::kInt, 0); }
+bool CInstSdk::R2L_GetBoolean(DWORD, WORD out) { return Copied<CVariantBool>(out, ct::Boolean, sdk::kBool, false); }
+Gdiplus::PointF CInstSdk::R2L_GetPoint(DWORD, WORD out) { return Copied<CVariantPoint>(out, ct::Point, sdk::kPoint, Gdiplus::PointF()); }
+Gdiplus::RectF* CInstSdk::R2L_GetArea(DWORD, WORD out) { return Held<CVariantArea>(out, ct::Area, sdk::kArea); }
+Gdiplus::ARGB* CInstSdk::R2L_GetColor(DWORD, WORD out) { return Held<CVariantColor>(out, ct::Colour, sdk::kColor); }
+wb::StringArray* CInstSdk::R2L_GetStringArray(DWORD, WORD out) { return Held<CVariantStringVector>(out, ct::StringArray, sdk::kStringVector); }
+wb::FloatArray* CInstSdk::R2L_GetFloatArray(DWORD, WORD out) { return Held<CVariantFloatVector>(out, ct::FloatArray, sdk::kFloatVector); }
+wb::IntArray* CInstSdk::R2L_GetIntArray(DWORD, WORD out) { return Held<CVariantIntVector>(out, ct::IntArray, sdk::kIntVector); }
+wb::PointArray* CInstSdk::R2L_GetPointArray(DWORD, WORD out) { return Held<CVariantPointVector>(out, ct::PointArray, sdk::kPointVector); }
 
 CSharedBitmap* CInstSdk::R2L_GetBitmap(DWORD, WORD out) {
   std::lock_guard values(m_valuesMutex);

@@ -127,6 +127,11 @@ class CInstSdk : public CInstStreamBase,
   // The stored value of an output when the output has that connector type and the value that
   // kind; null otherwise. Called under m_valuesMutex.
   CVariant* OutputValue(WORD output, int connectorType, int kind);
+  // Under m_valuesMutex: a copy of that value's payload (empty without one), or its address.
+  template <class Variant, class T>
+  T Copied(WORD output, int connectorType, int kind, T empty);
+  template <class Variant>
+  auto* Held(WORD output, int connectorType, int kind);
 
   CString m_moduleName;
   CString m_caption;

@@ -16,6 +16,7 @@
 #include "look/StyleTable.h"
 #include "look/SymbolParts.h"
 #include "components/devices/DeviceLibraries.h"
+#include "components/devices/PinTexts.h"
 #include "components/devices/vendors/LabJackLibrary.h"
 #include "model/Connector.h"
 #include "util/StringUtils.h"
@@ -332,16 +333,7 @@ void CInstLabJack::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, floa
 }
 
 void CInstLabJack::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF p, float zoom) {
-  const CPrimitiveSymbol* symbol = GetSymbol();
-  if (!g || !symbol) return;
-  const Gdiplus::RectF& body = symbol->GetBody();
-  std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(11, 1.1f * zoom));
-  const Gdiplus::ARGB colour = GetSchematicStyle(StyleIds::ColorPrimitiveConnectorCenterText).GetColour();
-  const auto& pins = symbol->GetOutputs();
-  for (int c = 0; c < kChannels && 2 + c < static_cast<int>(pins.size()); ++c) {
-    const Gdiplus::RectF box(p.X + body.X, p.Y + pins[static_cast<size_t>(2 + c)]->m_y - 1, body.Width - 2, 2);
-    DrawTextInRect(g, ScaleRectF(box, zoom, true), FormatString("%d", c), font.get(), colour, 1, 1, false);
-  }
+  wb::DrawOutputPinTexts(*this, g, p, zoom, 2, kChannels, [](int c) { return FormatString("%d", c); });
 }
 
 void CInstLabJack::Redraw() {

@@ -24,18 +24,10 @@ struct Api {
 };
 
 const Api* GetApi(bool show) {
-  static const Api* const api = []() -> const Api* {
-    static Api entries;
-    static constexpr const char* kNames[] = {
 #define WB_XIMEA_NAME(name, params) #name,
-        WB_XIMEA_ENTRIES(WB_XIMEA_NAME)
+  static constexpr const char* kNames[] = {WB_XIMEA_ENTRIES(WB_XIMEA_NAME)};
 #undef WB_XIMEA_NAME
-    };
-    void* library = OpenDeviceLibraries(DeviceLibraryFamily::Ximea);
-    return ResolveEntries(library, kNames, reinterpret_cast<void**>(&entries)) ? &entries : nullptr;
-  }();
-  if (!api) ReportMissingDeviceLibrary(DeviceLibraryFamily::Ximea, show, true);
-  return api;
+  return ResolvedApi<Api>(DeviceLibraryFamily::Ximea, kNames, show);
 }
 
 }  // namespace
