@@ -9,8 +9,10 @@
 #include "engine/DeviceStreams.h"
 #include "engine/EnginePhases.h"
 #include "engine/GlobalEngineMutex.h"
+#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
+#include "platform/RunMode.h"
 
 namespace wb {
 
@@ -68,6 +70,37 @@ bool CInstDeviceStreamOut::L2R_StreamIsActive(DWORD, WORD) { return GetFirstSele
 CString CInstDeviceStreamOut::R2L_GetString(DWORD, WORD outIndex) {
   if (outIndex != 0) return CString();
   return wb::DeviceOutputStatus(m_synth, GetFirstSelected() >= 0, *this, *this);
+}
+
+void CInstDeviceStreamOut::SelectOption(int index, bool notify) {
+  if (!wb::DeviceSelectionAllowed(m_synth)) return;
+  if (index >= 0 && index < GetOptionCount()) {
+    CInstOptionSelector::SelectOption(index, notify);
+    if (m_synth && !m_synth->Phases().IsLoading()) {
+      StartDevice();
+      AudioRoadOf(*m_synth).RebuildAudio();
+      m_synth->SyncSampleRateFromDevice(false);
+    }
+  }
+  FireStatus(NewTriggerId());
+}
+
+void CInstDeviceStreamOut::DeselectOption(int index) {
+  if (index >= 0 && index < GetOptionCount()) {
+    CInstOptionSelector::DeselectOption(index);
+    if (m_synth && !m_synth->Phases().IsLoading()) {
+      StopDevice();
+      AudioRoadOf(*m_synth).GetLoadMeter().Reset();
+      m_synth->SyncSampleRateFromDevice(false);
+    }
+  }
+  FireStatus(NewTriggerId());
+}
+
+void CInstDeviceStreamOut::ClearDeviceSelection() {
+  if (GetFirstSelected() < 0) return;
+  SetSelected(-1);
+  if (RunMode() != 1) RedrawOptions();
 }
 
 void CInstDeviceStreamOut::FireStatus(DWORD triggerId) {

@@ -1,6 +1,6 @@
 // What the ASIO and DirectSound stream components share: the sample limit of their outputs, the
 // load-time rule for starting a saved device, the outputs' status text, the mono retyping of
-// their inputs and the output components' relinking.
+// their inputs, and the output components' relinking and device selection.
 #pragma once
 
 #include "components/logic/InstOptionSelector.h"
@@ -37,6 +37,17 @@ class CInstDeviceStreamOut : public CInstOptionSelector, public IAudioOutputProc
     KeepStoredChoice();
   }
 
+  // --- the option selector ---
+  // While device selection is allowed, a choice of an option starts the device (outside loading:
+  // StartDevice, the audio code rebuilt, the sample rate taken from the device); taking a choice
+  // back stops it (StopDevice, the load meter reset, the sample rate). The status fires either way.
+  void SelectOption(int index, bool notify) override;
+  void DeselectOption(int index) override;
+
+  // --- IDeviceStreamComponent ---
+  void ClearDeviceSelection() override;
+  void ShowCrashReport() override { FireStatus(NewTriggerId()); }
+
   // --- IAudioOutputProcessing ---
   CInst* GetComponent() override { return this; }
 
@@ -48,6 +59,9 @@ class CInstDeviceStreamOut : public CInstOptionSelector, public IAudioOutputProc
 
  protected:
   void FireStatus(DWORD triggerId);
+  // The engine's device of the member's kind, for the chosen option.
+  virtual void StartDevice() = 0;
+  virtual void StopDevice() = 0;
 
  private:
   DWORD m_lastRelinkPass = 0xFFFFFFFFu;

@@ -382,39 +382,12 @@ void CInstStreamAsioOut::UpdateChannelConnectors() {
                    [&](int channel) { AddInput(ConnectorTypes::Mono, 0, 2 * channel + 3); }, wb::GetAsioOutputName);
 }
 
-void CInstStreamAsioOut::SelectOption(int index, bool notify) {
-  if (!wb::DeviceSelectionAllowed(m_synth)) return;
-  if (index >= 0 && index < GetOptionCount()) {
-    CInstOptionSelector::SelectOption(index, notify);
-    if (m_synth && !m_synth->Phases().IsLoading()) {
-      wb::StartAsio(*m_synth, false);
-      UpdateChannelConnectors();
-      AudioRoadOf(*m_synth).RebuildAudio();
-      m_synth->SyncSampleRateFromDevice(false);
-    }
-  }
-  FireStatus(NewTriggerId());
+void CInstStreamAsioOut::StartDevice() {
+  wb::StartAsio(*m_synth, false);
+  UpdateChannelConnectors();
 }
 
-void CInstStreamAsioOut::DeselectOption(int index) {
-  if (index >= 0 && index < GetOptionCount()) {
-    CInstOptionSelector::DeselectOption(index);
-    if (m_synth && !m_synth->Phases().IsLoading()) {
-      wb::StopAsio(*m_synth, true);
-      AudioRoadOf(*m_synth).GetLoadMeter().Reset();
-      m_synth->SyncSampleRateFromDevice(false);
-    }
-  }
-  FireStatus(NewTriggerId());
-}
-
-void CInstStreamAsioOut::ClearDeviceSelection() {
-  if (GetFirstSelected() < 0) return;
-  SetSelected(-1);
-  if (RunMode() != 1) RedrawOptions();
-}
-
-void CInstStreamAsioOut::ShowCrashReport() { FireStatus(NewTriggerId()); }
+void CInstStreamAsioOut::StopDevice() { wb::StopAsio(*m_synth, true); }
 
 void CInstStreamAsioOut::GenerateCode(DWORD passId) {
   IAudioOutputProcessing::GenerateCode(passId);

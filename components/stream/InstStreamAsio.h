@@ -137,15 +137,9 @@ class CInstStreamAsioOut : public CAsioStreamSelector<CInstDeviceStreamOut> {
   CInstStreamAsioOut(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstStreamAsioOut() override;
 
-  // --- the option selector ---
-  void SelectOption(int index, bool notify) override;
-  void DeselectOption(int index) override;
-
   // --- IDeviceStreamComponent ---
   int GetSelectedDeviceIndex() override { return GetFirstSelected(); }
   void ShowDeviceSelected(int index) override { ShowDriver(index); }
-  void ClearDeviceSelection() override;
-  void ShowCrashReport() override;
 
   // Matches the channel inputs to the open driver's outputs.
   void UpdateChannelConnectors() override;
@@ -172,6 +166,9 @@ class CInstStreamAsioOut : public CAsioStreamSelector<CInstDeviceStreamOut> {
   }
   // After the driver's control panel the driver starts again.
   void AfterControlPanel() override;
+  // The engine's ASIO output, and the channel inputs matched to the driver it opened.
+  void StartDevice() override;
+  void StopDevice() override;
 
  private:
   float* m_channelPointers[kChannels] = {};

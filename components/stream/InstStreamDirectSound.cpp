@@ -208,38 +208,9 @@ int CInstStreamDirectSoundOut::GetSelectedDeviceIndex() {
                                                                           : -1;
 }
 
-void CInstStreamDirectSoundOut::SelectOption(int index, bool notify) {
-  if (!wb::DeviceSelectionAllowed(m_synth)) return;
-  if (index >= 0 && index < GetOptionCount()) {
-    CInstOptionSelector::SelectOption(index, notify);
-    if (m_synth && !m_synth->Phases().IsLoading()) {
-      wb::StartDirectSound(*m_synth);
-      AudioRoadOf(*m_synth).RebuildAudio();
-      m_synth->SyncSampleRateFromDevice(false);
-    }
-  }
-  FireStatus(NewTriggerId());
-}
+void CInstStreamDirectSoundOut::StartDevice() { wb::StartDirectSound(*m_synth); }
 
-void CInstStreamDirectSoundOut::DeselectOption(int index) {
-  if (index >= 0 && index < GetOptionCount()) {
-    CInstOptionSelector::DeselectOption(index);
-    if (m_synth && !m_synth->Phases().IsLoading()) {
-      wb::StopDirectSound(*m_synth, false);
-      AudioRoadOf(*m_synth).GetLoadMeter().Reset();
-      m_synth->SyncSampleRateFromDevice(false);
-    }
-  }
-  FireStatus(NewTriggerId());
-}
-
-void CInstStreamDirectSoundOut::ClearDeviceSelection() {
-  if (GetFirstSelected() < 0) return;
-  SetSelected(-1);
-  if (RunMode() != 1) RedrawOptions();
-}
-
-void CInstStreamDirectSoundOut::ShowCrashReport() { FireStatus(NewTriggerId()); }
+void CInstStreamDirectSoundOut::StopDevice() { wb::StopDirectSound(*m_synth, false); }
 
 void CInstStreamDirectSoundOut::GenerateCode(DWORD passId) {
   IAudioOutputProcessing::GenerateCode(passId);

@@ -76,15 +76,11 @@ class CInstStreamDirectSoundOut : public CInstDeviceStreamOut {
   ~CInstStreamDirectSoundOut() override;
 
   // --- the option selector ---
-  void SelectOption(int index, bool notify) override;
-  void DeselectOption(int index) override;
   CString GetEmptyText() override { return "<no devices>"; }
   int GetHeight() override;
 
   // --- IDeviceStreamComponent ---
   int GetSelectedDeviceIndex() override;
-  void ClearDeviceSelection() override;
-  void ShowCrashReport() override;
 
   // --- IAudioOutputProcessing ---
   void GenerateCode(DWORD passId) override;
@@ -98,6 +94,10 @@ class CInstStreamDirectSoundOut : public CInstDeviceStreamOut {
   void Register(CInst* component) override;
   void Unregister(CInst* component) override;
   void AfterLoad() override;
+
+ protected:
+  void StartDevice() override;
+  void StopDevice() override;
 
  private:
   int m_createdTypeId;
