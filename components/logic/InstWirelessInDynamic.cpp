@@ -1,21 +1,10 @@
-// The dynamic wireless input: the name record and the name input.
+// The dynamic wireless input: the name input.
 #include "components/logic/InstWirelessInDynamic.h"
 
 #include "code/ConnectorTypeIds.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
-#include "platform/Archive.h"
-
-void CInstWirelessInDynamic::LoadData(CArchive& ar, int fileVersion) {
-  ar >> m_name;
-  CInstWirelessIn::LoadData(ar, fileVersion);
-}
-
-void CInstWirelessInDynamic::SaveData(CArchive& ar) {
-  ar << m_name;
-  CInstWirelessIn::SaveData(ar);
-}
 
 void CInstWirelessInDynamic::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   CConnectorIn* nameInput = GetInput(0);

@@ -1,21 +1,10 @@
-// The dynamic wireless outputs: the name record and the name input.
+// The dynamic wireless outputs: the name input.
 #include "components/logic/InstWirelessOutDynamic.h"
 
 #include "code/ConnectorTypeIds.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
-#include "platform/Archive.h"
-
-void CInstWirelessOutDynamic::LoadData(CArchive& ar, int fileVersion) {
-  ar >> m_name;
-  CInstWirelessOut::LoadData(ar, fileVersion);
-}
-
-void CInstWirelessOutDynamic::SaveData(CArchive& ar) {
-  ar << m_name;
-  CInstWirelessOut::SaveData(ar);
-}
 
 void CInstWirelessOutDynamic::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex != 1) {

@@ -4,22 +4,14 @@
 // inputs it fed and feeds.
 #pragma once
 
-#include "model/InstWireless.h"
+#include "components/logic/WirelessNamed.h"
 
-class CInstWirelessOutDynamic : public CInstWirelessOut {
+class CInstWirelessOutDynamic : public CWirelessNamed<CInstWirelessOut> {
  public:
-  CString GetWirelessName() override { return m_name; }
-  void SetWirelessName(const CString& name) override { m_name = name; }
-  // The record: the name, then the wireless output's.
-  void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
 
  protected:
-  using CInstWirelessOut::CInstWirelessOut;
-
- private:
-  CString m_name;
+  using CWirelessNamed::CWirelessNamed;
 };
 
 class CInstWirelessOutDynamicInt : public CInstWirelessOutDynamic {
