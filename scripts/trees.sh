@@ -50,11 +50,11 @@ wb_targets32=(wirebench wbvst3host wbplugin32 wbprogram test_code test_compiler 
 
 # The 32-bit suites that the test command leaves out, as a ctest -E pattern (each with its reason
 # in docs/testing.md); empty when all of them run.
-wb_pending32='^plugin\.(StartUp|Vst3LifeCycle)$'
+wb_pending32=''
 
 # wb_test32 [CTEST ARG...]: the 32-bit tree's suites, inside its i386 system.
 wb_test32() {
-  wb_in32 ctest --test-dir build32 -L '^(code|compiler|engine|components|plugin|tools|x86only)$' -E "$wb_pending32" \
+  wb_in32 ctest --test-dir build32 -L '^(code|compiler|engine|components|plugin|tools|x86only)$' ${wb_pending32:+-E "$wb_pending32"} \
     -j "$wb_jobs" --output-on-failure --timeout 900 "$@"
 }
 
