@@ -5,19 +5,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "components/host/InstVst3AuxChannels.h"
-#include "components/host/InstVstHostInfo.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/PluginPresets.h"
-#include "engine/RedrawQueue.h"
-#include "model/InstCustom.h"
-
 #include "platform/Archive.h"
-#include "platform/MessageLoop.h"
 #include "platform/Mutex.h"
 #include "plugin/HostCall.h"
 #include "plugin/Vst3Editor.h"
 #include "plugin/Vst3Plugin.h"
+#include "startup/ProductEditor.h"
+#include "startup/ProductEngine.h"
 #include "startup/Vst3App.h"
 
 namespace {
@@ -47,7 +43,7 @@ vst3::tresult CVst3Plugin::initialize(vst3::FUnknown* context) {
         size_t length = 0;
         while (length < 128 && name[length]) ++length;
         m_hostName = Utf16ToAnsi(name, length);
-        SetHostInfo(m_hostName, CString(), 0);
+        wb::SetProductHostName(m_hostName);
       }
       application->release();
     }
@@ -121,10 +117,11 @@ void CVst3Plugin::MakeParameters() {
 }
 
 void CVst3Plugin::MakeBuses() {
-  const int auxInputs = m_auxChannels ? m_auxChannels->GetAuxInputCount() : 0;
-  const int auxOutputs = m_auxChannels ? m_auxChannels->GetAuxOutputCount() : 0;
-  m_audioInputs = wb::MakeAudioBuses(m_links.inputNames, auxInputs);
-  m_audioOutputs = wb::MakeAudioBuses(m_links.outputNames, auxOutputs);
+  const wb::CHostLinks& links = GetHostLinks();
+  const int auxInputs = m_product ? m_product->AuxInputCount() : 0;
+  const int auxOutputs = m_product ? m_product->AuxOutputCount() : 0;
+  m_audioInputs = wb::MakeAudioBuses(links.inputNames, auxInputs);
+  m_audioOutputs = wb::MakeAudioBuses(links.outputNames, auxOutputs);
   m_eventInputs.clear();
   m_eventOutputs.clear();
   auto eventBus = [](const CString& name) {
@@ -135,8 +132,8 @@ void CVst3Plugin::MakeBuses() {
     bus->flags = vst3::kDefaultActive;
     return bus;
   };
-  if (m_links.midiIn) m_eventInputs.push_back(eventBus(m_links.midiInName));
-  if (m_links.midiOut) m_eventOutputs.push_back(eventBus(m_links.midiOutName));
+  if (links.midiIn) m_eventInputs.push_back(eventBus(links.midiInName));
+  if (links.midiOut) m_eventOutputs.push_back(eventBus(links.midiOutName));
 }
 
 void CVst3Plugin::RefreshParameterValues() {
@@ -209,7 +206,7 @@ vst3::ParamValue CVst3Plugin::getParamNormalized(vst3::ParamID id) {
 vst3::tresult CVst3Plugin::setParamNormalized(vst3::ParamID id, vst3::ParamValue value) {
   return wb::HostCall("setParamNormalized", vst3::kInternalError, [&] {
     if (id == kProgramChangeId) {
-      if (!m_topModule || !m_presets || !m_programChange) return vst3::kResultFalse;
+      if (!m_product || !m_presets || !m_programChange) return vst3::kResultFalse;
       wb::EditClaim claim(m_inEdit);
       if (!claim.Claimed()) return vst3::kResultFalse;
       m_programChange->SetNormalized(value);
@@ -252,7 +249,7 @@ vst3::tresult CVst3Plugin::setComponentHandler(vst3::IComponentHandler* handler)
 vst3::IPlugView* CVst3Plugin::createView(vst3::FIDString name) {
   if (!name || std::strcmp(name, "editor") != 0) return nullptr;
   try {
-    return new CVst3Editor(this, m_schematicWnd, m_topModule, std::max(1.0f, GetVst3App().m_header.m_zoom),
+    return new CVst3Editor(this, wb::CreateProductEditor(m_product.get(), std::max(1.0f, GetVst3App().m_header.m_zoom)),
                            GetVst3App().m_header.m_hostMayResize, m_hostName);
   } catch (...) {
     return nullptr;
@@ -374,7 +371,7 @@ void CVst3Plugin::PerformEdit(int index, double value) {
 }
 
 void CVst3Plugin::OnProgramChanged() {
-  if (!m_initialised.load(std::memory_order_acquire) || !m_topModule || !m_presets) return;
+  if (!m_initialised.load(std::memory_order_acquire) || !m_product || !m_presets) return;
   wb::EditClaim claim(m_inEdit);
   if (!claim.Claimed()) return;
   RefreshParameterValues();
@@ -382,11 +379,7 @@ void CVst3Plugin::OnProgramChanged() {
   m_restart.Post(vst3::kParamValuesChanged);
 }
 
-// The whole top module (its front panel in the editor) is queued for a redraw from any thread,
-// and painted at once on the UI thread; elsewhere the window's timer paints it moments later.
+// The top module's front panel shows the new values.
 void CVst3Plugin::RedrawTopModule() {
-  if (!m_engine || !m_topModule) return;
-  RedrawsOf(*m_engine).QueueRedraw(m_topModule, Gdiplus::RectF());
-  wb::CMessageLoop* loop = wb::UiMessageLoop();
-  if (loop && loop->IsLoopThread()) RedrawsOf(*m_engine).RedrawImmediately(m_topModule, nullptr);
+  if (m_product) m_product->RedrawTopModule();
 }

@@ -1,28 +1,10 @@
 #include "plugin/Vst3Editor.h"
 
-#include <cmath>
 #include <cstring>
-#include <functional>
 
-#include "editor/window/SchematicWindow.h"
-#include "engine/Synth.h"
-#include "model/Connector.h"
-#include "model/InstCustom.h"
-#include "model/InstModuleGui.h"
-#include "platform/MessageLoop.h"
 #include "plugin/Vst3Plugin.h"
 
 namespace {
-
-// Runs work on the plug-in's UI thread (the window's) and waits for it; directly when called
-// there or when no UI thread runs.
-void OnUiThread(const std::function<void()>& work) {
-  wb::CMessageLoop* loop = wb::UiMessageLoop();
-  if (loop && !loop->IsLoopThread())
-    loop->Send(work);
-  else
-    work();
-}
 
 // The Windows virtual keys of the VST 3 key codes 1 (KEY_BACK) to 71 (KEY_F19).
 constexpr BYTE kHostKeys[72] = {
@@ -65,92 +47,9 @@ unsigned KeyScan(unsigned char c) {
 
 }  // namespace
 
-// --- CVstEditorBase ---
+// --- the host's keys ---
 
-void CVstEditorBase::GetEditorSize(int& width, int& height) const {
-  width = height = 0;
-  if (!m_topModule) return;
-  const Gdiplus::SizeF cells = m_topModule->GetEditorCells();
-  width = static_cast<int>(cells.Width * m_zoom);
-  height = static_cast<int>(cells.Height * m_zoom);
-}
-
-bool CVstEditorBase::ReparentInto(std::uintptr_t parent) {
-  if (!m_wnd) return false;
-  int width = 0, height = 0;
-  GetEditorSize(width, height);
-  bool ok = false;
-  OnUiThread([&] {
-    if (!m_wnd->GetWnd()->GetSafeHwnd()) return;
-    m_wnd->GetWnd()->SetParent(nullptr, parent);
-    m_wnd->GetWnd()->MoveWindow(0, 0, width, height, false);
-    m_wnd->GetWnd()->ShowWindow(true);
-    if (CSynth* synth = m_wnd->GetSynth()) synth->SetEditorOpen(true);
-    m_wnd->StopTimer();
-    m_wnd->StartTimer();
-    m_wnd->SetBufferStale();
-    m_wnd->Repaint(1);
-    ok = true;
-  });
-  return ok;
-}
-
-void CVstEditorBase::RestoreToDesktop() {
-  OnUiThread([&] {
-    if (m_wnd && m_wnd->GetWnd()->GetSafeHwnd()) {
-      m_wnd->RenderAll();
-      m_wnd->SetBufferStale();
-      m_wnd->GetWnd()->ShowWindow(false);
-      m_wnd->GetWnd()->SetParent(nullptr, 0);
-    }
-    if (m_wnd && m_wnd->GetSynth()) m_wnd->GetSynth()->SetEditorOpen(false);
-  });
-}
-
-void CVstEditorBase::Resize(int width, int height) {
-  OnUiThread([&] {
-    // The top module's front panel takes the new size and redraws.
-    if (CInstModuleGui* panel = m_topModule && m_zoom > 0 ? m_topModule->GetFrontPanel() : nullptr) {
-      const Gdiplus::RectF view = panel->GetViewRect();
-      const float w = static_cast<float>(width) / m_zoom, h = static_cast<float>(height) / m_zoom;
-      if (view.Width != w || view.Height != h) {
-        panel->SetViewRect(false, Gdiplus::RectF(view.X, view.Y, w, h));
-        if (CConnectorIn* above = panel->GetInput(0)) above->R2L_Redraw(panel->NewTriggerId());
-        if (m_wnd && m_wnd->GetWnd()->GetSafeHwnd()) m_wnd->SetBufferStale();
-      }
-    }
-    if (!m_wnd || !m_wnd->GetWnd()->GetSafeHwnd()) return;
-    // The window keeps its place and is not redrawn here (the host's resize exposes it).
-    RECT place;
-    m_wnd->GetWnd()->GetWindowRect(&place);
-    m_wnd->GetWnd()->MoveWindow(place.left, place.top, width, height, false);
-  });
-}
-
-bool CVstEditorBase::ForwardKey(UINT vk, bool up) {
-  const bool wasDown = (m_keyState[vk & 0xFF] & 0x80) != 0;
-  // Our own keyboard state: the keys the host forwarded, down or up.
-  std::array<BYTE, 256> now = m_keyState;
-  if (vk) now[vk & 0xFF] = up ? 0 : 0x80;
-  int changed = -1;
-  for (int k = 0; k < 256; ++k)
-    if ((now[static_cast<size_t>(k)] ^ m_keyState[static_cast<size_t>(k)]) & 0x80) changed = k;
-  m_keyState = now;
-  if (!m_wnd || !m_wnd->GetSynth()) return false;
-  if (m_wnd->HasHandledOwnKeys() && m_wnd->GetWnd()->HasFocus()) return false;
-  if (vk == 0) {
-    if (changed <= 0) return false;
-    vk = static_cast<UINT>(changed);
-  }
-  CSynth* synth = m_wnd->GetSynth();
-  bool used = false;
-  OnUiThread([&] {
-    used = up ? synth->OnKeyUp(vk, 1, vk | 0x4000) : synth->OnKeyDown(vk, 1, wasDown ? (vk | 0x4000) : vk);
-  });
-  return used;
-}
-
-UINT CVstEditorBase::MapHostKey(char16_t key, std::int16_t keyCode, std::int16_t, const CString& hostName) {
+UINT CVst3Editor::MapHostKey(char16_t key, std::int16_t keyCode, std::int16_t, const CString& hostName) {
   if (hostName == "Bitwig Studio") return static_cast<UINT>(static_cast<std::uint16_t>(keyCode));
   if (key != 0) {
     const unsigned v = KeyScan(static_cast<unsigned char>(key & 0xFF));
@@ -163,9 +62,9 @@ UINT CVstEditorBase::MapHostKey(char16_t key, std::int16_t keyCode, std::int16_t
 
 // --- CVst3Editor ---
 
-CVst3Editor::CVst3Editor(CVst3Plugin* plugin, ISchematicWindow* wnd, CInstCustom* topModule, float zoom, bool hostMayResize,
+CVst3Editor::CVst3Editor(CVst3Plugin* plugin, std::unique_ptr<wb::IProductEditor> window, bool hostMayResize,
                          const CString& hostName)
-    : CVstEditorBase(wnd, topModule, zoom), m_plugin(plugin), m_hostMayResize(hostMayResize), m_hostName(hostName) {
+    : m_plugin(plugin), m_window(std::move(window)), m_hostMayResize(hostMayResize), m_hostName(hostName) {
   int w = 0, h = 0;
   GetEditorSize(w, h);
   m_rect = vst3::ViewRect{0, 0, w, h};
@@ -207,7 +106,7 @@ vst3::tresult CVst3Editor::attached(void* parent, vst3::FIDString) {
   try {
     m_parent = reinterpret_cast<std::uintptr_t>(parent);
     if (m_plugin) m_plugin->EditorAttached(this);
-    ReparentInto(m_parent);
+    m_window->ReparentInto(m_parent);
     int w = 0, h = 0;
     GetEditorSize(w, h);
     m_rect = vst3::ViewRect{0, 0, w, h};
@@ -221,7 +120,7 @@ vst3::tresult CVst3Editor::removed() {
   try {
     m_parent = 0;
     if (m_plugin) m_plugin->EditorRemoved(this);
-    RestoreToDesktop();
+    m_window->RestoreToDesktop();
     return vst3::kResultOk;
   } catch (...) {
     return vst3::kInternalError;
@@ -232,7 +131,7 @@ vst3::tresult CVst3Editor::onWheel(float) { return vst3::kResultFalse; }
 
 vst3::tresult CVst3Editor::onKeyDown(vst3::char16 key, vst3::int16 keyCode, vst3::int16 modifiers) {
   try {
-    return ForwardKey(MapHostKey(key, keyCode, modifiers, m_hostName), false) ? vst3::kResultTrue : vst3::kResultFalse;
+    return m_window->ForwardKey(MapHostKey(key, keyCode, modifiers, m_hostName), false) ? vst3::kResultTrue : vst3::kResultFalse;
   } catch (...) {
     return vst3::kResultFalse;
   }
@@ -240,7 +139,7 @@ vst3::tresult CVst3Editor::onKeyDown(vst3::char16 key, vst3::int16 keyCode, vst3
 
 vst3::tresult CVst3Editor::onKeyUp(vst3::char16 key, vst3::int16 keyCode, vst3::int16 modifiers) {
   try {
-    return ForwardKey(MapHostKey(key, keyCode, modifiers, m_hostName), true) ? vst3::kResultTrue : vst3::kResultFalse;
+    return m_window->ForwardKey(MapHostKey(key, keyCode, modifiers, m_hostName), true) ? vst3::kResultTrue : vst3::kResultFalse;
   } catch (...) {
     return vst3::kResultFalse;
   }
@@ -256,7 +155,7 @@ vst3::tresult CVst3Editor::onSize(vst3::ViewRect* newSize) {
   if (!newSize) return vst3::kResultOk;
   try {
     m_inSize = true;
-    Resize(newSize->right - newSize->left, newSize->bottom - newSize->top);
+    m_window->Resize(newSize->right - newSize->left, newSize->bottom - newSize->top);
     // The view rectangle follows the window (the panel keeps its size until panels resize).
     m_rect = vst3::ViewRect{0, 0, newSize->right - newSize->left, newSize->bottom - newSize->top};
     m_inSize = false;

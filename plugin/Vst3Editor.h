@@ -4,55 +4,31 @@
 // the editor is open and back to the desktop, hidden, when it closes; it reports and changes the
 // editor size and passes the host's keys to the engine.
 //
-// CVstEditorBase holds what does not depend on the VST 3 interfaces; CVst3Editor is the IPlugView.
+// The window is driven through its face (startup/ProductEditor.h): the view keeps only what the
+// VST 3 interfaces ask, the host's key codes and the resize requests.
 //
 // Threads: the host calls the view on its UI thread; the window belongs to the plug-in's own UI
 // thread, so every step that touches the window runs there (posted and waited for) and the view
 // never waits for it while holding the global engine mutex.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
+#include "startup/ProductEditor.h"
 #include "vst3/Interfaces.h"
 
-class CInstCustom;
-class ISchematicWindow;
-class CSynth;
 class CVst3Plugin;
 
-class CVstEditorBase {
+class CVst3Editor final : public vst3::IPlugView {
  public:
-  CVstEditorBase(ISchematicWindow* wnd, CInstCustom* topModule, float zoom) : m_wnd(wnd), m_topModule(topModule), m_zoom(zoom) {}
-  virtual ~CVstEditorBase() = default;
-
-  // Front-panel size x zoom, truncated.
-  void GetEditorSize(int& width, int& height) const;
-  // Moves the window into the native parent and shows it; false without a window.
-  bool ReparentInto(std::uintptr_t parent);
-  // Renders once more, hides the window and gives it back to the desktop.
-  void RestoreToDesktop();
-  void Resize(int width, int height);
-  // A key of the host for the engine's keyboard listeners; true when one used it.
-  bool ForwardKey(UINT vk, bool up);
-  // The host's key event as a Windows virtual key (the host's name decides, see the .cpp).
-  static UINT MapHostKey(char16_t key, std::int16_t keyCode, std::int16_t modifiers, const CString& hostName);
-
- protected:
-  ISchematicWindow* m_wnd;
-  CInstCustom* m_topModule;
-  float m_zoom;
-  std::array<BYTE, 256> m_keyState{};
-};
-
-class CVst3Editor : public vst3::IPlugView, public CVstEditorBase {
- public:
-  CVst3Editor(CVst3Plugin* plugin, ISchematicWindow* wnd, CInstCustom* topModule, float zoom, bool hostMayResize,
+  // The view of the product's window (its editor never null).
+  CVst3Editor(CVst3Plugin* plugin, std::unique_ptr<wb::IProductEditor> window, bool hostMayResize,
               const CString& hostName);
-  ~CVst3Editor() override;
+  ~CVst3Editor();
 
   vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
   vst3::uint32 addRef() override;
@@ -74,9 +50,15 @@ class CVst3Editor : public vst3::IPlugView, public CVstEditorBase {
   // The engine asks the host for the editor size (ignored while onSize runs or without a frame).
   void RequestResize();
   const vst3::ViewRect& GetRequestedRect() const { return m_requested; }
+  // Front-panel size x zoom, truncated.
+  void GetEditorSize(int& width, int& height) const { m_window->GetEditorSize(width, height); }
+
+  // The host's key event as a Windows virtual key (the host's name decides, see the .cpp).
+  static UINT MapHostKey(char16_t key, std::int16_t keyCode, std::int16_t modifiers, const CString& hostName);
 
  private:
   CVst3Plugin* m_plugin;
+  std::unique_ptr<wb::IProductEditor> m_window;
   std::atomic<vst3::uint32> m_refCount{1};
   vst3::ViewRect m_rect{};
   vst3::ViewRect m_requested{};

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/CodePage.h"
+#include "startup/ProductEngine.h"
 
 namespace wb {
 
@@ -143,7 +144,7 @@ void CVst3Bus::Fill(vst3::MediaType type, vst3::BusDirection direction, vst3::Bu
 }
 
 std::vector<std::unique_ptr<CVst3Bus>> MakeAudioBuses(const std::vector<CString>& channelNames, int auxCount) {
-  const int total = std::min(static_cast<int>(channelNames.size()), kMaxHostAudioChannels);
+  const int total = std::min(static_cast<int>(channelNames.size()), kMaxHostChannels);
   const int mainChannels = std::max(total - std::max(auxCount, 0), 0);
   std::vector<std::unique_ptr<CVst3Bus>> buses;
   auto addRange = [&](int first, int end, bool aux) {

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/AudioOutputProcessing.h"
 #include "platform/CString.h"
 #include "vst3/Types.h"
 

@@ -3,10 +3,10 @@
 // mapping, plus IVstPlugin, through which its engine talks back to it. The factory makes one for
 // every plug-in instance.
 //
-// Construction builds an engine (CSynth) from the schematic embedded in the library, links the top
-// module's outer connectors to host components and rebuilds the audio; a schematic that cannot
-// be loaded leaves a plug-in without engine, buses or parameters that says why in its log and
-// renders nothing. initialize makes the buses, the unit, the program list and the parameters
+// Construction builds the product's engine (startup/ProductEngine.h) from the schematic embedded
+// in the library, which links the top module's outer connectors to host components and rebuilds
+// the audio; a schematic that cannot be loaded leaves a plug-in without engine, buses or
+// parameters that says why in its log and renders nothing. initialize makes the buses, the unit, the program list and the parameters
 // (Vst3Controller.cpp); process passes transport, parameter changes and events to the engine and
 // renders the block in pieces split at the events (Vst3Processor.cpp); the state is the preset
 // manager's chunk of all programs.
@@ -25,18 +25,14 @@
 
 #include "engine/VstPlugin.h"
 #include "platform/CString.h"
-#include "plugin/Vst3HostLink.h"
 #include "plugin/Vst3Parameters.h"
 #include "plugin/Vst3Restart.h"
+#include "startup/ProductEngine.h"
 #include "vst3/Interfaces.h"
 
-class CArchive;
 class CFile;
-class CInst;
 class CInstCustom;
-class CInstVst3AuxChannels;
 class CMidiMessage;
-class ISchematicWindow;
 class CSynth;
 class CVst3Editor;
 
@@ -169,18 +165,18 @@ class CVst3Plugin : public wb::CVst3ComponentSide,
   void SetLatency(int samples) override;
 
   // --- own ---
-  CSynth* GetEngine() const { return m_engine; }
-  CInstCustom* GetTopModule() const { return m_topModule; }
+  // The product's engine and top module (null without an engine), for the tests.
+  CSynth* GetEngine() const { return m_product ? m_product->Engine() : nullptr; }
+  CInstCustom* GetTopModule() const { return m_product ? m_product->TopModule() : nullptr; }
   // Why the schematic could not be loaded; empty after a good load.
   const CString& GetLoadError() const { return m_loadError; }
-  const wb::CHostLinks& GetHostLinks() const { return m_links; }
+  // The host channels and MIDI components of the engine (none without an engine).
+  const wb::CHostLinks& GetHostLinks() const;
   // The preset manager the schematic names (the item path after the top module); the plug-in's
   // programs, host parameters and state come from it. Set before initialize.
   void SetPresetManager(wb::IPluginPresets* presets);
   wb::IPluginPresets* GetPresetManager() const { return m_presets; }
   bool IsInEdit() const { return m_inEdit.load(std::memory_order_acquire); }
-  // The schematic window made hidden with the engine (null without an engine or a UI thread).
-  ISchematicWindow* GetSchematicWnd() const { return m_schematicWnd; }
   // The editor view while the host has it attached (engine-side resize requests reach it).
   void EditorAttached(CVst3Editor* view);
   void EditorRemoved(CVst3Editor* view);
@@ -199,6 +195,8 @@ class CVst3Plugin : public wb::CVst3ComponentSide,
   static CMidiMessage MidiEmulationMessage(vst3::ParamID index, double value);
   // The MIDI message of a host event; an empty message for an event that is no note.
   static CMidiMessage EventToMidi(const vst3::Event& event);
+  // The transport of the host's process context.
+  static wb::CHostTransport TransportOf(const vst3::ProcessContext& context);
   // The host event of an engine MIDI message; false for a kind the host is not sent.
   static bool MidiToEvent(const CMidiMessage& message, vst3::Event& event);
 
@@ -209,15 +207,9 @@ class CVst3Plugin : public wb::CVst3ComponentSide,
   virtual void DeliverMidi(const CMidiMessage& message);
 
  private:
-  // The hidden schematic window of the engine, on the UI thread; and its end, before the engine's.
-  void CreateSchematicWnd();
-  void DestroySchematicWnd();
-  void LoadSchematic(CArchive& ar);
   void Build(CFile* schematic);
   void MakeBuses();
   void MakeParameters();
-  void ApplyTransport(const vst3::ProcessContext& context);
-  void HandTransportToSequencer(const vst3::ProcessContext& context, int frames);
   void ApplyParameterChanges(vst3::IParameterChanges& changes);
   // Gives every preset parameter (and the program-change parameter) the manager's values.
   void RefreshParameterValues();
@@ -228,24 +220,17 @@ class CVst3Plugin : public wb::CVst3ComponentSide,
   std::atomic<vst3::uint32> m_refCount{1};
   std::atomic<bool> m_initialised{false};
   std::vector<vst3::Event> m_outputEvents;  // the audio thread's
-  CSynth* m_engine = nullptr;
-  CInstCustom* m_topModule = nullptr;
-  ISchematicWindow* m_schematicWnd = nullptr;  // owned; made and deleted on the UI thread
   std::atomic<CVst3Editor*> m_attachedEditor{nullptr};
   CString m_hostName;
-  CInstVst3AuxChannels* m_auxChannels = nullptr;  // the first of its type in the schematic, or null
   std::atomic<bool> m_inEdit{false};
   std::atomic<int> m_latency{0};
+  // The engine with its window; null when the schematic could not be loaded.
+  std::unique_ptr<wb::IProductEngine> m_product;
   // The host's channels for the current piece of a block (the audio thread's). The output array
   // holds every channel the engine's host output has, those after the 64th left null (skipped).
-  void* m_inputPointers[kMaxHostAudioChannels] = {};
+  void* m_inputPointers[wb::kMaxHostChannels] = {};
   std::vector<void*> m_outputPointers;
   std::vector<float> m_silence;  // read by input channels the host does not give
-  std::atomic<bool> m_soundResetPending{false};
-  bool m_lastPlaying = false;  // the audio thread's
-  std::atomic<bool> m_tempoRecompute{false};
-  double m_lastTempo = 0.0;  // the audio thread's
-  wb::CHostLinks m_links;
   wb::IPluginPresets* m_presets = nullptr;
   CString m_loadError;
 

@@ -4,18 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/host/InstVst3AuxChannels.h"
-#include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
-#include "engine/HostTransport.h"
-#include "engine/PlayStateNotifier.h"
 #include "engine/PluginPresets.h"
-#include "engine/Sequencer.h"
-#include "engine/Synth.h"
-#include "model/TimedEventQueue.h"
 #include "model/values/MidiMessage.h"
 #include "plugin/HostCall.h"
 #include "plugin/Vst3Plugin.h"
+#include "startup/ProductEngine.h"
 
 namespace {
 
@@ -150,18 +144,8 @@ vst3::tresult CVst3Plugin::activateBus(vst3::MediaType type, vst3::BusDirection 
     if (!buses || index < 0 || static_cast<size_t>(index) >= buses->size()) return vst3::kInvalidArgument;
     (*buses)[static_cast<size_t>(index)]->active.store(state != 0, std::memory_order_relaxed);
     // An auxiliary audio bus (at or after the main ones) tells the aux-channels component which of
-    // its channels the host uses; the buses are pairs of channels.
-    if (type == vst3::kAudio && m_auxChannels) {
-      const bool outputSide = dir == vst3::kOutput;
-      const int channels = outputSide ? m_links.OutputChannelCount() : m_links.InputChannelCount();
-      const int aux = outputSide ? m_auxChannels->GetAuxOutputCount() : m_auxChannels->GetAuxInputCount();
-      const int mainBuses = (std::max(channels - aux, 0) + 1) / 2;
-      if (index >= mainBuses) {
-        const int channel = (index - mainBuses) * 2;
-        m_auxChannels->SetBusActive(outputSide, channel, state != 0);
-        if (channel + 1 < channels) m_auxChannels->SetBusActive(outputSide, channel + 1, state != 0);
-      }
-    }
+    // its channels the host uses.
+    if (type == vst3::kAudio && m_product) m_product->ActivateAudioBus(dir == vst3::kOutput, index, state != 0);
     return vst3::kResultOk;
   });
 }
@@ -169,15 +153,14 @@ vst3::tresult CVst3Plugin::activateBus(vst3::MediaType type, vst3::BusDirection 
 vst3::tresult CVst3Plugin::setActive(vst3::TBool state) {
   return wb::HostCall("setActive", vst3::kInternalError, [&] {
     m_active.store(state != 0, std::memory_order_relaxed);
-    if (m_engine) m_engine->Phases().GetEventQueue()->SetAudioDriven(state != 0);
-    if (state) m_soundResetPending.store(true, std::memory_order_relaxed);
+    if (m_product) m_product->SetActive(state != 0);
     return vst3::kResultOk;
   });
 }
 
 vst3::tresult CVst3Plugin::GetProcessorState(vst3::IBStream* stream) {
   return wb::HostCall("getState", vst3::kResultFalse, [&] {
-    if (!stream || !m_topModule || !m_presets || m_presets->GetProgramCount() < 1) return vst3::kResultFalse;
+    if (!stream || !m_product || !m_presets || m_presets->GetProgramCount() < 1) return vst3::kResultFalse;
     // The programs are read whole, between the audio thread's parameter changes.
     std::vector<BYTE> chunk;
     {
@@ -197,7 +180,7 @@ vst3::tresult CVst3Plugin::GetProcessorState(vst3::IBStream* stream) {
 
 vst3::tresult CVst3Plugin::SetProcessorState(vst3::IBStream* stream) {
   return wb::HostCall("setState", vst3::kResultFalse, [&] {
-    if (!stream || !m_topModule || !m_presets || m_presets->GetProgramCount() < 1) return vst3::kResultFalse;
+    if (!stream || !m_product || !m_presets || m_presets->GetProgramCount() < 1) return vst3::kResultFalse;
     BYTE prefix[4];
     if (!vst3::ReadExact(stream, prefix, 4)) return vst3::kResultFalse;
     const auto length = static_cast<vst3::int32>(prefix[0] | (prefix[1] << 8) | (prefix[2] << 16) |
@@ -263,17 +246,11 @@ vst3::tresult CVst3Plugin::setupProcessing(vst3::ProcessSetup& setup) {
       return vst3::kInvalidArgument;
     m_setup = setup;
     m_silence.assign(static_cast<size_t>(std::max(setup.maxSamplesPerBlock, 0)), 0.0f);
-    {
-      // Process-wide, like the other host transport values (see ApplyTransport): instances may
-      // be set up on several threads at once.
-      CSingleLock lock(&GlobalEngineMutex(), TRUE);
-      SetHostOffline(setup.processMode == vst3::kOffline);
-    }
+    // Process-wide, like the other host transport values: instances may be set up on several
+    // threads at once.
+    wb::SetProductOffline(setup.processMode == vst3::kOffline);
     const auto rate = static_cast<float>(setup.sampleRate);
-    if (m_engine && rate != m_engine->GetSampleRate()) {
-      m_engine->SetSampleRate(rate);
-      m_tempoRecompute.store(true, std::memory_order_relaxed);
-    }
+    if (m_product) m_product->SetSampleRate(rate);
     return vst3::kResultOk;
   });
 }
@@ -282,70 +259,25 @@ vst3::tresult CVst3Plugin::setProcessing(vst3::TBool) { return vst3::kNotImpleme
 
 vst3::uint32 CVst3Plugin::getTailSamples() { return vst3::kNoTail; }
 
-// The host transport values are process-wide (every engine of the process reads them and its
-// rendering moves the position on); they are set under the global engine mutex, as instances
-// may process on several threads at once, and told to their listeners in one pass per block.
-void CVst3Plugin::ApplyTransport(const vst3::ProcessContext& context) {
-  CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  AudioRoadOf(*m_engine).SetPlayPosition(static_cast<int>(static_cast<vst3::uint32>(context.projectTimeSamples)));
-  bool changed = false;
-  const bool playing = (context.state & vst3::kPlaying) != 0;
-  if (playing == m_lastPlaying) {
-    if (!playing && m_soundResetPending.load(std::memory_order_relaxed)) DeliverMidi({0xB0, 120, 0});
-  } else {
-    AudioRoadOf(*m_engine).GetPlayStateNotifier().SetPlaying(playing);
-    SetHostPlaying(playing);
-    changed = true;
-  }
-  m_lastPlaying = playing;
-  m_soundResetPending.store(false, std::memory_order_relaxed);
-
-  double tempo = m_lastTempo;
-  if (context.state & vst3::kTempoValid) {
-    tempo = context.tempo;
-    SetHostTempo(tempo);
-    changed = true;
-  }
-  if (tempo != m_lastTempo || std::isnan(tempo) || std::isnan(m_lastTempo) ||
-      m_tempoRecompute.load(std::memory_order_relaxed)) {
-    if (std::isfinite(context.sampleRate) && context.sampleRate > 0.0)
-      AudioRoadOf(*m_engine).SetBeatsPerSample(tempo / (context.sampleRate * 60.0));
-    m_lastTempo = tempo;
-  }
-  if (context.state & vst3::kProjectTimeMusicValid) {
-    SetHostProjectTime(context.projectTimeMusic);
-    changed = true;
-  }
-  if (context.state & vst3::kBarPositionValid) {
-    SetHostBarStart(context.barPositionMusic);
-    changed = true;
-  }
-  if (context.state & vst3::kTimeSigValid) {
-    SetHostTimeSigDenominator(context.timeSigDenominator);
-    SetHostTimeSigNumerator(context.timeSigNumerator);
-    changed = true;
-  }
-  if (changed) NotifyHostTimeListeners();
-}
-
-// The sequencer follows the host: what this process call hands over, for the whole block.
-void CVst3Plugin::HandTransportToSequencer(const vst3::ProcessContext& context, int frames) {
-  CSequencer* sequencer = m_engine->GetSequencer();
-  if (!sequencer) return;
-  SeqHostTransport t;
+wb::CHostTransport CVst3Plugin::TransportOf(const vst3::ProcessContext& context) {
+  wb::CHostTransport t;
   t.playing = (context.state & vst3::kPlaying) != 0;
-  t.positionSamples = context.projectTimeSamples;
-  if (context.state & vst3::kTempoValid) t.tempo = context.tempo;
-  if (context.state & vst3::kTimeSigValid) {
-    t.numerator = context.timeSigNumerator;
-    t.denominator = context.timeSigDenominator;
-  }
+  t.tempoValid = (context.state & vst3::kTempoValid) != 0;
+  t.projectTimeMusicValid = (context.state & vst3::kProjectTimeMusicValid) != 0;
+  t.barPositionValid = (context.state & vst3::kBarPositionValid) != 0;
+  t.timeSigValid = (context.state & vst3::kTimeSigValid) != 0;
   t.cycleValid = (context.state & vst3::kCycleValid) != 0;
   t.cycleActive = (context.state & vst3::kCycleActive) != 0;
-  t.cycleStartBeats = context.cycleStartMusic;
-  t.cycleEndBeats = context.cycleEndMusic;
-  CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  sequencer->BeginHostBlock(t, frames);
+  t.sampleRate = context.sampleRate;
+  t.projectTimeSamples = context.projectTimeSamples;
+  t.tempo = context.tempo;
+  t.projectTimeMusic = context.projectTimeMusic;
+  t.barPositionMusic = context.barPositionMusic;
+  t.timeSigNumerator = context.timeSigNumerator;
+  t.timeSigDenominator = context.timeSigDenominator;
+  t.cycleStartMusic = context.cycleStartMusic;
+  t.cycleEndMusic = context.cycleEndMusic;
+  return t;
 }
 
 void CVst3Plugin::ApplyParameterChanges(vst3::IParameterChanges& changes) {
@@ -361,7 +293,7 @@ void CVst3Plugin::ApplyParameterChanges(vst3::IParameterChanges& changes) {
     const vst3::ParamID id = queue->getParameterId();
     if (id & kPresetParameterBit) {
       wb::CVst3Parameter* parameter = FindParameter(id);
-      if (!m_topModule || !m_presets || !parameter) continue;
+      if (!m_product || !m_presets || !parameter) continue;
       wb::EditClaim claim(m_inEdit);
       if (!claim.Claimed()) continue;
       parameter->SetNormalized(value);
@@ -375,7 +307,7 @@ void CVst3Plugin::ApplyParameterChanges(vst3::IParameterChanges& changes) {
 }
 
 void CVst3Plugin::DeliverMidi(const CMidiMessage& message) {
-  if (m_engine && message.GetLength() > 0) m_engine->Host().OnHostMidiIn(message);
+  if (m_product && message.GetLength() > 0) m_product->HostMidiIn(message);
 }
 
 void CVst3Plugin::ZeroOutputs(vst3::ProcessData& data, int offset, int count) {
@@ -395,7 +327,7 @@ void CVst3Plugin::ZeroOutputs(vst3::ProcessData& data, int offset, int count) {
 // skipped.
 void CVst3Plugin::RenderBlock(vst3::ProcessData& data, int offset, int count) {
   if (count <= 0) return;
-  if (!m_engine) {
+  if (!m_product) {
     ZeroOutputs(data, offset, count);
     return;
   }
@@ -404,28 +336,32 @@ void CVst3Plugin::RenderBlock(vst3::ProcessData& data, int offset, int count) {
   auto gather = [](vst3::AudioBusBuffers* buses, vst3::int32 busCount, size_t declared, int channels, void** into,
                    void* missing) {
     int n = 0;
-    const int limit = std::min(channels, kMaxHostAudioChannels);
+    const int limit = std::min(channels, wb::kMaxHostChannels);
     for (vst3::int32 b = 0; buses && b < busCount && static_cast<size_t>(b) < declared && n < limit; ++b)
       for (int c = 0; c < buses[b].numChannels && n < limit; ++c, ++n)
         into[n] = buses[b].channelBuffers32 && buses[b].channelBuffers32[c] ? buses[b].channelBuffers32[c] : missing;
     for (int k = n; k < limit; ++k) into[k] = missing;
   };
-  gather(data.inputs, data.numInputs, m_audioInputs.size(), m_links.InputChannelCount(), m_inputPointers,
+  const wb::CHostLinks& links = GetHostLinks();
+  gather(data.inputs, data.numInputs, m_audioInputs.size(), links.InputChannelCount(), m_inputPointers,
          m_silence.data());
-  gather(data.outputs, data.numOutputs, m_audioOutputs.size(), m_links.OutputChannelCount(), m_outputPointers.data(),
+  gather(data.outputs, data.numOutputs, m_audioOutputs.size(), links.OutputChannelCount(), m_outputPointers.data(),
          nullptr);
-  m_engine->ProcessBlock(m_inputPointers, m_outputPointers.data(), offset, count, true);
+  m_product->Render(m_inputPointers, m_outputPointers.data(), offset, count);
 }
 
 vst3::tresult CVst3Plugin::process(vst3::ProcessData& data) {
   return wb::HostCall("process", vst3::kResultOk, [&] {
-    if (data.processContext && m_engine) ApplyTransport(*data.processContext);
+    const bool transport = data.processContext && m_product;
+    const wb::CHostTransport context = transport ? TransportOf(*data.processContext) : wb::CHostTransport();
+    if (transport) m_product->ApplyTransport(context, [this](const CMidiMessage& message) { DeliverMidi(message); });
     if (data.inputParameterChanges) ApplyParameterChanges(*data.inputParameterChanges);
 
     // A block of another sample size than the one set up is not rendered.
     const bool render = data.symbolicSampleSize == vst3::kSample32;
     const int count = std::max(data.numSamples, 0);
-    if (data.processContext && m_engine && render) HandTransportToSequencer(*data.processContext, count);
+    // The sequencer follows the host: what this process call hands over, for the whole block.
+    if (transport && render) m_product->HandTransportToSequencer(context, count);
     int position = 0;
     vst3::IEventList* events = data.inputEvents;
     const vst3::int32 eventCount = events ? events->getEventCount() : 0;
@@ -453,7 +389,7 @@ vst3::tresult CVst3Plugin::process(vst3::ProcessData& data) {
 // --- IVstPlugin: MIDI to the host and the latency ---
 
 void CVst3Plugin::SendMidiOut(const CMidiMessage& message) {
-  if (!m_links.midiOut) return;
+  if (!GetHostLinks().midiOut) return;
   vst3::Event event{};
   if (MidiToEvent(message, event)) m_outputEvents.push_back(event);
 }

@@ -41,7 +41,8 @@ import sys
 #   editor        the schematic editor: its items, actions, controls, view and window
 #   toolbox, codeedit  the toolbox and the code editors, on the editor (each meets the window
 #                 through an interface the editor declares: editor/window/SchematicToolbox.h)
-# On top: the VST 3 wrapper (plugin/), the command-line tools, the benchmarks and the tests.
+# On top: the VST 3 wrapper (plugin/), which meets the rest only through the faces of
+# PLUGIN_FACES, the command-line tools, the benchmarks and the tests.
 BELOW_CORE = ['platform', 'util']
 CODE = BELOW_CORE + ['code']
 ASM = CODE + ['compiler/asm']
@@ -72,7 +73,7 @@ RULES = {
     'editor': EDITOR,
     'toolbox': EDITOR + ['toolbox'],
     'codeedit': EDITOR + ['codeedit'],
-    'plugin': CORE + VST3 + ['startup', 'plugin'],
+    'plugin': ['platform'] + VST3 + ['plugin'],
     'tools': CORE + EDITORS + ['startup', 'tools'],
     'bench': CORE + EDITORS + VST3 + ['startup', 'plugin', 'bench', 'tests'],
     'tests': CORE + EDITORS + VST3 + ['startup', 'plugin', 'tools', 'tests'],
@@ -97,15 +98,27 @@ MODEL_ENGINE_INTERFACES = [
     'engine/GlobalEngineMutex.h',
     'engine/CodeCache.h',
 ]
-# The plug-in meets the editors through the schematic window's face and the window's creation
-# (editor/window/SchematicWindow.h), never the window class or the toolbox.
-PLUGIN_EDITOR_INTERFACES = [
-    'editor/window/SchematicWindow.h',
-    'editor/window/SchematicToolbox.h',
+# The VST 3 wrapper meets the rest through these faces, never the engine object, a component, the
+# component model or the editors: the product's engine that the wrapper makes per instance (its
+# build from the embedded schematic, render, transport, host links, aux channels, latency), the
+# editor view's window, the engine's calls back to the wrapper (IVstPlugin), the preset manager as
+# the wrapper sees it (IPluginPresets: programs, parameters, the state chunk), the engines' lock,
+# the MIDI message that crosses both ways, the library's start-up with the product's header, and
+# the sub-category texts the factory reports.
+PLUGIN_FACES = [
+    'startup/ProductEngine.h',
+    'startup/ProductEditor.h',
+    'engine/VstPlugin.h',
+    'engine/PluginPresets.h',
+    'engine/GlobalEngineMutex.h',
+    'model/values/MidiMessage.h',
+    'startup/Vst3App.h',
+    'startup/PluginHeader.h',
+    'engine/PluginCategories.h',
 ]
 HEADERS = {
     'model': MODEL_ENGINE_INTERFACES,
-    'plugin': PLUGIN_EDITOR_INTERFACES,
+    'plugin': PLUGIN_FACES,
 }
 
 # Headers that only some folders or files may include (besides the header's own folder): the

@@ -11,6 +11,7 @@
 #include "platform/RunMode.h"
 #include "platform/WindowBackend.h"
 #include "plugin/Vst3Editor.h"
+#include "startup/ProductEditor.h"
 #include "tests/support/CodeEditorsInstalled.h"
 #include "tests/support/TestKinds.h"
 #include "tests/support/Vst3Host.h"
@@ -44,7 +45,7 @@ TEST(Vst3Editor, HostKeysBecomeVirtualKeys) {
       {"Some Host", 0, 130, 0x32},       // the ASCII range of key codes
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CVstEditorBase::MapHostKey(c.key, static_cast<std::int16_t>(c.keyCode), 0, c.host), c.vk)
+    EXPECT_EQ(CVst3Editor::MapHostKey(c.key, static_cast<std::int16_t>(c.keyCode), 0, c.host), c.vk)
         << c.host << " " << static_cast<int>(c.key) << " " << c.keyCode;
 }
 
@@ -63,7 +64,7 @@ TEST(Vst3Editor, SizeTypeAndResizeWithoutAWindow) {
   wbtest::Schematic s;
   auto* top = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0)));
   top->Resize(Gdiplus::SizeF(32, 4));  // 30 units wide
-  auto* view = new CVst3Editor(nullptr, nullptr, top, 8, true, "Some Host");
+  auto* view = new CVst3Editor(nullptr, wb::CreateProductEditor(nullptr, top, 8), true, "Some Host");
   int w = 0, h = 0;
   view->GetEditorSize(w, h);
   EXPECT_EQ(w, 240);
@@ -112,7 +113,7 @@ TEST(Vst3Editor, HostResizeKeepsTheWindowsPlace) {
     ASSERT_TRUE(parent.Create(RECT{0, 0, 400, 300}, nullptr, 0, true));
     CSchematicWnd wnd;
     ASSERT_TRUE(wnd.Create(RECT{5, 7, 85, 39}, &parent, 0, true));
-    auto* view = new CVst3Editor(nullptr, &wnd, top, 8, true, "Some Host");
+    auto* view = new CVst3Editor(nullptr, wb::CreateProductEditor(&wnd, top, 8), true, "Some Host");
     for (const vst3::ViewRect& size : {vst3::ViewRect{0, 0, 120, 60}, vst3::ViewRect{0, 0, 120, 60}}) {
       vst3::ViewRect asked = size;
       EXPECT_EQ(view->onSize(&asked), vst3::kResultOk);

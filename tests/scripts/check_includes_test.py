@@ -69,9 +69,17 @@ class IncludeRules(unittest.TestCase):
             ('editor/controls/A.cpp', 'codeedit/CodeDialogs.h', 'codeedit'),
             ('toolbox/A.cpp', 'codeedit/CodeEditors.h', 'codeedit'),
             ('codeedit/A.cpp', 'toolbox/Toolbox.h', 'toolbox'),
-            # the plug-in sees of the editors only the window's face
+            # the plug-in meets the rest through its faces only: no editor, component, engine
+            # object, component model or other start-up header
             ('plugin/A.cpp', 'editor/controls/PopupMenu.h', 'editor'),
+            ('plugin/A.cpp', 'editor/window/SchematicWindow.h', 'editor'),
             ('plugin/A.cpp', 'codeedit/DialogWindows.h', 'codeedit'),
+            ('plugin/A.cpp', 'components/host/InstVst3AuxChannels.h', 'components'),
+            ('plugin/A.cpp', 'engine/Synth.h', 'engine'),
+            ('plugin/A.cpp', 'engine/AudioRoad.h', 'engine'),
+            ('plugin/A.cpp', 'model/InstCustom.h', 'model'),
+            ('plugin/A.cpp', 'startup/ProductWindow.h', 'startup'),
+            ('plugin/A.cpp', 'util/StringUtils.h', 'util'),
         ]
         for source, header, refused in cases:
             with self.subTest(source=source, header=header):
@@ -89,8 +97,9 @@ class IncludeRules(unittest.TestCase):
             'look/A.cpp': includes('model/Inst.h', 'catalogue/ConnectorTypes.h', 'model/values/PaintTool.h'),
             'components/logic/A.cpp': includes('look/StyleTable.h', 'engine/Synth.h', 'ruby/RubyEval.h'),
             'engine/A.cpp': includes('model/Inst.h', 'catalogue/ComponentCreators.h', 'compiler/asm/Assembler.h'),
-            'plugin/A.cpp': includes('startup/Vst3App.h', 'vst3/Interfaces.h', 'components/logic/X.h',
-                                    'editor/window/SchematicWindow.h'),
+            'plugin/A.cpp': includes('startup/ProductEngine.h', 'startup/ProductEditor.h', 'engine/VstPlugin.h',
+                                    'engine/PluginPresets.h', 'model/values/MidiMessage.h', 'startup/Vst3App.h',
+                                    'vst3/Interfaces.h', 'platform/CString.h'),
             'toolbox/A.cpp': includes('editor/window/SchematicToolbox.h', 'editor/items/ItemHandle.h'),
             'codeedit/A.cpp': includes('editor/controls/Menu.h'),
             'startup/ExportedProgram.cpp': includes('editor/window/SchematicWnd.h'),
