@@ -613,19 +613,13 @@ void CEditReplaceDlg::NotFound() { Say(3300, m_text.GetString()); }
 bool CEditReplaceDlg::OnButton(int id) {
   ReadFields();
   switch (id) {
-    case 3206:
+    case 3206:  // Find Next: past the match shown
+    case 3203:  // Replace: the match shown, then the next one
       if (m_found) {
-        ++m_foundAt.ch;
-        m_found = HighlightNext();
-      } else {
-        m_foundAt = m_current;
-        m_found = HighlightNext();
-        if (!m_found) NotFound();
-      }
-      return false;
-    case 3203:
-      if (m_found) {
-        ReplaceFound();
+        if (id == 3203)
+          ReplaceFound();
+        else
+          ++m_foundAt.ch;
         m_found = HighlightNext();
       } else {
         m_foundAt = m_current;

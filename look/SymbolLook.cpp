@@ -141,32 +141,37 @@ void SetupEditPrimitiveSymbol(CPrimitiveSymbol* symbol, int type, const CString&
   }
 }
 
-void SetupInOutPrimitiveSymbol(CPrimitiveSymbol* symbol, int outputType, int kind, const CString& name,
-                               float width) {
+namespace {
+
+constexpr int kNoPin = -1;
+
+// The in/out look: a body WIDTH wide with an input of INPUTTYPE and an output of OUTPUTTYPE
+// (kNoPin for none), and in the editor its background from LEFT, BACKGROUNDWIDTH wide.
+void SetupInOutLook(CPrimitiveSymbol* symbol, int inputType, int outputType, int kind, const CString& name,
+                    float width, float left, float backgroundWidth) {
   symbol->SetName(name);
   symbol->SetBody(Gdiplus::RectF(-1, 0, width, 2));
-  symbol->AddOutput(1, outputType, "", "");
+  if (inputType != kNoPin) symbol->AddInput(1, inputType, "", "");
+  if (outputType != kNoPin) symbol->AddOutput(1, outputType, "", "");
   if (EditorMode())
-    symbol->AddItem(new CGOInOutPrimitiveBackground(kind, name, Gdiplus::RectF(-1, 0, width - 1, 2)));
+    symbol->AddItem(new CGOInOutPrimitiveBackground(kind, name, Gdiplus::RectF(left, 0, backgroundWidth, 2)));
+}
+
+}  // namespace
+
+void SetupInOutPrimitiveSymbol(CPrimitiveSymbol* symbol, int outputType, int kind, const CString& name,
+                               float width) {
+  SetupInOutLook(symbol, kNoPin, outputType, kind, name, width, -1, width - 1);
 }
 
 void SetupInOutSinkPrimitiveSymbol(CPrimitiveSymbol* symbol, int inputType, int kind, const CString& name,
                                    float width) {
-  symbol->SetName(name);
-  symbol->SetBody(Gdiplus::RectF(-1, 0, width, 2));
-  symbol->AddInput(1, inputType, "", "");
-  if (EditorMode())
-    symbol->AddItem(new CGOInOutPrimitiveBackground(kind, name, Gdiplus::RectF(0, 0, width - 1, 2)));
+  SetupInOutLook(symbol, inputType, kNoPin, kind, name, width, 0, width - 1);
 }
 
 void SetupInOutPassPrimitiveSymbol(CPrimitiveSymbol* symbol, int inputType, int outputType, int kind,
                                    const CString& name, float width) {
-  symbol->SetName(name);
-  symbol->SetBody(Gdiplus::RectF(-1, 0, width, 2));
-  symbol->AddInput(1, inputType, "", "");
-  symbol->AddOutput(1, outputType, "", "");
-  if (EditorMode())
-    symbol->AddItem(new CGOInOutPrimitiveBackground(kind, name, Gdiplus::RectF(0, 0, width - 2, 2)));
+  SetupInOutLook(symbol, inputType, outputType, kind, name, width, 0, width - 2);
 }
 
 void SetupInlinePrimitiveSymbol(CPrimitiveSymbol* symbol, int inputType, int outputType, const CString& name,

@@ -74,6 +74,21 @@ std::unique_ptr<CCompiledCode> Assemble(const CString& assembler, int target) {
   return code;
 }
 
+// The one argument that is not an option, the DSP text's path: false for a second one.
+bool TakePath(const std::string& arg, std::string& path) {
+  if (!path.empty()) return false;
+  path = arg;
+  return true;
+}
+
+// Reads the DSP text at PATH into TEXT and translates it into ASSEMBLER: -1, or the status the
+// command ends with (2 without a path, 1 when it cannot be read or does not translate).
+int ReadAndTranslate(const std::string& path, std::string& text, CString& assembler) {
+  if (path.empty()) return 2;
+  if (!wb::tool::ReadSource(path, text)) return wb::tool::Fail("cannot read " + path);
+  return Translate(text, assembler) ? -1 : 1;
+}
+
 int RunTranslate(const std::vector<std::string>& args) {
   int target = CODE_TARGET_X64;
   std::string path;
@@ -81,17 +96,13 @@ int RunTranslate(const std::vector<std::string>& args) {
     if (args[i] == "--target") {
       target = wb::tool::TakeTargetOption(args, i);
       if (target == 0) return 2;
-    } else if (path.empty()) {
-      path = args[i];
-    } else {
+    } else if (!TakePath(args[i], path)) {
       return 2;
     }
   }
-  if (path.empty()) return 2;
   std::string text;
-  if (!wb::tool::ReadSource(path, text)) return wb::tool::Fail("cannot read " + path);
   CString assembler;
-  if (!Translate(text, assembler)) return 1;
+  if (const int status = ReadAndTranslate(path, text, assembler); status >= 0) return status;
   if (!Assemble(assembler, target)) return 1;
   std::string out = assembler.str();
   std::erase(out, '\r');
@@ -220,18 +231,14 @@ int RunDsp(const std::vector<std::string>& args) {
       InputValues values;
       if (!ParseInput(args[++i], name, values)) return wb::tool::Fail("bad --in value: " + args[i]);
       inputs[name] = values;
-    } else if (path.empty()) {
-      path = args[i];
-    } else {
+    } else if (!TakePath(args[i], path)) {
       return 2;
     }
   }
-  if (path.empty()) return 2;
-  std::string text;
-  if (!wb::tool::ReadSource(path, text)) return wb::tool::Fail("cannot read " + path);
   // The translation first, for its error report with the position in the text.
+  std::string text;
   CString assembler;
-  if (!Translate(text, assembler)) return 1;
+  if (const int status = ReadAndTranslate(path, text, assembler); status >= 0) return status;
 
   // A DSP code component in an engine, wired to an output that reads its stream outputs; the
   // engine links and renders it as it renders a schematic.

@@ -8,9 +8,26 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
+
+namespace {
+
+// Calls visit(path, isFolder) for each entry of the folder but "." and "..".
+void ForEachEntry(const std::string& folder, const std::function<void(const std::string&, bool)>& visit) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    visit(folder + "/" + name, entry->d_type == DT_DIR);
+  }
+  closedir(dir);
+}
+
+}  // namespace
 
 // One watched folder and its sub-folders on a thread of its own, stopped through an eventfd.
 class CDirectoryWatcherThread {
@@ -45,15 +62,9 @@ class CDirectoryWatcherThread {
     const int wd = inotify_add_watch(fd, folder.c_str(), kMask);
     if (wd < 0) return;
     m_folders[wd] = folder;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
-    while (const dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      const std::string path = folder + "/" + name;
-      if (entry->d_type == DT_DIR) Watch(fd, path);
-    }
-    closedir(dir);
+    ForEachEntry(folder, [&](const std::string& path, bool isFolder) {
+      if (isFolder) Watch(fd, path);
+    });
   }
 
   void Run() {
@@ -103,16 +114,10 @@ class CDirectoryWatcherThread {
   }
 
   void ReportContents(const std::string& folder) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
-    while (const dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      const std::string path = folder + "/" + name;
+    ForEachEntry(folder, [&](const std::string& path, bool isFolder) {
       m_owner.Report(CString(path.c_str()));
-      if (entry->d_type == DT_DIR) ReportContents(path);
-    }
-    closedir(dir);
+      if (isFolder) ReportContents(path);
+    });
   }
 
   CDirectoryWatcher& m_owner;

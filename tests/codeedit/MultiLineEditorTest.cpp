@@ -32,6 +32,13 @@ using wb::CMultiLineEditor;
 using wb::TextPosition;
 
 // An owner that colours DSP code as the DSP code component does and records what it hears.
+// A state holding TEXT.
+CMultiLineStateData Text(const char* text) {
+  CMultiLineStateData state;
+  state.m_text = text;
+  return state;
+}
+
 struct DspOwner : IMultiLineEditorOwner {
   std::vector<std::string> changes;
   int closed = 0;
@@ -51,8 +58,7 @@ struct DspOwner : IMultiLineEditorOwner {
 TEST(MultiLineEditor, TypingColoursAndMarksTheErrorLine) {
   DspOwner owner;
   CMultiLineEditor editor(&owner);
-  CMultiLineStateData start;
-  start.m_text = "streamin in;\r\nstreamout out;\r\nout = in;";
+  const CMultiLineStateData start = Text("streamin in;\r\nstreamout out;\r\nout = in;");
   editor.RestoreState(start);
   editor.Recolour();
   EXPECT_EQ(editor.Buffer().FindLineWithFlag(wb::kLineFlagError), -1);
@@ -135,8 +141,7 @@ TEST(MultiLineEditor, TypedWordsUndoAWordAtATime) {
 TEST(MultiLineEditor, KeysMoveTheCaretAndExtendTheSelection) {
   DspOwner owner;
   CMultiLineEditor editor(&owner);
-  CMultiLineStateData start;
-  start.m_text = "ab cd\r\n\tx";
+  const CMultiLineStateData start = Text("ab cd\r\n\tx");
   editor.RestoreState(start);
   editor.SetCursor({0, 0}, false);
   editor.OnKey(VK_RIGHT, true, false);  // a word right
@@ -192,8 +197,7 @@ TEST(MultiLineEditor, KeysMoveTheCaretAndExtendTheSelection) {
 TEST(MultiLineEditor, ClipboardCutCopyPasteAndDuplicate) {
   DspOwner owner;
   CMultiLineEditor editor(&owner);
-  CMultiLineStateData start;
-  start.m_text = "ab cd\r\nef";
+  const CMultiLineStateData start = Text("ab cd\r\nef");
   editor.RestoreState(start);
   // Ctrl+C and Ctrl+Insert copy the selection, line breaks as CR LF.
   editor.SetCursor({3, 0}, false);

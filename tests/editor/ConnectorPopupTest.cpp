@@ -24,19 +24,15 @@
 #include "platform/RunMode.h"
 #include "platform/WindowBackend.h"
 #include "platform/gdiplus/Gdiplus.h"
-#include "tests/support/TestKinds.h"
 #include "tests/support/HintReceiver.h"
+#include "tests/support/PlaceComponent.h"
+#include "tests/support/TestKinds.h"
 
 namespace {
 
 using Gdiplus::RectF;
 
-CInst* Place(CInstCustom* module, int typeId, float x, float y) {
-  const float position[2] = {x, y};
-  CInst* component = wb::CreateComponentChecked(typeId, module, position);
-  module->GetContents()->AddComponent(component);
-  return component;
-}
+using wb::test::Place;
 
 struct ConnectorPopup : ::testing::Test {
   ConnectorPopup() {

@@ -18,6 +18,7 @@
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/RunMode.h"
 #include "platform/WindowBackend.h"
+#include "tests/support/PlaceComponent.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -25,12 +26,7 @@ namespace {
 using Gdiplus::PointF;
 using Gdiplus::RectF;
 
-CInst* Place(CInstCustom* module, int typeId, float x, float y) {
-  const float position[2] = {x, y};
-  CInst* component = wb::CreateComponentChecked(typeId, module, position);
-  module->GetContents()->AddComponent(component);
-  return component;
-}
+using wb::test::Place;
 
 // A root module with a front panel, and two sub-modules whose panels lie on it: A below, B above,
 // overlapping where A's right part meets B's left part.

@@ -31,6 +31,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/RunMode.h"
+#include "tests/support/PlaceComponent.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/TestKinds.h"
 #include "tests/support/TestStreams.h"
@@ -42,11 +43,7 @@ using Gdiplus::RectF;
 using namespace ConnectorTypes;
 
 CInst* Place(CInstCustom* module, int typeId, float x, float y, const char* label = "") {
-  const float position[2] = {x, y};
-  CInst* component = wb::CreateComponentChecked(typeId, module, position);
-  module->GetContents()->AddComponent(component);
-  component->SetLabel(label);
-  return component;
+  return wb::test::PlaceLabelled(module, typeId, x, y, label);
 }
 
 CLink* Join(CInst* from, int output, CInst* to, int input) {

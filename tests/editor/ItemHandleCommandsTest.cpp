@@ -25,6 +25,7 @@
 #include "model/ModuleContents.h"
 #include "model/ModulePanels.h"
 #include "platform/RunMode.h"
+#include "tests/support/PlaceComponent.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -33,12 +34,7 @@ using Gdiplus::PointF;
 using Gdiplus::RectF;
 using namespace ConnectorTypes;
 
-CInst* Place(CInstCustom* module, int typeId, float x = 1, float y = 1) {
-  const float position[2] = {x, y};
-  CInst* component = wb::CreateComponentChecked(typeId, module, position);
-  module->GetContents()->AddComponent(component);
-  return component;
-}
+using wb::test::Place;
 
 CInstWirelessOut* Out(CInstCustom* module, int typeId, const char* name) {
   auto* out = static_cast<CInstWirelessOut*>(Place(module, typeId));

@@ -19,16 +19,13 @@
 #include "model/Link.h"
 #include "model/ModuleContents.h"
 #include "platform/RunMode.h"
+#include "tests/support/PlaceComponent.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
 
 CInst* Place(CInstCustom* module, int typeId, float x, float y, const char* label = "") {
-  const float position[2] = {x, y};
-  CInst* component = wb::CreateComponentChecked(typeId, module, position);
-  module->GetContents()->AddComponent(component);
-  component->SetLabel(label);
-  return component;
+  return wb::test::PlaceLabelled(module, typeId, x, y, label);
 }
 
 CInstCustom* Module(CInstCustom* parent, float x, float y, const char* label = "") {

@@ -25,6 +25,7 @@
 #include "platform/MessageLoop_headless.h"
 #include "platform/RunMode.h"
 #include "platform/WindowBackend.h"
+#include "tests/support/PlaceComponent.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -92,12 +93,7 @@ class CRecordingWnd : public CWnd {
   }
 };
 
-CInst* Place(CInstCustom* module, int typeId, float x, float y) {
-  const float position[2] = {x, y};
-  CInst* component = wb::CreateComponentChecked(typeId, module, position);
-  module->GetContents()->AddComponent(component);
-  return component;
-}
+using wb::test::Place;
 
 // The window inside a parent window of ours, 10 pixels right and 20 down, on a root module that
 // holds module m (at 10, 10) with a front panel and an inner input labelled "gain"; the panel

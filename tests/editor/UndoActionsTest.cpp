@@ -25,6 +25,7 @@
 #include "model/ModuleContents.h"
 #include "platform/RunMode.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "tests/support/PlaceComponent.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -33,12 +34,7 @@ using Gdiplus::PointF;
 using Gdiplus::RectF;
 using namespace ConnectorTypes;
 
-CInst* Place(CInstCustom* module, int typeId, float x, float y) {
-  const float position[2] = {x, y};
-  CInst* component = wb::CreateComponentChecked(typeId, module, position);
-  module->GetContents()->AddComponent(component);
-  return component;
-}
+using wb::test::Place;
 
 // A root holding module A and its synchronised copy B; A holds a module input, an adder, a
 // float edit, a module output, a Ruby component and a sub-module S with a front panel. A is open.

@@ -24,6 +24,15 @@
 
 namespace {
 
+// The module drawn at zoom Z into a clear bitmap of WIDTH x HEIGHT pixels.
+std::unique_ptr<Gdiplus::Bitmap> Drawn(CInstCustom* module, float z, int width, int height) {
+  auto bitmap = std::make_unique<Gdiplus::Bitmap>(width, height, Gdiplus::PixelFormat32bppARGB);
+  Gdiplus::Graphics g(bitmap.get());
+  g.Clear(0);
+  module->Draw(&g, z, nullptr, 0);
+  return bitmap;
+}
+
 bool Painted(Gdiplus::Bitmap& bitmap, int x, int y) {
   Gdiplus::ARGB pixel = 0;
   bitmap.GetPixel(x, y, &pixel);
@@ -95,13 +104,7 @@ TEST(ModuleDrawing, WirelessMarkShowsAnExternalSender) {
   const float z = 8;
   // The dot at the centre of the mark's square (px + W - 3, py + H - 2, 2 x 2 cells).
   const float cx = (3 + module->GetWidth() - 2) * z, cy = (2 + module->GetHeight() - 1) * z;
-  auto draw = [&] {
-    auto bitmap = std::make_unique<Gdiplus::Bitmap>(300, 120, Gdiplus::PixelFormat32bppARGB);
-    Gdiplus::Graphics g(bitmap.get());
-    g.Clear(0);
-    module->Draw(&g, z, nullptr, 0);
-    return bitmap;
-  };
+  auto draw = [&] { return Drawn(module, z, 300, 120); };
   const Gdiplus::ARGB idle = GetSchematicStyle(StyleIds::ColorModuleWirelessIcon).GetColour();
   EXPECT_NE(PixelAt(*draw(), cx, cy), idle);
   module->GetContents()->AddComponent(new CInstWirelessOutStaticExt(TypeIds::WirelessOutStaticExt, module, Gdiplus::PointF(0, 0)));
@@ -207,13 +210,7 @@ TEST(ModuleDrawing, FrameAroundTheFrontPanel) {
   module->RelayoutPanel();
   ASSERT_EQ(panel->GetLayout().content, Gdiplus::RectF(1, 1, 8, 6));
   const float z = 8;
-  auto draw = [&] {
-    auto bitmap = std::make_unique<Gdiplus::Bitmap>(200, 120, Gdiplus::PixelFormat32bppARGB);
-    Gdiplus::Graphics g(bitmap.get());
-    g.Clear(0);
-    module->Draw(&g, z, nullptr, 0);
-    return bitmap;
-  };
+  auto draw = [&] { return Drawn(module, z, 200, 120); };
   const Gdiplus::ARGB frame = GetSchematicStyle(StyleIds::ColorModuleGuiBackground).GetColour();
   std::unique_ptr<Gdiplus::Bitmap> framed = draw();
   // The body spans cells 2 to 14 across and 2 to 10 down; the content 3 to 11 and 3 to 9.

@@ -20,25 +20,25 @@ struct RecordingBar : wb::IProgressBarWindow {
   }
 };
 
-TEST(ModuleProgress, UpdatesOncePerHundredthOfTheTotal) {
+// The positions a bar is sent, from when it is attached, while a counter of TOTAL advances by each
+// of STEPS.
+std::vector<long> PositionsWhileAdvancing(int total, const std::vector<int>& steps) {
   CSynth synth;
-  CLoadProgress progress(&synth, 1000);
+  CLoadProgress progress(&synth, total);
   RecordingBar bar;
   progress.SetWindow(&bar);
   bar.messages.clear();
-  for (int i = 0; i < 20; ++i) progress.Advance(5);
-  EXPECT_EQ(bar.Positions(), (std::vector<long>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+  for (int step : steps) progress.Advance(step);
+  return bar.Positions();
+}
+
+TEST(ModuleProgress, UpdatesOncePerHundredthOfTheTotal) {
+  EXPECT_EQ(PositionsWhileAdvancing(1000, std::vector<int>(20, 5)),
+            (std::vector<long>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
 }
 
 TEST(ModuleProgress, SmallTotalsUpdateEveryTime) {
-  CSynth synth;
-  CLoadProgress progress(&synth, 50);
-  RecordingBar bar;
-  progress.SetWindow(&bar);
-  bar.messages.clear();
-  progress.Advance(1);
-  progress.Advance(2);
-  EXPECT_EQ(bar.Positions(), (std::vector<long>{1, 3}));
+  EXPECT_EQ(PositionsWhileAdvancing(50, {1, 2}), (std::vector<long>{1, 3}));
 }
 
 TEST(ModuleProgress, TheEndsStretchTheRangeAndFinishAlwaysUpdates) {

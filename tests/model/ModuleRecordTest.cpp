@@ -9,6 +9,7 @@
 
 #include "catalogue/TypeIdNames.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/PlaceComponent.h"
 #include "tests/support/TestKinds.h"
 #include "catalogue/ComponentCreators.h"
 #include "model/InstAllIn.h"
@@ -23,12 +24,7 @@ namespace {
 
 using wb::test::ReadFixture;
 
-CInst* Place(CInstCustom* module, int typeId, float x, float y) {
-  const float position[2] = {x, y};
-  CInst* component = wb::CreateComponentChecked(typeId, module, position);
-  module->GetContents()->AddComponent(component);
-  return component;
-}
+using wb::test::Place;
 
 TEST(ModuleRecord, FixturesReadAndWriteBackByteForByte) {
   for (const char* name : {"module_count254_v175.bin", "module_count255_v175.bin", "module_nested_v175.bin"}) {

@@ -10,6 +10,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "engine/WirelessOutputs.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/PlaceComponent.h"
 #include "tests/support/TestKinds.h"
 #include "catalogue/ComponentCreators.h"
 #include "components/logic/InstWirelessInDynamic.h"
@@ -28,12 +29,7 @@ using namespace ConnectorTypes;
 using wb::test::Bytes;
 using wbtest::CProbe;
 
-CInst* Place(CInstCustom* module, int typeId, float x = 1, float y = 1) {
-  const float position[2] = {x, y};
-  CInst* component = wb::CreateComponentChecked(typeId, module, position);
-  module->GetContents()->AddComponent(component);
-  return component;
-}
+using wb::test::Place;
 
 CInstWirelessOut* Out(CInstCustom* module, int typeId, const char* name, int type = Float) {
   auto* out = static_cast<CInstWirelessOut*>(Place(module, typeId));

@@ -2,9 +2,13 @@
 // `python3 tests/tools/SCRIPT WIREBENCH WORK [ARGS]`, for the tests of the command line.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <sstream>
 #include <string>
 
 #include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
 
 namespace wb::test {
 
@@ -29,6 +33,26 @@ inline ShellResult RunPythonProgram(const std::string& program, const std::strin
 // The check's output, with "(exit status N)" after it when it failed: one string to compare.
 inline std::string CheckOutput(const ShellResult& r) {
   return r.out + (r.status == 0 ? "" : "(exit status " + std::to_string(r.status) + ")\n");
+}
+
+// A check run in a new work folder with ARGS after it (and ENVIRONMENT before it, as
+// RunCheckScriptWith takes it): its output as CheckOutput gives it.
+inline std::string CheckOutputInNewFolder(const std::string& script, const std::string& args = {},
+                                          const std::string& environment = {}) {
+  TempFolder work;
+  return CheckOutput(RunCheckScriptWith(script, work.Path() + (args.empty() ? "" : " " + args), environment));
+}
+
+// Runs the named CASES of a check (separated by spaces) in a new work folder (ENVIRONMENT before it):
+// passes when the check exits 0 having printed "ok CASE" for each case in order and nothing else.
+inline testing::AssertionResult CasesPass(const std::string& script, const std::string& cases,
+                                          const std::string& environment = {}) {
+  std::string expected;
+  std::istringstream names(cases);
+  for (std::string name; names >> name;) expected += "ok " + name + "\n";
+  const std::string output = CheckOutputInNewFolder(script, cases, environment);
+  if (output == expected) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << script << " " << cases << " printed\n" << output << "instead of\n" << expected;
 }
 
 }  // namespace wb::test

@@ -14,4 +14,11 @@ inline CInst* Place(CInstCustom* module, int typeId, float x = 1, float y = 1) {
   return component;
 }
 
+// The same with a label.
+inline CInst* PlaceLabelled(CInstCustom* module, int typeId, float x, float y, const char* label) {
+  CInst* component = Place(module, typeId, x, y);
+  component->SetLabel(label);
+  return component;
+}
+
 }  // namespace wb::test

@@ -75,6 +75,33 @@ def wait_for_window(display, title, process, seconds=120):
     return ""
 
 
+def open_edit_window(tool, built, env, extra=()):
+    """`TOOL edit BUILT --bare` with EXTRA on the display of ENV (its --seconds a last resort far
+    beyond any wait): the process and its window, "" when none came (the process then killed)."""
+    edit = subprocess.Popen([tool, "edit", built, "--bare", "--seconds", "600"] + list(extra),
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+    wid = wait_for_window(env["DISPLAY"], "Wirebench - " + built, edit)
+    if not wid:
+        edit.kill()
+    return edit, wid
+
+
+def xdotool_in(env):
+    """xdotool on the display of ENV, its words given as arguments; a failure raises."""
+    def xdo(*args):
+        subprocess.run(["xdotool"] + [str(a) for a in args], check=True, env=env)
+    return xdo
+
+
+def output_of(process, timeout=120):
+    """The output of a process given TIMEOUT seconds to end on its own, killed after that."""
+    try:
+        return process.communicate(timeout=timeout)[0]
+    except subprocess.TimeoutExpired:
+        process.kill()
+        return process.communicate()[0]
+
+
 def focus(display):
     """The window that has the keyboard (0 when none of a client's does)."""
     out = _xdotool(display, "getwindowfocus", "-f").stdout.split()

@@ -6,49 +6,32 @@
 #include <string>
 
 #include "tests/support/CheckScript.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
-std::string Check(const std::string& script, const std::string& cases) {
-  wb::test::TempFolder work;
-  const auto r =
-      wb::test::RunCheckScriptWith(script, work.Path() + " " + cases, "WB_STANDIN_DIR=" + std::string(WB_STANDIN_DIR));
-  return wb::test::CheckOutput(r);
+const char* const kCheck = "check_devices.py";
+const std::string kStandIns = "WB_STANDIN_DIR=" + std::string(WB_STANDIN_DIR);
+
+TEST(DevicesRun, ComPortTalksToAPseudoTerminal) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "comport", kStandIns)); }
+
+TEST(DevicesRun, HidExchangesReportsWithAStandIn) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "hid", kStandIns)); }
+
+TEST(DevicesRun, RacingTelemetryArrivesOverUdp) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "racing", kStandIns)); }
+
+TEST(DevicesRun, EmacsysBoardAndModemAgainstAStandIn) {
+  EXPECT_TRUE(wb::test::CasesPass(kCheck, "emacsys", kStandIns));
 }
 
-TEST(DevicesRun, ComPortTalksToAPseudoTerminal) { EXPECT_EQ(Check("check_devices.py", "comport"), "ok comport\n"); }
-
-}  // namespace
-
-namespace {
-TEST(DevicesRun, HidExchangesReportsWithAStandIn) { EXPECT_EQ(Check("check_devices.py", "hid"), "ok hid\n"); }
-}  // namespace
-
-namespace {
-TEST(DevicesRun, RacingTelemetryArrivesOverUdp) { EXPECT_EQ(Check("check_devices.py", "racing"), "ok racing\n"); }
-}  // namespace
-
-namespace {
-TEST(DevicesRun, EmacsysBoardAndModemAgainstAStandIn) { EXPECT_EQ(Check("check_devices.py", "emacsys"), "ok emacsys\n"); }
-}  // namespace
-
-namespace {
 TEST(DevicesRun, JoysticksAndGamepadsReadEvdevRecords) {
-  EXPECT_EQ(Check("check_devices.py", "controllers"), "ok controllers\n");
+  EXPECT_TRUE(wb::test::CasesPass(kCheck, "controllers", kStandIns));
 }
-}  // namespace
 
-namespace {
-TEST(DevicesRun, DmxPacketsThroughAStandInFtdiLibrary) { EXPECT_EQ(Check("check_devices.py", "dmx"), "ok dmx\n"); }
-}  // namespace
+TEST(DevicesRun, DmxPacketsThroughAStandInFtdiLibrary) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "dmx", kStandIns)); }
 
-namespace {
 TEST(DevicesRun, KestrixBoardAndSprockletsOverUsbAndBluetooth) {
-  EXPECT_EQ(Check("check_devices.py", "kestrix kestrixbt"), "ok kestrix\nok kestrixbt\n");
+  EXPECT_TRUE(wb::test::CasesPass(kCheck, "kestrix kestrixbt", kStandIns));
 }
-}  // namespace
 
-namespace {
-TEST(DevicesRun, WiiRemotesThroughAStandInLibrary) { EXPECT_EQ(Check("check_devices.py", "wiimote"), "ok wiimote\n"); }
+TEST(DevicesRun, WiiRemotesThroughAStandInLibrary) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "wiimote", kStandIns)); }
+
 }  // namespace

@@ -26,10 +26,7 @@ TEST(EditCommand, WindowPaintsWhatDrawModuleDraws) {
 // Delete, Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z in the headless window, checked on the module blobs saved
 // between the steps (tests/tools/check_edit_undo.py: one build, one edit, one batch of dumps).
 TEST(EditCommand, KeysUndoAndRedoToTheSavedBytes) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_undo.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok undo\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_undo.py"), "ok undo\n");
 }
 
 // Links dragged in the headless window follow the link rule (Mono to Float and poly end points of
@@ -38,39 +35,27 @@ TEST(EditCommand, KeysUndoAndRedoToTheSavedBytes) {
 // as python's model of the rules does, and undoes to the saved bytes
 // (tests/tools/check_edit_link_rules.py: one batch).
 TEST(EditCommand, DraggedLinksFollowTheRuleAndTheSynchronisedCopy) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_link_rules.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok link rules\nok make module\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_link_rules.py"), "ok link rules\nok make module\n");
 }
 
 // The shortest steps of what the editor's monkey test found, each undone to what the file held
 // with no sanitizer report, and files opened and saved with no edit kept as they were
 // (tests/tools/check_edit_undo_faults.py: one batch).
 TEST(EditCommand, MonkeyFindingsUndoToTheFile) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_undo_faults.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok undo faults\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_undo_faults.py"), "ok undo faults\n");
 }
 
 // A drag on the colour component's alpha slider is one undo step: the saved colour record after
 // the drag, after Ctrl+Z and after Ctrl+Y (tests/tools/check_edit_alpha_undo.py: one batch).
 TEST(EditCommand, AlphaDragIsOneUndoStep) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_alpha_undo.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok alpha undo\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_alpha_undo.py"), "ok alpha undo\n");
 }
 
 // Wheel zoom about the pointer and its limits, Ctrl+wheel scrolling, middle and Alt panning in the
 // headless window, checked on the saved zoom and scroll and on the grid of the last picture, and
 // the selection a left press makes (tests/tools/check_edit_pointer.py: one edit run per table).
 TEST(EditCommand, WheelZoomsScrollsAndButtonsPan) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_pointer.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok pointer\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_pointer.py"), "ok pointer\n");
 }
 
 // Moving the selection (in whole units, stopped at the window and the schematic's edge), rubber
@@ -78,10 +63,7 @@ TEST(EditCommand, WheelZoomsScrollsAndButtonsPan) {
 // points, and a double-click into a module and out, each undone to the very bytes it started from
 // (tests/tools/check_edit_gestures.py: one edit run for the table).
 TEST(EditCommand, LeftButtonGesturesEditAndUndo) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_gestures.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok gestures\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_gestures.py"), "ok gestures\n");
 }
 
 // The gestures inside a module's front panel unlocked for editing: items moved in whole units,
@@ -90,20 +72,14 @@ TEST(EditCommand, LeftButtonGesturesEditAndUndo) {
 // label, and a double-click into a sub-panel and out (tests/tools/check_edit_panel_gestures.py:
 // one edit run for the table).
 TEST(EditCommand, FrontPanelGesturesEditAndUndo) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_panel_gestures.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok panel gestures\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_panel_gestures.py"), "ok panel gestures\n");
 }
 
 // Real X11 input (xdotool on an Xvfb of the check's own) drags, double-clicks into a module and
 // out, deletes and zooms by the wheel button to the bytes and pixels of the headless window fed
 // the same steps (tests/tools/check_edit_x11.py).
 TEST(EditCommand, X11InputEditsAsTheHeadlessSteps) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_x11.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok x11\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_x11.py"), "ok x11\n");
 }
 
 TEST(EditCommand, RefusesWhatItCannotOpen) {

@@ -6,51 +6,35 @@
 #include <string>
 
 #include "tests/support/CheckScript.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
 TEST(EditControlsCommand, RightPressOpensItAndIntRetypesUndoably) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_connector_popup.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok connector popup\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_connector_popup.py"), "ok connector popup\n");
 }
 
 // Typing, Ctrl+Backspace, Shift+Home, Ctrl+C, Tab and Ctrl+V in the rename edit.
 TEST(EditControlsCommand, RenameEditKeysTypeCopyAndPaste) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_rename_keys.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok rename keys\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_rename_keys.py"), "ok rename keys\n");
 }
 
 // Typing an expression into a value box, Escape, Tab to the next box and Ctrl+Z
 // (tests/tools/check_edit_value_boxes.py).
 TEST(EditControlsCommand, ValueBoxesAreTypedIntoTabbedAndUndone) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_value_boxes.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok value boxes\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_value_boxes.py"), "ok value boxes\n");
 }
 
 // A value box made a property shows the edit field on its module's property panel, after a load
 // and on the user's path (Enable Property, the panel shown, typed into or its check box clicked,
 // undone) (tests/tools/check_edit_properties.py).
 TEST(EditControlsCommand, PropertyPanelsShowTheirEditors) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_properties.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok reload\nok text\nok boolean\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_properties.py"), "ok reload\nok text\nok boolean\n");
 }
 
 // The message box, file, folder and colour dialogs opened by trigger buttons in the schematic
 // and answered in order, one cancelled (tests/tools/check_edit_dialogs.py).
 TEST(EditControlsCommand, DialogsTakeTheAnswersInOrder) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_dialogs.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok edit dialogs\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_dialogs.py"), "ok edit dialogs\n");
 }
 
 // On an X display of the check's own (Xvfb, xdotool, xclip): paste from and copy to another
@@ -58,19 +42,13 @@ TEST(EditControlsCommand, DialogsTakeTheAnswersInOrder) {
 // the pop-up closed by the keyboard going elsewhere and by Escape alone
 // (tests/tools/check_controls_x11.py).
 TEST(EditControlsCommand, OnAnXDisplay) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_controls_x11.py", work.Path(), "paste copy popup int focusout escape");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok paste\nok copy\nok popup\nok int\nok focusout\nok escape\n");
+  EXPECT_TRUE(wb::test::CasesPass("check_controls_x11.py", "paste copy popup int focusout escape"));
 }
 
 // The message box, file and folder dialogs as windows on an X display of the check's own, clicked
 // and typed into with xdotool (tests/tools/check_dialogs_x11.py).
 TEST(EditControlsCommand, DialogWindowsOnAnXDisplay) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_dialogs_x11.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok dialogs x11\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_dialogs_x11.py"), "ok dialogs x11\n");
 }
 
 }  // namespace

@@ -13,10 +13,7 @@
 namespace {
 
 TEST(EditFiles, NewSchematicSavesAndClosingLosesNothing) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_files.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok edit files\nok edit files x11\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_files.py"), "ok edit files\nok edit files x11\n");
 }
 
 TEST(CommandHelp, EveryCommandAnswersHelpAndAWrongOption) {

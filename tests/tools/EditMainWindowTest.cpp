@@ -5,15 +5,11 @@
 #include <string>
 
 #include "tests/support/CheckScript.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
 TEST(EditMainWindow, TheZoomComponentSetsTheViewsZoom) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_main_window.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok main window\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_main_window.py"), "ok main window\n");
 }
 
 }  // namespace

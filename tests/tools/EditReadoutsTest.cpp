@@ -11,36 +11,23 @@
 #include <string>
 
 #include "tests/support/CheckScript.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
 TEST(EditReadouts, ReadoutsStandBesideTheHoveredConnectorOrLinkAfterARest) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_readouts.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok readouts\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_readouts.py"), "ok readouts\n");
 }
 
 TEST(EditReadouts, LinkMenuCommandsAndClicksAreOneEditEach) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_link_commands.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok link commands\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_link_commands.py"), "ok link commands\n");
 }
 
 TEST(EditNotices, TheMainWindowHearsStatusLinesTitleAndFocusMode) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_notices.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok notices\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_notices.py"), "ok notices\n");
 }
 
 TEST(EditCursors, TheChosenCursorShowsAsTheCursorFontsGlyphOnX11) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_cursors_x11.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok cursors\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_cursors_x11.py"), "ok cursors\n");
 }
 
 }  // namespace

@@ -9,22 +9,17 @@
 #include <string>
 
 #include "tests/support/CheckScript.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
 TEST(EditorModulesRun, OwnerValuesShowAndUserEditsFireOnce) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_editor_modules_run.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok pushbutton\nok editcontrol\nok checkbox\nok droplist\nok records\nok stringformat\nok bitmap\nok dumps\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_editor_modules_run.py"),
+            "ok pushbutton\nok editcontrol\nok checkbox\nok droplist\nok records\nok stringformat\nok bitmap\n"
+            "ok dumps\n");
 }
 
 TEST(EditorModulesRun, ColourFontAndPenEditorsKeepTheirRecordsAndFireOncePerEdit) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_editor_modules.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok editor modules\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_editor_modules.py"), "ok editor modules\n");
 }
 
 }  // namespace

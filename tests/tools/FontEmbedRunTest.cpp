@@ -9,11 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/CheckScript.h"
-#include "tests/support/TempFolder.h"
 
 TEST(FontEmbedRun, APanelDrawsWithTheFontTheSchematicCarries) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_font_embed.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok font embed\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_font_embed.py"), "ok font embed\n");
 }

@@ -14,7 +14,6 @@
 #include <string>
 
 #include "tests/support/CheckScript.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -22,25 +21,16 @@ const char* const kCheck = "check_logic_run.py";
 const char* const kRetired = "check_retired.py";
 
 TEST(LogicRun, TriggerCounterLoopAndTimerKindsMatchPython) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript(
-      kCheck, work.Path(),
-      "counter updown divider edges transition loop ifthenelse timer slide index bus routing memory host matrix "
-      "dynamic memcode wave wavearray table mipmap streamroute busstream busdrawing drawing rand");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out,
-            "ok counter\nok updown\nok divider\nok edges\nok transition\nok loop\nok ifthenelse\nok timer\n"
-            "ok slide\nok index\nok bus\nok routing\nok memory\nok host\nok matrix\nok dynamic\nok memcode\nok wave\nok wavearray\nok table\nok mipmap\nok streamroute\nok busstream\nok busdrawing\nok drawing\nok rand\n");
+  EXPECT_TRUE(wb::test::CasesPass(kCheck, "counter updown divider edges transition loop ifthenelse timer slide "
+                                          "index bus routing memory host matrix dynamic memcode wave wavearray "
+                                          "table mipmap streamroute busstream busdrawing drawing rand"));
 }
 
 // Retired kinds in blobs that python writes from the record layout: modules in their place, their
 // data consumed, the module wrapper's pins made, damaged counts refused; the old value controls,
 // the old panel and the older panel kinds keep their data and save it back.
 TEST(LogicRun, RetiredKindsLoadAsModulesFromPythonWrittenBlobs) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript(kRetired, work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok retired\nok transforms\nok valuecontrols\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder(kRetired), "ok retired\nok transforms\nok valuecontrols\n");
 }
 
 }  // namespace

@@ -6,15 +6,11 @@
 #include <string>
 
 #include "tests/support/CheckScript.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
 TEST(ModuleFile, EveryCommandTakesTheJsonTreeAndRefusesWhatIsNeitherForm) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_module_files.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok module files\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_module_files.py"), "ok module files\n");
 }
 
 }  // namespace

@@ -7,14 +7,11 @@
 #include <string>
 
 #include "tests/support/CheckScript.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
 std::string Check(const std::string& cases) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_network.py", work.Path(), cases);
-  return r.out + (r.status == 0 ? "" : "(exit status " + std::to_string(r.status) + ")\n");
+  return wb::test::CheckOutputInNewFolder("check_network.py", cases);
 }
 
 TEST(NetworkRun, ClientTalksTcpAndUdpToPythonPeers) { EXPECT_EQ(Check("client"), "ok client\n"); }
@@ -32,10 +29,7 @@ namespace {
 // The HTTP request components against a python http.server on 127.0.0.1
 // (tests/tools/check_http.py), in one `wirebench run`.
 TEST(NetworkRun, HttpRequestsMatchAPythonServer) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_http.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok http\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_http.py"), "ok http\n");
 }
 
 }  // namespace

@@ -8,17 +8,13 @@
 #include <string>
 
 #include "tests/support/CheckScript.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
 const char* const kCheck = "check_option_selectors.py";
 
 TEST(OptionSelectorRun, IndexAndSettingsSelectorsAndRecordsMatchPython) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript(kCheck, work.Path(), "index index_saved xsettings records damaged");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok index\nok index_saved\nok xsettings\nok records\nok damaged\n");
+  EXPECT_TRUE(wb::test::CasesPass(kCheck, "index index_saved xsettings records damaged"));
 }
 
 }  // namespace

@@ -17,76 +17,52 @@ const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
 const char* const kCheck = "check_panel_run.py";
 
 TEST(PanelRun, ThePictureFollowsTheChainsRulesAndTheMouseReachesIt) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript(kCheck, work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok panel\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder(kCheck), "ok panel\n");
 }
 
 // A mouse area with a button, an accumulating drag and the wheel behind it, given clicks on and
 // off its edges, drags and the wheel, a file drop area given drops, and a key-down component
 // given keys (tests/tools/check_panel_input.py), in one run.
 TEST(PanelRun, AMouseAreaPassesClicksDragsAndTheWheelByItsRules) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_panel_input.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok panel input\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_panel_input.py"), "ok panel input\n");
 }
 
 // A drag step and the same press, moves and release move a Ruby fader alike, the script's capture
 // of the press in place before the moves (tests/tools/check_panel_gestures.py), in one run.
 TEST(PanelRun, ADragAndTheSamePressMovesAndReleaseGiveTheSame) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_panel_gestures.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok panel gestures\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_panel_gestures.py"), "ok panel gestures\n");
 }
 
 // A text field typed into, closed by Return and by Escape, a drop list picked from and dismissed,
 // and a message box, a file dialog and a colour dialog answered with --answer
 // (tests/tools/check_panel_controls.py), in one run.
 TEST(PanelRun, TextFieldsDropListsAndDialogsTakeTypingPicksAndAnswers) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_panel_controls.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok panel controls\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_panel_controls.py"), "ok panel controls\n");
 }
 
 // A drop list's menu and a script's createDropList menu shown with no answer queued stay open
 // and take the following key and pointer steps: picked through a sub-menu by keys, dismissed by a
 // press beside it, by Escape and by the end of the steps (tests/tools/check_run_menus.py).
 TEST(PanelRun, MenusShownWithoutAnAnswerTakeTheFollowingSteps) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_run_menus.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok run menus\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_run_menus.py"), "ok run menus\n");
 }
 
 // A release while a script holds the mouse: the end of its press, then the release to the
 // element under the pointer, in `run` and in the schematic window of `edit`
 // (tests/tools/check_release_capture.py).
 TEST(PanelRun, AReleaseEndsTheCapturedPressThenReleasesUnderThePointer) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_release_capture.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok release run\nok release edit\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_release_capture.py"), "ok release run\nok release edit\n");
 }
 
 // The pop-up list selector: opened over its field with the selected row over it, scrolled by
 // the pointer held below and above, picked by the release, and released beside it without a pick
 // (tests/tools/check_popup_list.py), in one run.
 TEST(PanelRun, PopupListOpensScrollsAndPicks) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_popup_list.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok popup list\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_popup_list.py"), "ok popup list\n");
 }
 
 TEST(PanelRun, ANestedPanelShowsThroughItsParentsPanelInTheEditor) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_edit_nested_panel.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok nested panel\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_nested_panel.py"), "ok nested panel\n");
 }
 
 TEST(PanelRun, AModuleWithoutAFrontPanelOrABadSizeIsRefused) {

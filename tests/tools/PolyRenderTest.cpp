@@ -6,24 +6,21 @@
 #include <string>
 
 #include "tests/support/CheckScript.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
 const char* const kCheck = "check_poly.py";
 
-void Check(const std::string& cases, const std::string& expected) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript(kCheck, work.Path(), cases);
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, expected);
-}
+TEST(PolyRender, TheTestInstrumentPlaysChords) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "instrument")); }
 
-TEST(PolyRender, TheTestInstrumentPlaysChords) { Check("instrument", "ok instrument\n"); }
-TEST(PolyRender, NoteFrequenciesMatchNumpyWithinAnUlp) { Check("frequencies", "ok frequencies\n"); }
-TEST(PolyRender, SumMaximumAndMinimumMixers) { Check("mixers", "ok mixers\n"); }
-TEST(PolyRender, TheStreamValueSamplerGivesEveryPlayingLane) { Check("sampler", "ok sampler\n"); }
-TEST(PolyRender, APolySectionCrossesABusIntoAModule) { Check("bus", "ok bus\n"); }
-TEST(PolyRender, VoicesReachTheirMixersThroughRoutingComponents) { Check("routed", "ok routed\n"); }
+TEST(PolyRender, NoteFrequenciesMatchNumpyWithinAnUlp) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "frequencies")); }
+
+TEST(PolyRender, SumMaximumAndMinimumMixers) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "mixers")); }
+
+TEST(PolyRender, TheStreamValueSamplerGivesEveryPlayingLane) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "sampler")); }
+
+TEST(PolyRender, APolySectionCrossesABusIntoAModule) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "bus")); }
+
+TEST(PolyRender, VoicesReachTheirMixersThroughRoutingComponents) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "routed")); }
 
 }  // namespace

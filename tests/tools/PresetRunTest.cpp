@@ -10,15 +10,11 @@
 #include <string>
 
 #include "tests/support/CheckScript.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
 TEST(PresetRun, PrintedValuesFollowTheProgramsModel) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_presets_run.py", work.Path(), "programs counts tables files order");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok programs\nok counts\nok tables\nok files\nok order\n");
+  EXPECT_TRUE(wb::test::CasesPass("check_presets_run.py", "programs counts tables files order"));
 }
 
 }  // namespace

@@ -5,15 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/CheckScript.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
 TEST(ReadyControls, EachControlFollowsItsModelOnAFrontPanel) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_ready_controls.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok ready controls\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_ready_controls.py"), "ok ready controls\n");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include "tests/support/CheckScript.h"
 #include "tests/support/RunShell.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -28,10 +27,7 @@ TEST(RubyCommand, PrintsTheConsoleOrTheNumberedError) {
 // The Ruby component's body in the schematic window's picture draws its divider inside itself,
 // not as a bar above and left of it (tests/tools/check_ruby_body_picture.py, PIL).
 TEST(RubyCommand, TheRubyBodyDrawsNothingOutsideItself) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_ruby_body_picture.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok ruby body picture\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_ruby_body_picture.py"), "ok ruby body picture\n");
 }
 
 }  // namespace

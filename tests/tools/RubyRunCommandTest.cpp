@@ -10,7 +10,6 @@
 #include <string>
 
 #include "tests/support/CheckScript.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -19,11 +18,7 @@ const char* const kClasses = "check_ruby_classes.py";
 const char* const kDrawing = "check_ruby_drawing.py";
 
 TEST(RubyRunCommand, ScriptsMatchPython) {
-  wb::test::TempFolder work;
-  const auto r =
-      wb::test::RunCheckScript(kCheck, work.Path(), "values order midi timeout storm syntax state bridges tools");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok values\nok order\nok midi\nok timeout\nok storm\nok syntax\nok state\nok bridges\nok tools\n");
+  EXPECT_TRUE(wb::test::CasesPass(kCheck, "values order midi timeout storm syntax state bridges tools"));
 }
 
 // The script classes Color (words written out by hand), Midi (bytes made by mido), Frame (sines
@@ -31,22 +26,15 @@ TEST(RubyRunCommand, ScriptsMatchPython) {
 // DropListItems, LineFormat, the pens, brushes, fonts and string formats, GraphicsPath and Bitmap, through
 // `wirebench ruby eval`.
 TEST(RubyRunCommand, ScriptClassesMatchPython) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript(kClasses, work.Path(),
-                                          "color midi frame playback registry droplist paint bitmap path lineformat");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok color\nok midi\nok frame\nok playback\nok registry\nok droplist\nok paint\nok bitmap\nok path\n"
-                   "ok lineformat\n");
+  EXPECT_TRUE(wb::test::CasesPass(kClasses, "color midi frame playback registry droplist paint bitmap path "
+                                            "lineformat"));
 }
 
 // Shapes, curves, bitmaps, text and brushes that a script draws into a Bitmap through View, with
 // transforms and clips, saved as PNG, against the same drawing by PIL; pixels set, read and
 // written through a lock.
 TEST(RubyRunCommand, DrawingIntoBitmapsMatchesPil) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript(kDrawing, work.Path(), "shapes pixels curves images state text brushes");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok shapes\nok pixels\nok curves\nok images\nok state\nok text\nok brushes\n");
+  EXPECT_TRUE(wb::test::CasesPass(kDrawing, "shapes pixels curves images state text brushes"));
 }
 
 }  // namespace

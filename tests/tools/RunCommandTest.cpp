@@ -21,40 +21,27 @@ const std::string kFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures";
 using wb::test::RunShell;
 
 TEST(RunCommand, PrintedValuesMatchPython) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript(kCheck, work.Path(),
-                                          "values conversions tickers dsp samples-option wireless code-edited");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok values\nok conversions\nok tickers\nok dsp\nok samples-option\nok wireless\nok code-edited\n");
+  EXPECT_TRUE(wb::test::CasesPass(kCheck, "values conversions tickers dsp samples-option wireless code-edited"));
 }
 
 // The after-load trigger, the shell-execute component's report through its ticker, stream value
 // samplers without a Mono output and the printed infinities and NaN, in one run
 // (tests/tools/check_run_reports.py).
 TEST(RunCommand, ReportsOfLoadChildProcessesAndStreamReaders) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_run_reports.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok reports\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_run_reports.py"), "ok reports\n");
 }
 
 // The MIDI message components, with the messages built and read by python's mido
 // (tests/tools/check_midi_run.py).
 TEST(RunCommand, MidiMessageComponentsMatchMido) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_midi_run.py", work.Path(), "split event note filters sysex");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok split\nok event\nok note\nok filters\nok sysex\n");
+  EXPECT_TRUE(wb::test::CasesPass("check_midi_run.py", "split event note filters sysex"));
 }
 
 // The wave file components on files written by python's wave module, struct and sox, their
 // samples compared with numpy's, and the files they save read back by wave and struct
 // (tests/tools/check_wave_run.py).
 TEST(RunCommand, WaveFileComponentsMatchNumpy) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_wave_run.py", work.Path(), "load array save render");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok load\nok array\nok save\nok render\n");
+  EXPECT_TRUE(wb::test::CasesPass("check_wave_run.py", "load array save render"));
 }
 
 // A module whose inputs of several types go straight to outputs of the same types.

@@ -7,15 +7,12 @@
 #include <string>
 
 #include "tests/support/CheckScript.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
 TEST(SequencerRun, ClipsPlayRecordExportAndImport) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_sequencer.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok audio\nok midi\nok automation\nok record\nok exports\nok import\nok shared\nok draw\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_sequencer.py"),
+            "ok audio\nok midi\nok automation\nok record\nok exports\nok import\nok shared\nok draw\n");
 }
 
 }  // namespace

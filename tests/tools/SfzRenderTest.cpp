@@ -6,21 +6,17 @@
 #include <string>
 
 #include "tests/support/CheckScript.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
 const char* const kCheck = "check_sfz.py";
 
-void Check(const std::string& cases, const std::string& expected) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript(kCheck, work.Path(), cases);
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, expected);
+TEST(SfzRender, RegionsByKeyAndVelocityPlayAsVoicesAndEndAfterTheirRelease) {
+  EXPECT_TRUE(wb::test::CasesPass(kCheck, "layers"));
 }
 
-TEST(SfzRender, RegionsByKeyAndVelocityPlayAsVoicesAndEndAfterTheirRelease) { Check("layers", "ok layers\n"); }
-TEST(SfzRender, LoopsFromTheSamplesSmplChunksPlayOverAndOver) { Check("loops", "ok loops\n"); }
-TEST(SfzRender, AnInstrumentThatDoesNotLoadPlaysNothing) { Check("broken", "ok broken\n"); }
+TEST(SfzRender, LoopsFromTheSamplesSmplChunksPlayOverAndOver) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "loops")); }
+
+TEST(SfzRender, AnInstrumentThatDoesNotLoadPlaysNothing) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "broken")); }
 
 }  // namespace

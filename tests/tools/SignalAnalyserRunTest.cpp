@@ -5,18 +5,13 @@
 #include <string>
 
 #include "tests/support/CheckScript.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
 class SignalAnalyserRun : public testing::TestWithParam<const char*> {};
 
 TEST_P(SignalAnalyserRun, PrintedValuesMatchPython) {
-  wb::test::TempFolder work;
-  const std::string name = GetParam();
-  const auto r = wb::test::RunCheckScript("check_signal_analyser.py", work.Path(), name);
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok " + name + "\n");
+  EXPECT_TRUE(wb::test::CasesPass("check_signal_analyser.py", GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignalAnalyserRun, testing::Values("values", "oversize", "voices"),

@@ -6,15 +6,13 @@
 #include <string>
 
 #include "tests/support/CheckScript.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
 TEST(ToolboxCommand, ListsAddsAndInsertsFromPythonWrittenFolders) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_toolbox.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok kinds\nok search\nok tag\nok add\nok keys\nok shortcuts\nok sdk\nok panels\nok drag\nok input\nok xvfb\nok search box\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_toolbox.py"),
+            "ok kinds\nok search\nok tag\nok add\nok keys\nok shortcuts\nok sdk\nok panels\nok drag\nok input\n"
+            "ok xvfb\nok search box\n");
 }
 
 }  // namespace

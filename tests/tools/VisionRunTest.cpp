@@ -7,16 +7,14 @@
 
 #include "tests/support/CheckScript.h"
 #include "tests/support/RunShell.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/TemplateFolder.h"
 
 namespace {
 
 TEST(VisionRun, ComponentsMatchOpenCvInPython) {
-  wb::test::TempFolder work;
-  const auto r = wb::test::RunCheckScript("check_vision.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok blur\nok edges\nok colour\nok motion\nok tracker\nok feature\nok delay\nok save\nok capture\nok missing\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_vision.py"),
+            "ok blur\nok edges\nok colour\nok motion\nok tracker\nok feature\nok delay\nok save\nok capture\n"
+            "ok missing\n");
 }
 
 TEST(VisionRun, OnlyTheCompanionNeedsOpenCv) {

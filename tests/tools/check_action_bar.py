@@ -19,6 +19,9 @@ import sys
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
+
 PANEL = (0xE8, 0xF0, 0xF8)
 
 
@@ -111,11 +114,7 @@ def main():
     for name, item, buttons in cases:
         problems = check(tool, work, fixtures, name, item, buttons)
         label = "%s item %d" % (name, item)
-        if problems:
-            failed = True
-            print("FAILED %s:\n  %s" % (label, "\n  ".join(problems)))
-        else:
-            print("ok " + label)
+        failed = wbrun.report_case(label, problems) or failed
     return 1 if failed else 0
 
 

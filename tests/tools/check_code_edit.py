@@ -47,15 +47,11 @@ def main():
     tool, work = sys.argv[1], sys.argv[2]
     problems = []
     source = os.path.join(work, "code.json")
-    with open(source, "w") as f:
-        json.dump({"type": 1, "label": "top", "components": [{"type": 154, "x": 4, "y": 4, "code": CODE},
-                                                             {"type": 1110, "x": 40, "y": 4, "code": RUBY,
-                                                              "inputs": [{"type": 2, "name": "x"}]}],
-                   "links": []}, f)
     built = os.path.join(work, "s0.bin")
-    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
-    if r.returncode != 0:
-        print("build: " + r.stderr.strip())
+    top = {"type": 1, "label": "top", "links": [],
+           "components": [{"type": 154, "x": 4, "y": 4, "code": CODE},
+                          {"type": 1110, "x": 40, "y": 4, "code": RUBY, "inputs": [{"type": 2, "name": "x"}]}]}
+    if not wbrun.build_or_print(tool, source, built, top):
         return 1
     saves = [os.path.join(work, "s%d.bin" % k) for k in range(1, 13)]
     steps = [LAST_LINE, "key:End", "type: // half", EMPTY, "save:" + saves[0],
@@ -72,12 +68,8 @@ def main():
               "save:" + saves[8],
               LAST_LINE, "key:Ctrl+G", "type:1", "key:Return", "type:// ", EMPTY, "save:" + saves[9],
               "drag:320,54,320,86", "save:" + saves[10], "key:Ctrl+Z", "save:" + saves[11]]
-    args = [tool, "edit", built, "--headless"]
-    for step in steps:
-        args += ["--step", step]
-    r = wbrun.call(args, capture_output=True, text=True)
-    if r.returncode != 0:
-        print("edit: " + r.stderr.strip())
+    r = wbrun.edit_or_print(tool, built, steps)
+    if r is None:
         return 1
     want = [(EDITED, RUBY), (EDITED, RUBY), (CODE, RUBY), (EDITED, RUBY), (BROKEN, RUBY), (BROKEN, RUBY_EDITED),
             (BROKEN, RUBY), (BROKEN, RUBY + "\r\ndef init\r\n\t\r\nend\r\n"),

@@ -19,7 +19,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
-from xvfb_display import XvfbDisplay, focus, painted_screen, wait_for_focus, wait_for_window  # noqa: E402
+from xvfb_display import (XvfbDisplay, focus, open_edit_window, output_of, painted_screen,  # noqa: E402
+                          wait_for_focus, xdotool_in)
 import check_code_edit as code_edit  # noqa: E402
 
 
@@ -35,17 +36,11 @@ def main():
     env = dict(os.environ)
     with XvfbDisplay() as display:
         env["DISPLAY"] = display
-        edit = subprocess.Popen([tool, "edit", built, "--bare", "--seconds", "600", "--save", saved],
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
-        wid = wait_for_window(display, "Wirebench - " + built, edit)
+        edit, wid = open_edit_window(tool, built, env, ["--save", saved])
         if not wid:
-            edit.kill()
             print("x11: no window: " + edit.communicate()[0])
             return 1
-
-        def xdo(*args):
-            subprocess.run(["xdotool"] + [str(a) for a in args], check=True, env=env)
-
+        xdo = xdotool_in(env)
         # Keys go where the server has the focus when they are sent: each key waits until the
         # program has moved the focus as the input before it asks (the editor takes it at the
         # click, the schematic window gets it back when editing ends).
@@ -88,11 +83,7 @@ def main():
                   (focus(display), wid, edit.communicate()[0]))
             return 1
         xdo("key", "Escape")
-        try:
-            out = edit.communicate(timeout=120)[0]
-        except subprocess.TimeoutExpired:
-            edit.kill()
-            out = edit.communicate()[0]
+        out = output_of(edit)
     if edit.returncode != 0 or not os.path.exists(saved):
         print("x11 edit: %s" % out)
         return 1

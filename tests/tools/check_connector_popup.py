@@ -57,12 +57,9 @@ def main():
     tool, work = sys.argv[1], sys.argv[2]
     problems = []
     source = os.path.join(work, "popup.json")
-    with open(source, "w") as f:
-        json.dump({"type": 1, "label": "popup", "components": [{"type": ALL_IN, "label": "in", "x": 4, "y": 4}]}, f)
     built = os.path.join(work, "built.bin")
-    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
-    if r.returncode != 0:
-        print("build: " + r.stderr.strip())
+    popup = {"type": 1, "label": "popup", "components": [{"type": ALL_IN, "label": "in", "x": 4, "y": 4}]}
+    if not wbrun.build_or_print(tool, source, built, popup):
         return 1
     # Where the output lies, from a first look at the selected component.
     picture = os.path.join(work, "popup.png")
@@ -80,13 +77,8 @@ def main():
     int_at = "%d,%d" % (px + 1 + ix + 11, py + 1 + iy + 11)
     steps = ["save:" + saves[0], "rdown:%d,%d" % (px, py), "rup:%d,%d" % (px, py), "click:" + int_at,
              "save:" + saves[1], "key:Ctrl+Z", "save:" + saves[2], "rdown:%d,%d" % (px, py), "rup:%d,%d" % (px, py)]
-    args = [tool, "edit", built, "--headless"]
-    for step in steps:
-        args += ["--step", step]
-    args += ["--screenshot", picture]
-    r = wbrun.call(args, capture_output=True, text=True)
-    if r.returncode != 0:
-        print("edit: " + r.stderr.strip())
+    r = wbrun.edit_or_print(tool, built, steps, ["--screenshot", picture])
+    if r is None:
         return 1
     blobs = []
     for path in saves:

@@ -30,6 +30,9 @@ from PIL import Image, ImageGrab
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xvfb_display import XvfbDisplay, painted_screen, wait_for_window, window_origin  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
+
 ALL_IN = 138
 INT = 3
 EMPTY = (600, 400)  # a point of the window over no component
@@ -42,10 +45,8 @@ def run(args, display, timeout=60, **others):
 
 def build(tool, work, components):
     source = os.path.join(work, "controls.json")
-    with open(source, "w") as f:
-        json.dump({"type": 1, "label": "controls", "components": components}, f)
     built = os.path.join(work, "controls.bin")
-    r = subprocess.run([tool, "module", "build", source, built], capture_output=True, text=True)
+    r = wbrun.build(tool, source, built, {"type": 1, "label": "controls", "components": components}, run=subprocess.run)
     if r.returncode != 0:
         raise RuntimeError("build: " + r.stderr)
     return built
@@ -306,11 +307,7 @@ def main():
                 problems = globals()["case_" + case](tool, work, display, built, label, connector)
             except (RuntimeError, subprocess.TimeoutExpired, IndexError) as e:
                 problems = [str(e)]
-            if problems:
-                failed = True
-                print("FAILED %s:\n  %s" % (case, "\n  ".join(problems)))
-            else:
-                print("ok " + case)
+            failed = wbrun.report_case(case, problems) or failed
     return 1 if failed else 0
 
 

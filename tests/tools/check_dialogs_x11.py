@@ -29,7 +29,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
-from xvfb_display import XvfbDisplay, wait_for_window  # noqa: E402
+from xvfb_display import XvfbDisplay, output_of, wait_for_window  # noqa: E402
 import check_edit_dialogs as dialogs  # noqa: E402
 
 
@@ -148,11 +148,7 @@ def main():
             return ""
 
         failed = run_table()
-        try:
-            out = edit.communicate(timeout=120 if not failed else 5)[0]
-        except subprocess.TimeoutExpired:
-            edit.kill()
-            out = edit.communicate()[0]
+        out = output_of(edit, 120 if not failed else 5)
         if failed:
             problems.append("%s: %s" % (failed, out))
         elif edit.returncode != 0 or not os.path.exists(saved):

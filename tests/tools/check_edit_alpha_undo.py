@@ -68,9 +68,7 @@ def main():
         saves = [os.path.join(work, "s%d.bin" % k) for k in range(4)]
         drag = "drag:%g,%g,%g,%g" % (ax, ay, ax - 2 * z, ay)
         steps = ["save:" + saves[0], drag, "save:" + saves[1], "key:Ctrl+Z", "save:" + saves[2], "key:Ctrl+Y"]
-        args = [tool, "edit", built, "--headless"]
-        for step in steps:
-            args += ["--step", step]
+        args = wbrun.edit_command(tool, built, steps)
         run(args + ["--save", saves[3]])
     except (RuntimeError, AttributeError, KeyError, IndexError, ValueError) as e:
         print(e)
@@ -93,11 +91,7 @@ def main():
         problems.append("Ctrl+Z did not give back the built bytes")
     if blobs[3] != blobs[1]:
         problems.append("Ctrl+Y did not give the bytes of the drag")
-    if problems:
-        print("\n".join(problems))
-        return 1
-    print("ok alpha undo")
-    return 0
+    return wbrun.report(problems, "alpha undo")
 
 
 if __name__ == "__main__":

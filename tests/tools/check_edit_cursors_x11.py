@@ -11,7 +11,6 @@ Prints "ok cursors" or what differs; exits 1 on failure.
     check_edit_cursors_x11.py TOOL WORK_DIR
 """
 import ctypes
-import json
 import os
 import subprocess
 import sys
@@ -19,6 +18,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xvfb_display import XvfbDisplay, painted_screen, wait_for_window, window_origin  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
 
 XC_X_CURSOR, XC_CROSSHAIR, XC_LEFT_PTR = 0, 34, 68
 
@@ -84,10 +86,8 @@ def main():
     tool, work = sys.argv[1], sys.argv[2]
     path, blob = os.path.join(work, "cursors.json"), os.path.join(work, "cursors.bin")
     box = {"type": 11, "data": [{"f32": 10}, {"hex": "0000"}, {"f32": 1}]}
-    with open(path, "w") as f:
-        json.dump({"type": 1, "label": "root", "components": [dict(box, x=4, y=4), dict(box, x=30, y=4)],
-                   "links": [{"from": [0, 0], "to": [1, 0]}]}, f)
-    r = subprocess.run([tool, "module", "build", path, blob], capture_output=True, text=True)
+    r = wbrun.build(tool, path, blob, {"type": 1, "label": "root", "components": [dict(box, x=4, y=4), dict(box, x=30, y=4)],
+                                       "links": [{"from": [0, 0], "to": [1, 0]}]}, run=subprocess.run)
     if r.returncode != 0:
         print("FAIL cursors: module build: %s" % r.stderr)
         return 1

@@ -79,20 +79,10 @@ def saved_answers(dump):
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     source, built, saved = (os.path.join(work, n) for n in ("dialogs.json", "dialogs.bin", "answered.bin"))
-    with open(source, "w") as f:
-        json.dump(schematic(), f)
-    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
-    if r.returncode != 0:
-        print("build: " + r.stderr.strip())
+    if not wbrun.build_or_print(tool, source, built, schematic()):
         return 1
-    args = [tool, "edit", built, "--headless"]
-    for s in STEPS:
-        args += ["--step", s]
-    for a in ANSWERS:
-        args += ["--answer", a]
-    r = wbrun.call(args + ["--save", saved], capture_output=True, text=True)
-    if r.returncode != 0:
-        print("edit: " + r.stderr.strip())
+    r = wbrun.edit_or_print(tool, built, STEPS, wbrun.flags("--answer", ANSWERS) + ["--save", saved])
+    if r is None:
         return 1
     failures = []
     dialogs = [l for l in r.stdout.splitlines() if l.startswith("? dialog")]

@@ -65,9 +65,7 @@ def main():
                  "drop:300,300,%s" % os.path.join(work, "picture.tif"),
                  "drop:100,300,%s|%s" % (note, os.path.join(work, "missing.txt")), "droptext:200,200,some text"]
         saved = os.path.join(work, "saved.bin")
-        args = [tool, "edit", built, "--headless"]
-        for step in steps:
-            args += ["--step", step]
+        args = wbrun.edit_command(tool, built, steps)
         out = run(args + ["--save", saved], env)
         answers = [line for line in out.splitlines() if line.startswith("drop: ")]
         expected = ["drop: done", "drop: nothing done", "drop: nothing done", "drop: done", "drop: done"]

@@ -35,13 +35,9 @@ def main():
     out = os.path.join(work, "out")
     os.makedirs(out, exist_ok=True)
     source = os.path.join(work, "outer.json")
-    with open(source, "w") as f:
-        json.dump({"type": 1, "label": "outer", "components": [
-            {"type": 1, "label": "Tone", "x": 4, "y": 4, "components": [{"type": ALL_IN, "label": "a", "x": 4, "y": 4}]}]}, f)
     built = os.path.join(work, "outer.bin")
-    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
-    if r.returncode != 0:
-        print("build: " + r.stderr.strip())
+    tone = {"type": 1, "label": "Tone", "x": 4, "y": 4, "components": [{"type": ALL_IN, "label": "a", "x": 4, "y": 4}]}
+    if not wbrun.build_or_print(tool, source, built, {"type": 1, "label": "outer", "components": [tone]}):
         return 1
     # The button's place under the selected module: the first edit run prints it and ends at once.
     saved = os.path.join(work, "saved.bin")
@@ -83,11 +79,7 @@ def main():
         dumped = json.loads(d.stdout)["components"] if d.returncode == 0 else []
         if [c.get("label") for c in dumped] != ["Tone"]:
             problems.append("the saved schematic changed: %s" % d.stdout[:200])
-    if problems:
-        print("\n".join(problems))
-        return 1
-    print("ok export")
-    return 0
+    return wbrun.report(problems, "export")
 
 
 if __name__ == "__main__":

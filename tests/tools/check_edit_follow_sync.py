@@ -45,11 +45,7 @@ def schematic():
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     source, built = os.path.join(work, "copies.json"), os.path.join(work, "copies.bin")
-    with open(source, "w") as f:
-        json.dump(schematic(), f)
-    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
-    if r.returncode != 0:
-        print("FAIL follow sync: build: " + r.stderr.strip())
+    if not wbrun.build_or_print(tool, source, built, schematic(), say="FAIL follow sync: build: "):
         return 1
     rects = {}
     for index, name in enumerate("ABCD"):

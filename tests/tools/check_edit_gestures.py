@@ -126,11 +126,10 @@ def check_reorder(tool, work):
     gives each link's place at its output and at its input); lifted again, the last one (now
     from p) moves to r's second input. Two edits, undone to the built bytes."""
     source, built = os.path.join(work, "reorder.json"), os.path.join(work, "reorder.bin")
-    with open(source, "w") as f:
-        json.dump({"type": 1, "label": "reorder", "links": [{"from": [0, 0], "to": [2, 0]}, {"from": [1, 0], "to": [2, 0]}],
-                   "components": [{"type": ADD, "label": "p", "x": 4, "y": 4}, {"type": ADD, "label": "q", "x": 4, "y": 14},
-                                  {"type": ADD, "label": "r", "x": 20, "y": 8}]}, f)
-    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
+    r = wbrun.build(tool, source, built, {
+        "type": 1, "label": "reorder", "links": [{"from": [0, 0], "to": [2, 0]}, {"from": [1, 0], "to": [2, 0]}],
+        "components": [{"type": ADD, "label": "p", "x": 4, "y": 4}, {"type": ADD, "label": "q", "x": 4, "y": 14},
+                       {"type": ADD, "label": "r", "x": 20, "y": 8}]})
     if r.returncode != 0:
         return ["reorder build: " + r.stderr.strip()]
     _, conns = probe(tool, built, 2)
@@ -211,12 +210,8 @@ def check_quick(tool, work, built, a_out):
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     source = os.path.join(work, "gestures.json")
-    with open(source, "w") as f:
-        json.dump(schematic(), f)
     built = os.path.join(work, "gestures.bin")
-    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
-    if r.returncode != 0:
-        print("build: " + r.stderr.strip())
+    if not wbrun.build_or_print(tool, source, built, schematic()):
         return 1
     places = [probe(tool, built, k) for k in range(6)]
     if any(p[0] is None or p[1] is None for p in places):

@@ -31,9 +31,7 @@ def main():
     path, blob = os.path.join(work, "links.json"), os.path.join(work, "links.bin")
     box = {"type": 11, "data": [{"f32": 10}, {"hex": "0000"}, {"f32": 0.5}]}
     comps = [dict(box, x=4, y=4), dict(box, x=30, y=20), dict(box, x=30, y=4)]
-    with open(path, "w") as f:
-        json.dump({"type": 1, "label": "root", "components": comps, "links": [BENT, LEVEL]}, f)
-    r = wbrun.call([tool, "module", "build", path, blob], capture_output=True, text=True)
+    r = wbrun.build(tool, path, blob, {"type": 1, "label": "root", "components": comps, "links": [BENT, LEVEL]})
     if r.returncode != 0:
         print("FAIL link commands: module build: %s" % r.stderr)
         return 1

@@ -31,7 +31,6 @@ apart; a module output 10 units right of the clones; the inner links keep a's li
 outer ones each source's and target's places. Ctrl+Z gives back the bytes saved before.
 Prints "ok link rules" and "ok make module", or what differs, and exits 1 when anything differs.
 """
-import json
 import os
 import sys
 
@@ -89,9 +88,7 @@ def check_make_module(tool, work):
     links = [{"from": [1, 0], "to": [2, 0]}, {"from": [0, 0], "to": [4, 0]}, {"from": [0, 0], "to": [2, 0]},
              {"from": [2, 0], "to": [3, 0]}]
     source, built = os.path.join(work, "mm.json"), os.path.join(work, "mm.bin")
-    with open(source, "w") as f:
-        json.dump({"type": 1, "label": "mm", "components": comps, "links": links}, f)
-    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
+    r = wbrun.build(tool, source, built, {"type": 1, "label": "mm", "components": comps, "links": links})
     if r.returncode != 0:
         return ["make module build: " + r.stderr.strip()]
     saves = [os.path.join(work, "mm-%d.bin" % k) for k in range(3)]
@@ -159,11 +156,7 @@ def check_make_module(tool, work):
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     source, built = os.path.join(work, "rules.json"), os.path.join(work, "rules.bin")
-    with open(source, "w") as f:
-        json.dump(schematic(), f)
-    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
-    if r.returncode != 0:
-        print("build: " + r.stderr.strip())
+    if not wbrun.build_or_print(tool, source, built, schematic()):
         return 1
     # Connector points: inputs first, then outputs.
     (_, voices), (_, mixer), (_, analyser), (_, field), (module_a, _) = (probe(tool, built, k) for k in range(5))
@@ -190,9 +183,7 @@ def main():
              "key:Ctrl+Z", "save:" + saves[3],
              "dblclick:%d,%d" % centre, "save:" + saves[4], drag(inner("f", 1), inner("g", 0)), "save:" + saves[5],
              "key:Ctrl+Z", "save:" + saves[6], "key:Ctrl+Y", "save:" + saves[7]]
-    args = [tool, "edit", built, "--headless"]
-    for step in steps:
-        args += ["--step", step]
+    args = wbrun.edit_command(tool, built, steps)
     r = wbrun.call(args, capture_output=True, text=True)
     if r.returncode != 0:
         print("edit: " + (r.stdout + r.stderr).strip())

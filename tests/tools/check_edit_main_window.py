@@ -12,12 +12,14 @@ Prints "ok main window" or what differs; exits 1 on failure.
 
     check_edit_main_window.py TOOL WORK_DIR
 """
-import json
 import os
 import subprocess
 import sys
 
 from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
 
 GRID_BACKGROUND, GRID_MAJOR, GRID_MINOR = (0xDC,) * 3, (0xC4,) * 3, (0xD0,) * 3
 
@@ -37,9 +39,7 @@ def schematic():
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     path, blob, png = (os.path.join(work, n) for n in ("zoom.json", "zoom.bin", "zoom.png"))
-    with open(path, "w") as f:
-        json.dump(schematic(), f)
-    r = subprocess.run([tool, "module", "build", path, blob], capture_output=True, text=True)
+    r = wbrun.build(tool, path, blob, schematic(), run=subprocess.run)
     if r.returncode != 0:
         print("FAIL main window: module build: exit %d %s" % (r.returncode, r.stderr))
         return 1

@@ -12,7 +12,6 @@ panel, nothing of either elsewhere. Prints "ok nested panel" or what differs; ex
 
     check_edit_nested_panel.py TOOL WORK_DIR
 """
-import json
 import os
 import re
 import subprocess
@@ -20,6 +19,9 @@ import sys
 
 import numpy as np
 from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
 
 
 
@@ -52,9 +54,7 @@ def schematic():
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     path, blob, png = (os.path.join(work, n) for n in ("nested.json", "nested.bin", "nested.png"))
-    with open(path, "w") as f:
-        json.dump(schematic(), f)
-    r = subprocess.run([tool, "module", "build", path, blob], capture_output=True, text=True)
+    r = wbrun.build(tool, path, blob, schematic(), run=subprocess.run)
     if r.returncode != 0:
         print("FAIL nested panel: module build: exit %d %s" % (r.returncode, r.stderr))
         return 1

@@ -10,10 +10,12 @@ Prints "ok notices" or what differs; exits 1 on failure.
 
     check_edit_notices.py TOOL WORK_DIR
 """
-import json
 import os
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -32,9 +34,8 @@ def main():
     panel = {"type": 1191, "x": 2, "y": 2, "data": [{"f32": 0}, {"f32": 0}, {"f32": 10}, {"f32": 8}, {"u8": 0}, {"u8": 0},
                                                     {"f32": 1}, {"f32": 1}, {"f32": 6}, {"f32": 6}, {"u8": 1}]}
     module = {"type": 1, "label": "P", "x": 4, "y": 4, "panelMode": 254, "components": [panel], "links": []}
-    with open(path, "w") as f:
-        json.dump({"type": 1, "label": "root", "components": [module], "links": []}, f)
-    r = subprocess.run([tool, "module", "build", path, blob], capture_output=True, text=True)
+    r = wbrun.build(tool, path, blob, {"type": 1, "label": "root", "components": [module], "links": []},
+                    run=subprocess.run)
     if r.returncode != 0:
         print("FAIL notices: module build: %s" % r.stderr)
         return 1

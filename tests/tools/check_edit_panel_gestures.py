@@ -154,11 +154,7 @@ def check_toolbox_drop(tool, work, built):
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     source, built = os.path.join(work, "panel.json"), os.path.join(work, "panel.bin")
-    with open(source, "w") as f:
-        json.dump(schematic(), f)
-    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
-    if r.returncode != 0:
-        print("build: " + r.stderr.strip())
+    if not wbrun.build_or_print(tool, source, built, schematic()):
         return 1
     r = wbrun.call([tool, "edit", built, "--headless", "--select", "0", "--seconds", "0.01"], capture_output=True, text=True)
     bar = {}

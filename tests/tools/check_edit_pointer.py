@@ -33,7 +33,6 @@ import wbrun  # noqa: E402
 
 WIDTH, HEIGHT = 960, 640
 CX, CY = WIDTH // 2, HEIGHT // 2
-GRID_BACKGROUND, GRID_MAJOR, GRID_MINOR, OUTSIDE = (0xDC,) * 3, (0xC4,) * 3, (0xD0,) * 3, (0xA8,) * 3
 
 
 class Model:
@@ -62,24 +61,12 @@ class Model:
         self.sy = self.clamp(self.sy + press[1] - to[1])
 
 
-def expected_background(vx, vy, zoom):
-    """A 1-pixel line every zoom pixels, every fifth one major."""
-    if vx < 0 or vy < 0:
-        return OUTSIDE
-    if vy % zoom == 0:
-        return GRID_MAJOR if (vy // zoom) % 5 == 0 else GRID_MINOR
-    if vx % zoom == 0:
-        return GRID_MAJOR if (vx // zoom) % 5 == 0 else GRID_MINOR
-    return GRID_BACKGROUND
-
-
 def check_selection(tool, work):
     source = os.path.join(work, "three.json")
-    with open(source, "w") as f:
-        json.dump({"type": 1, "label": "three", "links": [],
-                   "components": [{"type": 11, "label": "f%d" % k, "x": 4 + 12 * k, "y": 4 + 2 * k} for k in range(3)]}, f)
     built = os.path.join(work, "three.bin")
-    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
+    r = wbrun.build(tool, source, built, {
+        "type": 1, "label": "three", "links": [],
+        "components": [{"type": 11, "label": "f%d" % k, "x": 4 + 12 * k, "y": 4 + 2 * k} for k in range(3)]})
     if r.returncode != 0:
         return ["build: " + r.stderr.strip()]
     # The first component's rectangle comes from --select 0; the others lie 12 and 24 grid units
@@ -117,12 +104,8 @@ def check_selection(tool, work):
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     source = os.path.join(work, "empty.json")
-    with open(source, "w") as f:
-        json.dump({"type": 1, "label": "empty", "components": [], "links": []}, f)
     built = os.path.join(work, "empty.bin")
-    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
-    if r.returncode != 0:
-        print("build: " + r.stderr.strip())
+    if not wbrun.build_or_print(tool, source, built, {"type": 1, "label": "empty", "components": [], "links": []}):
         return 1
     # The view the window opens on comes from its first printed line; the steps are made first
     # and the model follows them afterwards, from that view.
@@ -177,9 +160,7 @@ def main():
     actions.append(("pan", (500, 300), (463, 291)))
     save("alt-pan")
     shot = os.path.join(work, "last.png")
-    args = [tool, "edit", built, "--headless"]
-    for step in steps:
-        args += ["--step", step]
+    args = wbrun.edit_command(tool, built, steps)
     args += ["--seconds", "0.05", "--screenshot", shot]
     r = wbrun.call(args, capture_output=True, text=True)
     if r.returncode != 0:
@@ -216,15 +197,11 @@ def main():
     # Where two lines cross the one drawn last shows; those pixels are left out.
     wrong = [(x, y) for y in range(100, 400, 3) for x in range(100, 700, 3)
              if ((x + model.sx) % z or (y + model.sy) % z)
-             and picture.getpixel((x, y)) != expected_background(x + model.sx, y + model.sy, z)]
+             and picture.getpixel((x, y)) != wbrun.grid_pixel(x + model.sx, y + model.sy, z)]
     if wrong:
         problems.append("%d grid pixels differ at zoom %d, first %s" % (len(wrong), z, wrong[:3]))
     problems += check_selection(tool, work)
-    if problems:
-        print("\n".join(problems))
-        return 1
-    print("ok pointer")
-    return 0
+    return wbrun.report(problems, "pointer")
 
 
 if __name__ == "__main__":

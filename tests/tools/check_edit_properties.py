@@ -68,9 +68,7 @@ def check_reload(tool, work):
                              "data": text_box_record("hello").hex()}],
              "links": []}
     source, built, shot = (os.path.join(work, n) for n in ("reload.json", "reload.bin", "reload.png"))
-    with open(source, "w") as f:
-        json.dump({"type": 1, "label": "", "components": [inner], "links": []}, f)
-    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
+    r = wbrun.build(tool, source, built, {"type": 1, "label": "", "components": [inner], "links": []})
     if r.returncode != 0:
         return "build: " + r.stderr.strip()
     r = wbrun.call([tool, "edit", built, "--headless", "--fit", "--screenshot", shot], capture_output=True, text=True)
@@ -128,9 +126,7 @@ def check_user(tool, work, name, kind, pin, record, before, edit_steps, after, l
     source, built = os.path.join(work, name + ".json"), os.path.join(work, name + ".bin")
     box = {"type": kind, "label": "", "x": 4, "y": 4, "inputs": [{"type": pin, "name": ""}],
            "outputs": [{"type": pin, "name": ""}], "data": record.hex()}
-    with open(source, "w") as f:
-        json.dump({"type": 1, "label": "M", "components": [box], "links": []}, f)
-    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
+    r = wbrun.build(tool, source, built, {"type": 1, "label": "M", "components": [box], "links": []})
     if r.returncode != 0:
         return "build: " + r.stderr.strip()
     buttons, _ = edit(tool, built, [])
@@ -141,9 +137,7 @@ def check_user(tool, work, name, kind, pin, record, before, edit_steps, after, l
         return "made a property, the box's record reads %r" % (got,)
     inner.update(x=4, y=4)
     source, root = os.path.join(work, name + "_root.json"), os.path.join(work, name + "_root.bin")
-    with open(source, "w") as f:
-        json.dump({"type": 1, "label": "root", "components": [inner], "links": []}, f)
-    r = wbrun.call([tool, "module", "build", source, root], capture_output=True, text=True)
+    r = wbrun.build(tool, source, root, {"type": 1, "label": "root", "components": [inner], "links": []})
     if r.returncode != 0:
         return "build: " + r.stderr.strip()
     buttons, _ = edit(tool, root, [])

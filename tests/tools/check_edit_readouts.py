@@ -13,7 +13,6 @@ Prints "ok readouts" or what differs; exits 1 on failure.
 
     check_edit_readouts.py TOOL WORK_DIR
 """
-import json
 import os
 import sys
 
@@ -51,9 +50,8 @@ def main():
     path, blob = os.path.join(work, "readouts.json"), os.path.join(work, "readouts.bin")
     box = {"type": 11, "data": [{"f32": 10}, {"hex": "0000"}, {"f32": 12345.6}]}
     comps = [dict(box, x=4, y=4, label="a"), dict(box, x=30, y=4)]
-    with open(path, "w") as f:
-        json.dump({"type": 1, "label": "root", "components": comps, "links": [{"from": [0, 0], "to": [1, 0]}]}, f)
-    r = wbrun.call([tool, "module", "build", path, blob], capture_output=True, text=True)
+    r = wbrun.build(tool, path, blob,
+                    {"type": 1, "label": "root", "components": comps, "links": [{"from": [0, 0], "to": [1, 0]}]})
     if r.returncode != 0:
         print("FAIL readouts: module build: %s" % r.stderr)
         return 1

@@ -15,7 +15,6 @@ A click on the first component's label opens the edit with the label selected; t
 The dump must show both labels "first". Prints "ok rename keys" or what differs, and exits 1
 when anything differs.
 """
-import json
 import os
 import sys
 
@@ -29,12 +28,8 @@ def main():
     tool, work = sys.argv[1], sys.argv[2]
     source = os.path.join(work, "two.json")
     components = [{"type": ALL_IN, "label": "a", "x": 4, "y": 4}, {"type": ALL_IN, "label": "b", "x": 4, "y": 12}]
-    with open(source, "w") as f:
-        json.dump({"type": 1, "label": "two", "components": components}, f)
     built = os.path.join(work, "two.bin")
-    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
-    if r.returncode != 0:
-        print("build: " + r.stderr.strip())
+    if not wbrun.build_or_print(tool, source, built, {"type": 1, "label": "two", "components": components}):
         return 1
     saved = os.path.join(work, "renamed.bin")
     probe = wbrun.call([tool, "edit", built, "--headless", "--select", "0", "--save", saved], capture_output=True,
@@ -48,19 +43,12 @@ def main():
     label = "%d,%d" % (x + 6, y - 8)
     steps = ["click:" + label, "type:first second", "key:Ctrl+Backspace", "key:Shift+Home", "key:Ctrl+C", "key:Tab",
              "key:Ctrl+V", "key:Return"]
-    args = [tool, "edit", built, "--headless"]
-    for step in steps:
-        args += ["--step", step]
-    args += ["--save", saved]
-    r = wbrun.call(args, capture_output=True, text=True)
-    if r.returncode != 0:
-        print("edit: " + r.stderr.strip())
+    if wbrun.edit_or_print(tool, built, steps, ["--save", saved]) is None:
         return 1
-    d = wbrun.call([tool, "module", "dump", saved], capture_output=True, text=True)
-    if d.returncode != 0:
-        print("dump: " + d.stderr.strip())
+    components = wbrun.dump_or_print(tool, saved)
+    if components is None:
         return 1
-    labels = [c.get("label") for c in json.loads(d.stdout)["components"]]
+    labels = [c.get("label") for c in components]
     if labels != ["first", "first"]:
         print("the labels are %s" % labels)
         return 1

@@ -53,12 +53,8 @@ def main():
     tool, work = sys.argv[1], sys.argv[2]
     problems = []
     source = os.path.join(work, "chain.json")
-    with open(source, "w") as f:
-        json.dump(chain(), f)
     built = os.path.join(work, "s0_built.bin")
-    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
-    if r.returncode != 0:
-        print("build: " + r.stderr.strip())
+    if not wbrun.build_or_print(tool, source, built, chain()):
         return 1
     saves = [os.path.join(work, "s%d.bin" % k) for k in range(5)]
     steps = ["save:" + saves[0], "key:Delete", "save:" + saves[1], "key:Ctrl+Z", "save:" + saves[2], "key:Ctrl+Y",
@@ -95,11 +91,7 @@ def main():
         expected = [e for e in link_ends(before) if "f1" not in e]
         if link_ends(after) != expected:
             problems.append("after Delete the links join %s, not %s" % (link_ends(after), expected))
-    if problems:
-        print("\n".join(problems))
-        return 1
-    print("ok undo")
-    return 0
+    return wbrun.report(problems, "undo")
 
 
 if __name__ == "__main__":

@@ -209,11 +209,7 @@ def main():
         problem = run_case(tool, work, case, problems)
         if problem:
             problems.append(problem)
-    if problems:
-        print("\n".join(problems))
-        return 1
-    print("ok undo faults")
-    return 0
+    return wbrun.report(problems, "undo faults")
 
 
 if __name__ == "__main__":

@@ -46,19 +46,13 @@ def main():
         return 1
     steps = ["click:" + edit_point(4, 4), "type:1+1", "key:Tab", "type:3*4", "key:Escape", "click:" + edit_point(4, 12),
              "type:5", "key:Return", "key:Ctrl+Z"]
-    args = [tool, "edit", built, "--headless"]
-    for step in steps:
-        args += ["--step", step]
-    r = wbrun.call(args + ["--save", saved], capture_output=True, text=True)
-    if r.returncode != 0:
-        print("edit: " + r.stderr.strip())
+    if wbrun.edit_or_print(tool, built, steps, ["--save", saved]) is None:
         return 1
-    d = wbrun.call([tool, "module", "dump", saved], capture_output=True, text=True)
-    if d.returncode != 0:
-        print("dump: " + d.stderr.strip())
+    components = wbrun.dump_or_print(tool, saved)
+    if components is None:
         return 1
     values = {}
-    for c in json.loads(d.stdout)["components"]:
+    for c in components:
         width, _, _, value = struct.unpack("<fBBf", bytes.fromhex(c["data"]))
         values[c["label"]] = (width, value)
     expected = {"a": (10.0, 2.0), "b": (10.0, 7.0)}

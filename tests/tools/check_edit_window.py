@@ -31,8 +31,10 @@ from PIL import Image, ImageChops
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xvfb_display import XvfbDisplay  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
+
 SELECTION_BORDER = (0x3C, 0x8C, 0xDC)
-GRID_BACKGROUND, GRID_MAJOR, GRID_MINOR, OUTSIDE = (0xDC,) * 3, (0xC4,) * 3, (0xD0,) * 3, (0xA8,) * 3
 
 
 def run(args, display=None, timeout=60):
@@ -74,16 +76,6 @@ def case_same_pixels(tool, work, fixtures, display):
     return problems
 
 
-def expected_background(vx, vy, zoom):
-    if vx < 0 or vy < 0:
-        return OUTSIDE
-    if vy % zoom == 0:
-        return GRID_MAJOR if (vy // zoom) % 5 == 0 else GRID_MINOR
-    if vx % zoom == 0:
-        return GRID_MAJOR if (vx // zoom) % 5 == 0 else GRID_MINOR
-    return GRID_BACKGROUND
-
-
 def case_grid(tool, work, fixtures, display):
     shot = os.path.join(work, "grid.png")
     r = run([tool, "edit", os.path.join(fixtures, "small_module.bin"), "--bare", "--fit", "--scale", "2", "--seconds", "0.2",
@@ -96,7 +88,7 @@ def case_grid(tool, work, fixtures, display):
     picture = Image.open(shot).convert("RGB")
     w, h = picture.size
     wrong = [(x, y) for y in range(h - zoom // 2, h) for x in range(w)
-             if picture.getpixel((x, y)) != expected_background(x + sx, y + sy, zoom)]
+             if picture.getpixel((x, y)) != wbrun.grid_pixel(x + sx, y + sy, zoom)]
     return ["%d background pixels differ, first %s" % (len(wrong), wrong[:3])] if wrong else []
 
 
@@ -181,11 +173,7 @@ def main():
     with XvfbDisplay() as display:
         for case in sys.argv[4:]:
             problems = globals()["case_" + case.replace("-", "_")](tool, work, fixtures, display)
-            if problems:
-                failed = True
-                print("FAILED %s:\n  %s" % (case, "\n  ".join(problems)))
-            else:
-                print("ok " + case)
+            failed = wbrun.report_case(case, problems) or failed
     return 1 if failed else 0
 
 

@@ -22,7 +22,7 @@ from PIL import Image, ImageChops
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
-from xvfb_display import XvfbDisplay, wait_for_window  # noqa: E402
+from xvfb_display import XvfbDisplay, open_edit_window, output_of, xdotool_in  # noqa: E402
 import check_edit_gestures as gestures  # noqa: E402
 
 
@@ -48,19 +48,12 @@ def main():
     problems = []
     with XvfbDisplay() as display:
         env["DISPLAY"] = display
-        title = "Wirebench - " + built
-        # Only the second Escape ends the command: --seconds is a last resort far beyond the wait.
-        edit = subprocess.Popen([tool, "edit", built, "--bare", "--seconds", "600", "--save", x11, "--screenshot", x11_png],
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
-        wid = wait_for_window(display, title, edit)
+        # Only the second Escape ends the command.
+        edit, wid = open_edit_window(tool, built, env, ["--save", x11, "--screenshot", x11_png])
         if not wid:
-            edit.kill()
             print("x11: no window: " + edit.communicate()[0])
             return 1
-
-        def xdo(*args):
-            subprocess.run(["xdotool"] + [str(a) for a in args], check=True, env=env)
-
+        xdo = xdotool_in(env)
         # The pointer is moved before each press, as the headless steps do.
         xdo("windowfocus", "--sync", wid)
         xdo("mousemove", "--window", wid, a[0], a[1], "mousedown", 1)
@@ -73,11 +66,7 @@ def main():
         xdo("mousemove", "--window", wid, empty[0], empty[1], "click", "--repeat", 2, "--delay", 60, 1)
         xdo("mousemove", "--window", wid, 300, 200, "click", 4)
         xdo("key", "Escape", "key", "Escape")
-        try:
-            out = edit.communicate(timeout=120)[0]
-        except subprocess.TimeoutExpired:
-            edit.kill()
-            out = edit.communicate()[0]
+        out = output_of(edit)
         if edit.returncode != 0 or not os.path.exists(x11):
             problems.append("x11 edit: %s" % out)
     if not problems:

@@ -75,11 +75,7 @@ def main():
         if wrong.returncode != 2 or "usage: wbvst3host" not in wrong.stderr:
             problems.append("wbvst3host --no-such-option: status %d, %r" % (wrong.returncode, wrong.stderr))
 
-    for p in problems:
-        print(p)
-    if not problems:
-        print("ok help")
-    return 1 if problems else 0
+    return wbrun.report(problems, "help")
 
 
 if __name__ == "__main__":

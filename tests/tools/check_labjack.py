@@ -7,7 +7,6 @@ request taken by the next poll only. One batch for the whole table.
 
     check_labjack.py TOOL STANDIN_DIR WORK_DIR
 """
-import json
 import os
 import sys
 
@@ -22,17 +21,9 @@ def check_owl(tool, work):
     leaves it not started; a read fires from output 1 and keeps the status."""
     outs = [(0, "Started", "Boolean"), (0, "StartedFired", "Trigger"), (1, "Status", "String"),
             (1, "StatusFired", "Trigger"), (4, "Value", "Float")]
-    comps = [{"type": 1032, "label": "owl", "x": 24, "y": 2}]
-    links = []
-    for k, (pin, name, kind) in enumerate([(0, "Start", "Trigger"), (1, "Read", "Trigger"), (2, "Sensor", "Int")]):
-        comps.append(wbrun.io(name, kind, 1, 2 + 2 * k, "in"))
-        links.append(((len(comps) - 1, 0), (0, pin)))
-    for k, (pin, name, kind) in enumerate(outs):
-        comps.append(wbrun.io(name, kind, 50, 2 + 2 * k, "out"))
-        links.append(((0, pin), (len(comps) - 1, 0)))
     path = os.path.join(work, "owl.json")
-    with open(path, "w") as f:
-        json.dump(wbrun.module("owl", comps, links), f)
+    ins = [(0, "Start", "Trigger"), (1, "Read", "Trigger"), (2, "Sensor", "Int")]
+    wbrun.write_json(path, wbrun.wired("owl", 1032, ins, outs))
     cmd = [tool, "run", path, "--step", "Start!", "--step", "Start!", "--step", "Read!", "--step", "Sensor=3"]
     r = wbrun.call(cmd, capture_output=True, text=True, env=dict(os.environ, WIREBENCH_DEBUG="1"))
     problems = []
@@ -55,20 +46,9 @@ def main():
            (9, "Dac0", "Float"), (12, "D5", "Boolean"), (13, "D6", "Boolean")]
     outs = [(0, "Connected", "Boolean"), (1, "Temp", "Float"), (2, "A0", "Float"), (3, "A1", "Float"),
             (6, "Ch4", "Boolean"), (8, "Ch6", "Int")]
-    comps = [{"type": LABJACK, "label": "lj", "x": 24, "y": 2}]
-    links = []
-    for k, (pin, name, kind) in enumerate(ins):
-        comps.append(wbrun.io(name, kind, 1, 2 + 2 * k, "in"))
-        links.append(((len(comps) - 1, 0), (0, pin)))
-    for k, (pin, name, kind) in enumerate(outs):
-        comps.append(wbrun.io(name, kind, 50, 2 + 2 * k, "out"))
-        links.append(((0, pin), (len(comps) - 1, 0)))
     path = os.path.join(work, "labjack.json")
-    module = wbrun.module("lj", comps, links)
-    for link in module["links"]:
-        link["forced"] = True  # the disabled channel types take links only when forced
-    with open(path, "w") as f:
-        json.dump(module, f)
+    # The disabled channel types take links only when forced.
+    wbrun.write_json(path, wbrun.wired("lj", LABJACK, ins, outs, forced=True))
     log, script = os.path.join(work, "labjack.log"), os.path.join(work, "labjack.txt")
     if os.path.exists(log):
         os.remove(log)

@@ -90,11 +90,7 @@ def main():
     if r.returncode != 2:
         problems.append(f"builtin 12 exited {r.returncode}")
 
-    for p in problems:
-        print(p)
-    if not problems:
-        print("ok")
-    return 1 if problems else 0
+    return wbrun.report(problems)
 
 
 if __name__ == "__main__":

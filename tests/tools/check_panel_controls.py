@@ -22,21 +22,13 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
+
 
 def schematic():
-    panel = {"type": 1191, "data": [{"f32": 0}, {"f32": 0}, {"f32": 20}, {"f32": 14}, {"u8": 0}, {"u8": 0},
-                                    {"f32": 1}, {"f32": 1}, {"f32": 16}, {"f32": 12}, {"u8": 1}]}
-    comps, links = [panel], []
-
-    def add(c, x=2, y=2):
-        comps.append(dict(c, x=x, y=y))
-        return len(comps) - 1
-
-    def link(a, out, b, inp):
-        links.append({"from": [a, out], "to": [b, inp]})
-
-    def text(t):
-        return add({"type": 88, "data": [{"f32": 10}, {"hex": "0000"}, {"str": t}]})
+    s = wbrun.PanelSchematic()
+    add, link, text = s.add, s.link, s.text
 
     edit = add({"type": 193, "data": [{"str": "old"}]})
     link(0, 0, edit, 0)
@@ -62,7 +54,7 @@ def schematic():
     for i, (name, c) in enumerate((("show", drop), ("ask", box), ("file", files), ("pick", colour))):
         link(add({"type": 138, "label": name, "outputs": [{"type": 9, "name": ""}]}, x=0, y=30 + 3 * i), 0, c,
              4 if c == drop else 0)
-    return {"type": 1, "label": "panel controls", "components": comps, "links": links}
+    return s.module("panel controls")
 
 
 STEPS = ["click:24,20", "type:abc", "key:Return", "click:100,100", "click:79,31", "type:xy", "key:Escape",
@@ -98,13 +90,8 @@ def expected():
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     path = os.path.join(work, "panel_controls.json")
-    with open(path, "w") as f:
-        json.dump(schematic(), f)
-    args = [tool, "run", path]
-    for s in STEPS:
-        args += ["--step", s]
-    for a in ANSWERS:
-        args += ["--answer", a]
+    wbrun.write_json(path, schematic())
+    args = [tool, "run", path] + wbrun.flags("--step", STEPS) + wbrun.flags("--answer", ANSWERS)
     r = subprocess.run(args, capture_output=True, text=True)
     if r.returncode != 0:
         print("FAIL panel controls: exit %d\n%s%s" % (r.returncode, r.stdout, r.stderr))

@@ -17,6 +17,9 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
+
 S = 8.0
 AREA = (2, 2, 4, 3)
 DROP = (8, 2, 6, 6)
@@ -105,8 +108,7 @@ STEPS = [("click", (48, 20)), ("click", (47, 39)), ("click", (16, 40)), ("drag",
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     path = os.path.join(work, "panel_input.json")
-    with open(path, "w") as f:
-        json.dump(schematic(), f)
+    wbrun.write_json(path, schematic())
     png = os.path.join(work, "panel_input.png")
     args = [tool, "run", path]
     for kind, n in STEPS:

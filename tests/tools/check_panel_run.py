@@ -11,7 +11,6 @@ Prints "ok panel" or the differences, and exits 1 on any.
 
     check_panel_run.py TOOL WORK_DIR
 """
-import json
 import math
 import os
 import subprocess
@@ -19,6 +18,9 @@ import sys
 
 import numpy as np
 from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
 
 S = 8.0
 PANEL = (16, 12)  # the panel's content width and height, grid units
@@ -142,8 +144,7 @@ def nested_panel(tool, work):
     inner["components"] = top["components"][:4]
     inner["links"] = [l for l in top["links"] if max(l["from"][0], l["to"][0]) < 4]
     path, blob, png = (os.path.join(work, n) for n in ("nested.json", "nested.bin", "nested.png"))
-    with open(path, "w") as f:
-        json.dump({"type": 1, "label": "root", "components": [inner], "links": []}, f)
+    wbrun.write_json(path, {"type": 1, "label": "root", "components": [inner], "links": []})
     for args in (["module", "build", path, blob], ["draw", "module", blob, png]):
         r = subprocess.run([tool] + args, capture_output=True, text=True)
         if r.returncode != 0:
@@ -166,8 +167,7 @@ def nested_panel(tool, work):
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     path = os.path.join(work, "panel.json")
-    with open(path, "w") as f:
-        json.dump(schematic(), f)
+    wbrun.write_json(path, schematic())
     png = os.path.join(work, "panel.png")
     r = subprocess.run([tool, "run", path, "--step", "move:20,12", "--panel", png], capture_output=True, text=True)
     problems = []

@@ -27,15 +27,7 @@ TOOL = STANDINS = WORK = None
 def schematic(type_id, inputs, outputs):
     """The component with a module input per (pin, label, type) and a module output per (pin,
     label, type)."""
-    comps = [{"type": type_id, "label": "dev", "x": 24, "y": 2}]
-    links = []
-    for k, (pin, name, kind) in enumerate(inputs):
-        comps.append(wbrun.io(name, kind, 1, 2 + 2 * k, "in"))
-        links.append(((len(comps) - 1, 0), (0, pin)))
-    for k, (pin, name, kind) in enumerate(outputs):
-        comps.append(wbrun.io(name, kind, 50, 2 + 2 * k, "out"))
-        links.append(((0, pin), (len(comps) - 1, 0)))
-    return wbrun.module("dev", comps, links)
+    return wbrun.wired("dev", type_id, inputs, outputs)
 
 
 def env(library=True):

@@ -33,7 +33,6 @@ import json
 import os
 import sys
 
-import mido
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -70,12 +69,7 @@ ATTACK, DECAY = 0.002, 0.9995
 GAIN = "streamin osc; streamin env; streamin stage; streamout out;\r\nout = osc * env * 0.25;\r\n"
 
 
-def run(cmd, work):
-    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
-    r = wbrun.call(cmd, capture_output=True, text=True, env=env)
-    if r.returncode != 0:
-        raise AssertionError(f"{' '.join(cmd)} exited {r.returncode}: {r.stdout}{r.stderr}")
-    return r.stdout
+run = wbrun.output_with_data_home
 
 
 def build(tool, work, name, comps, links):
@@ -110,20 +104,7 @@ def add(comps, c):
 def midi_file(path, notes, end_seconds):
     """notes: (note, velocity, on seconds, off seconds); 120 bpm, 480 ticks a beat."""
     tick = lambda s: int(round(s * 960))  # noqa: E731
-    events = []
-    for note, velocity, on, off in notes:
-        events.append((tick(on), mido.Message("note_on", note=note, velocity=velocity)))
-        events.append((tick(off), mido.Message("note_off", note=note, velocity=0)))
-    events.sort(key=lambda e: e[0])
-    f = mido.MidiFile(type=0, ticks_per_beat=480)
-    track = mido.MidiTrack()
-    now = 0
-    for t, msg in events:
-        track.append(msg.copy(time=t - now))
-        now = t
-    track.append(mido.MetaMessage("end_of_track", time=tick(end_seconds) - now))
-    f.tracks.append(track)
-    f.save(path)
+    wbrun.write_midi(path, [(n, v, tick(on), tick(off)) for n, v, on, off in notes], tick(end_seconds))
 
 
 def render(tool, work, blob, midi, frames, name="out"):
@@ -265,16 +246,7 @@ SAMPLER = 1104
 
 def run_steps(tool, work, path, steps):
     """`wirebench run` with the steps: the printed lines after the load and each step, as dicts."""
-    out = run([tool, "run", path] + [a for step in steps for a in ("--step", step)], work)
-    prints, current = [], {}
-    for line in out.splitlines():
-        name, _, value = line.partition(" = ")
-        if name in current:
-            prints.append(current)
-            current = {}
-        current[name] = json.loads(value)
-    prints.append(current)
-    return prints
+    return wbrun.parse_run_blocks(run([tool, "run", path] + wbrun.flags("--step", steps), work))
 
 
 class Voices:
@@ -488,13 +460,4 @@ CASES = {"instrument": case_instrument, "frequencies": case_frequencies, "mixers
          "sampler": case_sampler, "bus": case_bus, "routed": case_routed}
 
 if __name__ == "__main__":
-    tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:]
-    failed = False
-    for case in cases:
-        try:
-            CASES[case](tool, work)
-            print("ok " + case)
-        except AssertionError as e:
-            failed = True
-            print(f"FAIL {case}: {e}")
-    sys.exit(1 if failed else 0)
+    sys.exit(wbrun.run_asserting(CASES, sys.argv[1], sys.argv[2], sys.argv[3:]))

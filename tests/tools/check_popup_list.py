@@ -30,19 +30,8 @@ import wbrun  # noqa: E402
 
 
 def schematic():
-    panel = {"type": 1191, "data": [{"f32": 0}, {"f32": 0}, {"f32": 20}, {"f32": 14}, {"u8": 0}, {"u8": 0},
-                                    {"f32": 1}, {"f32": 1}, {"f32": 16}, {"f32": 12}, {"u8": 1}]}
-    comps, links = [panel], []
-
-    def add(c, x=2, y=2):
-        comps.append(dict(c, x=x, y=y))
-        return len(comps) - 1
-
-    def link(a, out, b, inp):
-        links.append({"from": [a, out], "to": [b, inp]})
-
-    def text(t):
-        return add({"type": 88, "data": [{"f32": 10}, {"hex": "0000"}, {"str": t}]})
+    s = wbrun.PanelSchematic()
+    add, link, text = s.add, s.link, s.text
 
     popup = add({"type": 194})
     link(0, 0, popup, 0)
@@ -55,7 +44,7 @@ def schematic():
         if pin is not None:
             o["inputs"] = [{"type": pin, "name": ""}]
         link(popup, out, add(o, x=40, y=2 + 3 * i), 0)
-    return {"type": 1, "label": "popup list", "components": comps, "links": links}
+    return s.module("popup list")
 
 
 STEPS = ["sel=12", "down:24,20", "move:24,300", "wait:100", "move:24,20", "up:24,20",
@@ -80,12 +69,8 @@ def expected():
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     path = os.path.join(work, "popup_list.json")
-    with open(path, "w") as f:
-        json.dump(schematic(), f)
-    args = [tool, "run", path]
-    for s in STEPS:
-        args += ["--step", s]
-    r = wbrun.call(args, capture_output=True, text=True)
+    wbrun.write_json(path, schematic())
+    r = wbrun.call([tool, "run", path] + wbrun.flags("--step", STEPS), capture_output=True, text=True)
     if r.returncode != 0:
         print("FAIL popup list: exit %d\n%s%s" % (r.returncode, r.stdout, r.stderr))
         return 1

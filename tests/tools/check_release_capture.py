@@ -86,9 +86,7 @@ def check_edit(tool, work):
              "components": [panel(), script(), box("")],
              "links": [{"from": [0, 0], "to": [1, 0]}, {"from": [1, 0], "to": [2, 0]}]}
     source, built = os.path.join(work, "edit.json"), os.path.join(work, "edit.bin")
-    with open(source, "w") as f:
-        json.dump({"type": 1, "label": "top", "components": [inner], "links": []}, f)
-    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
+    r = wbrun.build(tool, source, built, {"type": 1, "label": "top", "components": [inner], "links": []})
     if r.returncode != 0:
         return ["edit: build: " + r.stderr.strip()]
     probe = wbrun.call([tool, "edit", built, "--headless", "--select", "0", "--seconds", "0.01"],
@@ -103,9 +101,7 @@ def check_edit(tool, work):
     saves = [os.path.join(work, "edit-%d.bin" % k) for k in range(2)]
     steps = ["down:" + left, "wait:50", "up:" + left, "wait:50", "save:" + saves[0],
              "down:" + right, "wait:50", "up:" + right, "wait:50", "save:" + saves[1]]
-    args = [tool, "edit", built, "--headless"]
-    for s in steps:
-        args += ["--step", s]
+    args = wbrun.edit_command(tool, built, steps)
     r = wbrun.call(args, capture_output=True, text=True)
     if r.returncode != 0:
         return ["edit: " + (r.stdout + r.stderr).strip()]

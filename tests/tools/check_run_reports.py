@@ -24,6 +24,9 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
+
 STRING, FLOAT, TRIGGER, BOOLEAN, MONO = 1, 2, 9, 15, 6
 AFTER_LOAD, SHELL_EXECUTE, DSP_CODE, VALUE_SAMPLER = 258, 286, 154, 1104
 MODULE_IN, MODULE_OUT = 138, 139
@@ -105,12 +108,9 @@ def same(want, got):
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     path = os.path.join(work, "reports.json")
-    with open(path, "w") as f:
-        json.dump(schematic(), f)
+    wbrun.write_json(path, schematic())
     steps, prints = expected()
-    cmd = [tool, "run", path, "--rate", "96000"]
-    for s in steps:
-        cmd += ["--step", s]
+    cmd = [tool, "run", path, "--rate", "96000"] + wbrun.flags("--step", steps)
     r = subprocess.run(cmd, capture_output=True, text=True)
     if r.returncode != 0:
         print("reports: exit %d: %s%s" % (r.returncode, r.stdout, r.stderr))

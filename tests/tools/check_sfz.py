@@ -38,7 +38,6 @@ import struct
 import sys
 import wave
 
-import mido
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -81,12 +80,7 @@ POSITION = ("streamin note; streamin centre; streamin mode; streamin start; stre
 GAIN = "streamin wave; streamin env; streamin stage; streamout out;\r\nout = wave * env;\r\n"
 
 
-def run(cmd, work):
-    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
-    r = wbrun.call(cmd, capture_output=True, text=True, env=env)
-    if r.returncode != 0:
-        raise AssertionError(f"{' '.join(cmd)} exited {r.returncode}: {r.stdout}{r.stderr}")
-    return r.stdout
+run = wbrun.output_with_data_home
 
 
 def sampler_blob(tool, work):
@@ -185,20 +179,7 @@ def write_looped_sample(path, seed, frames, loop):
 
 def midi_file(path, notes, end_seconds):
     """notes: (note, velocity, on frame, off frame); 120 bpm, 480 ticks a beat: 1 tick = 50 frames."""
-    events = []
-    for note, velocity, on, off in notes:
-        events.append((on // 50, mido.Message("note_on", note=note, velocity=velocity)))
-        events.append((off // 50, mido.Message("note_off", note=note, velocity=0)))
-    events.sort(key=lambda e: e[0])
-    f = mido.MidiFile(type=0, ticks_per_beat=480)
-    track = mido.MidiTrack()
-    now = 0
-    for t, msg in events:
-        track.append(msg.copy(time=t - now))
-        now = t
-    track.append(mido.MetaMessage("end_of_track", time=int(end_seconds * RATE) // 50 - now))
-    f.tracks.append(track)
-    f.save(path)
+    wbrun.write_midi(path, [(n, v, on // 50, off // 50) for n, v, on, off in notes], int(end_seconds * RATE) // 50)
 
 
 def render(tool, work, blob, sfz_path, midi, frames):
@@ -370,13 +351,4 @@ def case_broken(tool, work):
 CASES = {"layers": case_layers, "loops": case_loops, "broken": case_broken}
 
 if __name__ == "__main__":
-    tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:]
-    failed = False
-    for case in cases:
-        try:
-            CASES[case](tool, work)
-            print("ok " + case)
-        except AssertionError as e:
-            failed = True
-            print(f"FAIL {case}: {e}")
-    sys.exit(1 if failed else 0)
+    sys.exit(wbrun.run_asserting(CASES, sys.argv[1], sys.argv[2], sys.argv[3:]))

@@ -85,12 +85,7 @@ def build(tool, work, name, kinds, inputs, outputs, values=()):
     return blob
 
 
-def run(cmd, work):
-    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
-    r = wbrun.call(cmd, capture_output=True, text=True, env=env)
-    if r.returncode != 0:
-        raise AssertionError(f"{' '.join(cmd)} exited {r.returncode}: {r.stdout}{r.stderr}")
-    return r.stdout
+run = wbrun.output_with_data_home
 
 
 def render(tool, work, blob, signals, frames, sets=()):

@@ -68,19 +68,11 @@ def schematic(rows):
 
 
 def run(tool, path, steps):
-    cmd = [tool, "run", path] + [a for s in steps for a in ("--step", s)]
+    cmd = [tool, "run", path] + wbrun.flags("--step", steps)
     r = wbrun.call(cmd, capture_output=True, text=True)
     if r.returncode != 0:
         raise AssertionError(f"{' '.join(cmd[:3])} exited {r.returncode}: {r.stdout[-2000:]}{r.stderr[-2000:]}")
-    blocks, block, names = [], {}, []
-    for line in r.stdout.splitlines():
-        name, _, value = line.partition(" = ")
-        if name in block:
-            blocks.append(block)
-            block = {}
-        block[name] = json.loads(value)
-    blocks.append(block)
-    return blocks
+    return wbrun.parse_run_blocks(r.stdout)
 
 
 def same(expected, got):

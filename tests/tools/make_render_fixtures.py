@@ -32,15 +32,21 @@ MODULE_IN = 138
 MODULE_OUT = 139
 
 
-def passthrough():
+def wired_through(label, first, second):
+    """A module LABEL whose two inputs, FIRST and SECOND as (type, input label, output label), are
+    each wired straight to an output of its type."""
     slots = [
-        m.module_io(V, MODULE_IN, MONO, 1, "", 2, 2, "Left"),
-        m.module_io(V, MODULE_IN, MONO, 1, "", 2, 6, "Right"),
-        m.module_io(V, MODULE_OUT, MONO, 1, "", 30, 2, "Left"),
-        m.module_io(V, MODULE_OUT, MONO, 1, "", 30, 6, "Right"),
+        m.module_io(V, MODULE_IN, first[0], 1, "", 2, 2, first[1]),
+        m.module_io(V, MODULE_IN, second[0], 1, "", 2, 6, second[1]),
+        m.module_io(V, MODULE_OUT, first[0], 1, "", 30, 2, first[2]),
+        m.module_io(V, MODULE_OUT, second[0], 1, "", 30, 6, second[2]),
     ]
     links = [m.link(V, 0, 0, 2, 0), m.link(V, 1, 0, 3, 0)]
-    return m.blob(V, "pass", slots, links, height=8)
+    return m.blob(V, label, slots, links, height=8)
+
+
+def passthrough():
+    return wired_through("pass", (MONO, "Left", "Left"), (MONO, "Right", "Right"))
 
 
 def two_in_four_out():
@@ -62,14 +68,7 @@ def two_in_four_out():
 
 
 def midi_through():
-    slots = [
-        m.module_io(V, MODULE_IN, STREAM, 1, "", 2, 2, "Audio"),
-        m.module_io(V, MODULE_IN, MIDI, 1, "", 2, 6, "Notes"),
-        m.module_io(V, MODULE_OUT, STREAM, 1, "", 30, 2, ""),
-        m.module_io(V, MODULE_OUT, MIDI, 1, "", 30, 6, ""),
-    ]
-    links = [m.link(V, 0, 0, 2, 0), m.link(V, 1, 0, 3, 0)]
-    return m.blob(V, "thru", slots, links, height=8)
+    return wired_through("thru", (STREAM, "Audio", ""), (MIDI, "Notes", ""))
 
 
 def main():

@@ -152,6 +152,136 @@ def sox(tool, args, **others):
     return subprocess.run(["sox"] + [str(a) for a in args], **others)
 
 
+def write_json(path, value):
+    with open(path, "w") as f:
+        json.dump(value, f)
+
+
+def build(tool, source, built, schematic, run=None, **others):
+    """Writes SCHEMATIC as the JSON file SOURCE and builds it into BUILT (`wirebench module build`)
+    through RUN (call, or subprocess.run for a build of its own); gives what RUN gives."""
+    write_json(source, schematic)
+    return (run or call)([tool, "module", "build", source, built], capture_output=True, text=True, **others)
+
+
+def build_or_print(tool, source, built, schematic, say="build: "):
+    """build, printing SAY and the build's errors when it failed; whether it built."""
+    r = build(tool, source, built, schematic)
+    if r.returncode != 0:
+        print(say + r.stderr.strip())
+    return r.returncode == 0
+
+
+def dump_or_print(tool, path):
+    """The components of `wirebench module dump PATH`, or None having printed "dump: " and its
+    errors when it failed."""
+    d = call([tool, "module", "dump", path], capture_output=True, text=True)
+    if d.returncode != 0:
+        print("dump: " + d.stderr.strip())
+        return None
+    return json.loads(d.stdout)["components"]
+
+
+def flags(flag, values):
+    """FLAG before each of VALUES, for a command line: flags("--step", ["a", "b"]) is
+    ["--step", "a", "--step", "b"]."""
+    return [a for v in values for a in (flag, v)]
+
+
+def edit_command(tool, built, steps, extra=()):
+    """`wirebench edit BUILT --headless` with a --step per step and EXTRA after them."""
+    return [tool, "edit", built, "--headless"] + flags("--step", steps) + list(extra)
+
+
+def edit_or_print(tool, built, steps, extra=()):
+    """Runs edit_command(TOOL, BUILT, STEPS, EXTRA): the finished process, or None having printed
+    "edit: " and its errors when it failed."""
+    r = call(edit_command(tool, built, steps, extra), capture_output=True, text=True)
+    if r.returncode != 0:
+        print("edit: " + r.stderr.strip())
+        return None
+    return r
+
+
+def report(problems, ok=""):
+    """The end of a check of one case: its problems one a line and 1, or "ok OK" ("ok" without
+    OK) and 0."""
+    if problems:
+        print("\n".join(problems))
+        return 1
+    print("ok " + ok if ok else "ok")
+    return 0
+
+
+def report_case(label, problems):
+    """One case of a table: "ok LABEL", or "FAILED LABEL:" and its problems indented; whether it
+    failed."""
+    if problems:
+        print("FAILED %s:\n  %s" % (label, "\n  ".join(problems)))
+        return True
+    print("ok " + label)
+    return False
+
+
+def run_asserting(cases, tool, work, names):
+    """Runs cases[NAME](tool, work) for each of NAMES, a case that raises AssertionError failing:
+    "ok NAME" or "FAIL NAME: WHY"; the exit status."""
+    failed = False
+    for name in names:
+        try:
+            cases[name](tool, work)
+            print("ok " + name)
+        except AssertionError as e:
+            failed = True
+            print(f"FAIL {name}: {e}")
+    return 1 if failed else 0
+
+
+def output_with_data_home(cmd, work):
+    """The output of CMD run with XDG_DATA_HOME in WORK (so that what it installs stays in the
+    check's folder); one that fails raises AssertionError with its command and output."""
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
+    r = call(cmd, capture_output=True, text=True, env=env)
+    if r.returncode != 0:
+        raise AssertionError(f"{' '.join(cmd)} exited {r.returncode}: {r.stdout}{r.stderr}")
+    return r.stdout
+
+
+def write_midi(path, notes, end_tick):
+    """A MIDI file of one track at 480 ticks a beat: NOTES as (note, velocity, on tick, off tick),
+    the track ending at END_TICK."""
+    import mido  # only the checks that write MIDI files need it
+    events = []
+    for note, velocity, on, off in notes:
+        events.append((on, mido.Message("note_on", note=note, velocity=velocity)))
+        events.append((off, mido.Message("note_off", note=note, velocity=0)))
+    events.sort(key=lambda e: e[0])
+    f = mido.MidiFile(type=0, ticks_per_beat=480)
+    track = mido.MidiTrack()
+    now = 0
+    for t, msg in events:
+        track.append(msg.copy(time=t - now))
+        now = t
+    track.append(mido.MetaMessage("end_of_track", time=end_tick - now))
+    f.tracks.append(track)
+    f.save(path)
+
+
+# The schematic window's grid as the editor paints it: the colour at view pixel (VX, VY) at ZOOM
+# pixels a grid step, a 1-pixel line every step and every fifth one major.
+GRID_BACKGROUND, GRID_MAJOR, GRID_MINOR, OUTSIDE = (0xDC,) * 3, (0xC4,) * 3, (0xD0,) * 3, (0xA8,) * 3
+
+
+def grid_pixel(vx, vy, zoom):
+    if vx < 0 or vy < 0:
+        return OUTSIDE
+    if vy % zoom == 0:
+        return GRID_MAJOR if (vy // zoom) % 5 == 0 else GRID_MINOR
+    if vx % zoom == 0:
+        return GRID_MAJOR if (vx // zoom) % 5 == 0 else GRID_MINOR
+    return GRID_BACKGROUND
+
+
 # The schematic builder: connector types by name, a module input or output component, a module.
 TYPES = {"String": 1, "Float": 2, "Int": 3, "Midi": 4, "Mono": 6, "Area": 8, "Trigger": 9, "Colour": 13,
          "Boolean": 15, "FloatArray": 23, "IntArray": 24, "PointArray": 29, "StringArray": 33, "Value": 51,
@@ -167,6 +297,50 @@ def io(label, type_name, x, y, side):
 def module(label, components, links):
     return {"type": 1, "label": label, "components": components,
             "links": [{"from": list(a), "to": list(b)} for a, b in links]}
+
+
+class PanelSchematic:
+    """A module whose first component is a front panel (20 x 14 grid units, its face 16 x 12 at
+    (1, 1)) for the controls added to it, placed at (2, 2) unless told; add gives a component's
+    index."""
+
+    def __init__(self):
+        self.comps = [{"type": 1191, "data": [{"f32": 0}, {"f32": 0}, {"f32": 20}, {"f32": 14}, {"u8": 0}, {"u8": 0},
+                                              {"f32": 1}, {"f32": 1}, {"f32": 16}, {"f32": 12}, {"u8": 1}]}]
+        self.links = []
+
+    def add(self, c, x=2, y=2):
+        self.comps.append(dict(c, x=x, y=y))
+        return len(self.comps) - 1
+
+    def link(self, a, out, b, inp):
+        self.links.append({"from": [a, out], "to": [b, inp]})
+
+    def text(self, t):
+        """A text constant of T."""
+        return self.add({"type": 88, "data": [{"f32": 10}, {"hex": "0000"}, {"str": t}]})
+
+    def module(self, label):
+        return {"type": 1, "label": label, "components": self.comps, "links": self.links}
+
+
+def wired(label, type_id, inputs, outputs, out_x=50, forced=False):
+    """A module LABEL of one component of TYPE_ID (placed first, labelled LABEL) with a module
+    input linked to each of its INPUTS and a module output from each of its OUTPUTS, each given as
+    (pin, label, type name); FORCED forces every link (a disabled pin type takes a link only when
+    forced)."""
+    comps = [{"type": type_id, "label": label, "x": 24, "y": 2}]
+    links = []
+    for k, (pin, name, kind) in enumerate(inputs):
+        comps.append(io(name, kind, 1, 2 + 2 * k, "in"))
+        links.append(((len(comps) - 1, 0), (0, pin)))
+    for k, (pin, name, kind) in enumerate(outputs):
+        comps.append(io(name, kind, out_x, 2 + 2 * k, "out"))
+        links.append(((0, pin), (len(comps) - 1, 0)))
+    m = module(label, comps, links)
+    for link in m["links"] if forced else ():
+        link["forced"] = True
+    return m
 
 
 def f32(x):
@@ -200,9 +374,23 @@ def parse_run(stdout):
     return [(line.partition(" = ")[0], json.loads(line.partition(" = ")[2])) for line in stdout.splitlines()]
 
 
+def parse_run_blocks(stdout):
+    """The lines `wirebench run` prints, as one dict (NAME -> VALUE read as JSON) for the load and
+    for each step: a name printed again starts the next."""
+    blocks, block = [], {}
+    for line in stdout.splitlines():
+        name, _, value = line.partition(" = ")
+        if name in block:
+            blocks.append(block)
+            block = {}
+        block[name] = json.loads(value)
+    blocks.append(block)
+    return blocks
+
+
 def run(tool, path, steps, extra=(), **others):
     """`wirebench run PATH --step S... EXTRA...` read as (NAME, VALUE) pairs; a failed run raises."""
-    cmd = [tool, "run", path] + [a for s in steps for a in ("--step", s)] + list(extra)
+    cmd = [tool, "run", path] + flags("--step", steps) + list(extra)
     r = call(cmd, capture_output=True, text=True, **others)
     if r.returncode != 0:
         raise AssertionError(f"{' '.join(map(str, cmd))} exited {r.returncode}: {r.stdout}{r.stderr}")

@@ -31,7 +31,7 @@ from PIL import Image
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xvfb_display import XvfbDisplay  # noqa: E402
 
-from product_bundle import bundle, plain_env  # noqa: E402
+from product_bundle import bundle, plain_env, report  # noqa: E402
 
 PANEL = (0x20, 0x60, 0xA0)
 SCALE = 8  # pixels per grid unit of the product's editor
@@ -130,11 +130,7 @@ def main():
                 problems.append("screenshot %s, editor %d x %d" % (picture.size, w, h))
             elif panel < 0.9 * w * h:
                 problems.append("only %d of %d pixels show the panel colour" % (panel, w * h))
-    for p in problems:
-        print("FAILED: " + p)
-    if not problems:
-        print("RESULT: editor check passed")
-    return 1 if problems else 0
+    return report(problems, "RESULT: editor check passed")
 
 
 if __name__ == "__main__":

@@ -29,7 +29,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xvfb_display import XvfbDisplay  # noqa: E402
 
-from product_bundle import bundle, plain_env  # noqa: E402
+from product_bundle import bundle, plain_env, report  # noqa: E402
 
 SECONDS = 15
 S = 8
@@ -113,11 +113,7 @@ def main():
             problems.append("host: status %s" % host.returncode)
         if problems:
             problems.append("host said:\n" + "\n".join(lines))
-    for p in problems:
-        print("FAILED: " + p)
-    if not problems:
-        print("RESULT: editor drag check passed")
-    return 1 if problems else 0
+    return report(problems, "RESULT: editor drag check passed")
 
 
 if __name__ == "__main__":

@@ -20,7 +20,7 @@ from PIL import Image, ImageChops
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xvfb_display import XvfbDisplay  # noqa: E402
 
-from product_bundle import bundle, plain_env  # noqa: E402
+from product_bundle import bundle, plain_env, report  # noqa: E402
 
 SECONDS = 4
 
@@ -84,11 +84,7 @@ def main():
         box = ImageChops.difference(a, b).getbbox() if a.size == b.size else "sizes"
         if box:
             problems.append("the input changed the picture within %s" % (box,))
-    for p in problems:
-        print("FAILED: " + p)
-    if not problems:
-        print("RESULT: editor input check passed")
-    return 1 if problems else 0
+    return report(problems, "RESULT: editor input check passed")
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tools"))
 import check_poly  # noqa: E402
+from product_bundle import report  # noqa: E402
 
 RATE = 48000
 NOTES = [57, 64, 69]  # A3, E4, A4
@@ -63,11 +64,7 @@ def main():
     print(f"chord rms {rms:.4f}")
     if rms < 1e-3:
         failed.append("the chord is silent")
-    for text in failed:
-        print("FAILED:", text)
-    if not failed:
-        print("RESULT: instrument check passed")
-    return 1 if failed else 0
+    return report(failed, "RESULT: instrument check passed")
 
 
 if __name__ == "__main__":

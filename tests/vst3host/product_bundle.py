@@ -8,6 +8,15 @@ import os
 import subprocess
 
 
+def report(problems, passed):
+    """Prints each problem as "FAILED: PROBLEM", or PASSED when there is none; the exit status."""
+    for p in problems:
+        print("FAILED: " + p)
+    if not problems:
+        print(passed)
+    return 1 if problems else 0
+
+
 def plain_env(home):
     """This environment without the sanitizers' options and preloads (the plain tree's programs
     run under none), with HOME at `home`."""

@@ -22,18 +22,7 @@ MESSAGE = "To interface to a Measurement Computing board you need libcbw.so inst
 def schematic(type_id, inputs, outputs):
     """The component with a module input per (pin, label, type) and a module output per (pin,
     label, type); links into the disabled bit types are forced."""
-    comps = [{"type": type_id, "label": "daq", "x": 24, "y": 2}]
-    links = []
-    for k, (pin, name, kind) in enumerate(inputs):
-        comps.append(wbrun.io(name, kind, 1, 2 + 2 * k, "in"))
-        links.append(((len(comps) - 1, 0), (0, pin)))
-    for k, (pin, name, kind) in enumerate(outputs):
-        comps.append(wbrun.io(name, kind, 60, 2 + 2 * k, "out"))
-        links.append(((0, pin), (len(comps) - 1, 0)))
-    module = wbrun.module("daq", comps, links)
-    for link in module["links"]:
-        link["forced"] = True
-    return module
+    return wbrun.wired("daq", type_id, inputs, outputs, out_x=60, forced=True)
 
 
 CHECK = Check("CBW_STANDIN_LOG", "CBW_STANDIN_SCRIPT")
