@@ -20,7 +20,6 @@
 #include "engine/AudioOutputProcessing.h"
 #include "engine/AudioRoad.h"
 #include "engine/CodeBuffer.h"
-#include "engine/CompressedSchematicArchive.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/HostLink.h"
 #include "engine/HostTransport.h"
@@ -142,16 +141,7 @@ class CProductEngine final : public wb::IProductEngine {
 
 void CProductEngine::Load(CFile* schematic) {
   if (!schematic) throw std::runtime_error("the library holds no schematic");
-  schematic->SeekToBegin();
-  if (IsZipStream(schematic)) {
-    CCompressedSchematicArchive zip(schematic, true, 5);
-    LoadSchematic(zip.GetArchive());
-    zip.Close();
-  } else {
-    CArchive ar(schematic, CArchive::load, 4096);
-    LoadSchematic(ar);
-    ar.Close();
-  }
+  wb::ReadSchematicStart(schematic, [this](CArchive& ar) { LoadSchematic(ar); });
   if (!m_topModule) throw std::runtime_error("Schematic Load: the schematic holds no module");
   // The tracks the product carries beside its schematic, whose stream holds none.
   if (!GetVst3App().GetSequencerEntry().empty()) {
