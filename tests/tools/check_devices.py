@@ -466,7 +466,8 @@ def case_emacsys(tool, work):
     steps = [
         ("d3=true", None, None),
         ("open!", None, {"open?": True, "number": 1}),
-        ("sleep:300", None, {"in8": True, "in1": False, "an1": 258, "an8": 65535, "state": 2}),
+        # the board's first report passes two threads and the pseudo-terminal: room for a loaded machine
+        ("sleep:1000", None, {"in8": True, "in1": False, "an1": 258, "an8": 65535, "state": 2}),
         ("d1=true", None, None),
         ("d9=true", None, None),
         ('text="' + text + '"', None, None),

@@ -186,7 +186,9 @@ def main():
         ("sleep:600", None, {"s_ok": False, "s_text": "", "s_err": refused}),
         (f's_url="{tls_base}/text"', None, None),
         ("s_go!", None, None),
-        ("sleep:1000", None, {"s_ok": False, "s_text": "", "s_err": has("certificate")}),
+        # libcurl's first TLS request loads the machine's certificate store, which takes seconds
+        # in an instrumented process on a loaded machine
+        ("sleep:6000", None, {"s_ok": False, "s_text": "", "s_err": has("certificate")}),
         (f's_url="{base}/to-file"', None, None),
         ("s_go!", None, None),
         ("sleep:600", None, {"s_ok": False, "s_text": "", "s_err": refused}),
