@@ -325,12 +325,14 @@ def main(argv):
             print("the i386 system lacks %s (libvlc5 and vlc-plugin-base, scripts/chroot32)" % need)
             return 1
     # The work folder lies in the tree, which the i386 system sees at the same path; the command
-    # line runs there through a wrapper of its name, so that the batches of wbrun take it.
+    # line runs there through a wrapper of its name, so that the batches of wbrun take it. Where
+    # i386 programs run through an emulator, it is qemu 7.2's (scripts/chroot32 says why).
     WORK = tempfile.mkdtemp(prefix="vlc-check-", dir=build)
     TOOL = os.path.join(WORK, "wirebench")
     with open(TOOL, "w") as f:
         f.write('#!/bin/sh\ncd "%s" && exec bash scripts/chroot32 run env ${LD_LIBRARY_PATH:+LD_LIBRARY_PATH=$LD_LIBRARY_PATH} '
                 '${VLC_STANDIN_LOG:+VLC_STANDIN_LOG=$VLC_STANDIN_LOG} ${WIREBENCH_DEBUG:+WIREBENCH_DEBUG=1} '
+                'sh -c \'q=/run/wb-qemu/qemu-i386-7.2; [ -x "$q" ] && exec "$q" "$0" "$@"; exec "$0" "$@"\' '
                 '"%s/bin/wirebench" "$@"\n' % (SOURCE, build))
     os.chmod(TOOL, 0o755)
     names = argv[2:] or list(CASES)
