@@ -41,6 +41,7 @@ struct Decoded {
   int reg = 0;     // modrm.reg
   int imm = 0;     // trailing immediate bytes of a read
   int size = 0;    // bytes from slot that another access may touch
+  bool unnamed = false;  // a barrier that reads memory it does not name (not only one that may fault)
 };
 
 // How many bytes from its address an access of a form other than a whole store or read may
@@ -213,6 +214,7 @@ Decoded Decode(const BYTE* p, int length, int at, int stretchSize) {
   // Memory it does not name: a read sees the block as the per-sample code would; a write may meet
   // any slot.
   d.effect = ReadsOnly(twoByte, prefix, op, reg) ? Effect::kBarrier : Effect::kStop;
+  d.unnamed = true;
   return d;
 }
 
@@ -283,6 +285,7 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
   std::map<int, SlotUse> uses;
   std::vector<std::pair<int, int>> others;  // start, size
   int lastBarrier = -1;
+  bool unnamedReads = false;
   // The first instruction of each table read: its SSE form stores back what was stored before.
   std::vector<int> readFirst(tableReads.size(), -1);
   for (size_t n = 0; n < decoded.size(); ++n) {
@@ -310,6 +313,7 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
         break;
       case Effect::kBarrier:
         if (!inRead) lastBarrier = static_cast<int>(n);
+        unnamedReads = unnamedReads || (d.unnamed && !inRead);
         break;
       case Effect::kNone:
       case Effect::kStop:
@@ -341,6 +345,7 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
     if (!(named & (1 << r))) registers.push_back(r);
   if (candidates.size() > registers.size()) candidates.resize(registers.size());
   KeptSlots result;
+  result.unnamedReads = unnamedReads;
   for (size_t k = 0; k < candidates.size(); ++k) result.slots.push_back({registers[k], candidates[k].slot});
   if (result.slots.empty()) return result;
   for (size_t r = 0; r < tableReads.size(); ++r) {
