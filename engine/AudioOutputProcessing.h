@@ -161,6 +161,8 @@ class IAudioOutputProcessing {
   int GetRunChannels() const { return m_runChannels; }
   // How many data-block slots the run buffer keeps in registers.
   int GetRunKeptSlots() const { return m_runKeptSlots; }
+  // How many of them it stores back only when a run ends (and before afterSample).
+  int GetRunLateSlots() const { return static_cast<int>(m_runLate.slots.size()); }
   // Whether Process may take the run buffer (tests turn it off to compare both paths).
   void SetRunsEnabled(bool enabled) { m_runsEnabled = enabled; }
   // The pieces of a linked buffer in link order: what each holds ("prologue", "stage slot 2" ...),
