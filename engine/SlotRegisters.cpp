@@ -337,12 +337,15 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
     if (a.use.readsBefore != b.use.readsBefore) return a.use.readsBefore > b.use.readsBefore;
     return a.use.reads > b.use.reads;
   });
-  // xmm8 and up first (x64), then the registers below 8 that the stretch leaves alone.
+  // xmm8 and up first (x64), then the registers below 8 that the stretch leaves alone: with table
+  // reads, those their SSE forms do not borrow (xmm1 to xmm3) before those they do.
   std::vector<int> registers;
   if constexpr (kLinkedX64)
     for (int r = 8; r < 16; ++r) registers.push_back(r);
-  for (int r = 0; r < 8; ++r)
-    if (!(named & (1 << r))) registers.push_back(r);
+  const int borrowed = tableReads.empty() ? 0 : kTableReadScratch;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int r = 0; r < 8; ++r)
+      if (!(named & (1 << r)) && ((borrowed & (1 << r)) != 0) == (pass == 1)) registers.push_back(r);
   if (candidates.size() > registers.size()) candidates.resize(registers.size());
   KeptSlots result;
   result.unnamedReads = unnamedReads;

@@ -37,6 +37,10 @@
 
 namespace wb {
 
+// The registers that the SSE form of a table read borrows (engine/SseTableReads.h): xmm1, xmm2 and
+// xmm3, as bits of a mask.
+constexpr int kTableReadScratch = 0b1110;
+
 // A slot kept in a register: [rbp+slot] in xmm(reg).
 struct KeptSlot {
   int reg;

@@ -135,8 +135,8 @@ std::vector<TableRead> FindTableReads(const BYTE* stages, int size) {
   return reads;
 }
 
-// The registers an SSE form borrows (xmm1, xmm2, xmm3 as bits 1 to 3 of a mask).
-constexpr int kScratch = 0b1110;
+// The registers an SSE form borrows.
+constexpr int kScratch = wb::kTableReadScratch;
 constexpr int kMaxSteps = 4096;
 
 bool In(BYTE op, std::initializer_list<BYTE> ops) {
