@@ -163,7 +163,7 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     if (k.reg >= 8) saved.push_back(k.reg);
   const int savedSize = 16 * static_cast<int>(saved.size());
   constexpr int kPointer = kLinkedX64 ? 8 : 4;
-  // A pointer of the frame read, [rdi+disp32] (REX.W on x64).
+  // An access of a pointer of the frame, [rdi+disp32] (REX.W on x64).
   auto frameAccess = [&](std::vector<BYTE>& code, BYTE op, BYTE modrm, size_t offset) {
     if (kLinkedX64) code.push_back(0x48);
     Emit(code, {op, modrm});
@@ -205,13 +205,13 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   }
   Emit(code, {0xFF, 0xC3, 0xFF, 0xC6});      // inc ebx; inc esi
   Emit(code, {0x89, 0x5F, kFrameIndex});     // mov [rdi+index],ebx
-  frameAccess(code, 0x8B, 0x87, offsetof(RunFrame, afterSample));  // mov rax,[rdi+afterSample]
-  if (kLinkedX64) code.push_back(0x48);
-  Emit(code, {0x85, 0xC0});                  // test rax,rax
+  frameAccess(code, 0x83, 0xBF, offsetof(RunFrame, afterSample));  // cmp qword [rdi+afterSample],0
+  code.push_back(0x00);
   Emit(code, {0x0F, 0x84});                  // jz past the call and the kept slots read again
   const int skip = static_cast<int>(code.size());
   EmitInt(code, 0);
   for (const KeptSlot& k : lateSlots) EmitSlotStore(code, k);  // afterSample may read the block
+  frameAccess(code, 0x8B, 0x87, offsetof(RunFrame, afterSample));  // mov rax,[rdi+afterSample]
   if (kLinkedX64) code.push_back(0x48);
   Emit(code, {0x89, 0xF9});                  // mov rcx,rdi
   if (kLinkedX64) Emit(code, {0x48, 0x83, 0xEC, 0x20});  // sub rsp,32 (the callee's home space)

@@ -263,7 +263,7 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
   int named = 0;  // the registers below 8 that the stretch names
   for (const BYTE* p = stretch; p < end;) {
     const BYTE* next = p;
-    DisassembleInstruction(next, end - 1);
+    StepLinkedInstruction(next, end - 1);
     if (next <= p || next > end) return {};
     const int at = static_cast<int>(p - stretch);
     const int length = static_cast<int>(next - p);
@@ -358,8 +358,8 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
     result.beforeTableReads.push_back(before);
   }
 
-  // Each access of a kept slot becomes its register form, as long as before: no-operations
-  // filling, a REX prefix for a register from 8 up, the form.
+  // Each access of a kept slot becomes its register form, as long as before: filler
+  // (LinkedCodeReading.h), a REX prefix for a register from 8 up, the form.
   for (size_t n = 0; n < decoded.size(); ++n) {
     const Decoded& d = decoded[n];
     if (d.effect != Effect::kStore && d.effect != Effect::kRead) continue;
@@ -373,7 +373,7 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
     const BYTE immediate = p[length - 1];
     const int rex = reg >= 8 ? 1 : 0;
     const int fill = length - 3 - rex - d.imm;
-    WriteNops(p, fill);
+    WriteFiller(p, fill);
     BYTE* q = p + fill;
     if (d.effect == Effect::kStore) {
       // movaps xmm(reg),xmm(d.reg)

@@ -188,6 +188,50 @@ TEST(RunLoop, ATableReadKeepsTheRegistersReadAfterIt) {
   }
 }
 
+// A table read after the stores of slots that the run keeps in registers (in xmm8 and up on x64,
+// whose forms carry a REX prefix) still becomes its SSE form, and the run stores what the
+// per-sample buffer stores.
+TEST(RunLoop, ATableReadAfterSlotsKeptInRegistersIsReadBySseLoads) {
+  const uint32_t table[8] = {0x3F800000u, 0x40000000u, 0x40400000u, 0x40800000u, 0x7F800001u, 0, 0, 0};
+  const std::string count = "movaps xmm0,n; addps xmm0,one; movaps n,xmm0; movaps xmm4,m; mulps xmm4,n; movaps m,xmm4;";
+  const std::string text = "float n=0; float one=1; float m=1; " + kRead.substr(0, kRead.find("push rcx")) + count +
+                           kRead.substr(kRead.find("push rcx")) + "movaps xmm0,d; addps xmm0,n; addps xmm0,m; movaps n,xmm0;";
+  std::unique_ptr<CCompiledCode> code(AssembleCode(text.c_str(), wb::kBuildCodeTarget));
+  ASSERT_TRUE(code);
+  const char* names[] = {"i", "d", "n", "one", "m"};
+  for (int k = 0; k < 5; ++k) code->SetVarOffset(names[k], kIndex + 16 * k);
+  code->BindPointer("p_table", table);
+  const CCompiledCode& prologue = *GetBuiltinSnippet(wb::kSnippetPrologue);
+  const CCompiledCode& epilogue = *GetBuiltinSnippet(wb::kSnippetEpilogue);
+  const std::vector<BYTE> stages = StageOf(*code), in = StageOf(prologue), out = StageOf(epilogue);
+  std::vector<BYTE> perSample = in;
+  perSample.insert(perSample.end(), stages.begin(), stages.end());
+  perSample.insert(perSample.end(), out.begin(), out.end());
+  std::vector<wb::RunMove> moves;
+  int kept = 0;
+  const std::vector<BYTE> run = wb::LinkRunLoop(in.data(), static_cast<int>(in.size()), stages.data(),
+                                                static_cast<int>(stages.size()), out.data(),
+                                                static_cast<int>(out.size()), 0, nullptr, &moves, &kept);
+  EXPECT_EQ(kept, 2);
+  EXPECT_EQ(moves.size(), 5u);
+  wb::ExecBuffer sampleBuffer, runBuffer;
+  ASSERT_TRUE(sampleBuffer.Allocate(perSample.size()) && sampleBuffer.Assign(perSample.data(), perSample.size()));
+  ASSERT_TRUE(runBuffer.Allocate(run.size()) && runBuffer.Assign(run.data(), run.size()));
+  alignas(16) BYTE a[kIndex + 16 * 5] = {}, b[kIndex + 16 * 5] = {};
+  for (BYTE* block : {a, b})
+    for (int lane = 0; lane < 4; ++lane) {
+      const int32_t index = lane + 1;
+      const float one = 1.0f, m = 0.5f + lane;
+      std::memcpy(block + kIndex + 4 * lane, &index, 4);
+      std::memcpy(block + kIndex + 48 + 4 * lane, &one, 4);
+      std::memcpy(block + kIndex + 64 + 4 * lane, &m, 4);
+    }
+  for (int counter = 0; counter < 3; ++counter) {
+    EXPECT_EQ(RunOneSample(sampleBuffer, runBuffer, counter, a, b), 1);
+    EXPECT_EQ(std::memcmp(a + kIndex, b + kIndex, 16 * 5), 0) << counter;
+  }
+}
+
 // The frame's afterSample runs after each sample's stores, with the index already advanced, and
 // the loop goes on with its registers as they were; the counter is written when the run ends.
 std::vector<std::pair<int, float>> g_steps;
