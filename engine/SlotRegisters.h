@@ -5,14 +5,15 @@
 // reads (a filter's state, an oscillator's phase, a glide's level) waits for the store on the way
 // from one sample to the next, and a value read several times is read from memory each time.
 // KeepSlotsInRegisters gives such a slot a register that the stretch never names (xmm8..xmm15 on
-// x64, then those of xmm0..xmm7 that no instruction of the stretch names) for the whole run: the
-// loop loads it before the first sample, each store of the slot in the stretch becomes a move
-// into the register and each read of it the same operation on the register (in place, each
-// instruction as long as before, no-operations filling), and the loop stores the register back
-// into the slot before anything outside the stretch may read the block: at the end of every
-// sample, or, for a slot that nothing reads between samples, when the run ends and before
-// afterSample (engine/AudioOutputProcessing.h, LinkRunLoop). A slot is kept only where that is
-// provably the same:
+// x64, then those of xmm0..xmm7 that no instruction of the stretch names, those a table read's
+// SSE form borrows last) for the whole run: the loop loads it before the first sample, each store
+// of the slot in the stretch becomes a move into the register and each read of it the same
+// operation on the register (in place, each instruction as long as before, filler before it:
+// engine/LinkedCodeReading.h), and the loop stores the register back into the slot before
+// anything outside the stretch may read the block: at the end of every sample, or, for a slot
+// that nothing reads between samples, when the run ends and before afterSample
+// (engine/AudioOutputProcessing.h, LinkRunLoop). A slot is kept only where that is provably the
+// same:
 //  - every access of the slot's 16 bytes in the stretch is a whole 16-byte store from an xmm
 //    register (movaps, movups) or a whole 16-byte read by a packed single operation at
 //    [rbp+slot], the slot 16-byte aligned; anything else that touches its bytes (x87, integer,
