@@ -156,9 +156,13 @@ class TranslatedBiquad {
         stages.insert(stages.end(), code->GetStageCode(slot), code->GetStageCode(slot) + code->GetStageSize(slot));
     const CCompiledCode& prologue = *FindCachedCodeOf(wb::kSnippetPrologue);
     const CCompiledCode& epilogue = *FindCachedCodeOf(wb::kSnippetEpilogue);
+    // The channels read the four lanes of "out" after every sample; nothing here faults.
+    const std::vector<int> visible = {m_code->FindVar("out")->GetOffset()};
+    wb::LateSlots late;
     const std::vector<BYTE> run = wb::LinkRunLoop(prologue.GetStageCode(1), prologue.GetStageSize(1), stages.data(),
                                                   static_cast<int>(stages.size()), epilogue.GetStageCode(1),
-                                                  epilogue.GetStageSize(1), 4);
+                                                  epilogue.GetStageSize(1), 4, nullptr, nullptr, nullptr, &visible,
+                                                  &late);
     if (m_runBuffer.Allocate(run.size()) && m_runBuffer.Assign(run.data(), run.size()))
       m_runEntry = m_runBuffer.Entry<wb::RunEntry>();
   }

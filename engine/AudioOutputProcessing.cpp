@@ -122,16 +122,40 @@ namespace wb {
 // keeps its push rcx and pop rcx in place, with a jump to its SSE form between them.
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
                               const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt,
-                              std::vector<RunMove>* moves, int* keptCount) {
+                              std::vector<RunMove>* moves, int* keptCount, const std::vector<int>* visible,
+                              LateSlots* late) {
   // The stages' stored values forwarded and their slots kept in registers, in place.
   std::vector<BYTE> body(stages, stages + stagesSize);
   ForwardStoredValues(body, 0, stagesSize);
-  const KeptSlots keptSlots = KeepSlotsInRegisters(body, 0, stagesSize, FindTableReadSpans(body.data(), stagesSize));
+  const std::vector<std::pair<int, int>> tableReads = FindTableReadSpans(body.data(), stagesSize);
+  KeptSlots keptSlots = KeepSlotsInRegisters(body, 0, stagesSize, tableReads);
   const std::vector<KeptSlot>& kept = keptSlots.slots;
   if (keptCount) *keptCount = static_cast<int>(kept.size());
   auto loadKept = [&](std::vector<BYTE>& code) {
     for (const KeptSlot& k : kept) EmitSlotLoad(code, k);
   };
+  // The kept slots stored back after every sample (read there from outside the stages), and the
+  // late ones, stored when the run ends and before afterSample. A late slot's register holds what
+  // the per-sample code leaves in the block at every instruction of the loop (nothing in the
+  // stages reads the block but through the names of its slots), except where a table read's
+  // SSE form borrows it: a slot in a borrowed register is never late.
+  std::vector<KeptSlot> eachSample, lateSlots;
+  for (const KeptSlot& k : kept) {
+    const bool seen = !late || keptSlots.unnamedReads ||
+                      (visible && std::any_of(visible->begin(), visible->end(), [&k](int offset) {
+                         return offset >= k.slot && offset < k.slot + 16;
+                       })) ||
+                      (!tableReads.empty() && k.reg < 8 && (kTableReadScratch & (1 << k.reg)));
+    (seen ? eachSample : lateSlots).push_back(k);
+  }
+  // A late slot need not be in the block at a table read: a fault there takes the detour.
+  for (SlotStores& before : keptSlots.beforeTableReads)
+    before.stores.erase(std::remove_if(before.stores.begin(), before.stores.end(),
+                                       [&lateSlots](const KeptSlot& k) {
+                                         return std::any_of(lateSlots.begin(), lateSlots.end(),
+                                                            [&k](const KeptSlot& l) { return l.slot == k.slot; });
+                                       }),
+                        before.stores.end());
   // The registers from 8 up that the loop takes: every call of this convention keeps the caller's
   // (xmm6 and xmm7 are kept by the prologue and epilogue).
   std::vector<int> saved;
@@ -139,7 +163,7 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     if (k.reg >= 8) saved.push_back(k.reg);
   const int savedSize = 16 * static_cast<int>(saved.size());
   constexpr int kPointer = kLinkedX64 ? 8 : 4;
-  // A pointer of the frame read, [rdi+disp32] (REX.W on x64).
+  // An access of a pointer of the frame, [rdi+disp32] (REX.W on x64).
   auto frameAccess = [&](std::vector<BYTE>& code, BYTE op, BYTE modrm, size_t offset) {
     if (kLinkedX64) code.push_back(0x48);
     Emit(code, {op, modrm});
@@ -171,8 +195,8 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   const int stagesStart = static_cast<int>(code.size());
   if (stagesAt) *stagesAt = stagesStart;
   code.insert(code.end(), body.begin(), body.end());
-  // The kept slots back into the block before anything else may read it.
-  for (const KeptSlot& k : kept) EmitSlotStore(code, k);
+  // The kept slots that the channels may read back into the block.
+  for (const KeptSlot& k : eachSample) EmitSlotStore(code, k);
   for (int c = 0; c < channels; ++c) {
     frameAccess(code, 0x8B, 0x87, offsetof(RunFrame, sources) + kPointer * c);  // mov rax,[rdi+sources[c]]
     Emit(code, {0x8B, 0x00});                                                               // mov eax,[rax]
@@ -181,12 +205,13 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   }
   Emit(code, {0xFF, 0xC3, 0xFF, 0xC6});      // inc ebx; inc esi
   Emit(code, {0x89, 0x5F, kFrameIndex});     // mov [rdi+index],ebx
-  frameAccess(code, 0x8B, 0x87, offsetof(RunFrame, afterSample));  // mov rax,[rdi+afterSample]
-  if (kLinkedX64) code.push_back(0x48);
-  Emit(code, {0x85, 0xC0});                  // test rax,rax
+  frameAccess(code, 0x83, 0xBF, offsetof(RunFrame, afterSample));  // cmp qword [rdi+afterSample],0
+  code.push_back(0x00);
   Emit(code, {0x0F, 0x84});                  // jz past the call and the kept slots read again
   const int skip = static_cast<int>(code.size());
   EmitInt(code, 0);
+  for (const KeptSlot& k : lateSlots) EmitSlotStore(code, k);  // afterSample may read the block
+  frameAccess(code, 0x8B, 0x87, offsetof(RunFrame, afterSample));  // mov rax,[rdi+afterSample]
   if (kLinkedX64) code.push_back(0x48);
   Emit(code, {0x89, 0xF9});                  // mov rcx,rdi
   if (kLinkedX64) Emit(code, {0x48, 0x83, 0xEC, 0x20});  // sub rsp,32 (the callee's home space)
@@ -199,6 +224,8 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   Emit(code, {0x0F, 0x8C});                  // jl loop
   EmitInt(code, loop - static_cast<int>(code.size() + 4));
   Emit(code, {0x89, 0x77, kFrameCounter});   // mov [rdi+counter],esi
+  for (const KeptSlot& k : lateSlots) EmitSlotStore(code, k);
+  const int liveEnd = static_cast<int>(code.size());
   if (savedSize) {
     for (size_t j = 0; j < saved.size(); ++j)  // movups xmm(reg),[rsp+16j]
       Emit(code, {0x44, 0x0F, 0x10, static_cast<BYTE>(0x44 | ((saved[j] & 7) << 3)), 0x24, static_cast<BYTE>(16 * j)});
@@ -215,7 +242,22 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     code.insert(code.end(), epilogue, epilogue + epilogueSize - (ret ? 1 : 0));
     Emit(code, {0xC2, 0x04, 0x00});          // ret 4
   }
+  const int outOfLine = static_cast<int>(code.size());
   ReadTablesBySse(code, stagesStart, stagesSize, moves, &keptSlots.beforeTableReads);
+  if (late) {
+    *late = LateSlots();
+    if (!lateSlots.empty()) {
+      // The detour's stub: the late slots into the block, then a fault of its own.
+      late->slots = lateSlots;
+      late->live[0][0] = loop;
+      late->live[0][1] = liveEnd;
+      late->live[1][0] = outOfLine;
+      late->live[1][1] = static_cast<int>(code.size());
+      late->stub = static_cast<int>(code.size());
+      for (const KeptSlot& k : lateSlots) EmitSlotStore(code, k);
+      Emit(code, {0x0F, 0x0B});  // ud2
+    }
+  }
   return code;
 }
 
@@ -223,11 +265,17 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
 
 // The run buffer: the per-sample buffer's prologue, its stages and probe in the loop, its
 // epilogue.
-void IAudioOutputProcessing::LinkRunCode(int channels) {
+void IAudioOutputProcessing::LinkRunCode(DWORD passId, int channels) {
   m_runCode = wb::CodeBuffer();
   m_runChannels = 0;
   m_runKeptSlots = 0;
+  m_runLate = wb::LateSlots();
   if (channels < 0 || channels > kMaxHostAudioChannels || m_samplePieces.size() < 2) return;
+  // What the channels read after every sample: the slots their inputs read.
+  std::vector<int> visible;
+  CInst* component = GetComponent();
+  for (int c = 0; c < channels && c < component->GetInputCount(); ++c)
+    visible.push_back(component->GetInput(c)->GetOffset(passId));
   const CodePiece& prologue = m_samplePieces.front();
   const CodePiece& epilogue = m_samplePieces.back();
   const int stagesStart = prologue.start + prologue.size;
@@ -235,10 +283,20 @@ void IAudioOutputProcessing::LinkRunCode(int channels) {
   const std::vector<BYTE> code =
       wb::LinkRunLoop(staging + prologue.start, prologue.size, staging + stagesStart, epilogue.start - stagesStart,
                       staging + epilogue.start, epilogue.size, channels, &m_runStageStart, &m_runMoves,
-                      &m_runKeptSlots);
+                      &m_runKeptSlots, &visible, &m_runLate);
   m_runStageShift = m_runStageStart - stagesStart;
   m_runStageEnd = m_runStageStart + (epilogue.start - stagesStart);
   if (wb::AssignCodeBuffer(m_runCode, code.data(), static_cast<int>(code.size()))) m_runChannels = channels;
+}
+
+bool IAudioOutputProcessing::ChannelsReadNoLateSlot(int channels, const float* const* sources) const {
+  const auto block = reinterpret_cast<uintptr_t>(m_mainSoundProcess->GetDataBlock());
+  for (int c = 0; c < channels; ++c) {
+    const auto source = reinterpret_cast<uintptr_t>(sources[c]);
+    for (const wb::KeptSlot& k : m_runLate.slots)
+      if (source + sizeof(float) > block + k.slot && source < block + k.slot + 16) return false;
+  }
+  return true;
 }
 
 void IAudioOutputProcessing::ReportSampleFault(const wb::GuardedFault& fault) {
@@ -288,7 +346,7 @@ void IAudioOutputProcessing::GenerateCode(DWORD passId) {
     AudioRoadOf(*synth).PostUserMessage(kSampleCodeTooLarge);
     return;
   }
-  LinkRunCode(GetChannelCount());
+  LinkRunCode(passId, GetChannelCount());
   if (!LinkCode(passId, kInitStages, 1, m_initCode, capacity, m_initPieces)) {
     m_initCode = wb::CodeBuffer();
     AudioRoadOf(*synth).PostUserMessage(kInitCodeTooLarge);
@@ -346,6 +404,7 @@ struct RenderRun {
   bool inCode;       // a fault now lies in the compiled code
   int runIndex;      // the index and counter where the last run call started
   int runCounter;
+  wb::FaultDetour detour;  // the run buffer's, when it keeps slots late
 };
 static_assert(offsetof(RenderRun, frame) == 0);
 
@@ -371,7 +430,13 @@ void RenderSamples(void* context) {
     r.runIndex = f.index;
     r.runCounter = f.counter;
     r.inCode = true;
-    r.runEntry(f.counter, r.block, &f);
+    if (r.detour.stub) {
+      wb::SetFaultDetour(&r.detour);
+      r.runEntry(f.counter, r.block, &f);
+      wb::SetFaultDetour(nullptr);
+    } else {
+      r.runEntry(f.counter, r.block, &f);
+    }
     r.inCode = false;
     return;
   }
@@ -411,8 +476,16 @@ void IAudioOutputProcessing::Process(int start, int count, int channels) {
   WriteFramePosition(run.block, run.position);
   if (wb::CodeMayRun()) run.entry = m_sampleCode.Entry();
   if (run.entry && count > 1 && m_runsEnabled && !m_runCode.IsEmpty() && channels == m_runChannels &&
-      GetRunStores(channels, run.frame.sources, run.frame.destinations))
+      GetRunStores(channels, run.frame.sources, run.frame.destinations) &&
+      (m_runLate.slots.empty() || ChannelsReadNoLateSlot(channels, run.frame.sources))) {
     run.runEntry = m_runCode.pages.Entry<wb::RunEntry>();
+    if (!m_runLate.slots.empty()) {
+      const BYTE* code = m_runCode.Data();
+      for (int r = 0; r < 2; ++r)
+        for (int e = 0; e < 2; ++e) run.detour.ranges[r][e] = code + m_runLate.live[r][e];
+      run.detour.stub = code + m_runLate.stub;
+    }
+  }
   run.frame.afterSample = playing ? TransportStep : nullptr;
   wb::GuardedFault fault;
   while (!wb::RunGuarded(RenderSamples, &run, &fault)) {

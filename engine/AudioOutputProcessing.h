@@ -83,12 +83,27 @@ using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFram
 // (engine/SseTableReads.h), reads of a slot just stored take the register stored, in place
 // (engine/StoredValueForwarding.h), and the slots that may be live in registers for the whole
 // run (engine/SlotRegisters.h): loaded before the first sample, stored back after every sample
-// and before every table read, the caller's xmm8 and up kept on the stack. `moves` (when given)
+// and before every table read that follows their store, the caller's xmm8 and up kept on the
+// stack. `moves` (when given)
 // receives where each out-of-line piece stands in for the stages, for fault reports, and
 // `keptCount` how many slots the run keeps in registers.
+//
+// With `late` given, a kept slot that nothing outside the stages reads between samples is stored
+// back only when the run ends and before each afterSample: one that no offset of `visible` (what
+// the channels read after every sample) falls in, when the stages read no memory they do not name
+// but tables. `late` receives them, where their registers hold them and the stub that stores them:
+// the caller runs the buffer with that fault detour (platform/FaultGuard.h), so that a fault leaves
+// the block as the per-sample code would, and takes the buffer only for channels that read none of
+// them.
+struct LateSlots {
+  std::vector<KeptSlot> slots;
+  int live[2][2] = {};  // [begin, end) twice, from the buffer's start
+  int stub = 0;
+};
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
                               const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt = nullptr,
-                              std::vector<RunMove>* moves = nullptr, int* keptCount = nullptr);
+                              std::vector<RunMove>* moves = nullptr, int* keptCount = nullptr,
+                              const std::vector<int>* visible = nullptr, LateSlots* late = nullptr);
 }  // namespace wb
 
 class IAudioOutputProcessing {
@@ -146,6 +161,8 @@ class IAudioOutputProcessing {
   int GetRunChannels() const { return m_runChannels; }
   // How many data-block slots the run buffer keeps in registers.
   int GetRunKeptSlots() const { return m_runKeptSlots; }
+  // How many of them it stores back only when a run ends (and before afterSample).
+  int GetRunLateSlots() const { return static_cast<int>(m_runLate.slots.size()); }
   // Whether Process may take the run buffer (tests turn it off to compare both paths).
   void SetRunsEnabled(bool enabled) { m_runsEnabled = enabled; }
   // The pieces of a linked buffer in link order: what each holds ("prologue", "stage slot 2" ...),
@@ -181,7 +198,9 @@ class IAudioOutputProcessing {
                 std::vector<CodePiece>& pieces);
 
   // Links the run buffer from the per-sample buffer just linked in the staging buffer.
-  void LinkRunCode(int channels);
+  void LinkRunCode(DWORD passId, int channels);
+  // Whether the run buffer's channels, reading `sources`, read no slot that it stores late.
+  bool ChannelsReadNoLateSlot(int channels, const float* const* sources) const;
   // Reports a fault of a run call as a per-sample call would: an address in the linked stages
   // is moved to the same instruction of the per-sample buffer.
   void ReportRunFault(const wb::GuardedFault& fault);
@@ -194,6 +213,7 @@ class IAudioOutputProcessing {
   int m_runStageStart = 0;
   int m_runStageEnd = 0;
   std::vector<wb::RunMove> m_runMoves;
+  wb::LateSlots m_runLate;
   std::vector<CodePiece> m_samplePieces;
   std::vector<CodePiece> m_initPieces;
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "code/CompiledCode.h"
+#include "compiler/asm/Disassembler.h"
 #include "platform/WinTypes.h"
 
 namespace wb {
@@ -17,6 +18,25 @@ constexpr bool kLinkedX64 = kBuildCodeTarget == CODE_TARGET_X64;
 // Whether the byte at an instruction's start is a REX prefix (x64) or an instruction the passes
 // do not read (x86).
 inline bool IsRexByte(BYTE b) { return b >= 0x40 && b <= 0x4F; }
+
+// The prefix that fills the bytes before a register form written in place of a longer memory
+// form (DS segment override, which a form without a memory operand ignores), at most
+// kMaxFillerPrefixes of it before one instruction.
+constexpr BYTE kFillerPrefix = 0x3E;
+constexpr int kMaxFillerPrefixes = 4;
+
+// Moves `cursor` past one instruction of linked code (`last` its last valid byte): a form the
+// disassembler knows, behind the filler prefixes (WriteFiller) and on x64 a REX prefix that names
+// registers from 8 up (40 to 47: the register forms of the slots kept in registers,
+// engine/SlotRegisters.h), which take as many bytes after them as the form would alone. On an
+// error the cursor ends past `last`.
+inline void StepLinkedInstruction(const BYTE*& cursor, const BYTE* last) {
+  const BYTE* rest = cursor;
+  for (int n = 0; n < kMaxFillerPrefixes && rest <= last && *rest == kFillerPrefix; ++n) ++rest;
+  if (kLinkedX64 && rest <= last && *rest >= 0x40 && *rest <= 0x47) ++rest;
+  DisassembleInstruction(rest, last);
+  cursor = rest;
+}
 
 // `count` bytes of no-operation at `p`, as few instructions as may be: nop (90), and the long
 // forms 0F 1F /0 with a memory operand that is never accessed (3 to 8 bytes each).
@@ -38,6 +58,15 @@ inline void WriteNops(BYTE* p, int count) {
     p += n;
     count -= n;
   }
+}
+
+// The `count` bytes before a register form (no memory operand) written in place of a longer
+// form: filler prefixes of that form, and no-operations before them for the rest, so that as few
+// instructions as may be are added to decode and retire.
+inline void WriteFiller(BYTE* p, int count) {
+  const int prefixes = count < kMaxFillerPrefixes ? count : kMaxFillerPrefixes;
+  WriteNops(p, count - prefixes);
+  std::memset(p + count - prefixes, kFillerPrefix, static_cast<size_t>(prefixes > 0 ? prefixes : 0));
 }
 
 // A no-operation of WriteNops' forms (90, or 0F 1F /0) of `length` bytes.

@@ -41,6 +41,7 @@ struct Decoded {
   int reg = 0;     // modrm.reg
   int imm = 0;     // trailing immediate bytes of a read
   int size = 0;    // bytes from slot that another access may touch
+  bool unnamed = false;  // a barrier that reads memory it does not name (not only one that may fault)
 };
 
 // How many bytes from its address an access of a form other than a whole store or read may
@@ -213,6 +214,7 @@ Decoded Decode(const BYTE* p, int length, int at, int stretchSize) {
   // Memory it does not name: a read sees the block as the per-sample code would; a write may meet
   // any slot.
   d.effect = ReadsOnly(twoByte, prefix, op, reg) ? Effect::kBarrier : Effect::kStop;
+  d.unnamed = true;
   return d;
 }
 
@@ -261,7 +263,7 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
   int named = 0;  // the registers below 8 that the stretch names
   for (const BYTE* p = stretch; p < end;) {
     const BYTE* next = p;
-    DisassembleInstruction(next, end - 1);
+    StepLinkedInstruction(next, end - 1);
     if (next <= p || next > end) return {};
     const int at = static_cast<int>(p - stretch);
     const int length = static_cast<int>(next - p);
@@ -283,6 +285,7 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
   std::map<int, SlotUse> uses;
   std::vector<std::pair<int, int>> others;  // start, size
   int lastBarrier = -1;
+  bool unnamedReads = false;
   // The first instruction of each table read: its SSE form stores back what was stored before.
   std::vector<int> readFirst(tableReads.size(), -1);
   for (size_t n = 0; n < decoded.size(); ++n) {
@@ -310,6 +313,7 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
         break;
       case Effect::kBarrier:
         if (!inRead) lastBarrier = static_cast<int>(n);
+        unnamedReads = unnamedReads || (d.unnamed && !inRead);
         break;
       case Effect::kNone:
       case Effect::kStop:
@@ -333,14 +337,18 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
     if (a.use.readsBefore != b.use.readsBefore) return a.use.readsBefore > b.use.readsBefore;
     return a.use.reads > b.use.reads;
   });
-  // xmm8 and up first (x64), then the registers below 8 that the stretch leaves alone.
+  // xmm8 and up first (x64), then the registers below 8 that the stretch leaves alone: with table
+  // reads, those their SSE forms do not borrow (xmm1 to xmm3) before those they do.
   std::vector<int> registers;
   if constexpr (kLinkedX64)
     for (int r = 8; r < 16; ++r) registers.push_back(r);
-  for (int r = 0; r < 8; ++r)
-    if (!(named & (1 << r))) registers.push_back(r);
+  const int borrowed = tableReads.empty() ? 0 : kTableReadScratch;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int r = 0; r < 8; ++r)
+      if (!(named & (1 << r)) && ((borrowed & (1 << r)) != 0) == (pass == 1)) registers.push_back(r);
   if (candidates.size() > registers.size()) candidates.resize(registers.size());
   KeptSlots result;
+  result.unnamedReads = unnamedReads;
   for (size_t k = 0; k < candidates.size(); ++k) result.slots.push_back({registers[k], candidates[k].slot});
   if (result.slots.empty()) return result;
   for (size_t r = 0; r < tableReads.size(); ++r) {
@@ -350,8 +358,8 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
     result.beforeTableReads.push_back(before);
   }
 
-  // Each access of a kept slot becomes its register form, as long as before: no-operations
-  // filling, a REX prefix for a register from 8 up, the form.
+  // Each access of a kept slot becomes its register form, as long as before: filler
+  // (LinkedCodeReading.h), a REX prefix for a register from 8 up, the form.
   for (size_t n = 0; n < decoded.size(); ++n) {
     const Decoded& d = decoded[n];
     if (d.effect != Effect::kStore && d.effect != Effect::kRead) continue;
@@ -365,7 +373,7 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
     const BYTE immediate = p[length - 1];
     const int rex = reg >= 8 ? 1 : 0;
     const int fill = length - 3 - rex - d.imm;
-    WriteNops(p, fill);
+    WriteFiller(p, fill);
     BYTE* q = p + fill;
     if (d.effect == Effect::kStore) {
       // movaps xmm(reg),xmm(d.reg)

@@ -5,13 +5,15 @@
 // reads (a filter's state, an oscillator's phase, a glide's level) waits for the store on the way
 // from one sample to the next, and a value read several times is read from memory each time.
 // KeepSlotsInRegisters gives such a slot a register that the stretch never names (xmm8..xmm15 on
-// x64, then those of xmm0..xmm7 that no instruction of the stretch names) for the whole run: the
-// loop loads it before the first sample, each store of the slot in the stretch becomes a move
-// into the register and each read of it the same operation on the register (in place, each
-// instruction as long as before, no-operations filling), and the loop stores the register back
-// into the slot at the end of every sample, before anything outside the stretch (the channel
-// stores, afterSample, the next run) may read the block. A slot is kept only where that is
-// provably the same:
+// x64, then those of xmm0..xmm7 that no instruction of the stretch names, those a table read's
+// SSE form borrows last) for the whole run: the loop loads it before the first sample, each store
+// of the slot in the stretch becomes a move into the register and each read of it the same
+// operation on the register (in place, each instruction as long as before, filler before it:
+// engine/LinkedCodeReading.h), and the loop stores the register back into the slot before
+// anything outside the stretch may read the block: at the end of every sample, or, for a slot
+// that nothing reads between samples, when the run ends and before afterSample
+// (engine/AudioOutputProcessing.h, LinkRunLoop). A slot is kept only where that is provably the
+// same:
 //  - every access of the slot's 16 bytes in the stretch is a whole 16-byte store from an xmm
 //    register (movaps, movups) or a whole 16-byte read by a packed single operation at
 //    [rbp+slot], the slot 16-byte aligned; anything else that touches its bytes (x87, integer,
@@ -25,7 +27,7 @@
 //    their SSE form first stores back the kept slots stored before them in the stretch, and keeps
 //    the registers it borrows that the stretch reads on after it (a kept one among them).
 // So the block holds, at the end of every sample and wherever the stretch may fault, exactly what
-// the per-sample code leaves there. What the loop does between samples must keep the registers
+// the per-sample code leaves there (a slot stored only when the run ends: its register holds it). What the loop does between samples must keep the registers
 // below 8 or load them again (afterSample may change them).
 #pragma once
 
@@ -35,6 +37,10 @@
 #include "platform/WinTypes.h"
 
 namespace wb {
+
+// The registers that the SSE form of a table read borrows (engine/SseTableReads.h): xmm1, xmm2 and
+// xmm3, as bits of a mask.
+constexpr int kTableReadScratch = 0b1110;
 
 // A slot kept in a register: [rbp+slot] in xmm(reg).
 struct KeptSlot {
@@ -51,6 +57,9 @@ struct SlotStores {
 struct KeptSlots {
   std::vector<KeptSlot> slots;
   std::vector<SlotStores> beforeTableReads;
+  // The stretch reads memory it does not name outside its table reads: the block must hold every
+  // kept slot whenever such a read may come.
+  bool unnamedReads = false;
 };
 
 // Rewrites code[stretchStart, stretchStart + stretchSize) to keep slots in registers, given where

@@ -128,15 +128,15 @@ std::vector<TableRead> FindTableReads(const BYTE* stages, int size) {
       continue;
     }
     const BYTE* next = p;
-    wb::DisassembleInstruction(next, end - 1);
+    wb::StepLinkedInstruction(next, end - 1);
     if (next <= p || next > end) break;
     p = next;
   }
   return reads;
 }
 
-// The registers an SSE form borrows (xmm1, xmm2, xmm3 as bits 1 to 3 of a mask).
-constexpr int kScratch = 0b1110;
+// The registers an SSE form borrows.
+constexpr int kScratch = wb::kTableReadScratch;
 constexpr int kMaxSteps = 4096;
 
 bool In(BYTE op, std::initializer_list<BYTE> ops) {
@@ -278,7 +278,7 @@ int DeadScratch(const BYTE* stretch, int size, int from) {
       known |= open;
       const BYTE* p = stretch + at;
       const BYTE* next = p;
-      wb::DisassembleInstruction(next, stretch + size - 1);
+      wb::StepLinkedInstruction(next, stretch + size - 1);
       const int length = static_cast<int>(next - p);
       if (next <= p || length > size - at) {
         live |= open;
@@ -316,7 +316,7 @@ void EmitInt64(std::vector<BYTE>& code, uint64_t value) {
 // the four lanes loaded, put together, quieted and stored at once. Its lane loads are told as the
 // x87 form's fld (`at` is the read's place in the stages).
 void EmitTableRead(std::vector<BYTE>& code, const TableRead& read, int back, int dead,
-                   std::vector<wb::RunMove>* moves, const wb::SlotStores* storesFirst) {
+                   std::vector<wb::RunMove>* moves, const wb::SlotStores* storesFirst, std::vector<int>& quietUses) {
   const int start = static_cast<int>(code.size());
   if (storesFirst)
     for (const wb::KeptSlot& kept : storesFirst->stores) wb::EmitSlotStore(code, kept);
@@ -349,14 +349,10 @@ void EmitTableRead(std::vector<BYTE>& code, const TableRead& read, int back, int
     Emit(code, {0x0F, 0x16, 0xCA});                  // movlhps xmm1,xmm2
     Emit(code, {0x0F, 0x28, 0xD1});                  // movaps xmm2,xmm1
     Emit(code, {0x0F, 0xC2, 0xD2, 0x03});            // cmpunordps xmm2,xmm2
-    if constexpr (kLinkedX64) {
-      Emit(code, {0x48, 0xB9});                      // mov rcx,kQuietBit
-      EmitInt64(code, reinterpret_cast<uintptr_t>(kQuietBit));
-      Emit(code, {0x0F, 0x54, 0x11});                // andps xmm2,[rcx]
-    } else {
-      Emit(code, {0x0F, 0x54, 0x15});                // andps xmm2,[kQuietBit]
-      EmitInt(code, static_cast<int>(reinterpret_cast<uintptr_t>(kQuietBit)));
-    }
+    // andps xmm2,[kQuietBit] (x86), andps xmm2,[rip+the copy after the forms] (x64)
+    Emit(code, {0x0F, 0x54, 0x15});
+    if (kLinkedX64) quietUses.push_back(static_cast<int>(code.size()));
+    EmitInt(code, static_cast<int>(reinterpret_cast<uintptr_t>(kQuietBit)));
     Emit(code, {0x0F, 0x56, 0xCA});                  // orps xmm1,xmm2
     Emit(code, {0x0F, 0x11, 0x8D});                  // movups [rbp+destination],xmm1
     EmitInt(code, read.destination[t]);
@@ -366,10 +362,7 @@ void EmitTableRead(std::vector<BYTE>& code, const TableRead& read, int back, int
   if (kept & 8) Emit(code, {0xF3, 0x0F, 0x6F, 0x5C, 0x24, 0x20});  // movdqu xmm3,[rsp+32]
   if (kept && kLinkedX64) code.push_back(0x48);
   if (kept) Emit(code, {0x8D, 0x64, 0x24, 0x30});                  // lea rsp,[rsp+48]
-  if constexpr (kLinkedX64) {
-    Emit(code, {0x48, 0xB9});                        // mov rcx,the last table (as the x87 form leaves it)
-    EmitInt64(code, read.table[read.tables - 1]);
-  }
+  // Back at the pop rcx, which leaves rcx as the x87 form does.
   Emit(code, {0xE9});                                // jmp back
   EmitInt(code, back - static_cast<int>(code.size() + 4));
   // The rest of it is told at the read's start.
@@ -394,6 +387,7 @@ void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize,
   std::vector<int> dead;
   for (const TableRead& read : reads)
     dead.push_back(DeadScratch(code.data() + stretchStart, stretchSize, read.at + read.size - 1));
+  std::vector<int> quietUses;  // x64: where a form reads the quiet bits
   for (size_t n = 0; n < reads.size(); ++n) {
     const TableRead& read = reads[n];
     // In place: push rcx, a jump to the SSE form, filler never run, pop rcx (where it returns).
@@ -407,7 +401,18 @@ void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize,
     if (storesFirst)
       for (const SlotStores& s : *storesFirst)
         if (s.readAt == read.at) stores = &s;
-    EmitTableRead(code, read, back, dead[n], moves, stores);
+    EmitTableRead(code, read, back, dead[n], moves, stores, quietUses);
+  }
+  if (quietUses.empty()) return;
+  // x64: the quiet bits after the forms, 16-byte aligned (as the code's start is), read relative
+  // to the instruction that reads them.
+  while (code.size() % 16) code.push_back(0xCC);
+  const int constant = static_cast<int>(code.size());
+  const BYTE* bits = reinterpret_cast<const BYTE*>(kQuietBit);
+  code.insert(code.end(), bits, bits + sizeof kQuietBit);
+  for (int use : quietUses) {
+    const int rel = constant - (use + 4);
+    std::memcpy(code.data() + use, &rel, 4);
   }
 }
 

@@ -46,7 +46,9 @@ struct RunMove {
 
 // Rewrites the table reads of code[stretchStart, stretchStart + stretchSize) (their push rcx and
 // pop rcx stay in place, a jump to the SSE form between them) and appends the SSE forms to
-// `code`. `moves` (when given) receives where each appended piece stands in for the stretch.
+// `code` (x64: and the 16 bytes of quiet bits they read, relative to themselves, so the code must
+// run from a 16-byte aligned address, as a code buffer's pages do). `moves` (when given) receives
+// where each appended piece stands in for the stretch.
 // `storesFirst` (when given) names slots kept in registers that each read's SSE form stores back
 // into the block first (engine/SlotRegisters.h).
 void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize, std::vector<RunMove>* moves,

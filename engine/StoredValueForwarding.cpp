@@ -137,10 +137,10 @@ void ForgetAll(Registers& regs) {
   for (Held& h : regs) h.known = false;
 }
 
-// The register form of a forwarded read, as long as the memory form: no-operations filling
-// (one instruction the decoders pass over at no cost of execution), then 0F op modrm [imm].
+// The register form of a forwarded read, as long as the memory form: filler
+// (LinkedCodeReading.h), then 0F op modrm [imm].
 void WriteRegisterForm(BYTE* p, int fill, BYTE op, BYTE modrm, int imm, BYTE immediate) {
-  wb::WriteNops(p, fill);
+  wb::WriteFiller(p, fill);
   p[fill] = 0x0F;
   p[fill + 1] = op;
   p[fill + 2] = modrm;
@@ -164,7 +164,7 @@ int ForwardStoredValues(std::vector<BYTE>& code, int stretchStart, int stretchSi
   std::vector<int> targets;
   for (const BYTE* p = stretch; p < end;) {
     const BYTE* next = p;
-    DisassembleInstruction(next, end - 1);
+    wb::StepLinkedInstruction(next, end - 1);
     if (next <= p || next > end || (!wb::kLinkedX64 && wb::IsRexByte(*p))) return 0;
     const int at = static_cast<int>(p - stretch);
     const int length = static_cast<int>(next - p);

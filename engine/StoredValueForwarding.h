@@ -15,8 +15,8 @@
 //  - what is known ends at any instruction it does not model (a call, a jump, a write through
 //    another register than rbp, a change of rbp, ...) and at every place a branch of the stretch
 //    lands (a conditional branch not taken goes on with it); a stretch with an indirect branch or an instruction it cannot decode is left as it is;
-//  - each rewritten instruction keeps its length (no-operations filling, then the register form),
-//    so every instruction of the linked buffer starts where it did: branches, the listing's
+//  - each rewritten instruction keeps its length (filler of engine/LinkedCodeReading.h, then the
+//    register form), so every instruction of the linked buffer starts where it did: branches, the listing's
 //    addresses and the fault addresses told for the copy are those of the linked buffer.
 #pragma once
 

@@ -19,6 +19,9 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 struct Guard {
   sigjmp_buf jump;
   wb::GuardedFault fault;
+  const wb::FaultDetour* detour = nullptr;
+  bool detoured = false;  // the stub runs: its fault ends the call
+  int jumpSignal = 0;     // the signal whose handler jumped back (blocked until RunGuarded unblocks it)
 };
 
 thread_local Guard* t_guard = nullptr;
@@ -42,11 +45,41 @@ const void* FaultingInstruction(void* context) {
 #endif
 }
 
+void ResumeAt(void* context, const void* address) {
+#if defined(__x86_64__)
+  static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP] = reinterpret_cast<greg_t>(address);
+#elif defined(__i386__)
+  static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_EIP] = reinterpret_cast<greg_t>(address);
+#endif
+}
+
+bool InRange(const void* at, const void* begin, const void* end) {
+  const auto a = reinterpret_cast<uintptr_t>(at);
+  return a >= reinterpret_cast<uintptr_t>(begin) && a < reinterpret_cast<uintptr_t>(end);
+}
+
+// A fault to take the detour for: the first one inside one of its ranges.
+bool Detours(const Guard& guard, const void* at) {
+  const wb::FaultDetour* d = guard.detour;
+  if (!d || guard.detoured || !d->stub) return false;
+  return InRange(at, d->ranges[0][0], d->ranges[0][1]) || InRange(at, d->ranges[1][0], d->ranges[1][1]);
+}
+
 void Handler(int sig, siginfo_t* info, void* context) {
   if (Guard* guard = t_guard) {
-    guard->fault.signal = sig;
-    guard->fault.address = FaultingInstruction(context);
-    guard->fault.dataAddress = (sig == SIGSEGV || sig == SIGBUS) ? info->si_addr : nullptr;
+    const void* at = FaultingInstruction(context);
+    if (!guard->detoured) {
+      guard->fault.signal = sig;
+      guard->fault.address = at;
+      guard->fault.dataAddress = (sig == SIGSEGV || sig == SIGBUS) ? info->si_addr : nullptr;
+      if (Detours(*guard, at)) {
+        // Returning resumes the thread at the stub, every register as it was.
+        guard->detoured = true;
+        ResumeAt(context, guard->detour->stub);
+        return;
+      }
+    }
+    guard->jumpSignal = sig;
     siglongjmp(guard->jump, 1);
   }
   // Not ours: hand the signal to the former handler. A default or ignored disposition is put
@@ -154,11 +187,15 @@ bool RunGuarded(void (*fn)(void*), void* context, GuardedFault* fault) {
   t_guard = outer;
   sigset_t caught;
   sigemptyset(&caught);
-  sigaddset(&caught, guard.fault.signal);
+  sigaddset(&caught, guard.jumpSignal);
   pthread_sigmask(SIG_UNBLOCK, &caught, nullptr);
   fpu.Restore();
   if (fault) *fault = guard.fault;
   return false;
+}
+
+void SetFaultDetour(const FaultDetour* detour) {
+  if (Guard* guard = t_guard) guard->detour = detour;
 }
 
 }  // namespace wb

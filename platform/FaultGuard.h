@@ -6,6 +6,12 @@
 // false. Faults on other threads, or outside a guarded call, go to the handler that was in place
 // before, as if the guard did not exist.
 //
+// Generated code that keeps values in registers instead of memory may ask for a detour: while a
+// guarded call has one set, a fault at an address inside one of its ranges does not end the call
+// at once but resumes at the detour's stub with every register as the fault left it; the stub puts
+// the registers' values where they belong and faults in turn (ud2), which ends the call with the
+// first fault as its record. A fault inside the stub ends the call the same way.
+//
 // The jump skips the frames between RunGuarded and the fault without unwinding them, so the
 // guarded function must not hold objects with destructors across the call that may fault (the
 // function pointer trampolines below do not).
@@ -21,6 +27,15 @@ struct GuardedFault {
   const void* address = nullptr;   // the faulting instruction
   const void* dataAddress = nullptr;  // the address the instruction touched (SIGSEGV, SIGBUS)
 };
+
+struct FaultDetour {
+  const void* ranges[2][2] = {};  // [begin, end) twice (an empty range when begin == end)
+  const void* stub = nullptr;
+};
+
+// Sets the detour of the innermost guarded call of this thread (null: none); it ends with the
+// call. Outside a guarded call it does nothing.
+void SetFaultDetour(const FaultDetour* detour);
 
 // Calls fn(context); true when it returned, false when it faulted (the fault filled in).
 bool RunGuarded(void (*fn)(void*), void* context, GuardedFault* fault = nullptr);

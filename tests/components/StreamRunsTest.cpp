@@ -92,6 +92,7 @@ struct Render {
   bool faulted = false;
   ptrdiff_t faultOffset = -1;  // from the start of the per-sample buffer
   int counter = -1;            // the sample counter after the blocks
+  int lateSlots = 0;           // slots the run buffer stores only when a run ends
 };
 
 // A stream kind of the type id, or null (deleted) when the id makes none.
@@ -132,6 +133,7 @@ Render RenderKind(const Maker& make, bool runs, bool playing = false) {
   r.channels = RenderBlocks(s, channels);
   if (CMonoSoundProcess* process = out->GetSoundProcess()) r.block = StagesBlock(*process);
   r.counter = out->GetSampleCounter();
+  r.lateSlots = out->GetRunLateSlots();
   const CodeFaultRecord fault = GetCodeFaultRecord();
   r.faulted = fault.faultAddress != nullptr;
   if (r.faulted && fault.codeBase == out->GetSampleCode().Data())
@@ -327,22 +329,48 @@ TEST(StreamRuns, AFaultingTableReadIsToldAtItsInstructionInRunsAsSampleBySample)
 
 // A stream that faults at one sample inside a run (its counter 80, the 16th of the second block)
 // and counts the samples it completes: the run goes on from the next sample with the counter
-// where the per-sample calls have it.
+// where the per-sample calls have it, and the count where they leave it. The fault is a read
+// through a register, or a table read whose index lies outside the table at that sample, after the
+// count is stored: the run keeps the count in a register and stores it only when the run ends, so
+// the fault takes the detour that stores it first.
 TEST(StreamRuns, ARunGoesOnAfterAFaultWithTheCounterInStep) {
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
-  const char* const text =
-      "streamout out0; float n=0; float one=1; float d=0; cmp ecx,80; jne fine; push rcx; mov eax,0; mov rcx,0;"
-      "fld [rcx+rax*4]; fstp d; pop rcx; fine:"
-      "movaps xmm0,n; addps xmm0,one; movaps n,xmm0; xorps xmm1,xmm1; cvtsi2ss xmm1,ecx; addps xmm0,xmm1; movaps out0,xmm0;";
-  const Maker make = [text](wbtest::Schematic& s) -> CInst* { return s.Add(new wbtest::CTestStream(s.root(), text)); };
-  const Render single = RenderKind(make, false);
-  const Render runs = RenderKind(make, true);
+  std::string tableRead = "push rcx;";
+  for (int lane = 0; lane < 4; ++lane)
+    tableRead += "mov eax,i[" + std::to_string(lane) + "];" +
+                 wb::streamtext::TableLoad(wb::kBuildCodeTarget, "fld", "rcx", "sine", "rax*4").GetString() + "fstp d[" +
+                 std::to_string(lane) + "];";
+  tableRead += "pop rcx;";
+  const std::string count = "movaps xmm0,n; addps xmm0,one; movaps n,xmm0;";
+  const std::string out = "movaps xmm0,n; xorps xmm1,xmm1; cvtsi2ss xmm1,ecx; addps xmm0,xmm1; addps xmm0,d; movaps out0,xmm0;";
+  const struct {
+    const char* what;
+    std::string text;
+    bool late;  // the run stores the count only when it ends
+  } cases[] = {
+      {"a read through a register",
+       "streamout out0; float n=0; float one=1; float d=0; cmp ecx,80; jne fine; push rcx; mov eax,0; mov rcx,0;"
+       "fld [rcx+rax*4]; fstp d; pop rcx; fine:" + count + out,
+       false},
+      {"a table read",
+       "streamout out0; float n=0; float one=1; float d=0; int good={1,2,3,4}; int bad={1,2,3,-268435456}; int i=0;" +
+           count + "movaps xmm1,good; cmp ecx,80; jne fine; movaps xmm1,bad; fine: movaps i,xmm1;" + tableRead + out,
+       true},
+  };
+  for (const auto& c : cases) {
+    const Maker make = [&c](wbtest::Schematic& s) -> CInst* {
+      return s.Add(new wbtest::CTestStream(s.root(), c.text.c_str()));
+    };
+    const Render single = RenderKind(make, false);
+    const Render runs = RenderKind(make, true);
+    EXPECT_TRUE(runs.faulted) << c.what;
+    EXPECT_EQ(single.faultOffset, runs.faultOffset) << c.what;
+    EXPECT_EQ(single.channels, runs.channels) << c.what;
+    EXPECT_EQ(single.block, runs.block) << c.what;
+    EXPECT_EQ(runs.counter, 64 + 37 + 1 + 2 + 100 + 64) << c.what;
+    EXPECT_EQ(runs.lateSlots > 0, c.late) << c.what;
+  }
   wb::SetDebugOutputHook(previous);
-  EXPECT_TRUE(runs.faulted);
-  EXPECT_EQ(single.faultOffset, runs.faultOffset);
-  EXPECT_EQ(single.channels, runs.channels);
-  EXPECT_EQ(single.block, runs.block);
-  EXPECT_EQ(runs.counter, 64 + 37 + 1 + 2 + 100 + 64);
 }
 
 }  // namespace

@@ -66,6 +66,31 @@ int RunOneSample(const wb::ExecBuffer& sampleBuffer, const wb::ExecBuffer& runBu
   return frame.index;
 }
 
+// The code's stages linked as a per-sample buffer (the prologue, the stages, the epilogue) and as
+// a run loop without channels, both in executable pages; the run's moves and kept slots.
+struct Linked {
+  std::vector<BYTE> run;
+  std::vector<wb::RunMove> moves;
+  int kept = 0;
+  wb::ExecBuffer sampleBuffer, runBuffer;
+};
+std::unique_ptr<Linked> LinkBoth(const CCompiledCode& code) {
+  const std::vector<BYTE> stages = StageOf(code), in = StageOf(*GetBuiltinSnippet(wb::kSnippetPrologue)),
+                          out = StageOf(*GetBuiltinSnippet(wb::kSnippetEpilogue));
+  std::vector<BYTE> perSample = in;
+  perSample.insert(perSample.end(), stages.begin(), stages.end());
+  perSample.insert(perSample.end(), out.begin(), out.end());
+  auto linked = std::make_unique<Linked>();
+  linked->run = wb::LinkRunLoop(in.data(), static_cast<int>(in.size()), stages.data(), static_cast<int>(stages.size()),
+                                out.data(), static_cast<int>(out.size()), 0, nullptr, &linked->moves, &linked->kept);
+  if (!linked->sampleBuffer.Allocate(perSample.size()) ||
+      !linked->sampleBuffer.Assign(perSample.data(), perSample.size()) ||
+      !linked->runBuffer.Allocate(linked->run.size()) ||
+      !linked->runBuffer.Assign(linked->run.data(), linked->run.size()))
+    return nullptr;
+  return linked;
+}
+
 TEST(RunLoop, ATableReadStoresTheX87UnitsBits) {
   // Signalling NaNs of both signs, quiet NaNs with payloads, a denormal, infinities, zeros, a
   // number.
@@ -85,22 +110,10 @@ TEST(RunLoop, ATableReadStoresTheX87UnitsBits) {
     if (c.tables == 2) code->SetVarOffset("e", kSecondDestination);
     code->BindPointer("p_table", table);
     if (c.tables == 2) code->BindPointer("p_second", table + 8);
-    const CCompiledCode& prologue = *GetBuiltinSnippet(wb::kSnippetPrologue);
-    const CCompiledCode& epilogue = *GetBuiltinSnippet(wb::kSnippetEpilogue);
-    const std::vector<BYTE> stages = StageOf(*code), in = StageOf(prologue), out = StageOf(epilogue);
-
-    std::vector<BYTE> perSample = in;
-    perSample.insert(perSample.end(), stages.begin(), stages.end());
-    perSample.insert(perSample.end(), out.begin(), out.end());
-    std::vector<wb::RunMove> moves;
-    const std::vector<BYTE> run = wb::LinkRunLoop(in.data(), static_cast<int>(in.size()), stages.data(),
-                                                  static_cast<int>(stages.size()), out.data(),
-                                                  static_cast<int>(out.size()), 0, nullptr, &moves);
+    const std::unique_ptr<Linked> linked = LinkBoth(*code);
+    ASSERT_TRUE(linked);
     // Four lane loads per table and the rest: the SSE form is in the run.
-    ASSERT_EQ(moves.size(), static_cast<size_t>(4 * c.tables + 1));
-    wb::ExecBuffer sampleBuffer, runBuffer;
-    ASSERT_TRUE(sampleBuffer.Allocate(perSample.size()) && sampleBuffer.Assign(perSample.data(), perSample.size()));
-    ASSERT_TRUE(runBuffer.Allocate(run.size()) && runBuffer.Assign(run.data(), run.size()));
+    ASSERT_EQ(linked->moves.size(), static_cast<size_t>(4 * c.tables + 1));
 
     for (const int32_t first : {0, 4}) {
       alignas(16) BYTE a[kBlockSize] = {}, b[kBlockSize] = {};
@@ -109,7 +122,7 @@ TEST(RunLoop, ATableReadStoresTheX87UnitsBits) {
           const int32_t index = first + lane;
           std::memcpy(block + kIndex + 4 * lane, &index, 4);
         }
-      EXPECT_EQ(RunOneSample(sampleBuffer, runBuffer, 0, a, b), 1);
+      EXPECT_EQ(RunOneSample(linked->sampleBuffer, linked->runBuffer, 0, a, b), 1);
       for (int t = 0; t < c.tables; ++t)
         for (int lane = 0; lane < 4; ++lane) {
           const int at = (t == 0 ? kDestination : kSecondDestination) + 4 * lane;
@@ -149,9 +162,6 @@ TEST(RunLoop, ATableReadKeepsTheRegistersReadAfterIt) {
       {"movaps r,xmm1;", 3},
       {"comiss xmm0,xmm0; movaps xmm1,d; movaps xmm2,d; movaps xmm3,d;", 3},
   };
-  const CCompiledCode& prologue = *GetBuiltinSnippet(wb::kSnippetPrologue);
-  const CCompiledCode& epilogue = *GetBuiltinSnippet(wb::kSnippetEpilogue);
-  const std::vector<BYTE> in = StageOf(prologue), out = StageOf(epilogue);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.after);
     std::unique_ptr<CCompiledCode> code(AssembleCode((before + read + c.after).c_str(), wb::kBuildCodeTarget));
@@ -159,20 +169,13 @@ TEST(RunLoop, ATableReadKeepsTheRegistersReadAfterIt) {
     const char* names[] = {"i", "d", "u", "v", "w", "r", "q"};
     for (int k = 0; k < 7; ++k) code->SetVarOffset(names[k], kIndex + 16 * k);
     code->BindPointer("p_table", table);
-    const std::vector<BYTE> stages = StageOf(*code);
-    std::vector<BYTE> perSample = in;
-    perSample.insert(perSample.end(), stages.begin(), stages.end());
-    perSample.insert(perSample.end(), out.begin(), out.end());
-    const std::vector<BYTE> run = wb::LinkRunLoop(in.data(), static_cast<int>(in.size()), stages.data(),
-                                                  static_cast<int>(stages.size()), out.data(),
-                                                  static_cast<int>(out.size()), 0);
+    const std::unique_ptr<Linked> linked = LinkBoth(*code);
+    ASSERT_TRUE(linked);
+    const std::vector<BYTE>& run = linked->run;
     int saves = 0;  // movdqu [rsp+n],xmmN
     for (size_t k = 0; k + 4 < run.size(); ++k)
       if (run[k] == 0xF3 && run[k + 1] == 0x0F && run[k + 2] == 0x7F && run[k + 4] == 0x24) ++saves;
     EXPECT_EQ(saves, c.saves);
-    wb::ExecBuffer sampleBuffer, runBuffer;
-    ASSERT_TRUE(sampleBuffer.Allocate(perSample.size()) && sampleBuffer.Assign(perSample.data(), perSample.size()));
-    ASSERT_TRUE(runBuffer.Allocate(run.size()) && runBuffer.Assign(run.data(), run.size()));
     alignas(16) BYTE a[kIndex + 16 * 7] = {}, b[kIndex + 16 * 7] = {};
     for (BYTE* block : {a, b})
       for (int lane = 0; lane < 4; ++lane) {
@@ -183,8 +186,40 @@ TEST(RunLoop, ATableReadKeepsTheRegistersReadAfterIt) {
         std::memcpy(block + kIndex + 48 + 4 * lane, &v, 4);
         std::memcpy(block + kIndex + 64 + 4 * lane, &w, 4);
       }
-    EXPECT_EQ(RunOneSample(sampleBuffer, runBuffer, 1, a, b), 1);
+    EXPECT_EQ(RunOneSample(linked->sampleBuffer, linked->runBuffer, 1, a, b), 1);
     EXPECT_EQ(std::memcmp(a + kIndex, b + kIndex, 16 * 7), 0);
+  }
+}
+
+// A table read after the stores of slots that the run keeps in registers (in xmm8 and up on x64,
+// whose forms carry a REX prefix) still becomes its SSE form, and the run stores what the
+// per-sample buffer stores.
+TEST(RunLoop, ATableReadAfterSlotsKeptInRegistersIsReadBySseLoads) {
+  const uint32_t table[8] = {0x3F800000u, 0x40000000u, 0x40400000u, 0x40800000u, 0x7F800001u, 0, 0, 0};
+  const std::string count = "movaps xmm0,n; addps xmm0,one; movaps n,xmm0; movaps xmm4,m; mulps xmm4,n; movaps m,xmm4;";
+  const std::string text = "float n=0; float one=1; float m=1; " + kRead.substr(0, kRead.find("push rcx")) + count +
+                           kRead.substr(kRead.find("push rcx")) + "movaps xmm0,d; addps xmm0,n; addps xmm0,m; movaps n,xmm0;";
+  std::unique_ptr<CCompiledCode> code(AssembleCode(text.c_str(), wb::kBuildCodeTarget));
+  ASSERT_TRUE(code);
+  const char* names[] = {"i", "d", "n", "one", "m"};
+  for (int k = 0; k < 5; ++k) code->SetVarOffset(names[k], kIndex + 16 * k);
+  code->BindPointer("p_table", table);
+  const std::unique_ptr<Linked> linked = LinkBoth(*code);
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(linked->kept, 2);
+  EXPECT_EQ(linked->moves.size(), 5u);
+  alignas(16) BYTE a[kIndex + 16 * 5] = {}, b[kIndex + 16 * 5] = {};
+  for (BYTE* block : {a, b})
+    for (int lane = 0; lane < 4; ++lane) {
+      const int32_t index = lane + 1;
+      const float one = 1.0f, m = 0.5f + lane;
+      std::memcpy(block + kIndex + 4 * lane, &index, 4);
+      std::memcpy(block + kIndex + 48 + 4 * lane, &one, 4);
+      std::memcpy(block + kIndex + 64 + 4 * lane, &m, 4);
+    }
+  for (int counter = 0; counter < 3; ++counter) {
+    EXPECT_EQ(RunOneSample(linked->sampleBuffer, linked->runBuffer, counter, a, b), 1);
+    EXPECT_EQ(std::memcmp(a + kIndex, b + kIndex, 16 * 5), 0) << counter;
   }
 }
 

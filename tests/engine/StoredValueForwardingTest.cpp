@@ -13,9 +13,9 @@
 
 #include "code/CompiledCode.h"
 #include "compiler/asm/Assembler.h"
-#include "compiler/asm/Disassembler.h"
 #include "engine/AudioOutputProcessing.h"
 #include "engine/CodeCache.h"
+#include "engine/LinkedCodeReading.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/StoredValueForwarding.h"
 #include "platform/ExecMemory.h"
@@ -36,7 +36,7 @@ std::vector<const BYTE*> Boundaries(const std::vector<BYTE>& code) {
   for (const BYTE* p = code.data(); p < code.data() + code.size();) {
     starts.push_back(p);
     const BYTE* next = p;
-    wb::DisassembleInstruction(next, code.data() + code.size() - 1);
+    wb::StepLinkedInstruction(next, code.data() + code.size() - 1);
     if (next <= p) break;
     p = next;
   }

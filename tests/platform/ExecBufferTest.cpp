@@ -129,3 +129,55 @@ TEST(FaultGuard, NestedGuardsEachCatchTheirOwnFault) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fault inside a detour's ranges resumes at its stub with the registers as they were (here eax,
+// which the stub stores through rdx); the call then ends with the first fault as its record, also
+// when the stub itself faults. Outside the ranges, or without a detour, the call ends at once.
+TEST(FaultGuard, ADetourRunsItsStubWithTheRegistersOfTheFault) {
+  const wb::ExecBuffer buffer = Code({
+      0xB8, 0x2A, 0x00, 0x00, 0x00,  // 0: mov eax, 42
+      0x0F, 0x0B,                    // 5: ud2
+      0xC3,                          // 7: ret
+      0x89, 0x02,                    // 8: mov [rdx], eax (the stub)
+      0x0F, 0x0B,                    // 10: ud2
+      0x89, 0x01,                    // 12: mov [rcx], eax (a stub that faults: rcx is 0)
+  });
+  const BYTE* at = buffer.Data();
+  auto entry = buffer.Entry<PtrFn>();
+  struct Case {
+    const char* what;
+    bool detour;
+    int begin, end, stub;
+    int stored;  // what the stub leaves in the marker (0: it did not run)
+  };
+  const Case cases[] = {
+      {"a fault inside the range", true, 0, 7, 8, 42},
+      {"a fault outside the range", true, 6, 7, 8, 0},
+      {"no detour", false, 0, 0, 0, 0},
+      {"a stub that faults", true, 0, 7, 12, 0},
+      {"a fault inside the range again", true, 0, 7, 8, 42},
+  };
+  for (const Case& c : cases) {
+    wb::FaultDetour detour;
+    detour.ranges[0][0] = at + c.begin;
+    detour.ranges[0][1] = at + c.end;
+    detour.stub = at + c.stub;
+    int marker = 0;
+    wb::GuardedFault fault;
+    EXPECT_FALSE(wb::RunGuarded([&] {
+      if (c.detour) wb::SetFaultDetour(&detour);
+      entry(0, &marker);
+    }, &fault)) << c.what;
+    EXPECT_EQ(marker, c.stored) << c.what;
+    EXPECT_EQ(fault.signal, SIGILL) << c.what;
+    EXPECT_EQ(fault.address, at + 5) << c.what;
+  }
+  // The detour ended with its call.
+  int marker = 0;
+  EXPECT_FALSE(wb::RunGuarded([&] { entry(0, &marker); }));
+  EXPECT_EQ(marker, 0);
+}
+
+}  // namespace
