@@ -145,7 +145,7 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
                       (visible && std::any_of(visible->begin(), visible->end(), [&k](int offset) {
                          return offset >= k.slot && offset < k.slot + 16;
                        })) ||
-                      (!tableReads.empty() && k.reg < 8 && (kTableReadScratch & (1 << k.reg)));
+                      BorrowedByTableReads(k.reg, !tableReads.empty());
     (seen ? eachSample : lateSlots).push_back(k);
   }
   // A late slot need not be in the block at a table read: a fault there takes the detour.

@@ -342,10 +342,9 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
   std::vector<int> registers;
   if constexpr (kLinkedX64)
     for (int r = 8; r < 16; ++r) registers.push_back(r);
-  const int borrowed = tableReads.empty() ? 0 : kTableReadScratch;
   for (int pass = 0; pass < 2; ++pass)
     for (int r = 0; r < 8; ++r)
-      if (!(named & (1 << r)) && ((borrowed & (1 << r)) != 0) == (pass == 1)) registers.push_back(r);
+      if (!(named & (1 << r)) && BorrowedByTableReads(r, !tableReads.empty()) == (pass == 1)) registers.push_back(r);
   if (candidates.size() > registers.size()) candidates.resize(registers.size());
   KeptSlots result;
   result.unnamedReads = unnamedReads;

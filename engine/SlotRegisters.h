@@ -42,6 +42,11 @@ namespace wb {
 // xmm3, as bits of a mask.
 constexpr int kTableReadScratch = 0b1110;
 
+// Whether code with (or without) table reads borrows xmm(reg) for their SSE forms.
+constexpr bool BorrowedByTableReads(int reg, bool tableReads) {
+  return tableReads && reg < 8 && (kTableReadScratch & (1 << reg)) != 0;
+}
+
 // A slot kept in a register: [rbp+slot] in xmm(reg).
 struct KeptSlot {
   int reg;
