@@ -49,8 +49,8 @@
 #include "engine/HostLink.h"
 #include "engine/MidiSlots.h"
 #include "engine/ModuleExportOptions.h"
-#include "engine/PluginPresets.h"
 #include "engine/PolyEngines.h"
+#include "engine/PresetManagers.h"
 #include "engine/SyncIds.h"
 #include "engine/TeachingGoal.h"
 #include "engine/WindowLink.h"
@@ -154,7 +154,7 @@ class CSynth : public IWindowsTimer {
 
   // --- the schematic-wide lists of one concern each, reached with their own functions: the
   // group ids (SyncIdsOf, engine/SyncIds.h), the teaching goals (GoalsOf, engine/TeachingGoal.h),
-  // the preset managers (PresetManagersOf, engine/PluginPresets.h), the export options per module
+  // the preset managers (PresetManagersOf, engine/PresetManagers.h), the export options per module
   // (ExportOptionsOf, engine/ModuleExportOptions.h), the wireless outputs (WirelessOutputsOf,
   // engine/WirelessOutputs.h), the poly engines (PolyEnginesOf, engine/PolyEngines.h); and the
   // link with the window that shows the schematic (WindowLinkOf, engine/WindowLink.h) ---
