@@ -28,7 +28,7 @@
 #include "platform/MessageBox.h"
 #include "platform/RunMode.h"
 
-CAudioRoad::CAudioRoad(CSynth& engine) : m_engine(engine) {
+CAudioRoad::CAudioRoad(CSynth& engine) : CEngineService(engine) {
   // Joining rarely reallocates.
   m_bufferedInputs.Reserve(1024);
   m_streamEndPoints.Reserve(1024);

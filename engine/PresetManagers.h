@@ -7,14 +7,14 @@
 
 #include <vector>
 
+#include "engine/EngineService.h"
+
 class CInst;
 class CSynth;
 
-class CPresetManagers {
+class CPresetManagers : private CEngineService {
  public:
-  explicit CPresetManagers(CSynth& engine) : m_engine(engine) {}
-  CPresetManagers(const CPresetManagers&) = delete;
-  CPresetManagers& operator=(const CPresetManagers&) = delete;
+  using CEngineService::CEngineService;  // the owner: its redraw hold
 
   // False for null.
   bool Add(CInst* manager);
@@ -24,7 +24,6 @@ class CPresetManagers {
   void Refresh();
 
  private:
-  CSynth& m_engine;  // the owner: its redraw hold
   std::vector<CInst*> m_managers;
 };
 
