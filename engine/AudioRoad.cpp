@@ -15,8 +15,8 @@
 #include "engine/HostTransport.h"
 #include "engine/Listener.h"
 #include "engine/MonoSoundProcess.h"
-#include "engine/PluginPresets.h"
 #include "engine/PolyEngines.h"
+#include "engine/PresetManagers.h"
 #include "engine/StreamEndPoint.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
@@ -28,7 +28,7 @@
 #include "platform/MessageBox.h"
 #include "platform/RunMode.h"
 
-CAudioRoad::CAudioRoad(CSynth& engine) : m_engine(engine) {
+CAudioRoad::CAudioRoad(CSynth& engine) : CEngineService(engine) {
   // Joining rarely reallocates.
   m_bufferedInputs.Reserve(1024);
   m_streamEndPoints.Reserve(1024);

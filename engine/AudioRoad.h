@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/CpuLoad.h"
+#include "engine/EngineService.h"
 #include "engine/ListenerList.h"
 #include "engine/PlayStateNotifier.h"
 #include "platform/CString.h"
@@ -31,11 +32,9 @@ class IHostAudioOutput;
 class IMainSoundProcessListener;
 class IStreamEndPoint;
 
-class CAudioRoad {
+class CAudioRoad : private CEngineService {
  public:
   explicit CAudioRoad(CSynth& engine);
-  CAudioRoad(const CAudioRoad&) = delete;
-  CAudioRoad& operator=(const CAudioRoad&) = delete;
 
   // --- the active output ---
   // The host audio output, else the running ASIO stream's output while it plays this engine,
@@ -154,7 +153,6 @@ class CAudioRoad {
   void NotifyBufferedInputs(int count);
   void EndStreamBlock(int count);
 
-  CSynth& m_engine;
   // While above 0 no audio path renders.
   std::atomic<int> m_engineOffCount{0};
   // The audio outputs (borrowed): the plug-in's host output, the DirectSound output.

@@ -2,9 +2,9 @@
 // session with one engine: the module whose inside it shows, the schematic view it paints into,
 // the mouse capture, and what a deleted component leaves. The schematic editor keeps its session
 // in editor/session/EditorSession.h (the view, the follow steps, the capturers); an engine that no
-// editor has met keeps the session without an editor, which holds only the open module (the root
-// module at first). The engine holds either in its CEditorSessionHolder; the component model
-// reaches the one in force with SessionOf(engine).
+// editor has met keeps the session without an editor, which holds the open module (the root
+// module at first), the component holding the mouse and the mouse host. The engine holds either
+// in its CEditorSessionHolder; the component model reaches the one in force with SessionOf(engine).
 #pragma once
 
 #include <atomic>

@@ -13,6 +13,7 @@
 // HostLinkOf(engine).
 #pragma once
 
+#include "engine/EngineService.h"
 #include "model/values/MidiMessage.h"
 #include "platform/CString.h"
 
@@ -25,11 +26,9 @@ class CSynth;
 class IHostMidiInput;
 class IVstPlugin;
 
-class CHostLink {
+class CHostLink : private CEngineService {
  public:
-  explicit CHostLink(CSynth& engine) : m_engine(engine) {}
-  CHostLink(const CHostLink&) = delete;
-  CHostLink& operator=(const CHostLink&) = delete;
+  using CEngineService::CEngineService;  // the owner: its root module and its audio road
 
   IVstPlugin* GetHostInterface() const { return m_hostInterface; }
   void SetHostInterface(IVstPlugin* host) { m_hostInterface = host; }
@@ -92,7 +91,6 @@ class CHostLink {
   // cannot be made.
   CInst* CreateRootComponent(int typeId, float x, float y);
 
-  CSynth& m_engine;                           // its root module and its audio road
   IVstPlugin* m_hostInterface = nullptr;      // borrowed; null outside the plug-in
   IHostMidiInput* m_hostMidiInput = nullptr;  // borrowed; TypeIds::MidiVstInput
   CInst* m_hostMidiOutput = nullptr;          // borrowed; TypeIds::MidiVstOutput

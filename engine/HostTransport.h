@@ -12,6 +12,8 @@
 // the UI thread meanwhile.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/WinTypes.h"
 
 class CSynth;
@@ -59,6 +61,31 @@ void AddHostTimeListener(int valueIndex, IPlaybackInfoListener* listener);
 void RemoveHostTimeListener(int valueIndex, IPlaybackInfoListener* listener);
 
 namespace wb {
+
+// The host's transport for one block, as its process call hands it over: the play state and
+// position, tempo, bar, time signature and cycle, each value after the flag that tells whether it
+// is valid. The product engine sets the host transport values from it and hands it to the
+// sequencer, which follows the host with it (the cycle is its loop); the command line's stand-in
+// transport makes one for the sequencer too. Positions in music are in beats (quarter notes).
+struct CHostTransport {
+  bool playing = false;
+  double sampleRate = 0.0;
+  std::int64_t projectTimeSamples = 0;
+  bool tempoValid = false;
+  double tempo = 0.0;  // beats a minute
+  bool projectTimeMusicValid = false;
+  double projectTimeMusic = 0.0;
+  bool barPositionValid = false;
+  double barPositionMusic = 0.0;
+  bool timeSigValid = false;
+  int timeSigNumerator = 0;
+  int timeSigDenominator = 0;
+  bool cycleValid = false;
+  bool cycleActive = false;
+  double cycleStartMusic = 0.0;
+  double cycleEndMusic = 0.0;
+};
+
 // Make the listener lists and the values with their 32-bit copies if they are not made yet;
 // start-up calls them at their places in the order of process-wide objects.
 void ConstructHostTimeListenerLists();

@@ -51,7 +51,7 @@ void SetMidiDispatchActive(bool active) { g_midiDispatchDepth.fetch_add(active ?
 // ---------------------------------------------------------------------------------------------
 // Slots
 
-CMidiSlots::CMidiSlots(CSynth& engine) : m_engine(engine) {
+CMidiSlots::CMidiSlots(CSynth& engine) : CEngineService(engine) {
   const int pcKeyboard = PluginRunMode() ? 0 : 1;
   if (pcKeyboard) {
     m_midiIn.slots[0].name = "PC Keyboard";

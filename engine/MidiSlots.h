@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/EngineService.h"
 #include "engine/MidiDevices.h"
 #include "model/values/MidiMessage.h"
 #include "platform/CString.h"
@@ -21,12 +22,11 @@ class CSynth;
 class IMidiInputListener;
 class IMidiOutputListener;
 
-class CMidiSlots : public IMIDIInReceiver {
+class CMidiSlots : public IMIDIInReceiver, private CEngineService {
  public:
-  // Fills the slots from the device lists.
+  // Fills the slots from the device lists. The owner: its listener lists, and the sound reset of
+  // All Sound Off.
   explicit CMidiSlots(CSynth& engine);
-  CMidiSlots(const CMidiSlots&) = delete;
-  CMidiSlots& operator=(const CMidiSlots&) = delete;
 
   template <class Listener>
   struct CMidiSlot {
@@ -80,7 +80,6 @@ class CMidiSlots : public IMIDIInReceiver {
  private:
   void NotifyMidiInputListeners();
 
-  CSynth& m_engine;  // its listener lists, and the sound reset of All Sound Off
   CMidiSlotTable<IMidiInputListener> m_midiIn;
   CMidiSlotTable<IMidiOutputListener> m_midiOut;
   // Held while a device's message goes to the holder of its slot and while slots change hands,

@@ -4,16 +4,12 @@
 // in one chunk whose format is the manager's own).
 //
 // The preset manager component (CInstPresetManager, TypeIds::PresetManager) implements it. The
-// engine keeps the schematic's preset managers (CPresetManagers, PresetManagersOf(engine)).
+// engine's list of the schematic's preset managers is a service of its own
+// (engine/PresetManagers.h), which the plug-in does not see.
 #pragma once
-
-#include <vector>
 
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
-
-class CInst;
-class CSynth;
 
 namespace wb {
 
@@ -46,24 +42,3 @@ class IPluginPresets {
 };
 
 }  // namespace wb
-
-// The preset managers of the schematic (borrowed; no duplicate check). The engine owns one.
-class CPresetManagers {
- public:
-  explicit CPresetManagers(CSynth& engine) : m_engine(engine) {}
-  CPresetManagers(const CPresetManagers&) = delete;
-  CPresetManagers& operator=(const CPresetManagers&) = delete;
-
-  // False for null.
-  bool Add(CInst* manager);
-  bool Remove(CInst* manager);
-  // With redraws held, every preset manager re-reads its program inputs, quietly
-  // (IPluginPresets::ApplyProgramInputs); the audio road's ApplyChanges does it after a refresh.
-  void Refresh();
-
- private:
-  CSynth& m_engine;  // the owner: its redraw hold
-  std::vector<CInst*> m_managers;
-};
-
-CPresetManagers& PresetManagersOf(CSynth& engine);

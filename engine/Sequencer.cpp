@@ -294,7 +294,7 @@ void CSequencer::SetFollowsHost(bool follows) {
   Changed();
 }
 
-void CSequencer::BeginHostBlock(const SeqHostTransport& transport, int frames) {
+void CSequencer::BeginHostBlock(const wb::CHostTransport& transport, int frames) {
   CSingleLock lock(&m_lock, TRUE);
   if (m_openFrames > 0) {  // the last host block did not render to its end
     m_openFrames = 0;
@@ -333,21 +333,21 @@ void CSequencer::EndPiece(int frames) {
 
 // A position that does not continue where the sequencer stands is a jump (the next block's
 // first segment says so); the host's cycle is the loop.
-void CSequencer::ApplyHostTransport(const SeqHostTransport& t) {
-  if (t.tempo > 0.0 && std::isfinite(t.tempo)) m_tempo = t.tempo;
-  if (t.numerator > 0 && t.denominator > 0) {
-    m_sigNumerator = t.numerator;
-    m_sigDenominator = t.denominator;
+void CSequencer::ApplyHostTransport(const wb::CHostTransport& t) {
+  if (t.tempoValid && t.tempo > 0.0 && std::isfinite(t.tempo)) m_tempo = t.tempo;
+  if (t.timeSigValid && t.timeSigNumerator > 0 && t.timeSigDenominator > 0) {
+    m_sigNumerator = t.timeSigNumerator;
+    m_sigDenominator = t.timeSigDenominator;
   }
   const double spb = 60.0 / m_tempo * m_sampleRate;
   if (t.cycleValid) {
-    const double a = t.cycleStartBeats * spb, b = t.cycleEndBeats * spb;
+    const double a = t.cycleStartMusic * spb, b = t.cycleEndMusic * spb;
     const bool usable = t.cycleActive && std::isfinite(a) && std::isfinite(b) && a >= 0.0 && b > a && b < 9.0e18;
     m_loopEnabled = usable;
     m_loopStart = usable ? static_cast<uint64_t>(std::llround(a)) : 0;
     m_loopEnd = usable ? static_cast<uint64_t>(std::llround(b)) : 0;
   }
-  m_position = static_cast<uint64_t>(std::max<int64_t>(t.positionSamples, 0));
+  m_position = static_cast<uint64_t>(std::max<int64_t>(t.projectTimeSamples, 0));
   Changed();
   SetPlaying(t.playing);
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/HostTransport.h"
 #include "platform/CString.h"
 #include "platform/Mutex.h"
 
@@ -139,20 +140,6 @@ class ISeqWindow {
   virtual void OnSequencerDeleted() = 0;
 };
 
-// What a host hands over with each process call: its play state, position, tempo, signature and
-// cycle (the sequencer's loop while it follows the host). Invalid fields are left as they were.
-struct SeqHostTransport {
-  bool playing = false;
-  int64_t positionSamples = 0;
-  double tempo = 0.0;  // beats a minute; 0: not given
-  int numerator = 0;   // 0: not given
-  int denominator = 0;
-  bool cycleValid = false;
-  bool cycleActive = false;
-  double cycleStartBeats = 0.0;
-  double cycleEndBeats = 0.0;
-};
-
 // Makes the media of the three kinds (0 audio, 1 MIDI, 2 automation); the sequenceable
 // components install it, so the engine stays free of their media.
 using SeqMediaFactory = CSeqSharedMedia* (*)(int kind, CSeqOwnerItemList* table);
@@ -196,13 +183,15 @@ class CSequencer {
   void SetFollowsHost(bool follows);
 
   // The host's block: a process call of `frames` frames starts; its transport is taken when the
-  // first piece of the block renders (a block still open is closed first). The sequencer then
+  // first piece of the block renders (a block still open is closed first): the play state and
+  // position, and of the tempo, the time signature and the cycle (the loop) those the transport
+  // says are valid. The sequencer then
   // prepares before the block's first piece and processes after its last, at most
   // kMaxBlockFrames at once. The engine renders the host block in pieces (split at MIDI events):
   // BeginPiece prepares a block when none is open and answers how much of `wanted` may render
   // now; EndPiece counts it and processes the block once it is used up. Without a host block
   // each piece is a block of its own.
-  void BeginHostBlock(const SeqHostTransport& transport, int frames);
+  void BeginHostBlock(const wb::CHostTransport& transport, int frames);
   int BeginPiece(int wanted);
   void EndPiece(int frames);
 
@@ -248,7 +237,7 @@ class CSequencer {
   bool m_loopEnabled = true;
   bool m_playing = false;
   bool m_followsHost = false;
-  void ApplyHostTransport(const SeqHostTransport& t);
+  void ApplyHostTransport(const wb::CHostTransport& t);
 
   // What cutting a block into segments reads of the time line.
   struct Timeline {
@@ -272,7 +261,7 @@ class CSequencer {
   Timeline m_quietTimeline;
   bool m_quietRepeats = false;  // the next quiet block of the same length is the last one again
 
-  SeqHostTransport m_pendingTransport;
+  wb::CHostTransport m_pendingTransport;
   bool m_transportPending = false;
   int64_t m_hostFramesLeft = 0;  // of the host block not yet prepared
   int m_openFrames = 0;          // of the prepared block not yet rendered

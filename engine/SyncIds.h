@@ -8,13 +8,13 @@
 
 #include <map>
 
+#include "engine/EngineService.h"
+
 class CSynth;
 
-class CSyncIds {
+class CSyncIds : private CEngineService {
  public:
-  explicit CSyncIds(CSynth& engine) : m_engine(engine) {}
-  CSyncIds(const CSyncIds&) = delete;
-  CSyncIds& operator=(const CSyncIds&) = delete;
+  using CEngineService::CEngineService;  // the owner: its root module
 
   static constexpr short kMaxSyncId = 0x7FFE;
   short NewSyncId();
@@ -27,7 +27,6 @@ class CSyncIds {
   void ReleaseAllSyncIds();
 
  private:
-  CSynth& m_engine;  // the owner: its root module
   short m_nextSyncId = 1;
   bool m_syncIdsWrapped = false;
   std::map<short, int> m_syncIdRefs;

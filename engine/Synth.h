@@ -18,13 +18,16 @@
 // messages to the holder of its slot, the PC keyboard's notes); host MIDI goes through the host
 // link. Controller 120 from any source resets all sound once per arming.
 //
-// The plug-in's side (Host(), engine/HostLink.h, and engine/HostTransport.h): after reading its
-// schematic the plug-in links its top module to the host through the host link and hands it the
-// host's talk-back (IVstPlugin). Per process call: the transport setters of engine/HostTransport.h
-// (SetHostPlaying, SetHostTempo ...) with the audio road's GetPlayStateNotifier().SetPlaying and
-// SetBeatsPerSample and one NotifyHostTimeListeners; Host().OnHostMidiIn for each event; ProcessBlock for each piece
-// between events, with the host's channel arrays (the host audio input reads them in place, the
-// host audio output writes them).
+// The plug-in's side (Host(), engine/HostLink.h, and engine/HostTransport.h): the VST 3 wrapper
+// never sees the engine object; it meets the engine through its product engine
+// (wb::IProductEngine, startup/ProductEngine.h), which after reading the schematic links its top
+// module to the host through the host link and hands the host link the wrapper's talk-back
+// (IVstPlugin). Per process call the product engine takes the host's transport for the block
+// (wb::CHostTransport): the transport setters of engine/HostTransport.h (SetHostPlaying,
+// SetHostTempo ...) with the audio road's GetPlayStateNotifier().SetPlaying and SetBeatsPerSample
+// and one NotifyHostTimeListeners, and the sequencer's BeginHostBlock; then Host().OnHostMidiIn
+// for each event and ProcessBlock for each piece between events, with the host's channel arrays
+// (the host audio input reads them in place, the host audio output writes them).
 
 #pragma once
 
@@ -46,8 +49,8 @@
 #include "engine/HostLink.h"
 #include "engine/MidiSlots.h"
 #include "engine/ModuleExportOptions.h"
-#include "engine/PluginPresets.h"
 #include "engine/PolyEngines.h"
+#include "engine/PresetManagers.h"
 #include "engine/SyncIds.h"
 #include "engine/TeachingGoal.h"
 #include "engine/WindowLink.h"
@@ -151,7 +154,7 @@ class CSynth : public IWindowsTimer {
 
   // --- the schematic-wide lists of one concern each, reached with their own functions: the
   // group ids (SyncIdsOf, engine/SyncIds.h), the teaching goals (GoalsOf, engine/TeachingGoal.h),
-  // the preset managers (PresetManagersOf, engine/PluginPresets.h), the export options per module
+  // the preset managers (PresetManagersOf, engine/PresetManagers.h), the export options per module
   // (ExportOptionsOf, engine/ModuleExportOptions.h), the wireless outputs (WirelessOutputsOf,
   // engine/WirelessOutputs.h), the poly engines (PolyEnginesOf, engine/PolyEngines.h); and the
   // link with the window that shows the schematic (WindowLinkOf, engine/WindowLink.h) ---

@@ -12,7 +12,7 @@
 #include "engine/DirectSound.h"
 #include "engine/EngineSchematic.h"
 #include "engine/Listener.h"
-#include "engine/PluginPresets.h"
+#include "engine/PresetManagers.h"
 #include "engine/Sequencer.h"
 #include "engine/Synth.h"
 #include "engine/TeachingGoal.h"

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/EngineService.h"
 #include "platform/CString.h"
 
 class ITeachingGoal {
@@ -31,11 +32,9 @@ class CSynth;
 
 // The teaching goals of the schematic (borrowed; not twice) and the progress component that
 // counts them; the progress recounts on every change except while loading. The engine owns one.
-class CTeachingGoals {
+class CTeachingGoals : private CEngineService {
  public:
-  explicit CTeachingGoals(CSynth& engine) : m_engine(engine) {}
-  CTeachingGoals(const CTeachingGoals&) = delete;
-  CTeachingGoals& operator=(const CTeachingGoals&) = delete;
+  using CEngineService::CEngineService;  // the owner: its phases
 
   void Add(ITeachingGoal* goal);
   // Without the update, for a goal that goes while the engine closes (what shows the progress
@@ -52,7 +51,6 @@ class CTeachingGoals {
   std::vector<CString> GetReport() const;
 
  private:
-  CSynth& m_engine;  // the owner: its phases
   std::vector<ITeachingGoal*> m_goals;
   IGoalProgress* m_progress = nullptr;
 };

@@ -6,14 +6,14 @@
 
 #include <vector>
 
+#include "engine/EngineService.h"
+
 class CInstWirelessOut;
 class CSynth;
 
-class CWirelessOutputs {
+class CWirelessOutputs : private CEngineService {
  public:
-  explicit CWirelessOutputs(CSynth& engine) : m_engine(engine) {}
-  CWirelessOutputs(const CWirelessOutputs&) = delete;
-  CWirelessOutputs& operator=(const CWirelessOutputs&) = delete;
+  using CEngineService::CEngineService;  // the owner: its phases
 
   // Appends the output; outside the reading of an embedded schematic not a second time.
   void Add(CInstWirelessOut* output);
@@ -26,7 +26,6 @@ class CWirelessOutputs {
   const std::vector<CInstWirelessOut*>& GetAll() const { return m_outputs; }
 
  private:
-  CSynth& m_engine;  // the owner: its phases
   std::vector<CInstWirelessOut*> m_outputs;
 };
 

@@ -124,28 +124,33 @@ void SetTabStopWidth(StringFormat* format, const Font* font, int n) {
   format->SetTabStops(0, 1, &stop);
 }
 
-void DrawTextInRect(Graphics* graphics, const RectF& rect, const CString& text, const Font* font, ARGB colour,
-                    int hAlign, int vAlign, bool wrap) {
-  if (!graphics || rect.Width <= kEpsilon || rect.Height <= kEpsilon || text.IsEmpty() || !font) return;
-  StringFormat format(wrap ? 0 : StringFormatFlagsNoWrap);
+namespace {
+// Draws the text in one colour at a point or in a rectangle (`where`), aligned both ways, with a
+// tab stop every four em.
+template <class Where>
+void DrawAlignedText(Graphics& graphics, const Where& where, const CString& text, const Font* font, ARGB colour,
+                     StringFormat& format, int hAlign, int vAlign) {
   format.SetAlignment(hAlign);
   format.SetLineAlignment(vAlign);
   SetTabStopWidth(&format, font, 4);
   SolidBrush brush(colour);
   const std::u16string wide = AnsiToWide(text.GetString(), text.GetLength());
-  graphics->DrawString(wide.c_str(), static_cast<INT>(wide.size()), font, rect, &format, &brush);
+  graphics.DrawString(wide.c_str(), static_cast<INT>(wide.size()), font, where, &format, &brush);
+}
+}  // namespace
+
+void DrawTextInRect(Graphics* graphics, const RectF& rect, const CString& text, const Font* font, ARGB colour,
+                    int hAlign, int vAlign, bool wrap) {
+  if (!graphics || rect.Width <= kEpsilon || rect.Height <= kEpsilon || text.IsEmpty() || !font) return;
+  StringFormat format(wrap ? 0 : StringFormatFlagsNoWrap);
+  DrawAlignedText(*graphics, rect, text, font, colour, format, hAlign, vAlign);
 }
 
 void DrawTextAt(Graphics* graphics, const PointF& point, const CString& text, const Font* font, ARGB colour,
                 int hAlign, int vAlign) {
   if (!graphics || !font) return;
   StringFormat format;
-  format.SetAlignment(hAlign);
-  format.SetLineAlignment(vAlign);
-  SetTabStopWidth(&format, font, 4);
-  SolidBrush brush(colour);
-  const std::u16string wide = AnsiToWide(text.GetString(), text.GetLength());
-  graphics->DrawString(wide.c_str(), static_cast<INT>(wide.size()), font, point, &format, &brush);
+  DrawAlignedText(*graphics, point, text, font, colour, format, hAlign, vAlign);
 }
 
 void DrawTextWithFamily(Graphics* graphics, const PointF& point, const CString& text, const FontFamily* family,
@@ -352,29 +357,28 @@ RectF AlignRectInRect(const RectF& size, const RectF& area, int horizontal, int 
   return r;
 }
 
+namespace {
+// One side of a rectangle: a negative length goes the other way from its start.
+template <class T>
+void NormalizeSpan(T& start, T& length) {
+  if (length < 0) {
+    start += length;
+    length = -length;
+  }
+}
+}  // namespace
+
 CIntRect NormalizeRect(const CIntRect& r) {
   CIntRect n = r;
-  if (n.width < 0) {
-    n.x += n.width;
-    n.width = -n.width;
-  }
-  if (n.height < 0) {
-    n.y += n.height;
-    n.height = -n.height;
-  }
+  NormalizeSpan(n.x, n.width);
+  NormalizeSpan(n.y, n.height);
   return n;
 }
 
 RectF NormalizeRectF(const RectF& r) {
   RectF n = r;
-  if (n.Width < 0) {
-    n.X += n.Width;
-    n.Width = -n.Width;
-  }
-  if (n.Height < 0) {
-    n.Y += n.Height;
-    n.Height = -n.Height;
-  }
+  NormalizeSpan(n.X, n.Width);
+  NormalizeSpan(n.Y, n.Height);
   return n;
 }
 

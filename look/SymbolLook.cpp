@@ -217,6 +217,13 @@ void SetupStdPrimitiveSymbol(CPrimitiveSymbol* symbol, UINT nameId, bool titleFl
 
 // --- layout of the standard look ---
 
+namespace {
+// A pin's label or the label of a group of pins, on either side.
+bool IsPinLabel(int id) {
+  return id == kInputGroupLabelId || id == kOutputGroupLabelId || id == kInputLabelId || id == kOutputLabelId;
+}
+}  // namespace
+
 void LayoutStdPrimitiveSymbol(Gdiplus::Graphics* measuring, CPrimitiveSymbol* symbol) {
   if (!EditorMode() || !measuring) return;
   std::vector<CGraphicsObj*>& items = symbol->m_items;
@@ -240,8 +247,7 @@ void LayoutStdPrimitiveSymbol(Gdiplus::Graphics* measuring, CPrimitiveSymbol* sy
   for (size_t i = 2; i < items.size(); ++i) {
     CGraphicsObj* item = items[i];
     const int id = item->GetId();
-    if (id != kInputGroupLabelId && id != kOutputGroupLabelId && id != kInputLabelId && id != kOutputLabelId)
-      continue;
+    if (!IsPinLabel(id)) continue;
     Gdiplus::RectF r = item->GetRect();
     r.Width = item->GetSize(measuring).Width;
     item->SetRect(r);
@@ -275,8 +281,7 @@ void LayoutStdPrimitiveSymbol(Gdiplus::Graphics* measuring, CPrimitiveSymbol* sy
   for (size_t i = 2; i < items.size(); ++i) {
     CGraphicsObj* item = items[i];
     const int id = item->GetId();
-    if (id != kInputGroupLabelId && id != kOutputGroupLabelId && id != kInputLabelId && id != kOutputLabelId)
-      continue;
+    if (!IsPinLabel(id)) continue;
     Gdiplus::RectF r = item->GetRect();
     if (id == kInputGroupLabelId || id == kOutputGroupLabelId) {
       auto* group = static_cast<CGOStdPrimitiveGroupLabel*>(item);

@@ -366,20 +366,8 @@ void CProductEngine::ApplyTransport(const wb::CHostTransport& context,
 void CProductEngine::HandTransportToSequencer(const wb::CHostTransport& context, int frames) {
   CSequencer* sequencer = m_engine->GetSequencer();
   if (!sequencer) return;
-  SeqHostTransport t;
-  t.playing = context.playing;
-  t.positionSamples = context.projectTimeSamples;
-  if (context.tempoValid) t.tempo = context.tempo;
-  if (context.timeSigValid) {
-    t.numerator = context.timeSigNumerator;
-    t.denominator = context.timeSigDenominator;
-  }
-  t.cycleValid = context.cycleValid;
-  t.cycleActive = context.cycleActive;
-  t.cycleStartBeats = context.cycleStartMusic;
-  t.cycleEndBeats = context.cycleEndMusic;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  sequencer->BeginHostBlock(t, frames);
+  sequencer->BeginHostBlock(context, frames);
 }
 
 // The whole top module (its front panel in the editor) is queued for a redraw from any thread,

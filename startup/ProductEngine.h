@@ -8,7 +8,8 @@
 // The schematic's preset manager reaches the wrapper as its IPluginPresets
 // (engine/PluginPresets.h: programs, parameters, the state chunk); the engine reaches the wrapper
 // through IVstPlugin (engine/VstPlugin.h); the editor view drives the product's window through
-// startup/ProductEditor.h.
+// startup/ProductEditor.h. The host's transport for a block crosses as wb::CHostTransport
+// (engine/HostTransport.h, included here), the record the sequencer follows the host with.
 #pragma once
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/HostTransport.h"
 #include "platform/CString.h"
 
 class CFile;
@@ -45,27 +47,6 @@ struct CHostLinks {
 
   int InputChannelCount() const { return static_cast<int>(inputNames.size()); }
   int OutputChannelCount() const { return static_cast<int>(outputNames.size()); }
-};
-
-// The host's transport for one block: what its process context says, with the flags that tell
-// which values are valid.
-struct CHostTransport {
-  bool playing = false;
-  bool tempoValid = false;
-  bool projectTimeMusicValid = false;
-  bool barPositionValid = false;
-  bool timeSigValid = false;
-  bool cycleValid = false;
-  bool cycleActive = false;
-  double sampleRate = 0.0;
-  std::int64_t projectTimeSamples = 0;
-  double tempo = 0.0;
-  double projectTimeMusic = 0.0;
-  double barPositionMusic = 0.0;
-  int timeSigNumerator = 0;
-  int timeSigDenominator = 0;
-  double cycleStartMusic = 0.0;
-  double cycleEndMusic = 0.0;
 };
 
 class IProductEngine {

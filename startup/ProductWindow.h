@@ -1,6 +1,8 @@
 // The window a product shows its top module's front panel in (the plug-in's editor): made on the
 // window layer's thread, bound to the engine, scrolled so that the panel starts at its top-left
-// corner. The plug-in meets it only through the window's face (editor/window/SchematicWindow.h).
+// corner. The product engine (startup/ProductEngine.h) opens it and holds it by the window's face
+// (editor/window/SchematicWindow.h); the plug-in's editor view drives it only through
+// startup/ProductEditor.h.
 #pragma once
 
 #include <memory>

@@ -60,16 +60,18 @@ void StandInTransport::HandOver(CSynth& synth, int frames) {
   const int64_t a = std::llround(m_loopA * spb), b = std::llround(m_loopB * spb);
   const bool wraps = m_loop && b > a;
   if (wraps && m_position >= b) m_position = a;  // as the sequencer takes a position past the cycle
-  SeqHostTransport t;
+  wb::CHostTransport t;
   t.playing = m_playing;
-  t.positionSamples = m_position;
+  t.projectTimeSamples = m_position;
+  t.tempoValid = true;
   t.tempo = m_tempo;
-  t.numerator = 4;
-  t.denominator = 4;
+  t.timeSigValid = true;
+  t.timeSigNumerator = 4;
+  t.timeSigDenominator = 4;
   t.cycleValid = true;
   t.cycleActive = m_loop;
-  t.cycleStartBeats = m_loopA;
-  t.cycleEndBeats = m_loopB;
+  t.cycleStartMusic = m_loopA;
+  t.cycleEndMusic = m_loopB;
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     sequencer->BeginHostBlock(t, frames);

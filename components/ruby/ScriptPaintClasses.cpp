@@ -2,6 +2,7 @@
 // PathGradientBrush and TextureBrush, and the paint tool that the drawing methods make from a
 // script value.
 #include <cstdlib>
+#include <utility>
 
 #include "components/ruby/ScriptDrawingClasses.h"
 #include "look/GdiplusNames.h"
@@ -197,28 +198,10 @@ VALUE PenSetBrush(VALUE self, VALUE v) {
   if (PaintToolFromRuby(v, tool) && tool.GetBrush()) PenOf(self).SetBrush(tool.GetBrush());
   return Qnil;
 }
-VALUE PenSetDashStyle(VALUE self, VALUE v) {
-  PenOf(self).SetDashStyle(ParseDashStyle(RubyValueToString(v)));
-  return Qnil;
-}
-VALUE PenSetAlignment(VALUE self, VALUE v) {
-  PenOf(self).SetAlignment(ParsePenAlignment(RubyValueToString(v)));
-  return Qnil;
-}
-VALUE PenSetEndCap(VALUE self, VALUE v) {
-  PenOf(self).SetEndCap(ParseLineCap(RubyValueToString(v)));
-  return Qnil;
-}
-VALUE PenSetStartCap(VALUE self, VALUE v) {
-  PenOf(self).SetStartCap(ParseLineCap(RubyValueToString(v)));
-  return Qnil;
-}
-VALUE PenSetDashCap(VALUE self, VALUE v) {
-  PenOf(self).SetDashCap(ParseDashCap(RubyValueToString(v)));
-  return Qnil;
-}
-VALUE PenSetLineJoin(VALUE self, VALUE v) {
-  PenOf(self).SetLineJoin(ParseLineJoin(RubyValueToString(v)));
+// The setters that take a name (or its number as text), read by their parser of look/GdiplusNames.h.
+template <Gdiplus::Status (Gdiplus::Pen::*Set)(INT), int (*Parse)(const CString&)>
+VALUE PenSetNamed(VALUE self, VALUE v) {
+  (PenOf(self).*Set)(Parse(RubyValueToString(v)));
   return Qnil;
 }
 VALUE PenSetMiterLimit(VALUE self, VALUE v) {
@@ -556,12 +539,15 @@ void DefinePaintClasses(CRubyInterpreter* host) {
   rb_define_method(pen, "getWidth", PenGetWidth, 0);
   rb_define_method(pen, "setColor", PenSetColor, 1);
   rb_define_method(pen, "setBrush", PenSetBrush, 1);
-  rb_define_method(pen, "setDashStyle", PenSetDashStyle, 1);
-  rb_define_method(pen, "setAlignment", PenSetAlignment, 1);
-  rb_define_method(pen, "setEndCap", PenSetEndCap, 1);
-  rb_define_method(pen, "setStartCap", PenSetStartCap, 1);
-  rb_define_method(pen, "setDashCap", PenSetDashCap, 1);
-  rb_define_method(pen, "setLineJoin", PenSetLineJoin, 1);
+  using PenSetter = VALUE (*)(VALUE, VALUE);
+  const std::pair<const char*, PenSetter> namedSetters[] = {
+      {"setDashStyle", PenSetNamed<&Gdiplus::Pen::SetDashStyle, ParseDashStyle>},
+      {"setAlignment", PenSetNamed<&Gdiplus::Pen::SetAlignment, ParsePenAlignment>},
+      {"setEndCap", PenSetNamed<&Gdiplus::Pen::SetEndCap, ParseLineCap>},
+      {"setStartCap", PenSetNamed<&Gdiplus::Pen::SetStartCap, ParseLineCap>},
+      {"setDashCap", PenSetNamed<&Gdiplus::Pen::SetDashCap, ParseDashCap>},
+      {"setLineJoin", PenSetNamed<&Gdiplus::Pen::SetLineJoin, ParseLineJoin>}};
+  for (const auto& [name, setter] : namedSetters) rb_define_method(pen, name, setter, 1);
   rb_define_method(pen, "setMiterLimit", PenSetMiterLimit, 1);
   rb_define_method(pen, "setCustomStartCap", PenSetCustomStartCap, 1);
   rb_define_method(pen, "setCustomEndCap", PenSetCustomEndCap, 1);

@@ -105,28 +105,34 @@ struct Paint {
   }
 };
 
-VALUE ViewDrawRectangle(VALUE self, VALUE paintValue, VALUE rectValue) {
+// The drawing methods on a rectangle (in grid units): nothing without a graphics or a
+// rectangle; otherwise draw(view, paint, rectangle in pixels).
+template <class Draw>
+VALUE DrawInRect(VALUE self, VALUE paintValue, VALUE rectValue, Draw draw) {
   ScriptView& v = ViewOf(self);
   Gdiplus::RectF r;
   if (!v.graphics || !RubyValueToRectF(r, rectValue, v.grid)) return Qnil;
   Paint paint(paintValue, v.grid);
-  if (paint.pen)
-    v.graphics->DrawRectangle(paint.pen, r);
-  else if (paint.brush)
-    v.graphics->FillRectangle(paint.brush, r);
+  draw(v, paint, r);
   return Qnil;
 }
 
+VALUE ViewDrawRectangle(VALUE self, VALUE paintValue, VALUE rectValue) {
+  return DrawInRect(self, paintValue, rectValue, [](ScriptView& v, const Paint& paint, const Gdiplus::RectF& r) {
+    if (paint.pen)
+      v.graphics->DrawRectangle(paint.pen, r);
+    else if (paint.brush)
+      v.graphics->FillRectangle(paint.brush, r);
+  });
+}
+
 VALUE ViewDrawEllipse(VALUE self, VALUE paintValue, VALUE rectValue) {
-  ScriptView& v = ViewOf(self);
-  Gdiplus::RectF r;
-  if (!v.graphics || !RubyValueToRectF(r, rectValue, v.grid)) return Qnil;
-  Paint paint(paintValue, v.grid);
-  if (paint.pen)
-    v.graphics->DrawEllipse(paint.pen, r);
-  else if (paint.brush)
-    v.graphics->FillEllipse(paint.brush, r);
-  return Qnil;
+  return DrawInRect(self, paintValue, rectValue, [](ScriptView& v, const Paint& paint, const Gdiplus::RectF& r) {
+    if (paint.pen)
+      v.graphics->DrawEllipse(paint.pen, r);
+    else if (paint.brush)
+      v.graphics->FillEllipse(paint.brush, r);
+  });
 }
 
 // A brush draws a line 0.2 grid units wide.
@@ -146,51 +152,44 @@ VALUE ViewDrawLine(VALUE self, VALUE paintValue, VALUE from, VALUE to) {
 
 // A brush fills the arc closed by its chord.
 VALUE ViewDrawArc(VALUE self, VALUE paintValue, VALUE rectValue, VALUE start, VALUE sweep) {
-  ScriptView& v = ViewOf(self);
-  Gdiplus::RectF r;
-  if (!v.graphics || !RubyValueToRectF(r, rectValue, v.grid)) return Qnil;
-  Paint paint(paintValue, v.grid);
-  const float a = RubyValueToFloat(start), s = RubyValueToFloat(sweep);
-  if (paint.pen) {
-    v.graphics->DrawArc(paint.pen, r, a, s);
-  } else if (paint.brush) {
-    Gdiplus::GraphicsPath chord;
-    chord.AddArc(r, a, s);
-    chord.CloseFigure();
-    v.graphics->FillPath(paint.brush, &chord);
-  }
-  return Qnil;
+  return DrawInRect(self, paintValue, rectValue, [&](ScriptView& v, const Paint& paint, const Gdiplus::RectF& r) {
+    const float a = RubyValueToFloat(start), s = RubyValueToFloat(sweep);
+    if (paint.pen) {
+      v.graphics->DrawArc(paint.pen, r, a, s);
+    } else if (paint.brush) {
+      Gdiplus::GraphicsPath chord;
+      chord.AddArc(r, a, s);
+      chord.CloseFigure();
+      v.graphics->FillPath(paint.brush, &chord);
+    }
+  });
 }
 
 VALUE ViewDrawPie(VALUE self, VALUE paintValue, VALUE rectValue, VALUE start, VALUE sweep) {
-  ScriptView& v = ViewOf(self);
-  Gdiplus::RectF r;
-  if (!v.graphics || !RubyValueToRectF(r, rectValue, v.grid)) return Qnil;
-  Paint paint(paintValue, v.grid);
-  if (paint.pen)
-    v.graphics->DrawPie(paint.pen, r, RubyValueToFloat(start), RubyValueToFloat(sweep));
-  else if (paint.brush)
-    v.graphics->FillPie(paint.brush, r, RubyValueToFloat(start), RubyValueToFloat(sweep));
-  return Qnil;
+  return DrawInRect(self, paintValue, rectValue, [&](ScriptView& v, const Paint& paint, const Gdiplus::RectF& r) {
+    if (paint.pen)
+      v.graphics->DrawPie(paint.pen, r, RubyValueToFloat(start), RubyValueToFloat(sweep));
+    else if (paint.brush)
+      v.graphics->FillPie(paint.brush, r, RubyValueToFloat(start), RubyValueToFloat(sweep));
+  });
 }
 
 // Every corner is a quarter ellipse in a square of side `corner` grid units.
 VALUE ViewDrawRoundRect(VALUE self, VALUE paintValue, VALUE rectValue, VALUE cornerValue) {
-  ScriptView& v = ViewOf(self);
-  Gdiplus::RectF r;
-  if (!v.graphics || !RubyValueToRectF(r, rectValue, v.grid)) return Qnil;
-  Paint paint(paintValue, v.grid);
-  const float corner = RubyValueToFloat(cornerValue) * v.grid;
-  if (paint.pen)
-    DrawRoundRect(v.graphics, paint.pen, r, corner);
-  else if (paint.brush)
-    FillRoundRect(v.graphics, paint.brush, r, corner);
-  return Qnil;
+  return DrawInRect(self, paintValue, rectValue, [&](ScriptView& v, const Paint& paint, const Gdiplus::RectF& r) {
+    const float corner = RubyValueToFloat(cornerValue) * v.grid;
+    if (paint.pen)
+      DrawRoundRect(v.graphics, paint.pen, r, corner);
+    else if (paint.brush)
+      FillRoundRect(v.graphics, paint.brush, r, corner);
+  });
 }
 
+using PointList = std::vector<Gdiplus::PointF>;
+
 // The points of a list (elements that are no points skipped), scaled by the grid step.
-std::vector<Gdiplus::PointF> PointsOf(VALUE list, float grid) {
-  std::vector<Gdiplus::PointF> points;
+PointList PointsOf(VALUE list, float grid) {
+  PointList points;
   if (!RB_TYPE_P(list, T_ARRAY)) return points;
   for (long i = 0; i < RARRAY_LEN(list); ++i) {
     Gdiplus::PointF p;
@@ -216,79 +215,70 @@ void FillCurve(ScriptView& v, const Paint& paint, const std::vector<Gdiplus::Poi
                              argc > 3 && IsWinding(argv[3]) ? Gdiplus::FillModeWinding : Gdiplus::FillModeAlternate);
 }
 
+// The drawing methods through a list of points (paint, points, ...): nothing without a graphics
+// or with fewer than `least` points; otherwise draw(view, paint, points in pixels, their count).
+template <class Draw>
+VALUE DrawThroughPoints(int argc, VALUE* argv, VALUE self, size_t least, Draw draw) {
+  ScriptView& v = ViewOf(self);
+  if (argc < 2 || !v.graphics) return Qnil;
+  PointList points = PointsOf(argv[1], v.grid);
+  if (points.size() < least) return Qnil;
+  Paint paint(argv[0], v.grid);
+  draw(v, paint, points, static_cast<INT>(points.size()));
+  return Qnil;
+}
+
 // With a pen: (paint, points) a cardinal curve at tension 0.5, (paint, points, tension) at the
 // tension, four arguments nothing, (paint, points, offset, segments, tension) the segments from
 // the offset on (segments beyond the points draw nothing).
 VALUE ViewDrawCurve(int argc, VALUE* argv, VALUE self) {
-  ScriptView& v = ViewOf(self);
-  if (argc < 2 || !v.graphics) return Qnil;
-  const std::vector<Gdiplus::PointF> points = PointsOf(argv[1], v.grid);
-  if (points.empty()) return Qnil;
-  Paint paint(argv[0], v.grid);
-  const INT n = static_cast<INT>(points.size());
-  if (paint.pen) {
-    if (argc == 2) {
-      v.graphics->DrawCurve(paint.pen, points.data(), n);
-    } else if (argc == 3) {
-      v.graphics->DrawCurve(paint.pen, points.data(), n, RubyValueToFloat(argv[2]));
-    } else if (argc >= 5) {
-      const int offset = RubyValueToInt(argv[2]), segments = RubyValueToInt(argv[3]);
-      if (offset >= 0 && segments > 0 && static_cast<long long>(offset) + segments < n)
-        Gdiplus::DrawCurveSegments(*v.graphics, paint.pen, points.data(), n, offset, segments, RubyValueToFloat(argv[4]));
+  return DrawThroughPoints(argc, argv, self, 1, [&](ScriptView& v, const Paint& paint, PointList& points, INT n) {
+    if (paint.pen) {
+      if (argc == 2) {
+        v.graphics->DrawCurve(paint.pen, points.data(), n);
+      } else if (argc == 3) {
+        v.graphics->DrawCurve(paint.pen, points.data(), n, RubyValueToFloat(argv[2]));
+      } else if (argc >= 5) {
+        const int offset = RubyValueToInt(argv[2]), segments = RubyValueToInt(argv[3]);
+        if (offset >= 0 && segments > 0 && static_cast<long long>(offset) + segments < n)
+          Gdiplus::DrawCurveSegments(*v.graphics, paint.pen, points.data(), n, offset, segments, RubyValueToFloat(argv[4]));
+      }
+    } else if (paint.brush) {
+      FillCurve(v, paint, points, argc, argv);
     }
-  } else if (paint.brush) {
-    FillCurve(v, paint, points, argc, argv);
-  }
-  return Qnil;
+  });
 }
 
 VALUE ViewDrawClosedCurve(int argc, VALUE* argv, VALUE self) {
-  ScriptView& v = ViewOf(self);
-  if (argc < 2 || !v.graphics) return Qnil;
-  const std::vector<Gdiplus::PointF> points = PointsOf(argv[1], v.grid);
-  if (points.empty()) return Qnil;
-  Paint paint(argv[0], v.grid);
-  const INT n = static_cast<INT>(points.size());
-  if (paint.pen)
-    v.graphics->DrawClosedCurve(paint.pen, points.data(), n, argc == 2 ? 0.5f : RubyValueToFloat(argv[2]));
-  else if (paint.brush)
-    FillCurve(v, paint, points, argc, argv);
-  return Qnil;
+  return DrawThroughPoints(argc, argv, self, 1, [&](ScriptView& v, const Paint& paint, PointList& points, INT n) {
+    if (paint.pen)
+      v.graphics->DrawClosedCurve(paint.pen, points.data(), n, argc == 2 ? 0.5f : RubyValueToFloat(argv[2]));
+    else if (paint.brush)
+      FillCurve(v, paint, points, argc, argv);
+  });
 }
 
 // A start point and three points per curve; points beyond the last whole curve are left out.
 VALUE ViewDrawBeziers(int argc, VALUE* argv, VALUE self) {
-  ScriptView& v = ViewOf(self);
-  if (argc < 2 || !v.graphics) return Qnil;
-  std::vector<Gdiplus::PointF> points = PointsOf(argv[1], v.grid);
-  if (points.size() < 4) return Qnil;
-  points.resize(1 + (points.size() - 1) / 3 * 3);
-  Paint paint(argv[0], v.grid);
-  if (paint.pen) Gdiplus::DrawBeziers(*v.graphics, paint.pen, points.data(), static_cast<INT>(points.size()));
-  return Qnil;
+  return DrawThroughPoints(argc, argv, self, 4, [](ScriptView& v, const Paint& paint, PointList& points, INT n) {
+    points.resize(1 + (static_cast<size_t>(n) - 1) / 3 * 3);
+    if (paint.pen) Gdiplus::DrawBeziers(*v.graphics, paint.pen, points.data(), static_cast<INT>(points.size()));
+  });
 }
 
 VALUE ViewDrawPolygon(int argc, VALUE* argv, VALUE self) {
-  ScriptView& v = ViewOf(self);
-  if (argc < 2 || !v.graphics) return Qnil;
-  const std::vector<Gdiplus::PointF> points = PointsOf(argv[1], v.grid);
-  if (points.empty()) return Qnil;
-  Paint paint(argv[0], v.grid);
-  const INT n = static_cast<INT>(points.size());
-  if (paint.pen)
-    v.graphics->DrawPolygon(paint.pen, points.data(), n);
-  else if (paint.brush)
-    v.graphics->FillPolygon(paint.brush, points.data(), n, Gdiplus::FillModeAlternate);
-  return Qnil;
+  return DrawThroughPoints(argc, argv, self, 1, [](ScriptView& v, const Paint& paint, PointList& points, INT n) {
+    if (paint.pen)
+      v.graphics->DrawPolygon(paint.pen, points.data(), n);
+    else if (paint.brush)
+      v.graphics->FillPolygon(paint.brush, points.data(), n, Gdiplus::FillModeAlternate);
+  });
 }
 
 VALUE ViewDrawLines(int argc, VALUE* argv, VALUE self) {
-  ScriptView& v = ViewOf(self);
-  if (argc < 2 || !v.graphics) return Qnil;
-  const std::vector<Gdiplus::PointF> points = PointsOf(argv[1], v.grid);
-  Paint paint(argv[0], v.grid);
-  if (!points.empty() && paint.pen) v.graphics->DrawLines(paint.pen, points.data(), static_cast<INT>(points.size()));
-  return Qnil;
+  return DrawThroughPoints(argc, argv, self, 0, [](ScriptView& v, const Paint& paint, PointList& points, INT n) {
+    if (n > 0 && paint.pen) v.graphics->DrawLines(paint.pen, points.data(), n);
+  });
 }
 
 // A copy of a GraphicsPath object's path in pixels of this view; null for anything else.

@@ -466,6 +466,11 @@ class CSchematicWnd : public CWnd,
   bool IsPanelEditTarget(const CItemHandle& item) const;
   bool FrontPanelButtonDown(const CItemHandle& item, UINT flags, POINT point);
   bool FrontPanelDoubleClick(const CItemHandle& item, UINT flags, POINT point);
+  // How both presses start: not the edit target (not taken), a press on an alignment handle
+  // (taken: the alignment changes), or on to the press's own steps with the layer focused on the
+  // item and `view` the point in view coordinates.
+  enum class PanelPressStart { kNotTarget, kTaken, kGoOn };
+  PanelPressStart StartPanelPress(const CItemHandle& item, POINT point, Gdiplus::PointF& view);
   void FrontPanelDrag(UINT flags, POINT previous, POINT point);
   void FrontPanelButtonUp(UINT flags, POINT point);
   void ChangeGuiAlignment(int handleKind);

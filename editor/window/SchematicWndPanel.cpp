@@ -65,17 +65,24 @@ void CSchematicWnd::RedrawOverPanelRoot(const RectF& area) {
 
 // --- the press ---
 
-bool CSchematicWnd::FrontPanelButtonDown(const CItemHandle& item, UINT flags, POINT point) {
-  if (!IsPanelEditTarget(item)) return false;
-  CGuiEditLayer& layer = GetEditLayer();
+CSchematicWnd::PanelPressStart CSchematicWnd::StartPanelPress(const CItemHandle& item, POINT point, PointF& view) {
+  if (!IsPanelEditTarget(item)) return PanelPressStart::kNotTarget;
   FocusEditLayer(item);
-  const float z = m_view.GetZoom();
-  const PointF view = m_view.ClientToView(ToF(point));
-  if (const int handle = layer.HitAlignHandle(view, z)) {
+  view = m_view.ClientToView(ToF(point));
+  if (const int handle = GetEditLayer().HitAlignHandle(view, m_view.GetZoom())) {
     ChangeGuiAlignment(handle);
-    return true;
+    return PanelPressStart::kTaken;
   }
+  return PanelPressStart::kGoOn;
+}
+
+bool CSchematicWnd::FrontPanelButtonDown(const CItemHandle& item, UINT flags, POINT point) {
+  PointF view;
+  if (const PanelPressStart start = StartPanelPress(item, point, view); start != PanelPressStart::kGoOn)
+    return start == PanelPressStart::kTaken;
+  const float z = m_view.GetZoom();
   if (!CGuiEditLayer(item).HitPanel(view, z)) return false;
+  CGuiEditLayer& layer = GetEditLayer();
   if (const int edge = layer.HitPanelEdge(view, z)) {
     m_dragMode = kResizingPanel;
     m_panelResizeStart = point;
@@ -125,20 +132,16 @@ void CSchematicWnd::ChangeGuiAlignment(int handleKind) {
 // --- the double-click ---
 
 bool CSchematicWnd::FrontPanelDoubleClick(const CItemHandle& item, UINT flags, POINT point) {
-  if (!IsPanelEditTarget(item)) return false;
-  CGuiEditLayer& layer = GetEditLayer();
-  FocusEditLayer(item);
+  PointF view;
+  if (const PanelPressStart start = StartPanelPress(item, point, view); start != PanelPressStart::kGoOn)
+    return start == PanelPressStart::kTaken;
   const float z = m_view.GetZoom();
-  const PointF view = m_view.ClientToView(ToF(point));
-  if (const int handle = layer.HitAlignHandle(view, z)) {
-    ChangeGuiAlignment(handle);
-    return true;
-  }
   if (!item.Pointer().IsInPanelView(view, z)) return false;
   if ((flags & MK_CONTROL) && IsOnGuiCoordinates(view, z)) {
     ToggleGuiMeasurementUnit();
     return true;
   }
+  CGuiEditLayer& layer = GetEditLayer();
   const CItemHandle root = layer.GetRoot();
   CItemHandle inner;
   if (layer.SelectOnlyAt(view, z)) inner = layer.GetSingleSelectedItemHandle();

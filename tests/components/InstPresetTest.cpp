@@ -16,7 +16,7 @@
 #include "components/media/presets/InstPresetManager.h"
 #include "components/media/presets/InstPresetValue.h"
 #include "components/media/presets/InstVstPluginInfo.h"
-#include "engine/PluginPresets.h"
+#include "engine/PresetManagers.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
 #include "model/Connector.h"

@@ -452,13 +452,15 @@ namespace {
 
 // The host's blocks: the transport is taken at the block's first piece, the block is prepared
 // once for all its pieces (at most 16384 frames at once), a position that does not continue is a
-// jump, the cycle is the loop, and a stop tells the tracks.
+// jump, the cycle is the loop, a value the host does not mark valid is left as it was, and a stop
+// tells the tracks.
 TEST_F(SequencerTest, FollowsTheHostBlockByBlock) {
   FakeIO midi(&synth, 1);
   midi.AddToSequencer();
-  SeqHostTransport t;
+  wb::CHostTransport t;
   t.playing = true;
-  t.positionSamples = 1000;
+  t.projectTimeSamples = 1000;
+  t.tempoValid = true;
   t.tempo = 60.0;  // 44100 samples a beat
   seq.BeginHostBlock(t, 512);
   EXPECT_EQ(seq.BeginPiece(100), 100);
@@ -473,7 +475,7 @@ TEST_F(SequencerTest, FollowsTheHostBlockByBlock) {
   seq.EndPiece(412);
   EXPECT_EQ(seq.GetPosition(), 1512u);
   // The next block continues: no jump. A host block longer than 16384 frames is prepared in parts.
-  t.positionSamples = 1512;
+  t.projectTimeSamples = 1512;
   seq.BeginHostBlock(t, 20000);
   EXPECT_EQ(seq.BeginPiece(20000), 16384);
   EXPECT_FALSE(seq.GetSegment(0).jump);
@@ -482,10 +484,10 @@ TEST_F(SequencerTest, FollowsTheHostBlockByBlock) {
   EXPECT_EQ(seq.GetSegment(0).start, 1512u + 16384u);
   seq.EndPiece(3616);
   // A position elsewhere is a jump; the cycle (beats 1 to 1.01) wraps inside the block.
-  t.positionSamples = 44541 - 100;
+  t.projectTimeSamples = 44541 - 100;
   t.cycleValid = t.cycleActive = true;
-  t.cycleStartBeats = 1.0;
-  t.cycleEndBeats = 1.01;
+  t.cycleStartMusic = 1.0;
+  t.cycleEndMusic = 1.01;
   seq.BeginHostBlock(t, 200);
   seq.EndPiece(seq.BeginPiece(200));
   ASSERT_EQ(seq.GetSegmentCount(), 2);
@@ -495,11 +497,19 @@ TEST_F(SequencerTest, FollowsTheHostBlockByBlock) {
   EXPECT_EQ(seq.GetSegment(1).offset, 100);
   EXPECT_EQ(seq.GetPosition(), 44200u);
   // A stop tells every track; a block that did not render to its end is closed by the next one.
+  // A tempo and a signature that the host does not mark valid change nothing.
   const int before = midi.notesOff;
+  const int beatsPerBar = seq.GetBeatsPerBar();
   t.playing = false;
+  t.tempoValid = false;
+  t.tempo = 120.0;
+  t.timeSigNumerator = beatsPerBar + 3;
+  t.timeSigDenominator = 4;
   seq.BeginHostBlock(t, 64);
   EXPECT_EQ(seq.BeginPiece(10), 10);
   EXPECT_FALSE(seq.IsPlaying());
+  EXPECT_DOUBLE_EQ(seq.GetSamplesPerBeat(), 44100.0);
+  EXPECT_EQ(seq.GetBeatsPerBar(), beatsPerBar);
   EXPECT_EQ(midi.notesOff, before + 1);
   seq.BeginHostBlock(t, 64);
   EXPECT_EQ(seq.BeginPiece(64), 64);

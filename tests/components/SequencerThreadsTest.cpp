@@ -59,12 +59,12 @@ TEST(SequencerThreads, RecordingOnTheRenderThreadWhileTheUiDrawsAndExports) {
     std::vector<float> input(kFrames), output(kFrames);
     const void* ins[] = {input.data()};
     void* outs[] = {output.data()};
-    SeqHostTransport t;
+    wb::CHostTransport t;
     t.playing = true;
     for (int b = 0; b < kBlocks; ++b) {
       for (int i = 0; i < kFrames; ++i) input[size_t(i)] = static_cast<float>((b * kFrames + i) % 97) / 97.0f;
       // Every 16th block the host jumps back: the recording so far becomes a clip.
-      t.positionSamples = b % 16 == 0 ? 0 : t.positionSamples + kFrames;
+      t.projectTimeSamples = b % 16 == 0 ? 0 : t.projectTimeSamples + kFrames;
       {
         CSingleLock lock(&GlobalEngineMutex(), TRUE);
         seq.BeginHostBlock(t, kFrames);

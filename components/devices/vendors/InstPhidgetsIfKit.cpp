@@ -94,12 +94,7 @@ CInstPhidgetsIfKit::CInstPhidgetsIfKit(int typeId, CInstCustom* parent, Gdiplus:
 #define WB_PHIDGETS_IFKIT(Name)                                                                      \
   CInstPhidgets##Name::CInstPhidgets##Name(int typeId, CInstCustom* parent, Gdiplus::PointF position) \
       : CInstPhidgetsIfKit(typeId, parent, position, wb::phidgets::k##Name) {}
-WB_PHIDGETS_IFKIT(0_0_4)
-WB_PHIDGETS_IFKIT(0_0_8)
-WB_PHIDGETS_IFKIT(0_16_16)
-WB_PHIDGETS_IFKIT(2_2_2)
-WB_PHIDGETS_IFKIT(8_8_8)
-WB_PHIDGETS_IFKIT(Touch)
+WB_PHIDGETS_IFKIT_KINDS(WB_PHIDGETS_IFKIT)
 #undef WB_PHIDGETS_IFKIT
 
 void CInstPhidgetsIfKit::CreateHandle() {

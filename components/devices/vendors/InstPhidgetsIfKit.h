@@ -66,17 +66,15 @@ class CInstPhidgetsIfKit : public CInstPhidgets {
   std::vector<bool> m_states;
 };
 
+// The kinds, each a class CInstPhidgets<Name> on the layout wb::phidgets::k<Name>.
+#define WB_PHIDGETS_IFKIT_KINDS(X) X(0_0_4) X(0_0_8) X(0_16_16) X(2_2_2) X(8_8_8) X(Touch)
+
 #define WB_PHIDGETS_IFKIT(Name)                                                            \
   class CInstPhidgets##Name : public CInstPhidgetsIfKit {                                  \
    public:                                                                                 \
     CInstPhidgets##Name(int typeId, CInstCustom* parent, Gdiplus::PointF position);       \
   };
-WB_PHIDGETS_IFKIT(0_0_4)
-WB_PHIDGETS_IFKIT(0_0_8)
-WB_PHIDGETS_IFKIT(0_16_16)
-WB_PHIDGETS_IFKIT(2_2_2)
-WB_PHIDGETS_IFKIT(8_8_8)
-WB_PHIDGETS_IFKIT(Touch)
+WB_PHIDGETS_IFKIT_KINDS(WB_PHIDGETS_IFKIT)
 #undef WB_PHIDGETS_IFKIT
 
 class CInstPhidgets8_8_8LCD : public CInstPhidgets {

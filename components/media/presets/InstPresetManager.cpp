@@ -5,9 +5,9 @@
 
 #include "components/media/presets/InstPresetBase.h"
 #include "engine/AudioRoad.h"
-#include "engine/PluginPresets.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/HostLink.h"
+#include "engine/PresetManagers.h"
 #include "engine/RedrawQueue.h"
 #include "engine/VstPlugin.h"
 #include "model/Connector.h"

@@ -5,7 +5,7 @@
 
 #include "components/gui/InstDrawRedraw.h"
 #include "components/media/presets/PresetTrack.h"
-#include "engine/PluginPresets.h"
+#include "engine/PresetManagers.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 #include "platform/RunMode.h"

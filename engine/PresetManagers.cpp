@@ -1,4 +1,6 @@
 // The preset managers of an engine.
+#include "engine/PresetManagers.h"
+
 #include <algorithm>
 
 #include "engine/PluginPresets.h"
