@@ -33,25 +33,25 @@ const std::string kVst3LifeCycleFixtures = std::string(WB_TEST_DATA_DIR) + "/fix
 class Vst3LifeCycle : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_vst3LifeCycleOut = new TempFolder;
-    const auto pass = RunShell(kVst3LifeCycleTool + " bundle " + kVst3LifeCycleFixtures + "vst3_pass_through.bin " + s_vst3LifeCycleOut->Path() +
+    s_out = new TempFolder;
+    const auto pass = RunShell(kVst3LifeCycleTool + " bundle " + kVst3LifeCycleFixtures + "vst3_pass_through.bin " + s_out->Path() +
                                " --name PassThru --vendor Halver --category 5 --class-id 00112233445566778899AABBCCDDEEFF");
-    const auto stereo = RunShell(kVst3LifeCycleTool + " bundle " + kVst3LifeCycleFixtures + "vst3_stereo_midi.bin " + s_vst3LifeCycleOut->Path() +
+    const auto stereo = RunShell(kVst3LifeCycleTool + " bundle " + kVst3LifeCycleFixtures + "vst3_stereo_midi.bin " + s_out->Path() +
                                  " --name Stereo --category 0 --class-id 0F0E0D0C0B0A09080706050403020100");
-    s_vst3LifeCycleBundleOutput = pass.out + stereo.out;
-    s_vst3LifeCycleBundleStatus = pass.status | stereo.status;
-    s_passThrough = *s_vst3LifeCycleOut / "PassThru.vst3/Contents/" WB_BUNDLE_ARCH "/PassThru.so";
-    s_stereo = *s_vst3LifeCycleOut / "Stereo.vst3/Contents/" WB_BUNDLE_ARCH "/Stereo.so";
+    s_bundleOutput = pass.out + stereo.out;
+    s_bundleStatus = pass.status | stereo.status;
+    s_passThrough = *s_out / "PassThru.vst3/Contents/" WB_BUNDLE_ARCH "/PassThru.so";
+    s_stereo = *s_out / "Stereo.vst3/Contents/" WB_BUNDLE_ARCH "/Stereo.so";
   }
   static void TearDownTestSuite() {
-    delete s_vst3LifeCycleOut;
-    s_vst3LifeCycleOut = nullptr;
+    delete s_out;
+    s_out = nullptr;
   }
-  void SetUp() override { ASSERT_EQ(s_vst3LifeCycleBundleStatus, 0) << s_vst3LifeCycleBundleOutput; }
+  void SetUp() override { ASSERT_EQ(s_bundleStatus, 0) << s_bundleOutput; }
 
-  static TempFolder* s_vst3LifeCycleOut;
-  static std::string s_passThrough, s_stereo, s_vst3LifeCycleBundleOutput;
-  static int s_vst3LifeCycleBundleStatus;
+  static TempFolder* s_out;
+  static std::string s_passThrough, s_stereo, s_bundleOutput;
+  static int s_bundleStatus;
 };
 TempFolder* Vst3LifeCycle::s_out = nullptr;
 std::string Vst3LifeCycle::s_passThrough, Vst3LifeCycle::s_stereo, Vst3LifeCycle::s_bundleOutput;
@@ -320,11 +320,11 @@ TEST_F(Vst3LifeCycleThreads, OneInstancePerThreadAtOnce) {
 // The gain schematic (host input times 0.5 in DSP code) bundled as the main job does it: the
 // product renders half its input.
 TEST_F(Vst3LifeCycle, TheGainSchematicHalvesTheHostsAudio) {
-  const std::string blob = s_vst3LifeCycleOut->Path() + "/gain.bin";
+  const std::string blob = s_out->Path() + "/gain.bin";
   const auto built = RunShell(kVst3LifeCycleTool + " module build " + kVst3LifeCycleFixtures + "../../tools/fixtures/gain.json " + blob +
-                              " && " + kVst3LifeCycleTool + " bundle " + blob + " " + s_vst3LifeCycleOut->Path() + " --name Gain");
+                              " && " + kVst3LifeCycleTool + " bundle " + blob + " " + s_out->Path() + " --name Gain");
   ASSERT_EQ(built.status, 0) << built.out;
-  const std::string product = *s_vst3LifeCycleOut / "Gain.vst3/Contents/" WB_BUNDLE_ARCH "/Gain.so";
+  const std::string product = *s_out / "Gain.vst3/Contents/" WB_BUNDLE_ARCH "/Gain.so";
   // Exported as the editor exports: the product runs the code compiled at export, and its stream
   // holds no code text.
   const auto text = RunShell("python3 " + kVst3LifeCycleFixtures + "../product_tool.py check '" + product +
