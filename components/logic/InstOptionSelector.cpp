@@ -30,12 +30,12 @@ constexpr float kOptionSelectorTextSize = 1.1f;
 constexpr int kTextRole = 19;
 constexpr int kSelectedTextRole = 20;
 constexpr int kEmptyTextRole = 21;
-constexpr float kMinWidth = 6.0f;
+constexpr float kOptionSelectorMinWidth = 6.0f;
 // A damaged record's NaN or huge width would put the outputs beyond any position.
 constexpr float kOptionSelectorMaxWidth = 1000.0f;
 
 float SelectorWidth(float requested) {
-  if (!(requested >= kMinWidth)) return kMinWidth;
+  if (!(requested >= kOptionSelectorMinWidth)) return kOptionSelectorMinWidth;
   return std::min(kOptionSelectorMaxWidth, std::round(requested));
 }
 

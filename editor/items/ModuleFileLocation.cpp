@@ -6,9 +6,9 @@
 
 namespace {
 
-std::function<CString()> g_userDataFolder;
+std::function<CString()> g_moduleFileLocationUserDataFolder;
 
-CString UserData() { return g_userDataFolder ? g_userDataFolder() : CString(); }
+CString UserData() { return g_moduleFileLocationUserDataFolder ? g_moduleFileLocationUserDataFolder() : CString(); }
 
 // A stored name (backslashes) as a Linux path part.
 std::string ModuleFileLocationSlashes(std::string s) {
@@ -56,6 +56,6 @@ void CModuleFileLocation::MakeNameUnique() {
 }
 
 namespace wb {
-void SetModulesUserDataFolder(std::function<CString()> folder) { g_userDataFolder = std::move(folder); }
+void SetModulesUserDataFolder(std::function<CString()> folder) { g_moduleFileLocationUserDataFolder = std::move(folder); }
 CString ModulesUserDataFolder() { return UserData(); }
 }  // namespace wb

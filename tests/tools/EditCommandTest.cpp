@@ -12,13 +12,13 @@
 namespace {
 
 const std::string kEditCommandTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-const char* const kCheck = "check_edit_window.py";
+const char* const kEditCommandCheck = "check_edit_window.py";
 const std::string kEditCommandFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures";
 
 TEST(EditCommand, WindowPaintsWhatDrawModuleDraws) {
   wb::test::TempFolder work;
   const auto r =
-      wb::test::RunCheckScript(kCheck, work.Path(), kEditCommandFixtures + " same-pixels grid selection scrolled stays-open");
+      wb::test::RunCheckScript(kEditCommandCheck, work.Path(), kEditCommandFixtures + " same-pixels grid selection scrolled stays-open");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok same-pixels\nok grid\nok selection\nok scrolled\nok stays-open\n");
 }
