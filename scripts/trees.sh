@@ -16,10 +16,10 @@
 #                or pointer size. The 64-bit trees find its templates there (util/Folders.h). Its
 #                host checks are labelled hosts32.
 #
-# WB_JOBS caps the jobs of builds and tests (default: the processors there are). build/ and
-# build-asan/ compile their targets' sources in batches (unity builds, docs/testing.md); WB_UNITY=0
-# configures them to compile each source alone, as build32/ and build-tsan/ do until their suites
-# have passed in a unity build.
+# WB_JOBS caps the jobs of builds and tests (default: the processors there are). build/,
+# build-asan/ and build-tsan/ compile their targets' sources in batches (unity builds,
+# docs/testing.md); WB_UNITY=0 configures them to compile each source alone, as build32/ does until
+# its suites have passed in a unity build.
 
 wb_jobs=${WB_JOBS:-$(nproc)}
 wb_unity=ON
@@ -37,7 +37,7 @@ wb_configure_asan() {
 }
 wb_configure_tsan() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWB_SANITIZE=OFF -DWB_TSAN=ON -DWB_FUZZ=OFF \
-    -DWB_BUILD_TESTS=ON -DWB_BUILD_BENCH=OFF -DWB_UNITY=OFF >/dev/null
+    -DWB_BUILD_TESTS=ON -DWB_BUILD_BENCH=OFF -DWB_UNITY=$wb_unity >/dev/null
 }
 
 wb_configure_32() {
