@@ -16,10 +16,9 @@
 #                or pointer size. The 64-bit trees find its templates there (util/Folders.h). Its
 #                host checks are labelled hosts32.
 #
-# WB_JOBS caps the jobs of builds and tests (default: the processors there are). build/,
-# build-asan/ and build-tsan/ compile their targets' sources in batches (unity builds,
-# docs/testing.md); WB_UNITY=0 configures them to compile each source alone, as build32/ does until
-# its suites have passed in a unity build.
+# WB_JOBS caps the jobs of builds and tests (default: the processors there are). Each tree compiles
+# its targets' sources in batches (unity builds, docs/testing.md); WB_UNITY=0 configures them to
+# compile each source alone.
 
 wb_jobs=${WB_JOBS:-$(nproc)}
 wb_unity=ON
@@ -42,7 +41,7 @@ wb_configure_tsan() {
 
 wb_configure_32() {
   cmake -S . -B build32 -G Ninja --toolchain scripts/toolchain32.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DWB_SANITIZE=OFF -DWB_TSAN=OFF -DWB_FUZZ=OFF -DWB_BUILD_TESTS=ON -DWB_BUILD_BENCH=OFF -DWB_UNITY=OFF >/dev/null
+    -DWB_SANITIZE=OFF -DWB_TSAN=OFF -DWB_FUZZ=OFF -DWB_BUILD_TESTS=ON -DWB_BUILD_BENCH=OFF -DWB_UNITY=$wb_unity >/dev/null
 }
 
 # What the test command builds of the 32-bit tree: its products, the 32-bit test host, whose
