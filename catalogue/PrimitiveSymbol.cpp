@@ -61,10 +61,10 @@ bool CPrimitiveSymbol::HasTag(const CString& tag) const {
 
 namespace {
 
-using Table = std::array<CPrimitiveSymbol*, wb::kPrimitiveSymbolSlots>;
+using PrimitiveSymbolTable = std::array<CPrimitiveSymbol*, wb::kPrimitiveSymbolSlots>;
 
-Table& Slots() {
-  static Table slots{};
+PrimitiveSymbolTable& Slots() {
+  static PrimitiveSymbolTable slots{};
   return slots;
 }
 

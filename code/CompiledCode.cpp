@@ -27,7 +27,7 @@ const char* WaveTableNameOfCode(int code) {
 }
 
 template <typename T>
-T ReadValue(CArchive& ar) {
+T ReadCodeValue(CArchive& ar) {
   T v{};
   ar >> v;
   return v;
@@ -37,7 +37,7 @@ T ReadValue(CArchive& ar) {
 // damaged record cannot back ends in the archive's end-of-file exception before much is
 // allocated.
 void ReadStage(CArchive& ar, std::vector<BYTE>& stage) {
-  DWORD count = ReadValue<DWORD>(ar);
+  DWORD count = ReadCodeValue<DWORD>(ar);
   stage.clear();
   constexpr DWORD kPiece = 1 << 16;
   while (count > 0) {
@@ -288,22 +288,22 @@ void CCompiledCode::Save(CArchive& ar) const {
 void CCompiledCode::Load(CArchive& ar, int fileVersion) {
   const int v = fileVersion;
   Clear();
-  if (v >= 154) m_target = ReadValue<BYTE>(ar);
+  if (v >= 154) m_target = ReadCodeValue<BYTE>(ar);
 
   for (std::vector<wb::CodeIo>* list : {&m_inputs, &m_outputs}) {
-    int count = ReadValue<BYTE>(ar);
+    int count = ReadCodeValue<BYTE>(ar);
     for (int i = 0; i < count; ++i) {
       wb::CodeIo io;
-      io.type = ReadValue<BYTE>(ar);
+      io.type = ReadCodeValue<BYTE>(ar);
       if (io.type == 26) io.type = 5;  // the retired poly id
       ar >> io.name;
       list->push_back(io);
     }
   }
 
-  short varCount = ReadValue<short>(ar);
+  short varCount = ReadCodeValue<short>(ar);
   for (int i = 0; i < varCount; ++i) {
-    std::unique_ptr<CVar> var(CreateCodeVar(ReadValue<BYTE>(ar), this));
+    std::unique_ptr<CVar> var(CreateCodeVar(ReadCodeValue<BYTE>(ar), this));
     if (!var) throw std::runtime_error("Missing Loader for VarType");
     var->Load(ar, v);
     m_vars.push_back(var.release());
@@ -312,33 +312,33 @@ void CCompiledCode::Load(CArchive& ar, int fileVersion) {
   for (int slot = v >= 37 ? 0 : 1; slot < 4; ++slot) ReadStage(ar, m_stages[slot]);
 
   if (v < 141) {
-    int count = ReadValue<BYTE>(ar);
+    int count = ReadCodeValue<BYTE>(ar);
     for (int i = 0; i < count; ++i) {
-      int code = ReadValue<BYTE>(ar);
-      int offset = ReadValue<short>(ar);
+      int code = ReadCodeValue<BYTE>(ar);
+      int offset = ReadCodeValue<short>(ar);
       m_patches.push_back({WaveTableNameOfCode(code % 50), 0, code / 50 + 1, offset, 0});
     }
     if (v >= 92) {
-      count = ReadValue<BYTE>(ar);
+      count = ReadCodeValue<BYTE>(ar);
       for (int i = 0; i < count; ++i) {
-        int code = ReadValue<BYTE>(ar);
-        int offset = ReadValue<short>(ar);
+        int code = ReadCodeValue<BYTE>(ar);
+        int offset = ReadCodeValue<short>(ar);
         m_patches.push_back({WaveTableNameOfCode(code), 0, 0, offset, 0});
       }
     }
   } else {
-    DWORD count = ReadValue<DWORD>(ar);
+    DWORD count = ReadCodeValue<DWORD>(ar);
     for (DWORD i = 0; i < count; ++i) {
       SymbolPatch p;
       if (v < 143) {
-        p.name = WaveTableNameOfCode(ReadValue<BYTE>(ar));
+        p.name = WaveTableNameOfCode(ReadCodeValue<BYTE>(ar));
       } else {
         ar >> p.name;
-        p.width = ReadValue<BYTE>(ar) ? 1 : 0;
+        p.width = ReadCodeValue<BYTE>(ar) ? 1 : 0;
       }
-      p.stage = ReadValue<BYTE>(ar);
-      p.offset = ReadValue<int>(ar);
-      p.addend = ReadValue<int>(ar);
+      p.stage = ReadCodeValue<BYTE>(ar);
+      p.offset = ReadCodeValue<int>(ar);
+      p.addend = ReadCodeValue<int>(ar);
       m_patches.push_back(p);
     }
   }

@@ -18,12 +18,12 @@ namespace wb {
 
 namespace {
 
-constexpr int kButtonW = 84, kButtonH = 26, kGap = 10;
+constexpr int kDialogWindowsButtonW = 84, kDialogWindowsButtonH = 26, kGap = 10;
 constexpr int kFolderField = 3301, kNameField = 3302;
-constexpr int kRowH = 18, kRows = 12;
-constexpr Gdiplus::ARGB kInk = 0xFF000000, kFrame = 0xFF7A7A7A, kChosen = 0xFFCCE8FF;
+constexpr int kRowH = 18, kDialogWindowsRows = 12;
+constexpr Gdiplus::ARGB kInk = 0xFF000000, kDialogWindowsFrame = 0xFF7A7A7A, kChosen = 0xFFCCE8FF;
 
-std::string Lower(std::string s) {
+std::string DialogWindowsLower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
@@ -60,7 +60,7 @@ Gdiplus::RectF RectOf(const RECT& r) {
 
 // --- the message box ---
 
-std::vector<std::string> LinesOf(const CString& text) {
+std::vector<std::string> DialogWindowsLinesOf(const CString& text) {
   std::vector<std::string> lines;
   const std::string& all = text.str();
   size_t start = 0;
@@ -90,21 +90,21 @@ int TextLeft(UINT type) { return HasIcon(type) ? 58 : 16; }
 
 // The box's size: the text's lines (7 pixels a character, 18 a line) beside the icon, above the
 // row of buttons; 260 to 640 pixels wide.
-int BoxWidth(const std::vector<std::string>& lines, UINT type) {
+int DialogWindowsBoxWidth(const std::vector<std::string>& lines, UINT type) {
   size_t longest = 0;
   for (const std::string& line : lines) longest = std::max(longest, line.size());
-  const int buttonsW = static_cast<int>(ButtonsOf(type).size()) * (kButtonW + kGap) + kGap;
+  const int buttonsW = static_cast<int>(ButtonsOf(type).size()) * (kDialogWindowsButtonW + kGap) + kGap;
   return std::clamp(std::max(TextLeft(type) + static_cast<int>(longest) * 7 + 16, buttonsW), 260, 640);
 }
 
 int BoxHeight(const std::vector<std::string>& lines, UINT type) {
-  return 16 + std::max(static_cast<int>(lines.size()) * kRowH, HasIcon(type) ? 32 : kRowH) + 16 + kButtonH + 12;
+  return 16 + std::max(static_cast<int>(lines.size()) * kRowH, HasIcon(type) ? 32 : kRowH) + 16 + kDialogWindowsButtonH + 12;
 }
 
 class CMessageBoxWnd : public CCodeDialog {
  public:
   CMessageBoxWnd(const CString& text, const CString& caption, UINT type)
-      : CMessageBoxWnd(LinesOf(text), caption, type) {}
+      : CMessageBoxWnd(DialogWindowsLinesOf(text), caption, type) {}
 
   int Run() {
     const CModalFocus focus;
@@ -121,10 +121,10 @@ class CMessageBoxWnd : public CCodeDialog {
       const int y = 16 + static_cast<int>(i) * kRowH;
       AddLabel(RECT{TextLeft(), y, GetWidth() - 10, y + kRowH}, CString(m_lines[i]));
     }
-    int x = GetWidth() - static_cast<int>(m_buttons.size()) * (kButtonW + kGap);
-    const int y = GetHeight() - 12 - kButtonH;
-    for (size_t i = 0; i < m_buttons.size(); ++i, x += kButtonW + kGap)
-      AddButton(m_buttons[i].first, RECT{x, y, x + kButtonW, y + kButtonH}, m_buttons[i].second, i == 0);
+    int x = GetWidth() - static_cast<int>(m_buttons.size()) * (kDialogWindowsButtonW + kGap);
+    const int y = GetHeight() - 12 - kDialogWindowsButtonH;
+    for (size_t i = 0; i < m_buttons.size(); ++i, x += kDialogWindowsButtonW + kGap)
+      AddButton(m_buttons[i].first, RECT{x, y, x + kDialogWindowsButtonW, y + kDialogWindowsButtonH}, m_buttons[i].second, i == 0);
   }
   void OnPaint() override {
     CCodeDialog::OnPaint();
@@ -147,7 +147,7 @@ class CMessageBoxWnd : public CCodeDialog {
 
  private:
   CMessageBoxWnd(std::vector<std::string> lines, const CString& caption, UINT type)
-      : CCodeDialog(caption, BoxWidth(lines, type), BoxHeight(lines, type)),
+      : CCodeDialog(caption, DialogWindowsBoxWidth(lines, type), BoxHeight(lines, type)),
         m_type(type),
         m_lines(std::move(lines)),
         m_buttons(ButtonsOf(type)) {}
@@ -192,8 +192,8 @@ class CChooserWnd : public CCodeDialog {
       y = kNameTop + 22 + 12;
     }
     const char* ok = m_mode == Mode::Open ? "Open" : m_mode == Mode::Save ? "Save" : "Choose";
-    AddButton(IDOK, RECT{kWidth - 2 * (kButtonW + kGap), y, kWidth - kButtonW - 2 * kGap, y + kButtonH}, ok, true);
-    AddButton(IDCANCEL, RECT{kWidth - kButtonW - kGap, y, kWidth - kGap, y + kButtonH}, "Cancel");
+    AddButton(IDOK, RECT{kWidth - 2 * (kDialogWindowsButtonW + kGap), y, kWidth - kDialogWindowsButtonW - 2 * kGap, y + kDialogWindowsButtonH}, ok, true);
+    AddButton(IDCANCEL, RECT{kWidth - kDialogWindowsButtonW - kGap, y, kWidth - kGap, y + kDialogWindowsButtonH}, "Cancel");
     ReadFolder();
   }
 
@@ -259,12 +259,12 @@ class CChooserWnd : public CCodeDialog {
     if (!g) return;
     const Gdiplus::RectF list = RectOf(RECT{10, kListTop, kWidth - 10, kListBottom});
     Gdiplus::SolidBrush white(0xFFFFFFFF), chosen(kChosen);
-    Gdiplus::Pen frame(kFrame, 1);
+    Gdiplus::Pen frame(kDialogWindowsFrame, 1);
     g->FillRectangle(&white, list);
     g->DrawRectangle(&frame, list);
     const Gdiplus::Font font(u"Arial", 13, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
     const std::string name = m_mode == Mode::Folder ? std::string() : GetText(kNameField).str();
-    for (size_t i = m_top; i < m_entries.size() && i < m_top + kRows; ++i) {
+    for (size_t i = m_top; i < m_entries.size() && i < m_top + kDialogWindowsRows; ++i) {
       const float y = static_cast<float>(kListTop + 2 + static_cast<int>(i - m_top) * kRowH);
       const Gdiplus::RectF row(list.X + 1, y, list.Width - 2, kRowH);
       const Entry& e = m_entries[i];
@@ -280,7 +280,7 @@ class CChooserWnd : public CCodeDialog {
     std::string name;
     bool folder;
   };
-  static constexpr int kWidth = 480, kListTop = 42, kListBottom = kListTop + kRows * kRowH + 4, kNameTop = kListBottom + 10;
+  static constexpr int kWidth = 480, kListTop = 42, kListBottom = kListTop + kDialogWindowsRows * kRowH + 4, kNameTop = kListBottom + 10;
 
   CString GetTitle() const { return m_title; }
 
@@ -310,7 +310,7 @@ class CChooserWnd : public CCodeDialog {
       else if (m_mode != Mode::Folder && MatchesPatterns(CString(name), m_patterns))
         files.push_back(Entry{name, false});
     }
-    const auto byName = [](const Entry& a, const Entry& b) { return Lower(a.name) < Lower(b.name); };
+    const auto byName = [](const Entry& a, const Entry& b) { return DialogWindowsLower(a.name) < DialogWindowsLower(b.name); };
     std::sort(folders.begin(), folders.end(), byName);
     std::sort(files.begin(), files.end(), byName);
     m_entries.insert(m_entries.end(), folders.begin(), folders.end());
@@ -329,13 +329,13 @@ class CChooserWnd : public CCodeDialog {
   }
 
   void Scroll(int rows) {
-    const int most = std::max(0, static_cast<int>(m_entries.size()) - kRows);
+    const int most = std::max(0, static_cast<int>(m_entries.size()) - kDialogWindowsRows);
     m_top = static_cast<size_t>(std::clamp(static_cast<int>(m_top) + rows, 0, most));
     Invalidate();
   }
 
   static int HeightOf(Mode mode) {
-    return mode == Mode::Folder ? kListBottom + 12 + kButtonH + 12 : kNameTop + 22 + 12 + kButtonH + 12;
+    return mode == Mode::Folder ? kListBottom + 12 + kDialogWindowsButtonH + 12 : kNameTop + 22 + 12 + kDialogWindowsButtonH + 12;
   }
   // A folder's path as the field shows it: normalised, without a trailing "/" (but the root).
   static std::string FolderText(const std::filesystem::path& path) {
@@ -373,9 +373,9 @@ class CColourWnd : public CCodeDialog {
       AddLabel(RECT{10, y, 60, y + 22}, kNames[k]);
       AddEdit(kRedField + k, RECT{62, y, 122, y + 22}, CString(std::to_string((m_colour >> (16 - 8 * k)) & 0xFF)));
     }
-    AddButton(IDOK, RECT{kWidth - 2 * (kButtonW + kGap), kHeight - 12 - kButtonH, kWidth - kButtonW - 2 * kGap, kHeight - 12},
+    AddButton(IDOK, RECT{kWidth - 2 * (kDialogWindowsButtonW + kGap), kHeight - 12 - kDialogWindowsButtonH, kWidth - kDialogWindowsButtonW - 2 * kGap, kHeight - 12},
               "OK", true);
-    AddButton(IDCANCEL, RECT{kWidth - kButtonW - kGap, kHeight - 12 - kButtonH, kWidth - kGap, kHeight - 12}, "Cancel");
+    AddButton(IDCANCEL, RECT{kWidth - kDialogWindowsButtonW - kGap, kHeight - 12 - kDialogWindowsButtonH, kWidth - kGap, kHeight - 12}, "Cancel");
   }
   void OnFieldChanged(int) override {
     if (const std::optional<Gdiplus::ARGB> typed = Typed()) m_colour = *typed;
@@ -397,7 +397,7 @@ class CColourWnd : public CCodeDialog {
     Gdiplus::Graphics* g = dc.GetGraphics();
     if (!g) return;
     Gdiplus::SolidBrush fill(0xFF000000u | m_colour);
-    Gdiplus::Pen frame(kFrame, 1);
+    Gdiplus::Pen frame(kDialogWindowsFrame, 1);
     const Gdiplus::RectF swatch(140, 12, kWidth - 150, 78);
     g->FillRectangle(&fill, swatch);
     g->DrawRectangle(&frame, swatch);
@@ -436,9 +436,9 @@ std::vector<CString> FirstFilterPatterns(const CString& filter) {
 }
 
 bool MatchesPatterns(const CString& name, const std::vector<CString>& patterns) {
-  const std::string lower = Lower(name.str());
+  const std::string lower = DialogWindowsLower(name.str());
   for (const CString& p : patterns)
-    if (Matches(lower.c_str(), Lower(p.str()).c_str())) return true;
+    if (Matches(lower.c_str(), DialogWindowsLower(p.str()).c_str())) return true;
   return false;
 }
 

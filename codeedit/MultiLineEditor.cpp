@@ -44,7 +44,7 @@ bool g_watching = false;
 
 ARGB Blend(ARGB base, ARGB over) { return LerpArgb(base, over, static_cast<float>(over >> 24) / 255.0f); }
 
-void FillRect(Gdiplus::Graphics* g, ARGB colour, const RectF& r) {
+void MultiLineEditorFillRect(Gdiplus::Graphics* g, ARGB colour, const RectF& r) {
   Gdiplus::SolidBrush brush(colour);
   g->FillRectangle(&brush, r);
 }
@@ -301,11 +301,11 @@ bool CMultiLineEditor::Draw(Gdiplus::Graphics* g, const RectF& rect) {
     if ((background >> 24) == 0) background = active && line == m_cursor.line ? Colour(10, true) : Colour(0, true);
     if ((text >> 24) == 0) text = Colour(0, false);
     const float top = rect.Y + static_cast<float>(row) * m_lineHeight;
-    FillRect(g, background, RectF(rect.X, top, rect.Width, m_lineHeight));
+    MultiLineEditorFillRect(g, background, RectF(rect.X, top, rect.Width, m_lineHeight));
     // The margin: line numbers, or a marker on an error line.
     if (m_lineNumbers) {
       const RectF cell(rect.X, top, margin - w, m_lineHeight);
-      FillRect(g, Colour(1, true), cell);
+      MultiLineEditorFillRect(g, Colour(1, true), cell);
       Gdiplus::Pen separator(Colour(2, false), 1);
       g->DrawLine(&separator, cell.GetRight(), top, cell.GetRight(), top + m_lineHeight);
       // The marker, the later rule winning: a bookmark (its digit, none for the anonymous one),
@@ -376,19 +376,19 @@ bool CMultiLineEditor::Draw(Gdiplus::Graphics* g, const RectF& rect) {
         }
       }
       const float width = w * static_cast<float>(cells.size());
-      if (runBack != background) FillRect(g, runBack, RectF(x, top, width, m_lineHeight));
+      if (runBack != background) MultiLineEditorFillRect(g, runBack, RectF(x, top, width, m_lineHeight));
       DrawCells(g, cells, font, runText, x, top);
       x += width;
     }
     // The drop mark of a drag over the editor.
     if (m_showDrop && line == m_dropAt.line) {
       const float dx = rect.X + margin - shift + w * static_cast<float>(VisualColumn(line, m_dropAt.ch));
-      FillRect(g, Colour(0, false), RectF(dx - 1, top, 2, m_lineHeight));
+      MultiLineEditorFillRect(g, Colour(0, false), RectF(dx - 1, top, 2, m_lineHeight));
     }
     // The caret.
     if (active && line == m_cursor.line && VisualColumn(line, m_cursor.ch) >= m_offsetChar) {
       const float cx = rect.X + margin - shift + w * static_cast<float>(VisualColumn(line, m_cursor.ch));
-      FillRect(g, Colour(0, false), RectF(cx, top, std::max(1.0f, std::round(m_zoom / 4)), m_lineHeight));
+      MultiLineEditorFillRect(g, Colour(0, false), RectF(cx, top, std::max(1.0f, std::round(m_zoom / 4)), m_lineHeight));
     }
     g->SetClip(rect);
   }
@@ -398,14 +398,14 @@ bool CMultiLineEditor::Draw(Gdiplus::Graphics* g, const RectF& rect) {
   const float bar = kScrollBarWidth;
   if (vert) {
     const RECT thumb = GetScrollThumb();
-    FillRect(g, Colour(1, true), RectF(rect.GetRight() - bar, rect.Y, bar, rect.Height));
-    FillRect(g, Colour(1, false), RectF(rect.GetRight() - bar + 2, rect.Y + static_cast<float>(thumb.top) + 1, bar - 4,
+    MultiLineEditorFillRect(g, Colour(1, true), RectF(rect.GetRight() - bar, rect.Y, bar, rect.Height));
+    MultiLineEditorFillRect(g, Colour(1, false), RectF(rect.GetRight() - bar + 2, rect.Y + static_cast<float>(thumb.top) + 1, bar - 4,
                                         static_cast<float>(thumb.bottom - thumb.top) - 2));
   }
   if (horz) {
     const RECT thumb = GetHorzScrollThumb();
-    FillRect(g, Colour(1, true), RectF(rect.X, rect.GetBottom() - bar, rect.Width - (vert ? bar : 0), bar));
-    FillRect(g, Colour(1, false), RectF(rect.X + static_cast<float>(thumb.left) + 1, rect.GetBottom() - bar + 2,
+    MultiLineEditorFillRect(g, Colour(1, true), RectF(rect.X, rect.GetBottom() - bar, rect.Width - (vert ? bar : 0), bar));
+    MultiLineEditorFillRect(g, Colour(1, false), RectF(rect.X + static_cast<float>(thumb.left) + 1, rect.GetBottom() - bar + 2,
                                         static_cast<float>(thumb.right - thumb.left) - 2, bar - 4));
   }
   g->ResetClip();

@@ -8,13 +8,13 @@ namespace wb {
 
 namespace {
 
-bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool TextSearchIsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 bool IsWholeAt(const std::string& s, size_t at, size_t n) {
-  return (at == 0 || !IsWordChar(s[at - 1])) && (at + n >= s.size() || !IsWordChar(s[at + n]));
+  return (at == 0 || !TextSearchIsWordChar(s[at - 1])) && (at + n >= s.size() || !TextSearchIsWordChar(s[at + n]));
 }
 
-std::string Upper(std::string s) {
+std::string TextSearchUpper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
@@ -48,8 +48,8 @@ bool FindTextInBlock(const CCrystalTextBuffer& buffer, const std::string& text, 
   if (start < blockBegin) start = blockBegin;
   const bool matchCase = flags & kFindMatchCase;
   const bool whole = flags & kFindWholeWord;
-  const std::string pattern = matchCase ? text : Upper(text);
-  const auto lineText = [&](int line) { return matchCase ? buffer.GetLine(line) : Upper(buffer.GetLine(line)); };
+  const std::string pattern = matchCase ? text : TextSearchUpper(text);
+  const auto lineText = [&](int line) { return matchCase ? buffer.GetLine(line) : TextSearchUpper(buffer.GetLine(line)); };
   // A match ends within the block.
   const auto inBlock = [&](int line, int ch) {
     return !(blockEnd < TextPosition{ch + static_cast<int>(pattern.size()), line}) && !(TextPosition{ch, line} < blockBegin);

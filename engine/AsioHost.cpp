@@ -33,7 +33,7 @@ int Truncate(double scaled) {
   return static_cast<int>(std::clamp(scaled, -2147483648.0, 2147483647.0));
 }
 
-struct Channel {
+struct AsioHostChannel {
   jack::Port* port = nullptr;
   std::string peer;  // the server's physical port it connects to
   std::vector<float> buffer;
@@ -44,7 +44,7 @@ struct HostState {
   jack::Client* client = nullptr;
   int index = -1;
   HWND window = nullptr;
-  std::vector<Channel> inputs, outputs;
+  std::vector<AsioHostChannel> inputs, outputs;
   std::array<const float*, kAsioMaxChannels> inputPointers{};
   std::array<float*, kAsioMaxChannels> outputPointers{};
   AsioBufferSizes sizes;
@@ -95,9 +95,9 @@ int OnProcess(jack::Frames frames, void*) {
     renderer->RenderAsioBlock(host.inputPointers.data(), static_cast<int>(host.inputs.size()),
                               host.outputPointers.data(), static_cast<int>(host.outputs.size()), count);
   } else if (play) {
-    for (Channel& output : host.outputs) std::fill(output.buffer.begin(), output.buffer.end(), 0.0f);
+    for (AsioHostChannel& output : host.outputs) std::fill(output.buffer.begin(), output.buffer.end(), 0.0f);
   }
-  for (Channel& output : host.outputs) {
+  for (AsioHostChannel& output : host.outputs) {
     void* target = host.api->port_get_buffer(output.port, frames);
     if (!target) continue;
     if (play)
@@ -127,20 +127,20 @@ void StopDriver() {
 }
 
 // The server's physical ports of one direction (its capture ports are our inputs), at most 32.
-std::vector<Channel> PhysicalChannels(unsigned long flags) {
+std::vector<AsioHostChannel> PhysicalChannels(unsigned long flags) {
   HostState& host = Host();
-  std::vector<Channel> channels;
+  std::vector<AsioHostChannel> channels;
   const char** names = host.api->get_ports(host.client, nullptr, jack::kAudioType, flags | jack::kPortIsPhysical);
   if (!names) return channels;
   for (const char** name = names; *name && channels.size() < kAsioMaxChannels; ++name)
-    channels.push_back(Channel{nullptr, *name, {}});
+    channels.push_back(AsioHostChannel{nullptr, *name, {}});
   host.api->free(names);
   return channels;
 }
 
-bool RegisterPorts(std::vector<Channel>& channels, unsigned long flags) {
+bool RegisterPorts(std::vector<AsioHostChannel>& channels, unsigned long flags) {
   HostState& host = Host();
-  for (Channel& channel : channels) {
+  for (AsioHostChannel& channel : channels) {
     std::string name = channel.peer;
     std::replace(name.begin(), name.end(), ':', '_');
     channel.port = host.api->port_register(host.client, name.c_str(), jack::kAudioType, flags, 0);
@@ -317,8 +317,8 @@ bool StartAsioDriver() {
   }
   host.started = true;
   // Ports that vanished meanwhile stay unconnected.
-  for (const Channel& input : host.inputs) host.api->connect(host.client, input.peer.c_str(), host.api->port_name(input.port));
-  for (const Channel& output : host.outputs)
+  for (const AsioHostChannel& input : host.inputs) host.api->connect(host.client, input.peer.c_str(), host.api->port_name(input.port));
+  for (const AsioHostChannel& output : host.outputs)
     host.api->connect(host.client, host.api->port_name(output.port), output.peer.c_str());
   return true;
 }

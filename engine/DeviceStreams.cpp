@@ -23,7 +23,7 @@ namespace {
 std::atomic<DeviceLayer> g_layer{DeviceLayer::None};
 BoundSetting<bool> g_allowStartAudio{true};
 
-std::map<const CSynth*, DeviceStreamComponents>& Table() {
+std::map<const CSynth*, DeviceStreamComponents>& DeviceStreamsTable() {
   static std::map<const CSynth*, DeviceStreamComponents> table;
   return table;
 }
@@ -69,7 +69,7 @@ void BindAllowStartAudioSetting(bool* member) { g_allowStartAudio.Bind(member); 
 
 DeviceLayer GetDeviceLayer() { return g_layer.load(); }
 
-DeviceStreamComponents& DeviceStreamsOf(CSynth& engine) { return Table()[&engine]; }
+DeviceStreamComponents& DeviceStreamsOf(CSynth& engine) { return DeviceStreamsTable()[&engine]; }
 
 void ForgetDeviceStreams(CSynth& engine) {
   ReleaseDirectSoundSynth(&engine);
@@ -77,14 +77,14 @@ void ForgetDeviceStreams(CSynth& engine) {
   if (DirectSoundRenderer().m_engine.load() == &engine) StopDirectSound(engine, false);
   StopAsioStream(&engine);
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  Table().erase(&engine);
+  DeviceStreamsTable().erase(&engine);
 }
 
 void ForgetDeviceStreamComponent(CSynth& engine, const IDeviceStreamComponent* component,
                                  const IAudioOutputProcessing* output) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  const auto found = Table().find(&engine);
-  if (found == Table().end()) return;
+  const auto found = DeviceStreamsTable().find(&engine);
+  if (found == DeviceStreamsTable().end()) return;
   DeviceStreamComponents& streams = found->second;
   auto clear = [component](auto*& slot) {
     if (slot && static_cast<const IDeviceStreamComponent*>(slot) == component) slot = nullptr;

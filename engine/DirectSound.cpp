@@ -85,7 +85,7 @@ std::vector<DirectSoundDevice> BuildTable() {
   return outputs;
 }
 
-const std::vector<DirectSoundDevice>& Table() {
+const std::vector<DirectSoundDevice>& DirectSoundTable() {
   Layer& layer = TheLayer();
   if (!layer.tableBuilt) {
     layer.table = BuildTable();
@@ -245,12 +245,12 @@ int DirectSoundTimerPeriod(double sampleRate) {
 
 std::vector<DirectSoundDevice> GetDirectSoundDevices() {
   std::lock_guard lock(TheLayer().tableMutex);
-  return Table();
+  return DirectSoundTable();
 }
 
 void ListDirectSoundInDevices(std::vector<CString>& names, std::vector<int>& indexes) {
   std::lock_guard lock(TheLayer().tableMutex);
-  const std::vector<DirectSoundDevice>& table = Table();
+  const std::vector<DirectSoundDevice>& table = DirectSoundTable();
   for (std::size_t i = 0; i < table.size(); ++i)
     if (table[i].maxInputChannels > 0) {
       names.push_back(table[i].name);
@@ -260,7 +260,7 @@ void ListDirectSoundInDevices(std::vector<CString>& names, std::vector<int>& ind
 
 void ListDirectSoundOutDevices(std::vector<CString>& names, std::vector<int>& indexes) {
   std::lock_guard lock(TheLayer().tableMutex);
-  const std::vector<DirectSoundDevice>& table = Table();
+  const std::vector<DirectSoundDevice>& table = DirectSoundTable();
   for (std::size_t i = 0; i < table.size(); ++i)
     if (table[i].maxOutputChannels > 0) {
       names.push_back(table[i].name);

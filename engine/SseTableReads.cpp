@@ -139,7 +139,7 @@ std::vector<TableRead> FindTableReads(const BYTE* stages, int size) {
 constexpr int kScratch = wb::kTableReadScratch;
 constexpr int kMaxSteps = 4096;
 
-bool In(BYTE op, std::initializer_list<BYTE> ops) {
+bool SseTableReadsIn(BYTE op, std::initializer_list<BYTE> ops) {
   for (BYTE o : ops)
     if (o == op) return true;
   return false;
@@ -157,7 +157,7 @@ int SkipPrefixes(const BYTE* p, int length, BYTE& prefix, bool& highRegisters) {
       prefix = b;
     else if (wb::IsRexByte(b) && kLinkedX64)
       highRegisters = highRegisters || (b & 7) != 0;
-    else if (!In(b, {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x67, 0xF0}))
+    else if (!SseTableReadsIn(b, {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x67, 0xF0}))
       break;
   }
   return i;
@@ -184,11 +184,11 @@ Flow FlowOf(const BYTE* p, int at, int length, int& target) {
   if (i >= length) return Flow::kUnknown;
   const BYTE op = p[i];
   if ((op >= 0x70 && op <= 0x7F) || (op >= 0xE0 && op <= 0xE3) ||
-      In(op, {0x9A, 0xC2, 0xC3, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xE8, 0xE9, 0xEA, 0xEB, 0xF4}))
+      SseTableReadsIn(op, {0x9A, 0xC2, 0xC3, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xE8, 0xE9, 0xEA, 0xEB, 0xF4}))
     return Flow::kUnknown;
   if (op == 0xFF && (i + 1 >= length || (((p[i + 1] >> 3) & 7) >= 2 && ((p[i + 1] >> 3) & 7) <= 5)))
     return Flow::kUnknown;
-  if (op == 0x0F && (i + 1 >= length || In(p[i + 1], {0x05, 0x07, 0x0B, 0x34, 0x35}) ||
+  if (op == 0x0F && (i + 1 >= length || SseTableReadsIn(p[i + 1], {0x05, 0x07, 0x0B, 0x34, 0x35}) ||
                      (p[i + 1] >= 0x80 && p[i + 1] <= 0x8F)))
     return Flow::kUnknown;
   return Flow::kNext;
@@ -207,7 +207,7 @@ bool XmmUse(const BYTE* p, int length, int& reads, int& writes) {
   if (p[i] != 0x0F || wb::IsNop(p + i, length - i)) return true;
   if (i + 2 >= length) return false;
   const BYTE op = p[i + 1], modrm = p[i + 2];
-  if ((op >= 0x40 && op <= 0x4F) || (op >= 0x90 && op <= 0x9F) || In(op, {0xAF, 0xB6, 0xB7, 0xBE, 0xBF}))
+  if ((op >= 0x40 && op <= 0x4F) || (op >= 0x90 && op <= 0x9F) || SseTableReadsIn(op, {0xAF, 0xB6, 0xB7, 0xBE, 0xBF}))
     return true;  // cmov, setcc, imul, movzx, movsx
   // A REX prefix naming xmm8 and up (the slots kept in registers) leaves that operand out.
   BYTE rex = 0;
@@ -218,22 +218,22 @@ bool XmmUse(const BYTE* p, int length, int& reads, int& writes) {
   const int reg = (rex & 4) ? 0 : 1 << ((modrm >> 3) & 7);
   const int rm = isReg && !(rex & 1) ? 1 << (modrm & 7) : 0;
   // reg written from r/m alone (moves, conversions, reciprocals, roots, one-source shuffles)
-  const bool load = (prefix == 0 && In(op, {0x10, 0x28, 0x51, 0x52, 0x53, 0x5A, 0x5B})) ||
-                    (prefix == 0x66 && In(op, {0x10, 0x28, 0x5A, 0x5B, 0x6E, 0x6F, 0x70})) ||
-                    (prefix == 0xF3 && (In(op, {0x5B, 0x6F}) || (!isReg && In(op, {0x10, 0x7E})))) ||
+  const bool load = (prefix == 0 && SseTableReadsIn(op, {0x10, 0x28, 0x51, 0x52, 0x53, 0x5A, 0x5B})) ||
+                    (prefix == 0x66 && SseTableReadsIn(op, {0x10, 0x28, 0x5A, 0x5B, 0x6E, 0x6F, 0x70})) ||
+                    (prefix == 0xF3 && (SseTableReadsIn(op, {0x5B, 0x6F}) || (!isReg && SseTableReadsIn(op, {0x10, 0x7E})))) ||
                     (prefix == 0xF2 && !isReg && op == 0x10);
   // reg combined with r/m into reg
   const bool combine =
-      (prefix == 0 && In(op, {0x12, 0x14, 0x15, 0x16, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5C, 0x5D, 0x5E, 0x5F,
+      (prefix == 0 && SseTableReadsIn(op, {0x12, 0x14, 0x15, 0x16, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5C, 0x5D, 0x5E, 0x5F,
                               0xC2, 0xC6})) ||
-      (prefix == 0x66 && (In(op, {0x14, 0x15, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5C, 0x5D, 0x5E, 0x5F, 0xC2, 0xC6}) ||
+      (prefix == 0x66 && (SseTableReadsIn(op, {0x14, 0x15, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5C, 0x5D, 0x5E, 0x5F, 0xC2, 0xC6}) ||
                           (op >= 0x60 && op <= 0x6D) || (op >= 0x74 && op <= 0x76) ||
-                          (op >= 0xD1 && op <= 0xFE && !In(op, {0xD6, 0xD7, 0xE6, 0xE7, 0xF0, 0xF7})))) ||
-      ((prefix == 0xF3 || prefix == 0xF2) && (In(op, {0x2A, 0x51, 0x58, 0x59, 0x5C, 0x5D, 0x5E, 0x5F, 0xC2}) ||
+                          (op >= 0xD1 && op <= 0xFE && !SseTableReadsIn(op, {0xD6, 0xD7, 0xE6, 0xE7, 0xF0, 0xF7})))) ||
+      ((prefix == 0xF3 || prefix == 0xF2) && (SseTableReadsIn(op, {0x2A, 0x51, 0x58, 0x59, 0x5C, 0x5D, 0x5E, 0x5F, 0xC2}) ||
                                               (isReg && op == 0x10))) ||
-      (prefix == 0xF3 && In(op, {0x52, 0x53}));
+      (prefix == 0xF3 && SseTableReadsIn(op, {0x52, 0x53}));
   // r/m written from reg (stores, and register moves the other way round)
-  const bool store = (prefix == 0 && In(op, {0x11, 0x29})) || (prefix == 0x66 && In(op, {0x11, 0x29, 0x7F})) ||
+  const bool store = (prefix == 0 && SseTableReadsIn(op, {0x11, 0x29})) || (prefix == 0x66 && SseTableReadsIn(op, {0x11, 0x29, 0x7F})) ||
                      (prefix == 0xF3 && op == 0x7F);
   if (load) {
     reads = rm;
@@ -390,7 +390,7 @@ void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize,
   std::vector<int> quietUses;  // x64: where a form reads the quiet bits
   for (size_t n = 0; n < reads.size(); ++n) {
     const TableRead& read = reads[n];
-    // In place: push rcx, a jump to the SSE form, filler never run, pop rcx (where it returns).
+    // SseTableReadsIn place: push rcx, a jump to the SSE form, filler never run, pop rcx (where it returns).
     const int at = stretchStart + read.at;
     const int back = at + read.size - 1;
     std::fill(code.begin() + at + 1, code.begin() + back, BYTE{0x90});

@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr int kSlotSize = 16;
-constexpr int kRbp = 5;
+constexpr int kStoredValueForwardingSlotSize = 16;
+constexpr int kStoredValueForwardingRbp = 5;
 
-bool Overlap(int a, int b) { return a < b + kSlotSize && b < a + kSlotSize; }
+bool Overlap(int a, int b) { return a < b + kStoredValueForwardingSlotSize && b < a + kStoredValueForwardingSlotSize; }
 
 // What a register holds: the slot [rbp+slot] as last stored or read, whole.
 struct Held {
@@ -109,18 +109,18 @@ Plain PlainForm(const BYTE* p, int length, int& slot) {
   const int rest = length - (rex ? 1 : 0);
   if (rest >= 2) {
     const int reg = (q[1] >> 3) & 7;
-    const bool regIsRbp = reg == kRbp && !(rex & 4);
+    const bool regIsRbp = reg == kStoredValueForwardingRbp && !(rex & 4);
     if (q[0] == 0x8B) return regIsRbp ? Plain::kNone : Plain::kKeeps;  // mov r, r/m
     if (q[0] == 0x85 || q[0] == 0x3B || q[0] == 0x39) return Plain::kKeeps;  // test, cmp
     if ((q[0] == 0xF7 || q[0] == 0x81 || q[0] == 0x83) && reg == (q[0] == 0xF7 ? 0 : 7)) return Plain::kKeeps;
   }
   if (rest >= 1 && q[0] >= 0xB8 && q[0] <= 0xBF && rest == ((rex & 8) ? 9 : 5))  // mov r, imm
-    return (q[0] == 0xB8 + kRbp && !(rex & 1)) ? Plain::kNone : Plain::kKeeps;
+    return (q[0] == 0xB8 + kStoredValueForwardingRbp && !(rex & 1)) ? Plain::kNone : Plain::kKeeps;
   if (p[0] == 0xD9 && length >= 2) {
     const int mod = p[1] >> 6, reg = (p[1] >> 3) & 7, rm = p[1] & 7;
     if (mod == 3) return Plain::kNone;
     if (reg == 0) return Plain::kKeeps;  // fld dword
-    if ((reg == 2 || reg == 3) && rm == kRbp && mod != 0 && length == 2 + (mod == 1 ? 1 : 4)) {
+    if ((reg == 2 || reg == 3) && rm == kStoredValueForwardingRbp && mod != 0 && length == 2 + (mod == 1 ? 1 : 4)) {
       slot = mod == 1 ? static_cast<signed char>(p[2]) : wb::ReadCodeInt(p + 2);
       return Plain::kStoresSlot;  // fst / fstp dword [rbp+disp]
     }
@@ -218,7 +218,7 @@ int ForwardStoredValues(std::vector<BYTE>& code, int stretchStart, int stretchSi
     }
     const int mod = modrm >> 6, reg = (modrm >> 3) & 7, rm = modrm & 7;
     const int opEnd = prefixed + 3;
-    const bool isSlot = mod != 3 && rm == kRbp && mod != 0 && length == opEnd + (mod == 1 ? 1 : 4) + form.imm;
+    const bool isSlot = mod != 3 && rm == kStoredValueForwardingRbp && mod != 0 && length == opEnd + (mod == 1 ? 1 : 4) + form.imm;
     if (isSlot) slot = mod == 1 ? static_cast<signed char>(p[opEnd]) : wb::ReadCodeInt(p + opEnd);
     const bool isReg = mod == 3 && length == opEnd + form.imm;
     if (!isSlot && !isReg) {

@@ -333,7 +333,7 @@ void ModuleOutline(CInst& inst, GraphicsPath* path, PointF position, float zoom)
                      zoom, zoom, zoom, zoom);
 }
 
-void NoOutline(CInst&, Graphics*, PointF, float) {}
+void ModuleDrawingNoOutline(CInst&, Graphics*, PointF, float) {}
 
 InstDrawingTable g_moduleDrawing{};
 
@@ -345,7 +345,7 @@ void RegisterModuleDrawing() {
   g_moduleDrawing.getOutline = ModuleOutline;
   g_moduleDrawing.drawBody = DrawModuleBody;
   // The body draws the error tab itself.
-  g_moduleDrawing.drawErrorOutline = NoOutline;
+  g_moduleDrawing.drawErrorOutline = ModuleDrawingNoOutline;
   RegisterKindDrawing(TypeIds::Custom, &g_moduleDrawing);
 }
 

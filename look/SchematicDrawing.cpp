@@ -126,12 +126,12 @@ Gdiplus::ARGB ConnectorLinkColour(const CConnectorBase& connector, float t, bool
 
 // --- links ---
 
-constexpr float kEpsilon = 1.0f / 8388608.0f;
+constexpr float kSchematicDrawingEpsilon = 1.0f / 8388608.0f;
 
 bool Overlaps(const Gdiplus::RectF& a, const Gdiplus::RectF& b) {
   const float x = std::min(a.GetRight(), b.GetRight()) - std::max(a.X, b.X);
   const float y = std::min(a.GetBottom(), b.GetBottom()) - std::max(a.Y, b.Y);
-  return x > kEpsilon && y > kEpsilon;
+  return x > kSchematicDrawingEpsilon && y > kSchematicDrawingEpsilon;
 }
 
 Gdiplus::RectF Grown(const Gdiplus::RectF& r, float by) {

@@ -118,6 +118,8 @@ const CStyleEntry& GetSchematicStyle(int id);
 // The UI tables, the same way.
 CStyleTable& GetUiStyleTable();
 const CStyleEntry& GetUiStyle(int id);
+// The colour of a UI style entry.
+inline Gdiplus::ARGB UiColour(int id) { return GetUiStyle(id).GetColour(); }
 void LoadUiStyles();
 const std::vector<CString>& GetSchematicStyleNames();
 const std::vector<CString>& GetUiStyleNames();

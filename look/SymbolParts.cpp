@@ -32,10 +32,10 @@ constexpr float kGroupLabelMargin = 1.5f;
 // The property mark.
 constexpr float kMarkWidth = 2.8f;
 constexpr float kMarkHeight = 2.5f;
-constexpr float kOutlineFlatness = 0.25f;
+constexpr float kSymbolPartsOutlineFlatness = 0.25f;
 
 ARGB StyleColour(int id) { return GetSchematicStyle(id).GetColour(); }
-float StyleNumber(int id) { return GetSchematicStyle(id).GetNumber(); }
+float SymbolPartsStyleNumber(int id) { return GetSchematicStyle(id).GetNumber(); }
 
 // The pixel rectangle of a part.
 RectF PixelRect(const RectF& r, float z, PointF o) {
@@ -127,11 +127,11 @@ void CGOPrimitiveBackground::AddMarkOutline(GraphicsPath* path, float zoom, Poin
   const RectF m = GetMarkRect(zoom, origin);
   path->AddEllipse(m);
   path->AddRectangle(RectF(m.X, m.Y - m.Height / 2, m.Width, m.Height));
-  path->Outline(nullptr, kOutlineFlatness);
+  path->Outline(nullptr, kSymbolPartsOutlineFlatness);
 }
 
 void CGOPrimitiveBackground::DrawShadow(Graphics* graphics, float zoom, PointF origin) const {
-  const float dx = StyleNumber(FloatPrimitiveShadowX), dy = StyleNumber(FloatPrimitiveShadowY);
+  const float dx = SymbolPartsStyleNumber(FloatPrimitiveShadowX), dy = SymbolPartsStyleNumber(FloatPrimitiveShadowY);
   if (!graphics || (dx == 0 && dy == 0)) return;
   GraphicsPath path;
   AddOutlinePath(&path, zoom, PointF(origin.X + dx, origin.Y + dy));
@@ -156,7 +156,7 @@ void CGOPrimitiveBackground::FillBody(Graphics* graphics, float zoom, PointF ori
 // --- standard ---
 
 void CGOStdPrimitiveBackground::AddOutlinePath(GraphicsPath* path, float zoom, PointF origin) const {
-  const float corner = zoom * StyleNumber(FloatPrimitiveCorner);
+  const float corner = zoom * SymbolPartsStyleNumber(FloatPrimitiveCorner);
   AddRoundRectToPath(path, PixelRect(GetRect(), zoom, origin), corner, corner, corner, corner);
   AddMarkOutline(path, zoom, origin);
 }
@@ -407,7 +407,7 @@ SizeF CGOStdPrimitiveTitle::GetSize(Graphics* measuring) const {
 void CGOStdPrimitiveTitle::Draw(Graphics* graphics, float z, PointF origin) {
   if (!graphics) return;
   const RectF r = PixelRect(GetRect(), z, origin);
-  const float corner = z * StyleNumber(FloatPrimitiveCorner);
+  const float corner = z * SymbolPartsStyleNumber(FloatPrimitiveCorner);
   {
     CSmoothingOnScope smoothing(graphics, true);
     SolidBrush brush(StyleColour(ColorPrimitiveTitleBackground));

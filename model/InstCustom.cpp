@@ -44,7 +44,7 @@ int ModuleTypeId(int typeId) {
 
 bool g_moduleLoading = false;
 
-bool StopFlagSet(const CSynth* synth) {
+bool CustomStopFlagSet(const CSynth* synth) {
   return synth && PhasesOf(*synth).IsLoadStopped();
 }
 
@@ -686,13 +686,13 @@ struct NestingGuard {
 }  // namespace
 
 void CInstCustom::LoadBody(CArchive& ar, int fileVersion) {
-  if (StopFlagSet(m_synth)) return;
+  if (CustomStopFlagSet(m_synth)) return;
   NestingGuard nesting;
   const wb::COutermostRecordScope scope;
   ar >> m_viewZoom >> m_viewScrollX >> m_viewScrollY >> m_label;
   LoadPosition(ar, fileVersion);
   m_contents->Load(ar, fileVersion);
-  if (StopFlagSet(m_synth)) return;
+  if (CustomStopFlagSet(m_synth)) return;
 
   ar >> m_width >> m_height;
   // The width places the outputs before Resize normalises it: a damaged record's width is kept
@@ -737,7 +737,7 @@ void CInstCustom::LoadBody(CArchive& ar, int fileVersion) {
 }
 
 void CInstCustom::Save(CArchive& ar) {
-  if (StopFlagSet(m_synth)) return;
+  if (CustomStopFlagSet(m_synth)) return;
   const wb::COutermostRecordScope scope;
   ar << static_cast<WORD>(1);
   ar << m_viewZoom << m_viewScrollX << m_viewScrollY << m_label;

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool StopFlagSet(const CSynth* synth) {
+bool ModuleContentsStopFlagSet(const CSynth* synth) {
   return synth && PhasesOf(*synth).IsLoadStopped();
 }
 
@@ -123,7 +123,7 @@ void CModuleContents::Load(CArchive& ar, int fileVersion) {
     component->SetIndex(static_cast<short>(i));
     m_components.push_back(component);
     component->Load(ar, fileVersion);
-    if (StopFlagSet(synth)) {
+    if (ModuleContentsStopFlagSet(synth)) {
       std::erase(m_components, nullptr);
       Renumber();
       return;

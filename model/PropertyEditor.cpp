@@ -71,7 +71,7 @@ constexpr ULONGLONG kShortestPanelRecord = 24;
 
 // A count of the layout record: negative, or more than the bytes left could hold, is a damaged
 // record, refused before anything is allocated for it.
-int ReadCount(CArchive& ar, ULONGLONG bytesEach) {
+int PropertyEditorReadCount(CArchive& ar, ULONGLONG bytesEach) {
   int n = 0;
   ar >> n;
   if (n < 0) throw std::runtime_error("damaged property editor layout: negative count");
@@ -228,7 +228,7 @@ void CPropertyEditor::ApplyLayout() {
 void CPropertyEditor::Load(CArchive& ar, int fileVersion) {
   m_panels.clear();
   m_orderValues.clear();
-  const int n = ReadCount(ar, kShortestPanelRecord);
+  const int n = PropertyEditorReadCount(ar, kShortestPanelRecord);
   m_panels.reserve(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) {
     wb::PropertyPanelLayout& p = m_panels.emplace_back();
@@ -240,7 +240,7 @@ void CPropertyEditor::Load(CArchive& ar, int fileVersion) {
       if (p.hasExtra) ar >> p.extra[0] >> p.extra[1] >> p.extra[2] >> p.extra[3];
     }
   }
-  const int m = ReadCount(ar, sizeof(short));
+  const int m = PropertyEditorReadCount(ar, sizeof(short));
   m_orderValues.resize(static_cast<size_t>(m));
   for (short& v : m_orderValues) ar >> v;
   // A colour's editor once had two property panels; the first of its three is made before them.

@@ -8,7 +8,7 @@
 namespace wb {
 namespace {
 
-struct State {
+struct DialogState {
   std::mutex mutex;
   FileDialogHandler file;
   FolderDialogHandler folder;
@@ -17,14 +17,14 @@ struct State {
   bool echo = false;
 };
 
-State& GetState() {
-  static State state;
+DialogState& GetDialogState() {
+  static DialogState state;
   return state;
 }
 
 // The next answer, printing the dialog's line first when echo is on; nothing without one.
 std::optional<std::string> TakeAnswer(const std::string& line) {
-  State& s = GetState();
+  DialogState& s = GetDialogState();
   std::lock_guard lock(s.mutex);
   if (s.answers.empty()) return std::nullopt;
   std::string answer = s.answers.front();
@@ -36,7 +36,7 @@ std::optional<std::string> TakeAnswer(const std::string& line) {
   return answer;
 }
 
-std::string Lower(std::string text) {
+std::string DialogsLower(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
@@ -66,38 +66,38 @@ std::string IconOf(UINT type) {
 std::optional<std::string> TakeDialogAnswer(const std::string& line) { return TakeAnswer(line); }
 
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler) {
-  std::lock_guard lock(GetState().mutex);
-  return std::exchange(GetState().file, std::move(handler));
+  std::lock_guard lock(GetDialogState().mutex);
+  return std::exchange(GetDialogState().file, std::move(handler));
 }
 
 FolderDialogHandler SetFolderDialogHandler(FolderDialogHandler handler) {
-  std::lock_guard lock(GetState().mutex);
-  return std::exchange(GetState().folder, std::move(handler));
+  std::lock_guard lock(GetDialogState().mutex);
+  return std::exchange(GetDialogState().folder, std::move(handler));
 }
 
 DialogBoxHandler SetDialogBoxHandler(DialogBoxHandler handler) {
-  std::lock_guard lock(GetState().mutex);
-  return std::exchange(GetState().box, std::move(handler));
+  std::lock_guard lock(GetDialogState().mutex);
+  return std::exchange(GetDialogState().box, std::move(handler));
 }
 
 void QueueDialogAnswer(const std::string& answer) {
-  std::lock_guard lock(GetState().mutex);
-  GetState().answers.push_back(answer);
+  std::lock_guard lock(GetDialogState().mutex);
+  GetDialogState().answers.push_back(answer);
 }
 
 void ClearDialogAnswers() {
-  std::lock_guard lock(GetState().mutex);
-  GetState().answers.clear();
+  std::lock_guard lock(GetDialogState().mutex);
+  GetDialogState().answers.clear();
 }
 
 bool HasDialogAnswer() {
-  std::lock_guard lock(GetState().mutex);
-  return !GetState().answers.empty();
+  std::lock_guard lock(GetDialogState().mutex);
+  return !GetDialogState().answers.empty();
 }
 
 void SetDialogEcho(bool echo) {
-  std::lock_guard lock(GetState().mutex);
-  GetState().echo = echo;
+  std::lock_guard lock(GetDialogState().mutex);
+  GetDialogState().echo = echo;
 }
 
 std::string DialogLine(const char* kind, const std::vector<std::pair<const char*, std::string>>& fields) {
@@ -116,8 +116,8 @@ std::string DialogLine(const char* kind, const std::vector<std::pair<const char*
 std::optional<CString> ChooseFile(const FileDialogRequest& request) {
   FileDialogHandler handler;
   {
-    std::lock_guard lock(GetState().mutex);
-    if (GetState().answers.empty()) handler = GetState().file;
+    std::lock_guard lock(GetDialogState().mutex);
+    if (GetDialogState().answers.empty()) handler = GetDialogState().file;
   }
   if (handler) return handler(request);
   const auto answer = TakeAnswer(DialogLine(request.save ? "save" : "open", {{"title", request.title.GetString()},
@@ -125,28 +125,28 @@ std::optional<CString> ChooseFile(const FileDialogRequest& request) {
                                                                              {"name", request.fileName.GetString()},
                                                                              {"ext", request.extension.GetString()},
                                                                              {"folder", request.folder.GetString()}}));
-  if (!answer || answer->empty() || Lower(*answer) == "cancel") return std::nullopt;
+  if (!answer || answer->empty() || DialogsLower(*answer) == "cancel") return std::nullopt;
   return CString(answer->c_str());
 }
 
 std::optional<CString> ChooseFolder(const FolderDialogRequest& request) {
   FolderDialogHandler handler;
   {
-    std::lock_guard lock(GetState().mutex);
-    if (GetState().answers.empty()) handler = GetState().folder;
+    std::lock_guard lock(GetDialogState().mutex);
+    if (GetDialogState().answers.empty()) handler = GetDialogState().folder;
   }
   if (handler) return handler(request);
   const auto answer =
       TakeAnswer(DialogLine("folder", {{"title", request.title.GetString()}, {"folder", request.folder.GetString()}}));
-  if (!answer || answer->empty() || Lower(*answer) == "cancel") return std::nullopt;
+  if (!answer || answer->empty() || DialogsLower(*answer) == "cancel") return std::nullopt;
   return CString(answer->c_str());
 }
 
 int ShowDialogBox(const CString& text, const CString& caption, UINT type) {
   DialogBoxHandler handler;
   {
-    std::lock_guard lock(GetState().mutex);
-    if (GetState().answers.empty()) handler = GetState().box;
+    std::lock_guard lock(GetDialogState().mutex);
+    if (GetDialogState().answers.empty()) handler = GetDialogState().box;
   }
   if (handler) return handler(text, caption, type);
   const auto answer = TakeAnswer(DialogLine("message", {{"title", caption.GetString()},
@@ -154,7 +154,7 @@ int ShowDialogBox(const CString& text, const CString& caption, UINT type) {
                                                         {"buttons", ButtonsOf(type)},
                                                         {"icon", IconOf(type)}}));
   if (!answer) return 0;
-  const std::string a = Lower(*answer);
+  const std::string a = DialogsLower(*answer);
   const UINT buttons = type & MB_TYPEMASK;
   const bool yesNo = buttons == MB_YESNO || buttons == MB_YESNOCANCEL;
   if (a == "ok") return yesNo ? IDYES : IDOK;

@@ -11,21 +11,21 @@
 namespace wb {
 namespace {
 
-struct State {
+struct MessageBoxState {
   std::mutex mutex;
   MessageBoxHandler handler;
   std::vector<CString> logged;
 };
 
-State& GetState() {
-  static State state;
+MessageBoxState& GetMessageBoxState() {
+  static MessageBoxState state;
   return state;
 }
 
 }  // namespace
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
-  State& s = GetState();
+  MessageBoxState& s = GetMessageBoxState();
   std::lock_guard lock(s.mutex);
   std::swap(s.handler, handler);
   return handler;
@@ -49,7 +49,7 @@ int DefaultMessageBoxAnswer(UINT type) {
 }
 
 std::vector<CString> TakeLoggedMessages() {
-  State& s = GetState();
+  MessageBoxState& s = GetMessageBoxState();
   std::lock_guard lock(s.mutex);
   return std::exchange(s.logged, {});
 }
@@ -57,7 +57,7 @@ std::vector<CString> TakeLoggedMessages() {
 }  // namespace wb
 
 int AfxMessageBox(const char* text, UINT type, UINT) {
-  wb::State& s = wb::GetState();
+  wb::MessageBoxState& s = wb::GetMessageBoxState();
   wb::MessageBoxHandler handler;
   {
     std::lock_guard lock(s.mutex);

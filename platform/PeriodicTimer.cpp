@@ -81,7 +81,7 @@ namespace {
 
 std::mutex g_timersMutex;
 std::map<UINT, std::unique_ptr<wb::CPeriodicTimer>> g_timers;
-UINT g_nextTimerId = 1;
+UINT g_nextPeriodicTimerId = 1;
 
 }  // namespace
 
@@ -89,8 +89,8 @@ MMRESULT timeSetEvent(UINT delayMs, UINT /*resolutionMs*/, LPTIMECALLBACK callba
                       UINT flags) {
   if (!callback || delayMs == 0) return 0;
   std::lock_guard lock(g_timersMutex);
-  UINT id = g_nextTimerId++;
-  if (g_nextTimerId == 0) g_nextTimerId = 1;
+  UINT id = g_nextPeriodicTimerId++;
+  if (g_nextPeriodicTimerId == 0) g_nextPeriodicTimerId = 1;
   auto timer = std::make_unique<wb::CPeriodicTimer>();
   timer->Start(delayMs, [=] { callback(id, 0, user, 0, 0); }, (flags & TIME_PERIODIC) == 0);
   g_timers.emplace(id, std::move(timer));

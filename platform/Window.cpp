@@ -34,7 +34,7 @@ struct WindowRecord {
   RECT restored;  // the place and size before full screen
 };
 
-std::mutex g_mutex;
+std::mutex g_windowMutex;
 std::map<HWND, WindowRecord> g_windows;
 std::uintptr_t g_nextHandle = 1;
 HWND g_focus = nullptr;
@@ -95,7 +95,7 @@ LRESULT DispatchWindowMessage(const MSG& msg) {
   std::vector<wb::PreDispatchHook> hooks;
   bool disabled = false;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     hooks = g_preDispatchHooks;
     for (const WindowRecord* r = Find(msg.hwnd); r; r = Find(r->parent)) disabled = disabled || r->disabled;
   }
@@ -108,7 +108,7 @@ LRESULT DispatchWindowMessage(const MSG& msg) {
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP: {
       const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
-      std::lock_guard lock(g_mutex);
+      std::lock_guard lock(g_windowMutex);
       g_keys[msg.wParam & 0xFF] = down ? 0x80 : 0;
       if (msg.wParam == VK_MENU) g_keys[(msg.lParam & KF_EXTENDED_BIT) ? VK_RMENU : VK_LMENU] = down ? 0x80 : 0;
       break;
@@ -122,7 +122,7 @@ LRESULT DispatchWindowMessage(const MSG& msg) {
     case WM_MBUTTONUP: {
       POINT at{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
       owner->ClientToScreen(&at);
-      std::lock_guard lock(g_mutex);
+      std::lock_guard lock(g_windowMutex);
       g_cursorPos = at;
       break;
     }
@@ -139,14 +139,14 @@ LRESULT DispatchWindowMessage(const MSG& msg) {
   if (msg.message == WM_MOUSEMOVE)
     owner->WindowProc(WM_SETCURSOR, reinterpret_cast<WPARAM>(msg.hwnd), HTCLIENT | (LPARAM{WM_MOUSEMOVE} << 16));
   if (msg.message == WM_PAINT) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     if (WindowRecord* r = Find(msg.hwnd)) r->paintPosted = false;
   }
   return owner->WindowProc(msg.message, msg.wParam, msg.lParam);
 }
 
 CWnd* FromHandle(HWND hwnd) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   const WindowRecord* r = Find(hwnd);
   return r ? r->owner : nullptr;
 }
@@ -154,7 +154,7 @@ CWnd* FromHandle(HWND hwnd) {
 BOOL IsWindow(HWND hwnd) { return FromHandle(hwnd) != nullptr; }
 
 HWND WindowFromPoint(POINT screen) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   // Screen rectangle, depth and top-level ancestor of a window shown with all its parents.
   const auto place = [](HWND hwnd, RECT& rect, int& depth, HWND& top) {
     const WindowRecord* r = Find(hwnd);
@@ -199,13 +199,13 @@ HWND WindowFromPoint(POINT screen) {
 namespace wb {
 
 HWND GetParentOf(HWND hwnd) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   const WindowRecord* r = Find(hwnd);
   return r ? r->parent : nullptr;
 }
 
 bool HasShownChild(HWND hwnd) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   if (!hwnd) return false;
   for (const auto& [child, record] : g_windows)
     if (record.parent == hwnd && record.visible) return true;
@@ -213,7 +213,7 @@ bool HasShownChild(HWND hwnd) {
 }
 
 HWND GetTopWindowOf(HWND hwnd) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   if (!Find(hwnd)) return nullptr;
   while (const WindowRecord* r = Find(hwnd)) {
     if (!Find(r->parent)) break;
@@ -225,19 +225,19 @@ HWND GetTopWindowOf(HWND hwnd) {
 }  // namespace wb
 
 HWND GetFocus() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   return g_focus;
 }
 
 HWND GetCapture() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   return g_capture;
 }
 
 void ClearFocus() {
   HWND old = nullptr;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     old = g_focus;
     g_focus = nullptr;
   }
@@ -247,7 +247,7 @@ void ClearFocus() {
 HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR old = 0;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     old = g_cursor;
     g_cursor = cursor;
   }
@@ -257,7 +257,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
 }
 
 SHORT GetKeyState(int vk) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   return (g_keys[vk & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0;
 }
 
@@ -265,17 +265,17 @@ BOOL GetCursorPos(POINT* point) {
   if (!point) return FALSE;
   POINT real;
   if (wb::GetWindowBackend().QueryPointer(real)) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     g_cursorPos = real;
   }
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   *point = g_cursorPos;
   return TRUE;
 }
 
 BOOL SetCursorPos(int x, int y) {
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     g_cursorPos = POINT{x, y};
   }
   wb::GetWindowBackend().WarpPointer(x, y);
@@ -283,14 +283,14 @@ BOOL SetCursorPos(int x, int y) {
 }
 
 HCURSOR GetCursor() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   return g_cursor;
 }
 
 int ShowCursor(BOOL show) {
   int count = 0;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     g_cursorCount += show ? 1 : -1;
     count = g_cursorCount;
   }
@@ -304,7 +304,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   // handle no window of ours has); a message without a window to the caller's loop.
   wb::CMessageLoop* loop = hwnd ? nullptr : wb::CMessageLoop::Current();
   if (hwnd) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     const WindowRecord* r = Find(hwnd);
     loop = r && r->loop ? r->loop : wb::UiMessageLoop();
   }
@@ -321,7 +321,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   wb::CMessageLoop* loop = nullptr;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     const WindowRecord* r = Find(hwnd);
     if (!r) return 0;
     loop = r->loop;
@@ -352,7 +352,7 @@ bool CWnd::Create(const RECT& rect, CWnd* parent, std::uintptr_t nativeParent, b
   wb::IWindowBackend& backend = wb::GetWindowBackend();
   HWND hwnd = nullptr;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     hwnd = reinterpret_cast<HWND>(g_nextHandle++);
     WindowRecord& r = g_windows[hwnd];
     r.owner = this;
@@ -369,12 +369,12 @@ bool CWnd::Create(const RECT& rect, CWnd* parent, std::uintptr_t nativeParent, b
   std::uintptr_t id = 0;
   if (!backend.CreateNative(hwnd, topLevel && !parent ? 0 : parentId, rect, visible, topLevel && !parent && !nativeParent,
                             title, id)) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     g_windows.erase(hwnd);
     return false;
   }
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     g_windows[hwnd].nativeId = id;
     g_windows[hwnd].nativeParent = parentId;
   }
@@ -398,7 +398,7 @@ bool CWnd::DestroyWindow() {
   std::uintptr_t id = 0;
   wb::CMessageLoop* loop = nullptr;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     WindowRecord* r = Find(m_hwnd);
     timers = r->timers;
     id = r->nativeId;
@@ -409,7 +409,7 @@ bool CWnd::DestroyWindow() {
   for (UINT_PTR t : timers) loop->KillTimer(m_hwnd, t);
   wb::GetWindowBackend().DestroyNative(m_hwnd, id);
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     g_windows.erase(m_hwnd);
   }
   m_hwnd = nullptr;
@@ -417,7 +417,7 @@ bool CWnd::DestroyWindow() {
 }
 
 bool CWnd::IsWindowVisible() const {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   const WindowRecord* r = Find(m_hwnd);
   return r && r->visible;
 }
@@ -426,7 +426,7 @@ bool CWnd::ShowWindow(bool show) {
   std::uintptr_t id = 0;
   bool was = false;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     WindowRecord* r = Find(m_hwnd);
     if (!r) return false;
     was = r->visible;
@@ -451,7 +451,7 @@ void CWnd::SetFrameStyle(const CFrameStyle& style) {
   std::uintptr_t id = 0;
   int width = 0, height = 0;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     WindowRecord* r = Find(m_hwnd);
     if (!r) return;
     r->style = style;
@@ -469,7 +469,7 @@ void CWnd::SetFullScreen(bool on) {
   bool restyle = false;
   CFrameStyle style;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     WindowRecord* r = Find(m_hwnd);
     if (!r || r->parent || r->nativeParent || r->fullScreen == on) return;
     r->fullScreen = on;
@@ -490,13 +490,13 @@ void CWnd::SetFullScreen(bool on) {
 }
 
 bool CWnd::IsFullScreen() const {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   const WindowRecord* r = Find(m_hwnd);
   return r && r->fullScreen;
 }
 
 CWnd* CWnd::GetTopLevelParent() const {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   const WindowRecord* r = Find(m_hwnd);
   while (r && r->parent) {
     const WindowRecord* parent = Find(r->parent);
@@ -507,7 +507,7 @@ CWnd* CWnd::GetTopLevelParent() const {
 }
 
 CFrameStyle CWnd::GetFrameStyle() const {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   const WindowRecord* r = Find(m_hwnd);
   return r ? r->style : CFrameStyle();
 }
@@ -515,7 +515,7 @@ CFrameStyle CWnd::GetFrameStyle() const {
 void CWnd::SetWindowText(const std::string& title) {
   std::uintptr_t id = 0;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     WindowRecord* r = Find(m_hwnd);
     if (!r) return;
     r->title = title;
@@ -527,7 +527,7 @@ void CWnd::SetWindowText(const std::string& title) {
 void CWnd::SetIcon(const std::vector<std::uint32_t>& images) {
   std::uintptr_t id = 0;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     WindowRecord* r = Find(m_hwnd);
     if (!r) return;
     id = r->nativeId;
@@ -536,13 +536,13 @@ void CWnd::SetIcon(const std::vector<std::uint32_t>& images) {
 }
 
 std::string CWnd::GetWindowText() const {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   const WindowRecord* r = Find(m_hwnd);
   return r ? r->title : std::string();
 }
 
 bool CWnd::GetUpdateRect(RECT* rect) const {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   const WindowRecord* r = Find(m_hwnd);
   const RECT invalid = r ? r->invalid : RECT{};
   if (rect) *rect = invalid;
@@ -553,7 +553,7 @@ bool CWnd::SetParent(CWnd* parent, std::uintptr_t nativeParent) {
   std::uintptr_t id = 0, parentId = parent ? parent->GetNativeId() : nativeParent;
   RECT rect;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     WindowRecord* r = Find(m_hwnd);
     if (!r) return false;
     r->parent = parent ? parent->m_hwnd : nullptr;
@@ -568,13 +568,13 @@ bool CWnd::SetParent(CWnd* parent, std::uintptr_t nativeParent) {
 }
 
 std::uintptr_t CWnd::GetNativeParent() const {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   const WindowRecord* r = Find(m_hwnd);
   return r ? r->nativeParent : 0;
 }
 
 std::uintptr_t CWnd::GetNativeId() const {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   const WindowRecord* r = Find(m_hwnd);
   return r ? r->nativeId : 0;
 }
@@ -585,7 +585,7 @@ bool CWnd::MoveWindow(int x, int y, int width, int height, bool repaint) {
   CFrameStyle style;
   const RECT rect{x, y, x + std::max(0, width), y + std::max(0, height)};
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     WindowRecord* r = Find(m_hwnd);
     if (!r) return false;
     resized = r->rect.right - r->rect.left != rect.right - rect.left || r->rect.bottom - r->rect.top != rect.bottom - rect.top;
@@ -604,20 +604,20 @@ bool CWnd::MoveWindow(int x, int y, int width, int height, bool repaint) {
 
 void CWnd::GetClientRect(RECT* rect) const {
   if (!rect) return;
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   const WindowRecord* r = Find(m_hwnd);
   *rect = r ? RECT{0, 0, r->rect.right - r->rect.left, r->rect.bottom - r->rect.top} : RECT{};
 }
 
 void CWnd::GetWindowRect(RECT* rect) const {
   if (!rect) return;
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   const WindowRecord* r = Find(m_hwnd);
   *rect = r ? r->rect : RECT{};
 }
 
 CWnd* CWnd::GetParentWnd() const {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   const WindowRecord* r = Find(m_hwnd);
   const WindowRecord* parent = r ? Find(r->parent) : nullptr;
   return parent ? parent->owner : nullptr;
@@ -625,7 +625,7 @@ CWnd* CWnd::GetParentWnd() const {
 
 void CWnd::ClientToScreen(POINT* point) const {
   if (!point) return;
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   for (const WindowRecord* r = Find(m_hwnd); r; r = Find(r->parent)) {
     point->x += r->rect.left;
     point->y += r->rect.top;
@@ -641,7 +641,7 @@ void CWnd::ScreenToClient(POINT* point) const {
 }
 
 int CWnd::SetScrollPos(int bar, int position, bool) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   WindowRecord* r = Find(m_hwnd);
   if (!r || (bar != SB_HORZ && bar != SB_VERT)) return 0;
   const int old = r->scroll[bar];
@@ -650,7 +650,7 @@ int CWnd::SetScrollPos(int bar, int position, bool) {
 }
 
 int CWnd::GetScrollPos(int bar) const {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   const WindowRecord* r = Find(m_hwnd);
   return r && (bar == SB_HORZ || bar == SB_VERT) ? r->scroll[bar] : 0;
 }
@@ -659,7 +659,7 @@ void CWnd::InvalidateRect(const RECT* rect, bool) {
   bool post = false;
   wb::CMessageLoop* loop = nullptr;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     WindowRecord* r = Find(m_hwnd);
     if (!r) return;
     const RECT all{0, 0, r->rect.right - r->rect.left, r->rect.bottom - r->rect.top};
@@ -678,7 +678,7 @@ void CWnd::InvalidateRect(const RECT* rect, bool) {
 void CWnd::UpdateWindow() {
   bool invalid = false;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     WindowRecord* r = Find(m_hwnd);
     invalid = r && !CRect(r->invalid).IsRectEmpty();
   }
@@ -690,7 +690,7 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) {
   if (!loop) return 0;
   const UINT_PTR result = loop->SetTimer(m_hwnd, id, elapseMs, nullptr);
   if (result) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     if (WindowRecord* r = Find(m_hwnd)) r->timers.insert(id);
   }
   return result;
@@ -700,7 +700,7 @@ bool CWnd::KillTimer(UINT_PTR id) {
   wb::CMessageLoop* loop = GetLoop();
   if (!loop) return false;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     if (WindowRecord* r = Find(m_hwnd)) r->timers.erase(id);
   }
   return loop->KillTimer(m_hwnd, id);
@@ -724,7 +724,7 @@ void CWnd::SetFocus() {
   HWND old = nullptr;
   std::uintptr_t id = 0;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     WindowRecord* r = Find(m_hwnd);
     if (!r || g_focus == m_hwnd) return;
     old = g_focus;
@@ -737,7 +737,7 @@ void CWnd::SetFocus() {
 }
 
 bool CWnd::EnableWindow(bool enable) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   WindowRecord* r = Find(m_hwnd);
   if (!r) return false;
   const bool wasDisabled = r->disabled;
@@ -746,20 +746,20 @@ bool CWnd::EnableWindow(bool enable) {
 }
 
 bool CWnd::IsWindowEnabled() const {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   const WindowRecord* r = Find(m_hwnd);
   return r && !r->disabled;
 }
 
 bool CWnd::HasFocus() const {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   return m_hwnd && g_focus == m_hwnd;
 }
 
 void CWnd::SetCapture() {
   HWND old = nullptr;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     if (!Find(m_hwnd) || g_capture == m_hwnd) return;
     old = g_capture;
     g_capture = m_hwnd;
@@ -770,7 +770,7 @@ void CWnd::SetCapture() {
 
 void CWnd::ReleaseCapture() {
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     if (g_capture != m_hwnd) return;
     g_capture = nullptr;
   }
@@ -786,12 +786,12 @@ bool CWnd::SendKeyToTopLevel(UINT message, WPARAM vk, LPARAM lParam) {
 }
 
 bool CWnd::HasCapture() const {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   return m_hwnd && g_capture == m_hwnd;
 }
 
 wb::CMessageLoop* CWnd::GetLoop() const {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   const WindowRecord* r = Find(m_hwnd);
   return r ? r->loop : nullptr;
 }
@@ -834,7 +834,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM, LPARAM) {
 void CWnd::OnPaint() { CPaintDC dc(this); }
 
 CClientDC::CClientDC(CWnd* wnd) : m_hwnd(wnd ? wnd->m_hwnd : nullptr) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   WindowRecord* r = Find(m_hwnd);
   if (!r) return;
   const wb::CWindowSurface s = SurfaceOf(*r);
@@ -853,7 +853,7 @@ CClientDC::~CClientDC() {
   wb::CWindowSurface surface;
   bool visible = false;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     WindowRecord* r = Find(m_hwnd);
     if (!r) return;
     surface = SurfaceOf(*r);
@@ -866,7 +866,7 @@ CClientDC::~CClientDC() {
 }
 
 CPaintDC::CPaintDC(CWnd* wnd) : CClientDC(wnd) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   WindowRecord* r = Find(m_hwnd);
   m_ps.rcPaint = r ? r->invalid : RECT{};
   if (r) r->invalid = RECT{};
@@ -875,12 +875,12 @@ CPaintDC::CPaintDC(CWnd* wnd) : CClientDC(wnd) {
 namespace wb {
 
 void SetWindowBackend(std::unique_ptr<IWindowBackend> backend) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   g_backend = std::move(backend);
 }
 
 bool HasWindowBackend() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   return g_backend != nullptr;
 }
 
@@ -894,7 +894,7 @@ const char* UseDesktopWindowBackend(CMessageLoop* loop) {
 }
 
 IWindowBackend& GetWindowBackend() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   if (!g_backend) g_backend = MakeHeadlessWindowBackend();
   return *g_backend;
 }
@@ -913,7 +913,7 @@ Gdiplus::Bitmap* CaptureScreenArea(HWND hwnd) {
   std::vector<Layer> layers;
   POINT origin{};
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     const WindowRecord* own = Find(hwnd);
     if (!own || own->nativeId) return shot;  // read from the screen already
     // The screen place of a window shown with all its parents, and whether it lies in hwnd.
@@ -970,7 +970,7 @@ Gdiplus::Bitmap* CaptureWindow(HWND hwnd, bool screen) {
   CWindowSurface surface;
   std::uintptr_t id = 0;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     WindowRecord* r = Find(hwnd);
     if (!r) return nullptr;
     surface = SurfaceOf(*r);
@@ -989,7 +989,7 @@ Gdiplus::Bitmap* CaptureWindow(HWND hwnd, bool screen) {
 
 void OnNativeFocusLost(HWND hwnd) {
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     const WindowRecord* r = Find(hwnd);
     if (!r || !r->style.popup || g_focus != hwnd) return;
   }
@@ -999,7 +999,7 @@ void OnNativeFocusLost(HWND hwnd) {
 void OnNativeResized(HWND hwnd, int width, int height) {
   CWnd* wnd = nullptr;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     WindowRecord* r = Find(hwnd);
     if (!r || (r->rect.right - r->rect.left == width && r->rect.bottom - r->rect.top == height)) return;
     r->rect.right = r->rect.left + width;
@@ -1014,7 +1014,7 @@ void OnNativeResized(HWND hwnd, int width, int height) {
 RECT GetWorkArea(HWND hwnd) {
   std::uintptr_t id = 0;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_windowMutex);
     if (const WindowRecord* r = Find(hwnd)) id = r->nativeId;
   }
   RECT area{0, 0, kHeadlessScreenWidth, kHeadlessScreenHeight};
@@ -1027,13 +1027,13 @@ std::atomic<HWND> g_mainWindow{nullptr};
 }
 
 void AddPreDispatchHook(PreDispatchHook hook) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   if (hook && std::find(g_preDispatchHooks.begin(), g_preDispatchHooks.end(), hook) == g_preDispatchHooks.end())
     g_preDispatchHooks.push_back(hook);
 }
 
 void RemovePreDispatchHook(PreDispatchHook hook) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   g_preDispatchHooks.erase(std::remove(g_preDispatchHooks.begin(), g_preDispatchHooks.end(), hook),
                            g_preDispatchHooks.end());
 }
@@ -1060,7 +1060,7 @@ RECT GetVirtualScreen() {
 }
 
 int CountWindows() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_windowMutex);
   return static_cast<int>(g_windows.size());
 }
 

@@ -142,6 +142,8 @@ BOOL SetCursorPos(int x, int y);
 // bit); GetCursorPos answers the pointer position in screen pixels: the back end's where it
 // knows the real pointer (X11), else the last one a message or SetCursorPos left.
 SHORT GetKeyState(int vk);
+// Whether the key is down (GetKeyState's high bit).
+inline bool IsKeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 BOOL GetCursorPos(POINT* point);
 
 // Sends a message to a window now (on its loop's thread; from another thread the call waits

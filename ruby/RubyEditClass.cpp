@@ -43,10 +43,10 @@ const rb_data_type_t kRubyEditType = {"RubyEdit", {nullptr, FreeRubyEdit, nullpt
 const rb_data_type_t kCustomModuleType = {"CustomModule", {nullptr, nullptr, nullptr, nullptr, {nullptr}}, nullptr,
                                           nullptr, 0};
 
-CRubyInterpreter* Host() { return GetRubyInterpreterPointer(); }
+CRubyInterpreter* RubyEditClassHost() { return GetRubyInterpreterPointer(); }
 
 IRubyScriptOwner* Owner(VALUE self) {
-  CRubyInterpreter* host = Host();
+  CRubyInterpreter* host = RubyEditClassHost();
   return host ? host->GetScriptComponent(self) : nullptr;
 }
 
@@ -110,7 +110,7 @@ VALUE EditInput(int argc, VALUE* argv, VALUE self) {
   event->m_index = index;
   event->m_value = a.value;
   event->m_key = static_cast<int>(key);
-  Host()->AddEngineEvent(event);
+  RubyEditClassHost()->AddEngineEvent(event);
   return Qnil;
 }
 
@@ -139,7 +139,7 @@ VALUE EditOutput(int argc, VALUE* argv, VALUE self) {
       event->m_time = time;
       event->m_output = output;
       event->m_message = *message;
-      Host()->AddEngineEvent(event);
+      RubyEditClassHost()->AddEngineEvent(event);
       return Qnil;
     }
   }
@@ -160,7 +160,7 @@ VALUE EditOutput(int argc, VALUE* argv, VALUE self) {
         event->m_hasMidi = true;
       }
     }
-    Host()->AddEngineEvent(event);
+    RubyEditClassHost()->AddEngineEvent(event);
     return Qnil;
   }
   owner->SetOutputValue(index, a.value);
@@ -173,7 +173,7 @@ VALUE EditOutput(int argc, VALUE* argv, VALUE self) {
   event->m_output = output;
   event->m_value = a.value;
   event->m_key = key;
-  Host()->AddGuiEvent(event);
+  RubyEditClassHost()->AddGuiEvent(event);
   return Qnil;
 }
 
@@ -203,7 +203,7 @@ VALUE EditClearEvents(int, VALUE*, VALUE self) {
   CInst* component = owner ? owner->GetComponent() : nullptr;
   if (!component) return Qnil;
   if (CSynth* engine = owner->GetScriptEngine()) CancelTimedEventsOf(*engine, component, false, {TimedEventKinds::RefreshEditor});
-  CRubyInterpreter* host = Host();
+  CRubyInterpreter* host = RubyEditClassHost();
   for (CTimedEventBase* event : host->GetEngineEvents()) delete event;
   host->GetEngineEvents().clear();
   std::vector<CTimedEventBase*>& gui = host->GetGuiEvents();
@@ -244,7 +244,7 @@ VALUE EditScheduleMethod(int argc, VALUE* argv, VALUE self) {
   event->m_method = name;
   event->m_arguments = arguments;
   event->m_key = key;
-  Host()->AddEngineEvent(event);
+  RubyEditClassHost()->AddEngineEvent(event);
   return Qnil;
 }
 
@@ -326,7 +326,7 @@ VALUE EditRedraw(int argc, VALUE* argv, VALUE self) {
       },
       nullptr);
   event->m_time = Now(owner->GetScriptEngine());
-  Host()->AddGuiEvent(event);
+  RubyEditClassHost()->AddGuiEvent(event);
   return Qnil;
 }
 
@@ -363,7 +363,7 @@ VALUE MouseCapture(int argc, VALUE* argv, VALUE self, bool capture) {
       },
       nullptr);
   event->m_time = Now(owner->GetScriptEngine());
-  Host()->AddGuiEvent(event);
+  RubyEditClassHost()->AddGuiEvent(event);
   return Qnil;
 }
 VALUE EditCaptureMouse(int argc, VALUE* argv, VALUE self) { return MouseCapture(argc, argv, self, true); }
@@ -388,7 +388,7 @@ VALUE EditSetViewSize(int argc, VALUE* argv, VALUE self) {
     area = Gdiplus::RectF(0, 0, size.X, size.Y);
   }
   CInst* component = owner->GetComponent();
-  Host()->AddGuiEvent(new CTimedEventSetViewSize(Now(owner->GetScriptEngine()), component->GetInput(index),
+  RubyEditClassHost()->AddGuiEvent(new CTimedEventSetViewSize(Now(owner->GetScriptEngine()), component->GetInput(index),
                                                  static_cast<int>(component->NewTriggerId()), area.X, area.Y, area.Width,
                                                  area.Height, full));
   return Qnil;
@@ -402,7 +402,7 @@ VALUE EditShowInParent(int argc, VALUE* argv, VALUE self) {
   const VALUE flag = argv[argc > 1 ? 1 : 0];
   if (index < 0 || (flag != Qtrue && flag != Qfalse)) return Qnil;
   CInst* component = owner->GetComponent();
-  Host()->AddGuiEvent(new CTimedEventSetShowInParent(Now(owner->GetScriptEngine()), component->GetInput(index),
+  RubyEditClassHost()->AddGuiEvent(new CTimedEventSetShowInParent(Now(owner->GetScriptEngine()), component->GetInput(index),
                                                      static_cast<int>(component->NewTriggerId()), flag == Qtrue));
   return Qnil;
 }
@@ -457,7 +457,7 @@ VALUE EditCreateEdit(int argc, VALUE* argv, VALUE self) {
   event->m_multiLine = argc > 7 && argv[7] == Qtrue;
   event->m_password = argc > 8 && argv[8] == Qtrue;
   event->m_owner = owner->GetComponent();
-  Host()->AddGuiEvent(event);
+  RubyEditClassHost()->AddGuiEvent(event);
   return Qtrue;
 }
 
@@ -482,7 +482,7 @@ VALUE EditCreateDropList(int argc, VALUE* argv, VALUE self) {
     if (const int one = RubyValueToInt(argv[6]); one >= 0) event->m_disabledIds.push_back(one);
   }
   event->m_owner = owner->GetComponent();
-  Host()->AddGuiEvent(event);
+  RubyEditClassHost()->AddGuiEvent(event);
   return Qtrue;
 }
 
@@ -644,7 +644,7 @@ void DefineRubyEditClasses() {
   CRubyInterpreter::EvalString(kRubyEditRuby, &state);
   if (state) rb_set_errinfo(Qnil);
   g_connectorClass = rb_const_get(rb_cObject, rb_intern("RubyEditConnector"));
-  if (CRubyInterpreter* host = Host()) {
+  if (CRubyInterpreter* host = RubyEditClassHost()) {
     host->SetClass(RubyClassHandle::RubyEdit, edit);
     host->SetClass(RubyClassHandle::RubyEditConnector, g_connectorClass);
   }

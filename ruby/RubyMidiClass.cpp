@@ -23,16 +23,16 @@ size_t MidiSize(const void* data) {
   return sizeof(CMidiMessage) + (message ? static_cast<size_t>(message->GetLength()) : 0);
 }
 
-const rb_data_type_t kMidiType = {"Midi", {nullptr, FreeMidi, MidiSize, nullptr, {nullptr}}, nullptr, nullptr,
+const rb_data_type_t kRubyMidiClassMidiType = {"Midi", {nullptr, FreeMidi, MidiSize, nullptr, {nullptr}}, nullptr, nullptr,
                                   RUBY_TYPED_FREE_IMMEDIATELY};
 
 CMidiMessage& MessageOf(VALUE self) {
-  auto* message = static_cast<CMidiMessage*>(rb_check_typeddata(self, &kMidiType));
+  auto* message = static_cast<CMidiMessage*>(rb_check_typeddata(self, &kRubyMidiClassMidiType));
   if (!message) rb_raise(rb_eTypeError, "uninitialized Midi");
   return *message;
 }
 
-VALUE MidiAllocate(VALUE klass) { return TypedData_Wrap_Struct(klass, &kMidiType, new CMidiMessage); }
+VALUE MidiAllocate(VALUE klass) { return TypedData_Wrap_Struct(klass, &kRubyMidiClassMidiType, new CMidiMessage); }
 
 BYTE Low8(int value) { return static_cast<BYTE>(value & 0xFF); }
 
@@ -303,7 +303,7 @@ RubyValue NewRubyMidi(const CMidiMessage& message) {
 
 const CMidiMessage* RubyMidiMessage(RubyValue value) {
   if (!RB_TYPE_P(value, T_DATA) || !CRubyInterpreter::IsObjectOfClass(value, "Midi")) return nullptr;
-  return static_cast<const CMidiMessage*>(rb_check_typeddata(value, &kMidiType));
+  return static_cast<const CMidiMessage*>(rb_check_typeddata(value, &kRubyMidiClassMidiType));
 }
 
 }  // namespace wb

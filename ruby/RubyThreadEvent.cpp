@@ -8,11 +8,11 @@
 #include "ruby/RubyApi.h"
 
 namespace {
-std::atomic<int> g_nextSequence{0};
+std::atomic<int> g_rubyThreadEventNextSequence{0};
 }  // namespace
 
 CRubyThreadEvent::CRubyThreadEvent(IRubyScriptOwner* owner)
-    : m_sequence(g_nextSequence.fetch_add(1, std::memory_order_relaxed)), m_owner(owner) {}
+    : m_sequence(g_rubyThreadEventNextSequence.fetch_add(1, std::memory_order_relaxed)), m_owner(owner) {}
 
 CRubyThreadEventSetOutValue::CRubyThreadEventSetOutValue(IRubyScriptOwner* owner)
     : CRubyThreadEvent(owner), m_value(Qfalse) {}

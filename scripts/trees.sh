@@ -16,28 +16,32 @@
 #                or pointer size. The 64-bit trees find its templates there (util/Folders.h). Its
 #                host checks are labelled hosts32.
 #
-# WB_JOBS caps the jobs of builds and tests (default: the processors there are).
+# WB_JOBS caps the jobs of builds and tests (default: the processors there are). Each tree compiles
+# its targets' sources in batches (unity builds, docs/testing.md); WB_UNITY=0 configures them to
+# compile each source alone.
 
 wb_jobs=${WB_JOBS:-$(nproc)}
+wb_unity=ON
+[ "${WB_UNITY:-1}" = 0 ] && wb_unity=OFF
 
 # Every option is given each time, so that a tree configured earlier with others follows.
 wb_configure_plain() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWB_SANITIZE=OFF -DWB_TSAN=OFF -DWB_FUZZ=OFF \
-    -DWB_BUILD_TESTS=OFF -DWB_BUILD_BENCH=ON >/dev/null
+    -DWB_BUILD_TESTS=OFF -DWB_BUILD_BENCH=ON -DWB_UNITY=$wb_unity >/dev/null
 }
 wb_configure_asan() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
     -DCMAKE_CXX_COMPILER=clang++-14 -DWB_SANITIZE=ON -DWB_TSAN=OFF -DWB_FUZZ=ON -DWB_BUILD_TESTS=ON \
-    -DWB_BUILD_BENCH=OFF >/dev/null
+    -DWB_BUILD_BENCH=OFF -DWB_UNITY=$wb_unity >/dev/null
 }
 wb_configure_tsan() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWB_SANITIZE=OFF -DWB_TSAN=ON -DWB_FUZZ=OFF \
-    -DWB_BUILD_TESTS=ON -DWB_BUILD_BENCH=OFF >/dev/null
+    -DWB_BUILD_TESTS=ON -DWB_BUILD_BENCH=OFF -DWB_UNITY=$wb_unity >/dev/null
 }
 
 wb_configure_32() {
   cmake -S . -B build32 -G Ninja --toolchain scripts/toolchain32.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DWB_SANITIZE=OFF -DWB_TSAN=OFF -DWB_FUZZ=OFF -DWB_BUILD_TESTS=ON -DWB_BUILD_BENCH=OFF >/dev/null
+    -DWB_SANITIZE=OFF -DWB_TSAN=OFF -DWB_FUZZ=OFF -DWB_BUILD_TESTS=ON -DWB_BUILD_BENCH=OFF -DWB_UNITY=$wb_unity >/dev/null
 }
 
 # What the test command builds of the 32-bit tree: its products, the 32-bit test host, whose

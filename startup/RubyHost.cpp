@@ -22,16 +22,16 @@ class CInterpreterRubyHost : public IRubyHost {
   void Destroy() override { CRubyInterpreter::DestroyInstance(); }
 };
 
-std::atomic<IRubyHost*> g_host{nullptr};
+std::atomic<IRubyHost*> g_rubyHostHost{nullptr};
 
 }  // namespace
 
 IRubyHost& GetRubyHost() {
   static CInterpreterRubyHost interpreter;
-  IRubyHost* host = g_host.load();
+  IRubyHost* host = g_rubyHostHost.load();
   return host ? *host : interpreter;
 }
 
-IRubyHost* SetRubyHost(IRubyHost* host) { return g_host.exchange(host); }
+IRubyHost* SetRubyHost(IRubyHost* host) { return g_rubyHostHost.exchange(host); }
 
 }  // namespace wb

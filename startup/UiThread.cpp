@@ -9,12 +9,12 @@
 
 namespace wb {
 namespace {
-std::mutex g_mutex;
+std::mutex g_uiThreadMutex;
 std::unique_ptr<CPosixMessageLoop> g_loop;
 }  // namespace
 
 bool StartUiThread() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_uiThreadMutex);
   if (g_loop) return true;
   auto loop = std::make_unique<CPosixMessageLoop>();
   if (!loop->Start(true)) return false;
@@ -29,7 +29,7 @@ bool StartUiThread() {
 }
 
 void StopUiThread() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_uiThreadMutex);
   if (!g_loop) return;
   g_loop->Send([] {
     SyncEventQueue::Instance().StopTimer();
@@ -41,7 +41,7 @@ void StopUiThread() {
 }
 
 bool UiThreadRuns() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_uiThreadMutex);
   return g_loop != nullptr;
 }
 

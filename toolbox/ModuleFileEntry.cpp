@@ -27,7 +27,7 @@ bool IsRmo(const CString& path) {
 }
 
 // The whole file, or false when it cannot be read or is larger than any module file.
-bool ReadWholeFile(const CString& path, std::vector<BYTE>& bytes) {
+bool ModuleFileEntryReadWholeFile(const CString& path, std::vector<BYTE>& bytes) {
   std::ifstream in(path.str(), std::ios::binary | std::ios::ate);
   if (!in) return false;
   const std::streamoff size = in.tellg();
@@ -123,7 +123,7 @@ bool CModuleFileEntry::LoadHeader(const CModuleFileLocation& location, bool head
   const bool rmo = IsRmo(path);
   if (rmo && headerOnly) return false;
   std::vector<BYTE> bytes;
-  if (!ReadWholeFile(path, bytes)) return false;
+  if (!ModuleFileEntryReadWholeFile(path, bytes)) return false;
   CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
   try {
     CArchive ar(&file, CArchive::load, 4096);

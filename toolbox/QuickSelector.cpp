@@ -17,7 +17,6 @@ constexpr UINT kTickMs = 40;
 constexpr int kTicksToInsert = 50;
 constexpr float kWidth = 150, kMaxHeight = 300;
 
-Gdiplus::ARGB Ui(int id) { return GetUiStyle(id).GetColour(); }
 
 }  // namespace
 
@@ -205,12 +204,12 @@ void CQuickSelectorWnd::Draw(Gdiplus::Graphics* g) {
   RECT client;
   GetClientRect(&client);
   const float w = static_cast<float>(client.right), h = static_cast<float>(client.bottom);
-  g->Clear(Ui(UiStyleIds::ColorQuickSelectorBorder));
-  Gdiplus::SolidBrush background(Ui(UiStyleIds::ColorQuickSelectorBackground));
+  g->Clear(UiColour(UiStyleIds::ColorQuickSelectorBorder));
+  Gdiplus::SolidBrush background(UiColour(UiStyleIds::ColorQuickSelectorBackground));
   g->FillRectangle(&background, RectF(1, 1, w - 2, h - 2));
   for (const auto& copy : m_copies) copy->Draw(g, 1, PointF(1, 1 - m_scroll));
   // The countdown bar.
-  Gdiplus::SolidBrush bar(Ui(UiStyleIds::ColorQuickSelectorProgress));
+  Gdiplus::SolidBrush bar(UiColour(UiStyleIds::ColorQuickSelectorProgress));
   const float barHeight = std::min(h, GetUiStyle(UiStyleIds::FloatQuickSelectorProgress).GetNumber());
   g->FillRectangle(&bar, RectF(0, 0, w * static_cast<float>(m_ticks) / kTicksToInsert, barHeight));
 }

@@ -16,7 +16,6 @@ using Gdiplus::RectF;
 
 namespace {
 
-Gdiplus::ARGB Ui(int id) { return GetUiStyle(id).GetColour(); }
 
 // The font role of the bar's texts.
 constexpr unsigned kTextFont = 30;
@@ -24,7 +23,7 @@ constexpr unsigned kTextFont = 30;
 // The zoom range of the slider, and one step of the buttons.
 constexpr float kMinZoom = 1, kMaxZoom = 200, kZoomStep = 1.2f;
 
-bool Inside(const RectF& r, Gdiplus::PointF p) { return p.X >= r.X && p.X < r.X + r.Width && p.Y >= r.Y && p.Y < r.Y + r.Height; }
+bool StatusbarInside(const RectF& r, Gdiplus::PointF p) { return p.X >= r.X && p.X < r.X + r.Width && p.Y >= r.Y && p.Y < r.Y + r.Height; }
 
 }  // namespace
 
@@ -117,56 +116,56 @@ void CStatusbar::Relayout(const RectF& client) {
 void CStatusbar::Draw(Gdiplus::Graphics* g, const RectF& client) {
   Relayout(client);
   const Parts& p = m_parts;
-  Gdiplus::SolidBrush background(Ui(UiStyleIds::ColorStatusbarBackground));
+  Gdiplus::SolidBrush background(UiColour(UiStyleIds::ColorStatusbarBackground));
   g->FillRectangle(&background, client);
-  Gdiplus::Pen top(Ui(UiStyleIds::ColorStatusbarBorderTop), 1);
+  Gdiplus::Pen top(UiColour(UiStyleIds::ColorStatusbarBorderTop), 1);
   g->DrawLine(&top, client.X, client.Y, client.X + client.Width, client.Y);
   CSmoothingOnScope smooth(g, true);
   if (p.title.Width > 0) {
     if (!m_upper.IsEmpty()) {
       std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kTextFont, p.upperFont));
-      DrawTextInRect(g, p.upperText, m_upper, font.get(), Ui(UiStyleIds::ColorStatusbarTitle), Gdiplus::StringAlignmentNear,
+      DrawTextInRect(g, p.upperText, m_upper, font.get(), UiColour(UiStyleIds::ColorStatusbarTitle), Gdiplus::StringAlignmentNear,
                      Gdiplus::StringAlignmentCenter, false);
     }
     std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kTextFont, p.lowerFont));
-    DrawTextInRect(g, p.lowerText, m_lower, font.get(), Ui(UiStyleIds::ColorStatusbarForeground),
+    DrawTextInRect(g, p.lowerText, m_lower, font.get(), UiColour(UiStyleIds::ColorStatusbarForeground),
                    Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
   }
   // The zoom control: a track with a knob at the slider's place, a minus and a plus.
   // Each part's state: 1 hovered, 2 held, 3 disabled.
   const auto state = [this](int part) { return m_zoomDisabled ? 3 : m_pressedPart == part ? 2 : m_hoverPart == part ? 1 : 0; };
   const int disabled = state(2);
-  Gdiplus::SolidBrush track(Ui(UiStyleIds::ColorStatusbarZoomSliderTrack + disabled));
+  Gdiplus::SolidBrush track(UiColour(UiStyleIds::ColorStatusbarZoomSliderTrack + disabled));
   const RectF s = p.slider;
   FillRoundRect(g, &track, RectF(s.X, s.Y + s.Height / 2 - 2, s.Width, 4), 4);
   const float knobX = s.X + m_slider * (s.Width - 10);
-  Gdiplus::SolidBrush knob(Ui(UiStyleIds::ColorStatusbarZoomKnobFill + disabled));
+  Gdiplus::SolidBrush knob(UiColour(UiStyleIds::ColorStatusbarZoomKnobFill + disabled));
   g->FillEllipse(&knob, RectF(knobX, s.Y + s.Height / 2 - 5, 10, 10));
-  Gdiplus::Pen knobBorder(Ui(UiStyleIds::ColorStatusbarZoomKnobBorder + disabled), 1);
+  Gdiplus::Pen knobBorder(UiColour(UiStyleIds::ColorStatusbarZoomKnobBorder + disabled), 1);
   g->DrawEllipse(&knobBorder, RectF(knobX, s.Y + s.Height / 2 - 5, 10, 10));
   CGOIconAddConnector plus(p.zoomIn);
-  plus.m_colour = Ui(UiStyleIds::ColorStatusbarZoomInIcon + 2 * state(3));
+  plus.m_colour = UiColour(UiStyleIds::ColorStatusbarZoomInIcon + 2 * state(3));
   plus.Draw(g, 1, Gdiplus::PointF(0, 0));
-  Gdiplus::Pen minus(Ui(UiStyleIds::ColorStatusbarZoomOutIcon + 2 * state(1)), 1);
+  Gdiplus::Pen minus(UiColour(UiStyleIds::ColorStatusbarZoomOutIcon + 2 * state(1)), 1);
   g->DrawLine(&minus, p.zoomOut.X, p.zoomOut.Y + 6, p.zoomOut.X + 12, p.zoomOut.Y + 6);
   // The meter block: the load of the engine's audio in the upper right cell.
   std::unique_ptr<Gdiplus::Font> small(CreateEditorFont(kTextFont, 9));
   const char* titles[4] = {"CPU", "Mem", "Audio", "Trig"};
   for (int k = 0; k < 4; ++k) {
-    DrawTextInRect(g, p.meterCells[2 * k], titles[k], small.get(), Ui(UiStyleIds::ColorStatusbarCpuTitleText + k),
+    DrawTextInRect(g, p.meterCells[2 * k], titles[k], small.get(), UiColour(UiStyleIds::ColorStatusbarCpuTitleText + k),
                    Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
     const RectF cell = p.meterCells[2 * k + 1];
-    Gdiplus::SolidBrush fill(Ui(UiStyleIds::ColorStatusbarCpuValueBackground + k));
+    Gdiplus::SolidBrush fill(UiColour(UiStyleIds::ColorStatusbarCpuValueBackground + k));
     g->FillRectangle(&fill, cell);
-    Gdiplus::Pen border(Ui(UiStyleIds::ColorStatusbarCpuValueBorder + k), 1);
+    Gdiplus::Pen border(UiColour(UiStyleIds::ColorStatusbarCpuValueBorder + k), 1);
     g->DrawRectangle(&border, cell);
-    DrawTextInRect(g, cell, k == 2 ? m_meterText : CString("---"), small.get(), Ui(UiStyleIds::ColorStatusbarCpuValueText + k),
+    DrawTextInRect(g, cell, k == 2 ? m_meterText : CString("---"), small.get(), UiColour(UiStyleIds::ColorStatusbarCpuValueText + k),
                    Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, false);
   }
   // The keyboard indicator.
-  Gdiplus::SolidBrush key(Ui(UiStyleIds::ColorStatusbarKeyboardFill));
+  Gdiplus::SolidBrush key(UiColour(UiStyleIds::ColorStatusbarKeyboardFill));
   FillRoundRect(g, &key, p.keyboard, 4);
-  Gdiplus::Pen keyLine(Ui(UiStyleIds::ColorStatusbarKeyboardIcon), 1);
+  Gdiplus::Pen keyLine(UiColour(UiStyleIds::ColorStatusbarKeyboardIcon), 1);
   DrawRoundRect(g, &keyLine, p.keyboard, 4);
 }
 
@@ -193,17 +192,17 @@ bool CStatusbar::Click(Gdiplus::PointF point) {
   if (m_zoomDisabled || !m_view) return false;
   const Parts& p = m_parts;
   const float z = m_view->GetZoom();
-  if (Inside(p.zoomIn, point)) {
+  if (StatusbarInside(p.zoomIn, point)) {
     m_pressedPart = 3;
     ZoomView(std::ceil(z * kZoomStep));
     return true;
   }
-  if (Inside(p.zoomOut, point)) {
+  if (StatusbarInside(p.zoomOut, point)) {
     m_pressedPart = 1;
     ZoomView(std::floor(z / kZoomStep));
     return true;
   }
-  if (Inside(p.slider, point)) {
+  if (StatusbarInside(p.slider, point)) {
     m_pressedPart = 2;
     ZoomView(ZoomAtPosition((point.X - p.slider.X - 5) / (p.slider.Width - 10)));
     return true;
@@ -219,7 +218,7 @@ bool CStatusbar::Move(Gdiplus::PointF point, UINT flags) {
     return m_slider != before;
   }
   if (!(flags & MK_LBUTTON)) m_pressedPart = 0;
-  const int part = m_zoomDisabled ? 0 : Inside(p.zoomOut, point) ? 1 : Inside(p.slider, point) ? 2 : Inside(p.zoomIn, point) ? 3 : 0;
+  const int part = m_zoomDisabled ? 0 : StatusbarInside(p.zoomOut, point) ? 1 : StatusbarInside(p.slider, point) ? 2 : StatusbarInside(p.zoomIn, point) ? 3 : 0;
   if (part == m_hoverPart) return false;
   m_hoverPart = part;
   return true;

@@ -22,9 +22,8 @@ using Gdiplus::SizeF;
 
 namespace {
 
-Gdiplus::ARGB Ui(int id) { return GetUiStyle(id).GetColour(); }
 
-RectF Moved(const RectF& r, PointF offset) { return RectF(r.X + offset.X, r.Y + offset.Y, r.Width, r.Height); }
+RectF ToolboxItemDrawMoved(const RectF& r, PointF offset) { return RectF(r.X + offset.X, r.Y + offset.Y, r.Width, r.Height); }
 
 // The font roles of the row's texts.
 constexpr unsigned kLabelFont = 25, kShortcutFont = 26, kTagFont = 23, kCounterFont = 27;
@@ -44,8 +43,8 @@ bool CGOToolboxItemFavoriteBtn::SetRect(const RectF& rect) {
 
 void CGOToolboxItemFavoriteBtn::Draw(Gdiplus::Graphics* g, float zoom, PointF offset) {
   const int state = StateIndex() + (m_item->IsFavorite() ? 3 : 0) + (m_item->GetSelectionMark() > 0 ? 6 : 0);
-  m_star.m_fill = Ui(UiStyleIds::ColorToolboxItemFavFill + state);
-  m_star.m_outline = Ui(UiStyleIds::ColorToolboxItemFavIcon + state);
+  m_star.m_fill = UiColour(UiStyleIds::ColorToolboxItemFavFill + state);
+  m_star.m_outline = UiColour(UiStyleIds::ColorToolboxItemFavIcon + state);
   if (m_star.IsVisible()) m_star.Draw(g, zoom, offset);
 }
 
@@ -56,8 +55,8 @@ bool CGOToolboxItemAddTagBtn::SetRect(const RectF& rect) {
 
 void CGOToolboxItemAddTagBtn::Draw(Gdiplus::Graphics* g, float zoom, PointF offset) {
   const int state = StateIndex() + (m_item->GetSelectionMark() > 0 ? 3 : 0);
-  m_tag.m_fill = Ui(UiStyleIds::ColorToolboxItemAddTagFill + state);
-  m_tag.m_outline = Ui(UiStyleIds::ColorToolboxItemAddTagIcon + state);
+  m_tag.m_fill = UiColour(UiStyleIds::ColorToolboxItemAddTagFill + state);
+  m_tag.m_outline = UiColour(UiStyleIds::ColorToolboxItemAddTagIcon + state);
   if (m_tag.IsVisible()) m_tag.Draw(g, zoom, offset);
 }
 
@@ -188,7 +187,7 @@ void CGOToolboxItem::Draw(Gdiplus::Graphics* g, float zoom, PointF offset) {
   const bool selected = GetSelectionMark() > 0;
   const int hover = m_hover ? 1 : 0;
   // The background: one pixel taller upwards with a top line while highlighted.
-  RectF row = Moved(m_rect, offset);
+  RectF row = ToolboxItemDrawMoved(m_rect, offset);
   const bool highlighted = selected || m_hover;
   if (highlighted) {
     row.Y -= 1;
@@ -196,15 +195,15 @@ void CGOToolboxItem::Draw(Gdiplus::Graphics* g, float zoom, PointF offset) {
   }
   {
     CSmoothingOffScope plain(g, false);
-    Gdiplus::SolidBrush fill(Ui((selected ? UiStyleIds::ColorToolboxItemSelBackground : UiStyleIds::ColorToolboxItemBackground) + hover));
+    Gdiplus::SolidBrush fill(UiColour((selected ? UiStyleIds::ColorToolboxItemSelBackground : UiStyleIds::ColorToolboxItemBackground) + hover));
     g->FillRectangle(&fill, row);
-    Gdiplus::Pen line(Ui((selected ? UiStyleIds::ColorToolboxItemSelBorder : UiStyleIds::ColorToolboxItemBorder) + hover), 1);
+    Gdiplus::Pen line(UiColour((selected ? UiStyleIds::ColorToolboxItemSelBorder : UiStyleIds::ColorToolboxItemBorder) + hover), 1);
     g->DrawLine(&line, row.X, row.Y + row.Height - 1, row.X + row.Width, row.Y + row.Height - 1);
     if (highlighted) g->DrawLine(&line, row.X, row.Y, row.X + row.Width, row.Y);
   }
   if (m_pictureVisible) {
     CSmoothingOnScope smooth(g, false);
-    const RectF picture = Moved(m_pictureRect, offset);
+    const RectF picture = ToolboxItemDrawMoved(m_pictureRect, offset);
     if (m_entry) {
       m_entry->DrawPreview(g, picture);
     } else if (m_prototype) {
@@ -215,40 +214,40 @@ void CGOToolboxItem::Draw(Gdiplus::Graphics* g, float zoom, PointF offset) {
     }
   }
   if (m_owner && !m_owner->CanInsertItem(*this)) {
-    Gdiplus::HatchBrush hatch(22, Ui(UiStyleIds::ColorToolboxItemDisabledLine1), Ui(UiStyleIds::ColorToolboxItemDisabledLine2));
-    g->FillRectangle(&hatch, Moved(m_rect, offset));
+    Gdiplus::HatchBrush hatch(22, UiColour(UiStyleIds::ColorToolboxItemDisabledLine1), UiColour(UiStyleIds::ColorToolboxItemDisabledLine2));
+    g->FillRectangle(&hatch, ToolboxItemDrawMoved(m_rect, offset));
   }
   CSmoothingOnScope smooth(g, true);
   if (m_marker) {
     // The marker's "Sel" entries colour the unselected row.
     const int base = selected ? UiStyleIds::ColorToolboxItemExperimentalFill1 : UiStyleIds::ColorToolboxItemSelExperimentalFill1;
-    Gdiplus::HatchBrush hatch(23, Ui(base + 2 * hover), Ui(base + 2 * hover + 1));
-    g->FillRectangle(&hatch, Moved(m_markerRect, offset));
+    Gdiplus::HatchBrush hatch(23, UiColour(base + 2 * hover), UiColour(base + 2 * hover + 1));
+    g->FillRectangle(&hatch, ToolboxItemDrawMoved(m_markerRect, offset));
   }
   if (m_favoriteBtn.IsVisible()) m_favoriteBtn.Draw(g, zoom, offset);
   {
     std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kLabelFont, 10));
-    DrawTextInRect(g, Moved(m_labelRect, offset), GetLabelText(), font.get(),
-                   Ui(UiStyleIds::ColorToolboxItemText + (selected ? 2 : 0) + hover), Gdiplus::StringAlignmentNear,
+    DrawTextInRect(g, ToolboxItemDrawMoved(m_labelRect, offset), GetLabelText(), font.get(),
+                   UiColour(UiStyleIds::ColorToolboxItemText + (selected ? 2 : 0) + hover), Gdiplus::StringAlignmentNear,
                    Gdiplus::StringAlignmentCenter, false);
   }
   if (m_shortcutVisible && m_shortcutRect.Width > 0) {
-    const RectF badge = Moved(m_shortcutRect, offset);
+    const RectF badge = ToolboxItemDrawMoved(m_shortcutRect, offset);
     const int set = selected ? 3 : 0;
-    Gdiplus::SolidBrush fill(Ui(UiStyleIds::ColorToolboxItemShortcutBackground + set));
+    Gdiplus::SolidBrush fill(UiColour(UiStyleIds::ColorToolboxItemShortcutBackground + set));
     FillRoundRect(g, &fill, badge, badge.Height);
-    Gdiplus::Pen border(Ui(UiStyleIds::ColorToolboxItemShortcutBorder + set), zoom);
+    Gdiplus::Pen border(UiColour(UiStyleIds::ColorToolboxItemShortcutBorder + set), zoom);
     DrawRoundRect(g, &border, badge, badge.Height);
     std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kShortcutFont, 9));
-    DrawTextInRect(g, badge, GetShortcutText(), font.get(), Ui(UiStyleIds::ColorToolboxItemShortcutText + set),
+    DrawTextInRect(g, badge, GetShortcutText(), font.get(), UiColour(UiStyleIds::ColorToolboxItemShortcutText + set),
                    Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, false);
   }
   if (m_tagsVisible) {
     const std::vector<CString> tags = GetTags();
     const int set = (selected ? 8 : 0) + (m_hover ? 4 : 0);
-    const Gdiplus::ARGB fillColour = Ui(UiStyleIds::ColorToolboxItemTagBackground + set);
-    const Gdiplus::ARGB borderColour = Ui(UiStyleIds::ColorToolboxItemTagBorder + set);
-    const Gdiplus::ARGB textColour = Ui(UiStyleIds::ColorToolboxItemTagText + set);
+    const Gdiplus::ARGB fillColour = UiColour(UiStyleIds::ColorToolboxItemTagBackground + set);
+    const Gdiplus::ARGB borderColour = UiColour(UiStyleIds::ColorToolboxItemTagBorder + set);
+    const Gdiplus::ARGB textColour = UiColour(UiStyleIds::ColorToolboxItemTagText + set);
     std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kTagFont, 9));
     const RectF tagsRect = m_tagsRect;
     float free = m_addTagBtn.GetRect().X - tagsRect.X - 3;
@@ -272,13 +271,13 @@ void CGOToolboxItem::Draw(Gdiplus::Graphics* g, float zoom, PointF offset) {
     const float x = m_rect.X + offset.X, y = m_rect.Y + offset.Y;
     {
       CClipScope clip(g, RectF(x, y, m_rect.Width, m_rect.Height - 1));
-      Gdiplus::SolidBrush border(Ui(UiStyleIds::ColorToolboxItemInsertCountBorder));
+      Gdiplus::SolidBrush border(UiColour(UiStyleIds::ColorToolboxItemInsertCountBorder));
       g->FillEllipse(&border, x - 24, y - 16, 50, 36);
-      Gdiplus::SolidBrush back(Ui(UiStyleIds::ColorToolboxItemInsertCountBackground));
+      Gdiplus::SolidBrush back(UiColour(UiStyleIds::ColorToolboxItemInsertCountBackground));
       g->FillEllipse(&back, x - 25, y - 18, 50, 36);
     }
     std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kCounterFont, 10));
-    DrawTextAt(g, PointF(x + 2, y), FormatString("+%u", mark), font.get(), Ui(UiStyleIds::ColorToolboxItemInsertCountText),
+    DrawTextAt(g, PointF(x + 2, y), FormatString("+%u", mark), font.get(), UiColour(UiStyleIds::ColorToolboxItemInsertCountText),
                Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentNear);
   }
 }

@@ -16,12 +16,11 @@ using Gdiplus::RectF;
 
 namespace {
 
-Gdiplus::ARGB Ui(int id) { return GetUiStyle(id).GetColour(); }
 
 // The font of the list's own texts.
 constexpr unsigned kListFont = 29;
 
-bool Overlaps(float a0, float a1, float b0, float b1) { return std::min(a1, b1) - std::max(a0, b0) > 1.1920929e-7f; }
+bool ToolboxListOverlaps(float a0, float a1, float b0, float b1) { return std::min(a1, b1) - std::max(a0, b0) > 1.1920929e-7f; }
 
 }  // namespace
 
@@ -104,8 +103,8 @@ void CToolboxItemList::ScrollIntoView(const CGOToolboxItem& row, bool stepped, s
 bool CToolboxItemList::IsItemInView(const CGOToolboxItem& row, float margin) const {
   const RectF r = row.GetRect();
   const float shift = std::trunc(m_scroll);
-  return Overlaps(r.X, r.X + r.Width, 0, m_width) &&
-         Overlaps(r.Y + shift, r.Y + shift + r.Height, -margin * m_height, (margin + 1) * m_height);
+  return ToolboxListOverlaps(r.X, r.X + r.Width, 0, m_width) &&
+         ToolboxListOverlaps(r.Y + shift, r.Y + shift + r.Height, -margin * m_height, (margin + 1) * m_height);
 }
 
 void CToolboxItemList::UpdateVisibleItems() {
@@ -150,13 +149,13 @@ CGOToolboxItem* CToolboxItemList::ItemAt(PointF client) const {
 }
 
 void CToolboxItemList::DrawList(Gdiplus::Graphics* g) {
-  Gdiplus::SolidBrush background(Ui(UiStyleIds::ColorToolboxListBackground));
+  Gdiplus::SolidBrush background(UiColour(UiStyleIds::ColorToolboxListBackground));
   g->FillRectangle(&background, RectF(0, 0, m_width, m_height));
   std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kListFont, 11));
   if (m_items.empty()) {
     CSmoothingOnScope smooth(g, true);
     DrawTextInRect(g, RectF(0, 0, m_width, m_height), m_loadProgress < 1 ? "Loading..." : "<no items>", font.get(),
-                   Ui(UiStyleIds::ColorToolboxListText), Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter,
+                   UiColour(UiStyleIds::ColorToolboxListText), Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter,
                    true);
   } else {
     const PointF shift(0, std::trunc(m_scroll));
@@ -177,23 +176,23 @@ void CToolboxItemList::DrawList(Gdiplus::Graphics* g) {
   }
   if (m_counterVisible) {
     CSmoothingOnScope smooth(g, true);
-    Gdiplus::SolidBrush fill(Ui(UiStyleIds::ColorToolboxListCounterBackground));
+    Gdiplus::SolidBrush fill(UiColour(UiStyleIds::ColorToolboxListCounterBackground));
     FillRoundRect(g, &fill, m_counterRect, m_counterRect.Height);
-    Gdiplus::Pen border(Ui(UiStyleIds::ColorToolboxListCounterBorder), 1);
+    Gdiplus::Pen border(UiColour(UiStyleIds::ColorToolboxListCounterBorder), 1);
     DrawRoundRect(g, &border, m_counterRect, m_counterRect.Height);
     std::unique_ptr<Gdiplus::Font> small(CreateEditorFont(kListFont, 9));
     DrawTextInRect(g, m_counterRect, FormatString("%zu", m_items.size()), small.get(),
-                   Ui(UiStyleIds::ColorToolboxListCounterText), Gdiplus::StringAlignmentCenter,
+                   UiColour(UiStyleIds::ColorToolboxListCounterText), Gdiplus::StringAlignmentCenter,
                    Gdiplus::StringAlignmentCenter, false);
   }
   if (m_thumb < 1) {
-    Gdiplus::SolidBrush track(Ui(UiStyleIds::ColorToolboxListScrollbarTrack));
+    Gdiplus::SolidBrush track(UiColour(UiStyleIds::ColorToolboxListScrollbarTrack));
     g->FillRectangle(&track, GetScrollBarRect());
-    Gdiplus::SolidBrush thumb(Ui(UiStyleIds::ColorToolboxListScrollbarHandle));
+    Gdiplus::SolidBrush thumb(UiColour(UiStyleIds::ColorToolboxListScrollbarHandle));
     g->FillRectangle(&thumb, GetThumbRect());
   }
   if (m_loadProgress > 0 && m_loadProgress < 1) {
-    Gdiplus::SolidBrush progress(Ui(UiStyleIds::ColorToolboxListProgress));
+    Gdiplus::SolidBrush progress(UiColour(UiStyleIds::ColorToolboxListProgress));
     g->FillRectangle(&progress, RectF(0, 0, m_width * m_loadProgress, GetUiStyle(UiStyleIds::FloatToolboxListProgress).GetNumber()));
   }
 }

@@ -20,11 +20,10 @@ using Gdiplus::RectF;
 
 namespace {
 
-Gdiplus::ARGB Ui(int id) { return GetUiStyle(id).GetColour(); }
 
 constexpr unsigned kSearchFont = 29;
 
-bool Inside(const RectF& r, PointF p) { return p.X >= r.X && p.X < r.X + r.Width && p.Y >= r.Y && p.Y < r.Y + r.Height; }
+bool ToolboxPanelInside(const RectF& r, PointF p) { return p.X >= r.X && p.X < r.X + r.Width && p.Y >= r.Y && p.Y < r.Y + r.Height; }
 
 // A measuring graphics for layouts outside a draw.
 struct Measuring {
@@ -105,7 +104,7 @@ bool CToolboxPanel::Click(PointF point) {
   m_pressedRow = nullptr;
   static const unsigned kinds[3] = {kKindPrimitive, kKindNoGui, kKindGui};
   for (int k = 0; k < 3; ++k)
-    if (Inside(GetKindButtonRect(k), point)) {
+    if (ToolboxPanelInside(GetKindButtonRect(k), point)) {
       // Kinds are toggled; with none checked every kind shows.
       // (The mask is the toolbox's; the panel only flips its bits.)
       m_toolbox.SetKindMask(m_toolbox.GetKindMask() ^ kinds[k]);
@@ -113,7 +112,7 @@ bool CToolboxPanel::Click(PointF point) {
       return true;
     }
   for (int mode = 0; mode < 4; ++mode)
-    if (Inside(GetSortButtonRect(mode), point)) {
+    if (ToolboxPanelInside(GetSortButtonRect(mode), point)) {
       m_toolbox.SetSortMode(mode);
       m_toolbox.ApplyFilter(true);
       return true;
@@ -128,7 +127,7 @@ bool CToolboxPanel::Click(PointF point) {
   };
   const std::vector<int>& types = GetFilterTypes();
   for (size_t k = 0; k < types.size(); ++k)
-    if (Inside(GetTypeButtonRect(static_cast<int>(k)), point)) {
+    if (ToolboxPanelInside(GetTypeButtonRect(static_cast<int>(k)), point)) {
       std::vector<int> selected = m_toolbox.GetSelectedConnectorTypes();
       toggle(selected, types[k]);
       m_toolbox.SetSelectedConnectorTypes(selected);
@@ -140,7 +139,7 @@ bool CToolboxPanel::Click(PointF point) {
     const std::vector<RectF> chips = GetTagChipRects(m.g.get());
     const std::vector<CString> tags = GetTags();
     for (size_t k = 0; k < chips.size(); ++k)
-      if (Inside(chips[k], point)) {
+      if (ToolboxPanelInside(chips[k], point)) {
         std::vector<CString> selected = m_toolbox.GetSelectedTags();
         toggle(selected, tags[k]);
         m_toolbox.SetSelectedTags(selected);
@@ -148,14 +147,14 @@ bool CToolboxPanel::Click(PointF point) {
         return true;
       }
   }
-  if (Inside(GetSearchRect(), point)) {
+  if (ToolboxPanelInside(GetSearchRect(), point)) {
     m_toolbox.ActivateSearch();
     return true;
   }
   const RectF list = GetListRect();
-  if (!Inside(list, point)) return false;
+  if (!ToolboxPanelInside(list, point)) return false;
   const PointF at(point.X - list.X, point.Y - list.Y);
-  if (m_list.GetThumbSize() < 1 && Inside(m_list.GetScrollBarRect(), at)) {
+  if (m_list.GetThumbSize() < 1 && ToolboxPanelInside(m_list.GetScrollBarRect(), at)) {
     // The thumb is taken where it was pressed; beside it the list moves a page.
     const RectF thumb = m_list.GetThumbRect();
     if (at.Y >= thumb.Y && at.Y < thumb.Y + thumb.Height) {
@@ -222,9 +221,9 @@ bool CToolboxPanel::Move(PointF point, UINT flags) {
   // A row of the list and its part under the point (none over the scroll bar).
   CGOToolboxItem* row = nullptr;
   CGraphicsObj* part = nullptr;
-  if (Inside(list, point)) {
+  if (ToolboxPanelInside(list, point)) {
     const PointF at(point.X - list.X, point.Y - list.Y);
-    if (m_list.GetThumbSize() >= 1 || !Inside(m_list.GetScrollBarRect(), at)) {
+    if (m_list.GetThumbSize() >= 1 || !ToolboxPanelInside(m_list.GetScrollBarRect(), at)) {
       row = m_list.ItemAt(at);
       if (row) part = row->HitTest(PointF(at.X, at.Y - std::trunc(m_list.GetScroll())));
     }
@@ -273,54 +272,54 @@ void CToolboxPanel::Hint(PointF point, CGOToolboxItem* row, CGraphicsObj* part) 
   }
   static const char* const kKindTips[3] = {"Components", "Modules without a front panel", "Modules with a front panel"};
   for (int k = 0; k < 3; ++k)
-    if (Inside(GetKindButtonRect(k), point)) return m_hint(kKindTips[k], GetKindButtonRect(k), "Show only these kinds");
+    if (ToolboxPanelInside(GetKindButtonRect(k), point)) return m_hint(kKindTips[k], GetKindButtonRect(k), "Show only these kinds");
   static const char* const kSortTips[4] = {"By name", "Favourites first", "Recently used first", "Most used first"};
   for (int mode = 0; mode < 4; ++mode)
-    if (Inside(GetSortButtonRect(mode), point)) return m_hint(kSortTips[mode], GetSortButtonRect(mode), "Sort the list");
+    if (ToolboxPanelInside(GetSortButtonRect(mode), point)) return m_hint(kSortTips[mode], GetSortButtonRect(mode), "Sort the list");
   const std::vector<int>& types = GetFilterTypes();
   for (size_t k = 0; k < types.size(); ++k) {
     const RectF r = GetTypeButtonRect(static_cast<int>(k));
-    if (Inside(r, point)) return m_hint(GetConnectorTypeName(types[k]), r, "Show only items with this connector type");
+    if (ToolboxPanelInside(r, point)) return m_hint(GetConnectorTypeName(types[k]), r, "Show only items with this connector type");
   }
-  if (Inside(GetSearchRect(), point)) return m_hint("Search", GetSearchRect(), "Type to search the toolbox (Space)");
+  if (ToolboxPanelInside(GetSearchRect(), point)) return m_hint("Search", GetSearchRect(), "Type to search the toolbox (Space)");
   m_hint(CString(), RectF(), CString());
 }
 
 bool CToolboxPanel::Wheel(PointF point, int delta) {
-  if (!Inside(GetListRect(), point)) return false;
+  if (!ToolboxPanelInside(GetListRect(), point)) return false;
   return m_list.ScrollBy(delta / 120.0f * 21 * 3) != 0;
 }
 
 void CToolboxPanel::Draw(Gdiplus::Graphics* g) {
-  Gdiplus::SolidBrush background(Ui(UiStyleIds::ColorToolboxSearchBackground));
+  Gdiplus::SolidBrush background(UiColour(UiStyleIds::ColorToolboxSearchBackground));
   g->FillRectangle(&background, RectF(0, 0, m_width, 60));
   CSmoothingOnScope smooth(g, true);
   // The search field: its text, or the placeholder.
   const RectF field = GetSearchRect();
   const bool active = m_toolbox.IsSearchActive();
-  Gdiplus::SolidBrush fieldFill(Ui(active ? UiStyleIds::ColorToolboxSearchFieldActiveBackground : UiStyleIds::ColorToolboxSearchFieldBackground));
+  Gdiplus::SolidBrush fieldFill(UiColour(active ? UiStyleIds::ColorToolboxSearchFieldActiveBackground : UiStyleIds::ColorToolboxSearchFieldBackground));
   FillRoundRect(g, &fieldFill, field, 8);
-  Gdiplus::Pen fieldBorder(Ui(active ? UiStyleIds::ColorToolboxSearchFieldActiveBorder : UiStyleIds::ColorToolboxSearchFieldBorder), 1);
+  Gdiplus::Pen fieldBorder(UiColour(active ? UiStyleIds::ColorToolboxSearchFieldActiveBorder : UiStyleIds::ColorToolboxSearchFieldBorder), 1);
   DrawRoundRect(g, &fieldBorder, field, 8);
   std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kSearchFont, 11));
   const CString text = m_toolbox.GetSearchText();
   const RectF textRect(field.X + 8, field.Y, field.Width - 16, field.Height);
   if (text.IsEmpty() && !active)
-    DrawTextInRect(g, textRect, "Search", font.get(), Ui(UiStyleIds::ColorToolboxSearchFieldPlaceholder),
+    DrawTextInRect(g, textRect, "Search", font.get(), UiColour(UiStyleIds::ColorToolboxSearchFieldPlaceholder),
                    Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
   else {
     // Selected (Ctrl+A), the text stands on the selection colour of the tag chips.
     if (active && m_toolbox.IsSearchTextSelected()) {
       const RectF measured = MeasureTextInWidth(g, text, font.get(), textRect.Width);
-      Gdiplus::SolidBrush selection(Ui(UiStyleIds::ColorToolboxTagsTagSelectedBackground));
+      Gdiplus::SolidBrush selection(UiColour(UiStyleIds::ColorToolboxTagsTagSelectedBackground));
       const float width = std::min(measured.Width, textRect.Width);
       g->FillRectangle(&selection, RectF(textRect.X, field.Y + 4, width, field.Height - 8));
     }
-    DrawTextInRect(g, textRect, active ? text + "|" : text, font.get(), Ui(UiStyleIds::ColorToolboxSearchFieldActiveText),
+    DrawTextInRect(g, textRect, active ? text + "|" : text, font.get(), UiColour(UiStyleIds::ColorToolboxSearchFieldActiveText),
                    Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
   }
   // The kind buttons: checked while their kind is in the mask (normal, then selected entries).
-  Gdiplus::SolidBrush row(Ui(UiStyleIds::ColorToolboxFilterBackground));
+  Gdiplus::SolidBrush row(UiColour(UiStyleIds::ColorToolboxFilterBackground));
   g->FillRectangle(&row, RectF(0, 32, m_width, GetListRect().Y - 32));
   static const unsigned kinds[3] = {kKindPrimitive, kKindNoGui, kKindGui};
   static const int kindStyles[3] = {UiStyleIds::ColorToolboxFilterBtnPrimBackground, UiStyleIds::ColorToolboxFilterBtnNoGuiBackground,
@@ -330,11 +329,11 @@ void CToolboxPanel::Draw(Gdiplus::Graphics* g) {
     const RectF r = GetKindButtonRect(k);
     const int state = (m_toolbox.GetKindMask() & kinds[k]) != 0 ? 3 : 0;
     // Each family: 5 backgrounds, 5 borders, 5 icon colours.
-    Gdiplus::SolidBrush fill(Ui(kindStyles[k] + state));
+    Gdiplus::SolidBrush fill(UiColour(kindStyles[k] + state));
     FillRoundRect(g, &fill, r, 6);
-    Gdiplus::Pen border(Ui(kindStyles[k] + 5 + state), 1);
+    Gdiplus::Pen border(UiColour(kindStyles[k] + 5 + state), 1);
     DrawRoundRect(g, &border, r, 6);
-    DrawTextInRect(g, r, kindTexts[k], font.get(), Ui(kindStyles[k] + 10 + state), Gdiplus::StringAlignmentCenter,
+    DrawTextInRect(g, r, kindTexts[k], font.get(), UiColour(kindStyles[k] + 10 + state), Gdiplus::StringAlignmentCenter,
                    Gdiplus::StringAlignmentCenter, false);
   }
   // The connector-type buttons: the type's symbol, faded until selected.
@@ -344,9 +343,9 @@ void CToolboxPanel::Draw(Gdiplus::Graphics* g) {
     const RectF r = GetTypeButtonRect(static_cast<int>(k));
     const bool on = std::find(selectedTypes.begin(), selectedTypes.end(), types[k]) != selectedTypes.end();
     const int state = on ? 3 : 0;
-    Gdiplus::SolidBrush fill(Ui(UiStyleIds::ColorToolboxFilterBtnTypeBackground + state));
+    Gdiplus::SolidBrush fill(UiColour(UiStyleIds::ColorToolboxFilterBtnTypeBackground + state));
     FillRoundRect(g, &fill, r, 6);
-    Gdiplus::Pen border(Ui(UiStyleIds::ColorToolboxFilterBtnTypeBorder + state), 1);
+    Gdiplus::Pen border(UiColour(UiStyleIds::ColorToolboxFilterBtnTypeBorder + state), 1);
     DrawRoundRect(g, &border, r, 6);
     CGOIconConnector icon(types[k], RectF(r.X + 3, r.Y + 3, r.Width - 6, r.Height - 6), true);
     icon.m_opacity = GetUiStyle(UiStyleIds::FloatToolboxFilterBtnTypeAlpha + state).GetNumber();
@@ -361,11 +360,11 @@ void CToolboxPanel::Draw(Gdiplus::Graphics* g) {
   for (size_t k = 0; k < chips.size(); ++k) {
     const bool on = std::find(selectedTags.begin(), selectedTags.end(), tags[k]) != selectedTags.end();
     const int base = on ? UiStyleIds::ColorToolboxTagsTagSelectedBackground : UiStyleIds::ColorToolboxTagsTagBackground;
-    Gdiplus::SolidBrush fill(Ui(base));
+    Gdiplus::SolidBrush fill(UiColour(base));
     FillRoundRect(g, &fill, chips[k], 8);
-    Gdiplus::Pen border(Ui(base + 1), 1);
+    Gdiplus::Pen border(UiColour(base + 1), 1);
     DrawRoundRect(g, &border, chips[k], 8);
-    DrawTextInRect(g, chips[k], tags[k], small.get(), Ui(base + 2), Gdiplus::StringAlignmentCenter,
+    DrawTextInRect(g, chips[k], tags[k], small.get(), UiColour(base + 2), Gdiplus::StringAlignmentCenter,
                    Gdiplus::StringAlignmentCenter, false);
   }
   // The sort buttons: alphabetic, favourites (a star), recent, most used.
@@ -375,16 +374,16 @@ void CToolboxPanel::Draw(Gdiplus::Graphics* g) {
   for (int mode = 0; mode < 4; ++mode) {
     const RectF r = GetSortButtonRect(mode);
     const int state = m_toolbox.GetSortMode() == mode ? 4 : 0;  // the down entries for the chosen order
-    Gdiplus::SolidBrush fill(Ui(fills[mode] + state));
+    Gdiplus::SolidBrush fill(UiColour(fills[mode] + state));
     FillRoundRect(g, &fill, r, 6);
-    Gdiplus::Pen line(Ui(fills[mode] + 1 + state), 1);
+    Gdiplus::Pen line(UiColour(fills[mode] + 1 + state), 1);
     DrawRoundRect(g, &line, r, 6);
     if (mode == kSortFavourites) {
       CGOIconFavorite star(RectF(r.X + 4, r.Y + 4, r.Width - 8, r.Height - 8));
-      star.m_outline = Ui(fills[mode] + 1 + state);
+      star.m_outline = UiColour(fills[mode] + 1 + state);
       star.Draw(g, 1, PointF(0, 0));
     } else {
-      DrawTextInRect(g, r, sortTexts[mode], font.get(), Ui(fills[mode] + 1 + state), Gdiplus::StringAlignmentCenter,
+      DrawTextInRect(g, r, sortTexts[mode], font.get(), UiColour(fills[mode] + 1 + state), Gdiplus::StringAlignmentCenter,
                      Gdiplus::StringAlignmentCenter, false);
     }
   }

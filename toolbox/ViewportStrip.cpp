@@ -24,7 +24,6 @@ using Gdiplus::RectF;
 
 namespace {
 
-Gdiplus::ARGB Ui(int id) { return GetUiStyle(id).GetColour(); }
 
 constexpr unsigned kCaptionFont = 30, kBadgeFont = 31;
 
@@ -161,7 +160,7 @@ float CViewportStrip::ThumbnailScale(CInstCustom* module, const RectF& t) const 
 }
 
 void CViewportStrip::Draw(Gdiplus::Graphics* g) {
-  Gdiplus::SolidBrush background(Ui(m_bookmarks ? UiStyleIds::ColorBookmarkBackground : UiStyleIds::ColorNavigatorBackground));
+  Gdiplus::SolidBrush background(UiColour(m_bookmarks ? UiStyleIds::ColorBookmarkBackground : UiStyleIds::ColorNavigatorBackground));
   g->FillRectangle(&background, RectF(0, 0, m_width, m_height));
   const std::vector<CInstCustom*> modules = GetModules();
   if (m_thumbnails.size() != modules.size()) m_thumbnails.resize(modules.size());
@@ -173,10 +172,10 @@ void CViewportStrip::Draw(Gdiplus::Graphics* g) {
   if (GetThumbSize() < 1) {
     const int track = m_bookmarks ? UiStyleIds::ColorBookmarkScrollbarTrack : UiStyleIds::ColorNavigatorScrollbarTrack;
     const int state = m_thumbGrab >= 0 ? 4 : 0;  // the down entries while the thumb is held
-    Gdiplus::SolidBrush trackFill(Ui(track + state));
+    Gdiplus::SolidBrush trackFill(UiColour(track + state));
     g->FillRectangle(&trackFill, RectF(0, m_height - 10, m_width, 10));
     CSmoothingOnScope smooth(g, false);
-    Gdiplus::SolidBrush handle(Ui(track + 1 + state));
+    Gdiplus::SolidBrush handle(UiColour(track + 1 + state));
     FillRoundRect(g, &handle, GetThumbRect(), 4);
   }
   if (m_bookmarks) return;
@@ -191,16 +190,16 @@ void CViewportStrip::Draw(Gdiplus::Graphics* g) {
     const float d = std::max(r.Width, r.Height);
     {
       CClipScope clip(g, t);
-      Gdiplus::SolidBrush fill(Ui(UiStyleIds::ColorNavigatorParentBackground));
+      Gdiplus::SolidBrush fill(UiColour(UiStyleIds::ColorNavigatorParentBackground));
       g->FillEllipse(&fill, centre.X - d / 2, centre.Y - d / 2, d, d);
-      Gdiplus::Pen border(Ui(UiStyleIds::ColorNavigatorParentBorder), 1);
+      Gdiplus::Pen border(UiColour(UiStyleIds::ColorNavigatorParentBorder), 1);
       g->DrawEllipse(&border, RectF(centre.X - d / 2, centre.Y - d / 2, d, d));
     }
     const RectF nextT = ThumbnailRect(GetCellRect(static_cast<int>(i + 1)));
-    Gdiplus::Pen arrow(Ui(UiStyleIds::ColorNavigatorParentArrow), 1);
+    Gdiplus::Pen arrow(UiColour(UiStyleIds::ColorNavigatorParentArrow), 1);
     g->DrawLine(&arrow, centre.X + d / 2, centre.Y, nextT.X, centre.Y);
     const PointF head[3] = {PointF(nextT.X, centre.Y), PointF(nextT.X - 3, centre.Y - 1.5f), PointF(nextT.X - 3, centre.Y + 1.5f)};
-    Gdiplus::SolidBrush headFill(Ui(UiStyleIds::ColorNavigatorParentArrow));
+    Gdiplus::SolidBrush headFill(UiColour(UiStyleIds::ColorNavigatorParentArrow));
     g->FillPolygon(&headFill, head, 3);
   }
   DrawWirelessMarks(g);
@@ -214,7 +213,7 @@ void CViewportStrip::DrawCell(Gdiplus::Graphics* g, int index, CInstCustom* modu
   const int backgroundId = m_bookmarks ? UiStyleIds::ColorBookmarkItemBackground : UiStyleIds::ColorNavigatorItemBackground;
   const int borderId = m_bookmarks ? UiStyleIds::ColorBookmarkItemBorder : UiStyleIds::ColorNavigatorItemBorder;
   const int captionId = m_bookmarks ? UiStyleIds::ColorBookmarkItemCaption : UiStyleIds::ColorNavigatorItemCaption;
-  Gdiplus::SolidBrush fill(Ui(backgroundId + a));
+  Gdiplus::SolidBrush fill(UiColour(backgroundId + a));
   g->FillRectangle(&fill, t);
   const int W = static_cast<int>(t.Width), H = static_cast<int>(t.Height);
   Thumbnail& cached = m_thumbnails[static_cast<size_t>(index)];
@@ -242,7 +241,7 @@ void CViewportStrip::DrawCell(Gdiplus::Graphics* g, int index, CInstCustom* modu
     CSmoothingOnScope smooth(g, true);
     std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kCaptionFont, 9));
     if (!caption.IsEmpty())
-      DrawTextInRect(g, RectF(cell.X + 5, cell.Y, cell.Width - 10, 15), caption, font.get(), Ui(captionId + a),
+      DrawTextInRect(g, RectF(cell.X + 5, cell.Y, cell.Width - 10, 15), caption, font.get(), UiColour(captionId + a),
                      Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, false);
   }
   DrawBookmarkButton(g, index, module);
@@ -254,13 +253,13 @@ void CViewportStrip::DrawCell(Gdiplus::Graphics* g, int index, CInstCustom* modu
     CClipScope clip(g, t);
     {
       CClipScope outside(g, V, Gdiplus::CombineModeExclude);
-      Gdiplus::SolidBrush shade(Ui(m_bookmarks ? UiStyleIds::ColorBookmarkViewAreaBackground : UiStyleIds::ColorNavigatorViewAreaBackground));
+      Gdiplus::SolidBrush shade(UiColour(m_bookmarks ? UiStyleIds::ColorBookmarkViewAreaBackground : UiStyleIds::ColorNavigatorViewAreaBackground));
       g->FillRectangle(&shade, t);
     }
-    Gdiplus::Pen frame(Ui(m_bookmarks ? UiStyleIds::ColorBookmarkViewAreaBorder : UiStyleIds::ColorNavigatorViewAreaBorder), 1);
+    Gdiplus::Pen frame(UiColour(m_bookmarks ? UiStyleIds::ColorBookmarkViewAreaBorder : UiStyleIds::ColorNavigatorViewAreaBorder), 1);
     g->DrawRectangle(&frame, RectF(V.X, V.Y, V.Width - 1, V.Height - 1));
   }
-  Gdiplus::Pen border(Ui(borderId + a), 1);
+  Gdiplus::Pen border(UiColour(borderId + a), 1);
   g->DrawRectangle(&border, t);
 }
 
@@ -297,15 +296,15 @@ void CViewportStrip::DrawBookmarkButton(Gdiplus::Graphics* g, int index, CInstCu
   const int fill = base + (key.IsEmpty() ? 9 : 0) + s, border = fill + 3, text = fill + 6;
   {
     CSmoothingOnScope smooth(g, false);
-    Gdiplus::SolidBrush brush(Ui(fill));
+    Gdiplus::SolidBrush brush(UiColour(fill));
     FillRoundRect(g, &brush, b, 5);
-    Gdiplus::Pen pen(Ui(border), 1);
+    Gdiplus::Pen pen(UiColour(border), 1);
     DrawRoundRect(g, &pen, b, 5);
   }
   if (!key.IsEmpty()) {
     CSmoothingOnScope smooth(g, true);
     std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kBadgeFont, 12 / 1.25f));
-    DrawTextInRect(g, b, key, font.get(), Ui(text), Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, false);
+    DrawTextInRect(g, b, key, font.get(), UiColour(text), Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, false);
     return;
   }
   // The plus sign: two bars crossing at the centre.
@@ -314,7 +313,7 @@ void CViewportStrip::DrawBookmarkButton(Gdiplus::Graphics* g, int index, CInstCu
   Gdiplus::GraphicsPath plus(Gdiplus::FillModeWinding);
   plus.AddRectangle(RectF(cx - f, cy - e, 2 * f, 2 * e));
   plus.AddRectangle(RectF(cx - e, cy - f, 2 * e, 2 * f));
-  Gdiplus::SolidBrush brush(Ui(text));
+  Gdiplus::SolidBrush brush(UiColour(text));
   g->FillPath(&brush, &plus);
 }
 
@@ -356,9 +355,9 @@ void CViewportStrip::DrawWirelessMarks(Gdiplus::Graphics* g) {
   };
   const auto draw = [&](int cell, const RectF& r, int fillId) {
     CClipScope clip(g, ThumbnailRect(GetCellRect(cell)));
-    Gdiplus::SolidBrush fill(Ui(fillId));
+    Gdiplus::SolidBrush fill(UiColour(fillId));
     g->FillEllipse(&fill, circle(r));
-    Gdiplus::Pen outline(Ui(UiStyleIds::ColorNavigatorWirelessLink), 1);
+    Gdiplus::Pen outline(UiColour(UiStyleIds::ColorNavigatorWirelessLink), 1);
     g->DrawEllipse(&outline, circle(r));
   };
   draw(marks.cellA, marks.a, UiStyleIds::ColorNavigatorWirelessCurrent);
@@ -370,7 +369,7 @@ void CViewportStrip::DrawWirelessMarks(Gdiplus::Graphics* g) {
   outside.AddEllipse(circle(marks.b));
   CClipScope clip(g, &outside, Gdiplus::CombineModeExclude);
   const RectF ca = circle(marks.a), cb = circle(marks.b);
-  Gdiplus::Pen line(Ui(UiStyleIds::ColorNavigatorWirelessLink), 1);
+  Gdiplus::Pen line(UiColour(UiStyleIds::ColorNavigatorWirelessLink), 1);
   g->DrawLine(&line, ca.X + ca.Width / 2, ca.Y + ca.Height / 2, cb.X + cb.Width / 2, cb.Y + cb.Height / 2);
 }
 

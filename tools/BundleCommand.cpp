@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kBundleUsage =
     "MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32] [--modules DIR] [--sequencer] "
     "[--arch x64|x86|both]";
 constexpr UINT kMissingModuleLibraries = 11205;
@@ -74,7 +74,7 @@ bool ParseClassId(const std::string& text, GUID& id) {
 
 int RunBundle(const std::vector<std::string>& args) {
   if (args.size() < 2) {
-    std::fprintf(stderr, "usage: wirebench bundle %s\n", kUsage);
+    std::fprintf(stderr, "usage: wirebench bundle %s\n", kBundleUsage);
     return 2;
   }
   wb::ScopedRunMode mode(0);
@@ -114,7 +114,7 @@ int RunBundle(const std::vector<std::string>& args) {
       if (!ParseClassId(value, options.m_classId)) return wb::tool::Fail("--class-id takes 32 hexadecimal digits");
       classIdGiven = true;
     } else {
-      std::fprintf(stderr, "usage: wirebench bundle %s\n", kUsage);
+      std::fprintf(stderr, "usage: wirebench bundle %s\n", kBundleUsage);
       return 2;
     }
   }
@@ -156,4 +156,4 @@ int RunBundle(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("bundle", kUsage, "write a VST 3 product (plug-in library + appended schematic) of a module file", RunBundle);
+WB_COMMAND("bundle", kBundleUsage, "write a VST 3 product (plug-in library + appended schematic) of a module file", RunBundle);

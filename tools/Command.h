@@ -50,7 +50,7 @@ int RunCommandLine(const std::vector<std::string>& args);
 #define WB_COMMAND_CAT2(a, b) a##b
 #define WB_COMMAND_CAT(a, b) WB_COMMAND_CAT2(a, b)
 #define WB_COMMAND(name, usage, summary, fn) \
-  static const ::wb::tool::Registration WB_COMMAND_CAT(wbCommand_, __LINE__)({name, usage, summary, fn, false})
+  static const ::wb::tool::Registration WB_COMMAND_CAT(wbCommand_, __COUNTER__)({name, usage, summary, fn, false})
 // A command that answers a lone `--help` with a longer help of its own.
 #define WB_COMMAND_OWN_HELP(name, usage, summary, fn) \
-  static const ::wb::tool::Registration WB_COMMAND_CAT(wbCommand_, __LINE__)({name, usage, summary, fn, true})
+  static const ::wb::tool::Registration WB_COMMAND_CAT(wbCommand_, __COUNTER__)({name, usage, summary, fn, true})

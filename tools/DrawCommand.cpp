@@ -35,7 +35,7 @@ int Write(std::unique_ptr<Gdiplus::Bitmap> picture, const std::string& path) {
   return 0;
 }
 
-int RunDescriptor(const std::vector<std::string>& args) {
+int RunDrawDescriptor(const std::vector<std::string>& args) {
   float scale = 2;
   if (args.size() < 2 || !ReadScale(args, 2, scale)) {
     std::fprintf(stderr, "usage: wirebench draw descriptor ID OUT.png [--scale S]\n");
@@ -67,5 +67,5 @@ int RunModule(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("draw descriptor", "ID OUT.png [--scale S]", "draw a component kind's symbol into a PNG", RunDescriptor);
+WB_COMMAND("draw descriptor", "ID OUT.png [--scale S]", "draw a component kind's symbol into a PNG", RunDrawDescriptor);
 WB_COMMAND("draw module", "FILE OUT.png [--scale S]", "draw the components and links of a module file into a PNG", RunModule);

@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr const char* kUsage = "exe|plugin FILE [--answer ID=VALUE|ID]... [--modules DIR]";
+constexpr const char* kExportUsage = "exe|plugin FILE [--answer ID=VALUE|ID]... [--modules DIR]";
 
-const char* const kHelp =
+const char* const kExportHelp =
     "usage: wirebench export exe|plugin FILE [--answer ID=VALUE|ID]... [--modules DIR]\n"
     "\n"
     "Exports the top module of FILE (a module blob or its JSON tree) as the editor's \"Create\n"
@@ -60,11 +60,11 @@ const char* const kHelp =
 
 int RunExport(const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(kHelp, stdout);
+    std::fputs(kExportHelp, stdout);
     return 0;
   }
   if (args.size() < 2 || (args[0] != "exe" && args[0] != "plugin")) {
-    std::fprintf(stderr, "usage: wirebench export %s\n", kUsage);
+    std::fprintf(stderr, "usage: wirebench export %s\n", kExportUsage);
     return 2;
   }
   wb::ScopedRunMode mode(0);
@@ -110,4 +110,4 @@ int RunExport(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("export", kUsage, "export a module file's top module as a program or a plug-in, the dialogs answered", RunExport);
+WB_COMMAND("export", kExportUsage, "export a module file's top module as a program or a plug-in, the dialogs answered", RunExport);

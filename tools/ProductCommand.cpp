@@ -14,7 +14,7 @@ const char* Quoted(const CString& text, std::string& buffer) {
   return buffer.c_str();
 }
 
-int RunList(const std::vector<std::string>& args) {
+int RunProductList(const std::vector<std::string>& args) {
   if (args.size() != 1) {
     std::fprintf(stderr, "usage: wirebench product list FILE\n");
     return 2;
@@ -74,4 +74,4 @@ int RunList(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("product list", "FILE", "print the archive appended to a product file and its plug-in header", RunList);
+WB_COMMAND("product list", "FILE", "print the archive appended to a product file and its plug-in header", RunProductList);

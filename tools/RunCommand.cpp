@@ -108,7 +108,7 @@
 namespace {
 
 using wb::tool::ParseRunOptions;
-using Options = wb::tool::RunOptions;
+using RunCommandOptions = wb::tool::RunOptions;
 using Step = wb::tool::RunStep;
 using Json = nlohmann::json;
 using namespace ConnectorTypes;
@@ -364,7 +364,7 @@ class Run {
   std::map<CInstRubyEdit*, CString> m_scriptErrors;
 };
 
-int RunSchematic(Options& o) {
+int RunSchematic(RunCommandOptions& o) {
   wb::ScopedSdkBaseFolder modules(o.modules.c_str());  // a JSON tree's SDK components load theirs too
   const std::vector<BYTE> blob = wb::tool::ReadModuleFile(o.file);
   // With a script time-out the schematic runs as the editing environment runs it, where the
@@ -434,7 +434,7 @@ int RunSchematic(Options& o) {
   return 0;
 }
 
-const char* const kHelp =
+const char* const kRunHelp =
     "usage: wirebench run FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS] [--modules DIR]\n"
     "\n"
     "Loads a module blob or a JSON tree (as `module build` takes it) as the plug-in holds its\n"
@@ -496,10 +496,10 @@ const char* const kHelp =
 
 int RunRun(const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(kHelp, stdout);
+    std::fputs(kRunHelp, stdout);
     return 0;
   }
-  Options o;
+  RunCommandOptions o;
   std::string error;
   if (!ParseRunOptions(args, o, error)) {
     std::fprintf(stderr, "wirebench run: %s\n", error.c_str());

@@ -88,7 +88,7 @@ Gdiplus::PointF PointOf(const Json& v, int type) {
 }
 
 template <typename T, typename Element>
-std::vector<T> List(const Json& v, int type, const char* takes, Element element) {
+std::vector<T> ListOf(const Json& v, int type, const char* takes, Element element) {
   if (!v.is_array()) Refuse(type, takes, v);
   std::vector<T> list;
   for (const Json& item : v) list.push_back(element(item));
@@ -160,22 +160,22 @@ HeldValue ValueFromJson(const Json& value, int inputType) {
     }
     case CT::Colour: held.colour = static_cast<Gdiplus::ARGB>(WholeNumber(value, type, 0, 0xFFFFFFFFLL)); break;
     case CT::FloatArray:
-      held.floats = List<float>(value, type, "a list of numbers", [type](const Json& v) { return Number(v, type); });
+      held.floats = ListOf<float>(value, type, "a list of numbers", [type](const Json& v) { return Number(v, type); });
       break;
     case CT::IntArray:
-      held.ints = List<int>(value, type, "a list of whole numbers", [type](const Json& v) {
+      held.ints = ListOf<int>(value, type, "a list of whole numbers", [type](const Json& v) {
         return static_cast<int>(WholeNumber(v, type, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
       });
       break;
     case CT::StringArray:
-      held.texts = List<CString>(value, type, "a list of texts", [type](const Json& v) {
+      held.texts = ListOf<CString>(value, type, "a list of texts", [type](const Json& v) {
         if (!v.is_string()) Refuse(type, "a list of texts", v);
         return AnsiFromUtf8(v.get<std::string>());
       });
       break;
     case CT::PointArray:
       held.points =
-          List<Gdiplus::PointF>(value, type, "a list of [x, y]", [type](const Json& v) { return PointOf(v, type); });
+          ListOf<Gdiplus::PointF>(value, type, "a list of [x, y]", [type](const Json& v) { return PointOf(v, type); });
       break;
     case CT::Midi: held.midi = MidiFromText(value); break;
     case CT::Bitmap:

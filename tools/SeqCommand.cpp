@@ -50,7 +50,7 @@
 
 namespace {
 
-constexpr int kDefaultRate = 48000;
+constexpr int kSeqDefaultRate = 48000;
 const char* const kKindNames[] = {"audio", "midi", "automation"};
 
 // A module file read into an engine of the editing environment, as the editor reads it.
@@ -118,12 +118,12 @@ std::string MediaJson(CSequencer& seq, const CSeqClip* clip) {
   return text + "}";
 }
 
-int List(const std::vector<std::string>& args) {
+int RunSeqList(const std::vector<std::string>& args) {
   if (args.size() != 1) {
     std::fprintf(stderr, "usage: wirebench seq list FILE\n");
     return 2;
   }
-  LoadedModule m(args[0], kDefaultRate);
+  LoadedModule m(args[0], kSeqDefaultRate);
   CSequencer& seq = m.Sequencer();
   const double spb = seq.GetSamplesPerBeat();
   std::string out = "{\"tracks\": [";
@@ -155,7 +155,7 @@ int Import(const std::vector<std::string>& args) {
   std::vector<std::string> words;
   std::string save;
   double at = -1.0;
-  long long rate = kDefaultRate;
+  long long rate = kSeqDefaultRate;
   bool ok = true;
   for (size_t i = 0; i < args.size() && ok; ++i) {
     if (args[i] == "--at" || args[i] == "--save" || args[i] == "--rate") {
@@ -219,7 +219,7 @@ int Export(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: wirebench seq export FILE TRACK CLIP OUT [--answer ID=VALUE]...\n");
     return 2;
   }
-  LoadedModule m(words[0], kDefaultRate);
+  LoadedModule m(words[0], kSeqDefaultRate);
   CSeqTrackBase* track = TrackOf(m.FindTrack(words[1]));
   const CSeqClip* clip = nullptr;
   for (const CSeqClip* c : track->GetClips())
@@ -243,7 +243,7 @@ int Draw(const std::vector<std::string>& args) {
     return 2;
   }
   constexpr int kHeader = 220, kLane = 48;
-  LoadedModule m(args[0], kDefaultRate);
+  LoadedModule m(args[0], kSeqDefaultRate);
   const std::vector<ISeqIO*> tracks = m.Sequencer().GetTracks();
   SeqView view;
   view.left = kHeader;
@@ -278,7 +278,7 @@ int Guarded(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("seq list", "FILE", "the sequencer's tracks and clips of a module file, as JSON", Guarded<List>);
+WB_COMMAND("seq list", "FILE", "the sequencer's tracks and clips of a module file, as JSON", Guarded<RunSeqList>);
 WB_COMMAND("seq import", "FILE TRACK MEDIA --at BEATS --save OUT [--rate 48000]",
            "a clip of an audio, MIDI or automation file on a track of a module file", Guarded<Import>);
 WB_COMMAND("seq export", "FILE TRACK CLIP OUT [--answer ID=VALUE]...",

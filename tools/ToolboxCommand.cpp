@@ -58,7 +58,7 @@ void PrintItem(const CGOToolboxItem& item) {
               static_cast<long long>(item.GetLastUse()), item.IsFavorite() ? "true" : "false");
 }
 
-int RunList(const std::vector<std::string>& args) {
+int RunToolboxList(const std::vector<std::string>& args) {
   wb::ScopedRunMode mode(0);
   StartupGdiplus();
   CToolbox toolbox;
@@ -163,6 +163,6 @@ int RunAdd(const std::vector<std::string>& args) {
 
 WB_COMMAND("toolbox list",
            "[--search T] [--kind primitive|nogui|gui]... [--connector N]... [--tag T]... [--sort alphabetic|favourites|recent|mostused] [--modules DIR]",
-           "list the toolbox's items as the editor shows them (one JSON line per item)", RunList);
+           "list the toolbox's items as the editor shows them (one JSON line per item)", RunToolboxList);
 WB_COMMAND("toolbox add", "FILE INDEX... [--tag T]...",
            "add the modules at those indexes of a module file to the user's toolbox, with tags", RunAdd);

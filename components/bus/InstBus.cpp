@@ -23,7 +23,7 @@ namespace {
 const char* const kNotApplicable = "*not applicable";
 const char* const kNotApplicableShort = "*n/a";
 
-float SymbolWidth(const CInst* component) {
+float BusSymbolWidth(const CInst* component) {
   return component->GetSymbol() ? component->GetSymbol()->GetBody().Width : 8.0f;
 }
 
@@ -52,7 +52,7 @@ std::vector<CString> ReadBusNames(const CString& text) {
 // --- the common part of both ends ---
 
 CInstBusEnd::CInstBusEnd(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position), m_width(SymbolWidth(this) - 2.0f) {
+    : CInst(typeId, parent, position), m_width(BusSymbolWidth(this) - 2.0f) {
   QueueForAfterLoad();
 }
 
@@ -77,7 +77,7 @@ int CInstBusEnd::FindName(const CString& name) {
 }
 
 bool CInstBusEnd::Resize(Gdiplus::SizeF size) {
-  const float width = std::round(std::max(size.Width, SymbolWidth(this)) - 2.0f);
+  const float width = std::round(std::max(size.Width, BusSymbolWidth(this)) - 2.0f);
   const bool changed = width != m_width;
   m_width = width;
   for (CConnectorOut* output : m_outputs) {
@@ -133,7 +133,7 @@ int CInstBusEnd::LoadCountAndWidth(CArchive& ar, int fileVersion) {
     float width = 0.0f;
     ar >> width;
     // A damaged width (not a number, or beyond any schematic) keeps the constructor's.
-    if (std::isfinite(width) && width < 4096.0f) m_width = std::max(width, SymbolWidth(this) - 2.0f);
+    if (std::isfinite(width) && width < 4096.0f) m_width = std::max(width, BusSymbolWidth(this) - 2.0f);
   }
   return count;
 }

@@ -12,7 +12,7 @@ namespace wb::devices {
 
 namespace {
 
-const CRegistryStore& Store() {
+const CRegistryStore& DeviceSettingsStore() {
   static const CRegistryStore store("HKEY_CURRENT_USER");
   return store;
 }
@@ -66,7 +66,7 @@ int ComNumber(const std::string& name) {
 }  // namespace
 
 std::string SettingText(const std::string& subKey, const char* name) {
-  const auto value = Store().GetValue(KeyPath(subKey), name);
+  const auto value = DeviceSettingsStore().GetValue(KeyPath(subKey), name);
   return value ? TextOf(*value) : std::string();
 }
 
@@ -77,14 +77,14 @@ std::string SystemPath(const std::string& path) {
 }
 
 unsigned SettingDword(const char* name, unsigned fallback) {
-  const auto value = Store().GetValue(kDevicesKey, name);
+  const auto value = DeviceSettingsStore().GetValue(kDevicesKey, name);
   if (!value || value->type != 4 || value->data.size() != 4) return fallback;
   return unsigned(value->data[0]) | unsigned(value->data[1]) << 8 | unsigned(value->data[2]) << 16 |
          unsigned(value->data[3]) << 24;
 }
 
 std::vector<std::string> SettingSubkeys(const std::string& subKey) {
-  return Store().SubKeys(KeyPath(subKey)).value_or(std::vector<std::string>());
+  return DeviceSettingsStore().SubKeys(KeyPath(subKey)).value_or(std::vector<std::string>());
 }
 
 std::string ComPortPath(int n) {
@@ -102,7 +102,7 @@ std::string ComPortPath(int n) {
 
 std::vector<int> EnumerateComPorts() {
   std::vector<int> ports, named;
-  const auto values = Store().Values(kDevicesKey);
+  const auto values = DeviceSettingsStore().Values(kDevicesKey);
   if (values) {
     for (const auto& [name, value] : *values) {
       const int n = ComNumber(name);

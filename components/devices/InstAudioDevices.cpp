@@ -21,7 +21,7 @@ struct DeviceLists {
   std::vector<CString> inputChannels, outputChannels;
 };
 
-DeviceLists& Lists() {
+DeviceLists& AudioDevicesLists() {
   static DeviceLists lists;
   return lists;
 }
@@ -58,7 +58,7 @@ void RefreshAudioDeviceList(CSynth* engine) {
   const DeviceStreamComponents streams = StreamsOf(*engine);
   const bool directSound = streams.directSoundOutput != nullptr;
   const bool asio = streams.asioInput || streams.asioOutput;
-  DeviceLists& lists = Lists();
+  DeviceLists& lists = AudioDevicesLists();
   if (directSound == lists.hadDirectSoundOutput && asio == lists.hadAsio) return;
   lists.hadDirectSoundOutput = directSound;
   lists.hadAsio = asio;
@@ -72,13 +72,13 @@ void RefreshAudioDeviceList(CSynth* engine) {
   if (asio) ListAsioDrivers(lists.combined);
 }
 
-const std::vector<CString>& GetCombinedAudioDeviceList() { return Lists().combined; }
-int GetCombinedDirectSoundCount() { return Lists().directSoundCount; }
+const std::vector<CString>& GetCombinedAudioDeviceList() { return AudioDevicesLists().combined; }
+int GetCombinedDirectSoundCount() { return AudioDevicesLists().directSoundCount; }
 
 void RefreshDirectSoundInList(CSynth* engine) {
   if (!engine) return;
   const bool present = StreamsOf(*engine).directSoundInput != nullptr;
-  DeviceLists& lists = Lists();
+  DeviceLists& lists = AudioDevicesLists();
   if (present == lists.hadDirectSoundInput) return;
   lists.hadDirectSoundInput = present;
   lists.directSoundIn.clear();
@@ -88,11 +88,11 @@ void RefreshDirectSoundInList(CSynth* engine) {
   }
 }
 
-const std::vector<CString>& GetDirectSoundInList() { return Lists().directSoundIn; }
+const std::vector<CString>& GetDirectSoundInList() { return AudioDevicesLists().directSoundIn; }
 
 void RefreshAudioChannelNames(CSynth* engine) {
   if (!engine) return;
-  DeviceLists& lists = Lists();
+  DeviceLists& lists = AudioDevicesLists();
   lists.inputChannels.clear();
   lists.outputChannels.clear();
   const DeviceStreamComponents streams = StreamsOf(*engine);
@@ -113,8 +113,8 @@ void RefreshAudioChannelNames(CSynth* engine) {
     for (int c = 0; c < GetAsioInputCount(); ++c) lists.inputChannels.push_back(GetAsioInputName(c));
 }
 
-const std::vector<CString>& GetAudioInputChannelNames() { return Lists().inputChannels; }
-const std::vector<CString>& GetAudioOutputChannelNames() { return Lists().outputChannels; }
+const std::vector<CString>& GetAudioInputChannelNames() { return AudioDevicesLists().inputChannels; }
+const std::vector<CString>& GetAudioOutputChannelNames() { return AudioDevicesLists().outputChannels; }
 
 }  // namespace wb
 

@@ -19,7 +19,7 @@ namespace {
 // A stop asked while a transfer runs is seen by libcurl's progress callback well within this.
 constexpr unsigned kStopMs = 5000;
 
-CString Trimmed(CString text) {
+CString HttpRequestTrimmed(CString text) {
   text.Trim();
   return text;
 }
@@ -80,7 +80,7 @@ bool CInstHttpBaseRequest::IsBusy() {
 
 bool CInstHttpBaseRequest::ReadRequest(DWORD triggerId, CString& url, std::vector<Field>& fields) {
   CConnectorIn* urlIn = GetInput(0);
-  url = urlIn ? Trimmed(urlIn->GetString(triggerId)) : CString();
+  url = urlIn ? HttpRequestTrimmed(urlIn->GetString(triggerId)) : CString();
   if (url.IsEmpty()) return false;
   CConnectorIn* namesIn = GetInput(1);
   CConnectorIn* valuesIn = GetInput(2);
@@ -257,7 +257,7 @@ void CInstHttpFileRequest::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   std::vector<Field> fields;
   if (!ReadRequest(triggerId, url, fields)) return;
   CConnectorIn* pathIn = GetInput(3);
-  const CString path = pathIn ? Trimmed(pathIn->GetString(triggerId)) : CString();
+  const CString path = pathIn ? HttpRequestTrimmed(pathIn->GetString(triggerId)) : CString();
   if (path.IsEmpty()) return;
   CConnectorIn* overwriteIn = GetInput(4);
   auto target = std::make_shared<Target>(Target{path, overwriteIn && overwriteIn->GetBoolean(triggerId)});

@@ -7,8 +7,8 @@
 #include "model/Connector.h"
 
 namespace {
-enum In { kAddress, kRemotePort, kLocalPort, kProtocol, kConnect, kDisconnect, kData, kHex, kSend, kLogging, kClearLog };
-enum Out { kConnectedOut, kReceivedOut, kSentOut, kLogOut };
+enum NetworkClientIn { kAddress, kRemotePort, kLocalPort, kProtocol, kConnect, kDisconnect, kData, kHex, kSend, kLogging, kClearLog };
+enum NetworkClientOut { kConnectedOut, kReceivedOut, kSentOut, kLogOut };
 
 CString Decimal(int value) {
   CString text;

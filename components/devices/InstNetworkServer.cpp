@@ -10,8 +10,8 @@
 #include "model/Connector.h"
 
 namespace {
-enum In { kAddress, kPort, kProtocol, kStart, kStop, kData, kHex, kSend, kLogging, kClear };
-enum Out { kRunningOut, kAddressOut, kReceivedOut, kSentOut, kLogOut };
+enum NetworkServerIn { kAddress, kPort, kProtocol, kStart, kStop, kData, kHex, kSend, kLogging, kClear };
+enum NetworkServerOut { kRunningOut, kAddressOut, kReceivedOut, kSentOut, kLogOut };
 
 constexpr char kHandshake[] = "@WB:HANDSHAKE@";
 constexpr char kRunning[] = "@WB:RUNNING@";

@@ -5,7 +5,7 @@
 namespace wb::network {
 
 namespace {
-int HexDigit(char c) {
+int NetworkTextHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -22,7 +22,7 @@ std::vector<BYTE> BytesOfText(const CString& text, bool hex) {
       bytes[static_cast<size_t>(i)] = static_cast<BYTE>(text[i]);
       continue;
     }
-    const int high = HexDigit(text[2 * i]), low = HexDigit(text[2 * i + 1]);
+    const int high = NetworkTextHexDigit(text[2 * i]), low = NetworkTextHexDigit(text[2 * i + 1]);
     bytes[static_cast<size_t>(i)] = static_cast<BYTE>(high < 0 ? 0 : low < 0 ? high : high * 16 + low);
   }
   return bytes;

@@ -78,7 +78,7 @@ struct Pair {
   __m128d r, i;
 };
 inline Pair Load(const double* r, const double* i) { return {_mm_loadu_pd(r), _mm_loadu_pd(i)}; }
-inline void Store(double* r, double* i, Pair v) {
+inline void FftStore(double* r, double* i, Pair v) {
   _mm_storeu_pd(r, v.r);
   _mm_storeu_pd(i, v.i);
 }
@@ -129,10 +129,10 @@ void TableButterflies(int16_t direction, int32_t n, const Twiddles& t, double* r
         Butterfly(c, d, f);
         Butterfly(a, c, factor(second + j));
         Butterfly(b, d, factor(second + h + j));
-        Store(r + j, i + j, a);
-        Store(r + h + j, i + h + j, b);
-        Store(r + 2 * h + j, i + 2 * h + j, c);
-        Store(r + 3 * h + j, i + 3 * h + j, d);
+        FftStore(r + j, i + j, a);
+        FftStore(r + h + j, i + h + j, b);
+        FftStore(r + 2 * h + j, i + 2 * h + j, c);
+        FftStore(r + 3 * h + j, i + 3 * h + j, d);
       }
     }
   }
@@ -143,8 +143,8 @@ void TableButterflies(int16_t direction, int32_t n, const Twiddles& t, double* r
         double* i = im + block + j;
         Pair a = Load(r, i), b = Load(r + h, i + h);
         Butterfly(a, b, factor(h - 1 + j));
-        Store(r, i, a);
-        Store(r + h, i + h, b);
+        FftStore(r, i, a);
+        FftStore(r + h, i + h, b);
       }
   }
 }

@@ -17,7 +17,7 @@ constexpr float kDefaultWidth = 8.0f;
 constexpr int kFixedFlagVersion = 128;
 constexpr int kCurrentRecordVersion = 148;
 
-bool Lists(const wb::ConnectorTypeList& list, int type) { return std::find(list.begin(), list.end(), type) != list.end(); }
+bool AllArrayColumnLists(const wb::ConnectorTypeList& list, int type) { return std::find(list.begin(), list.end(), type) != list.end(); }
 
 }  // namespace
 
@@ -127,7 +127,7 @@ void CInstAllArrayColumn::ResolveKindFromLinks() {
   for (int k = 0; k < GetColumnCount(); ++k) {
     if (!ColumnPinLinked(k)) continue;
     const int f = m_columnOnInputs ? GetInput(k)->GetFirstLinkSourceType() : GetOutput(k)->L2R_GetInputType(scan);
-    if (f == 0 || f == ConnectorTypes::Template || !Lists(wb::ElementTypeList(), f)) continue;
+    if (f == 0 || f == ConnectorTypes::Template || !AllArrayColumnLists(wb::ElementTypeList(), f)) continue;
     if (d == 0 || d == ConnectorTypes::Template) d = f;
     else if (d != f) return;
   }
@@ -150,8 +150,8 @@ void CInstAllArrayColumn::ChooseKind(int type) {
 void CInstAllArrayColumn::SetInputType(int i, int type) {
   if (i < 0 || i >= GetInputCount()) return;
   if (m_columnOnInputs) {
-    if (Lists(wb::ElementTypeList(), type)) ChooseKind(type);
-  } else if (Lists(wb::ArrayTypeList(), type)) {
+    if (AllArrayColumnLists(wb::ElementTypeList(), type)) ChooseKind(type);
+  } else if (AllArrayColumnLists(wb::ArrayTypeList(), type)) {
     ChooseKind(wb::ElementKindOfArrayType(type));
   }
 }
@@ -159,8 +159,8 @@ void CInstAllArrayColumn::SetInputType(int i, int type) {
 void CInstAllArrayColumn::SetOutputType(int i, int type) {
   if (i < 0 || i >= GetOutputCount()) return;
   if (!m_columnOnInputs) {
-    if (Lists(wb::ElementTypeList(), type)) ChooseKind(type);
-  } else if (Lists(wb::ArrayTypeList(), type)) {
+    if (AllArrayColumnLists(wb::ElementTypeList(), type)) ChooseKind(type);
+  } else if (AllArrayColumnLists(wb::ArrayTypeList(), type)) {
     ChooseKind(wb::ElementKindOfArrayType(type));
   }
 }

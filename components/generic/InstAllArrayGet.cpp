@@ -6,7 +6,7 @@
 #include "platform/Archive.h"
 
 namespace {
-constexpr int kKindRecordVersion = 168;
+constexpr int kAllArrayGetKindRecordVersion = 168;
 constexpr int kElementRecordVersion = 94;
 }  // namespace
 
@@ -50,7 +50,7 @@ void CInstAllArrayGet::AfterLoad() {
 
 void CInstAllArrayGet::LoadData(CArchive& ar, int fileVersion) {
   m_element.reset();
-  if (fileVersion >= kKindRecordVersion) ReadKindRecord(ar);
+  if (fileVersion >= kAllArrayGetKindRecordVersion) ReadKindRecord(ar);
   if (fileVersion < kElementRecordVersion) {
     m_fetchAfterLoad = true;
     QueueForAfterLoad();

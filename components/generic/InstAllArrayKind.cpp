@@ -8,7 +8,7 @@
 #include "platform/Archive.h"
 
 namespace {
-bool Lists(const wb::ConnectorTypeList& list, int type) { return std::find(list.begin(), list.end(), type) != list.end(); }
+bool AllArrayKindLists(const wb::ConnectorTypeList& list, int type) { return std::find(list.begin(), list.end(), type) != list.end(); }
 }  // namespace
 
 CInstAllArrayKind::CInstAllArrayKind(int kindTypeId, int creationTypeId, CInstCustom* parent, Gdiplus::PointF position,
@@ -46,7 +46,7 @@ void CInstAllArrayKind::SetKind(int kind) {
 
 void CInstAllArrayKind::Retype(const Adaptive& a, int type) {
   const wb::ConnectorTypeList list = a.array ? wb::ArrayTypeList() : wb::ElementTypeList();
-  if (!Lists(list, type)) return;
+  if (!AllArrayKindLists(list, type)) return;
   SetKind(a.array ? wb::ElementKindOfArrayType(type) : type);
   ResolveElementKind();
 }
@@ -79,7 +79,7 @@ void CInstAllArrayKind::ResolveElementKind() {
         type = out ? out->L2R_GetInputType(NewTriggerId()) : 0;
       }
       const wb::ConnectorTypeList list = a.array ? wb::ArrayTypeList() : wb::ElementTypeList();
-      if (type == ConnectorTypes::Template || !Lists(list, type)) continue;
+      if (type == ConnectorTypes::Template || !AllArrayKindLists(list, type)) continue;
       m_kind = a.array ? wb::ElementKindOfArrayType(type) : type;
       break;
     }

@@ -19,10 +19,10 @@ SignatureTable UniformSignatures(std::initializer_list<int> types, int positions
 namespace {
 // The first file version whose generic record holds the single type and pin flag, and the first
 // whose record holds every connector's type and the pinned lists.
-constexpr int kFirstTypeRecordVersion = 128;
+constexpr int kAllBaseFirstTypeRecordVersion = 128;
 constexpr int kFullTypeRecordVersion = 148;
 
-bool Holds(const std::vector<int>& list, int index) {
+bool AllBaseHolds(const std::vector<int>& list, int index) {
   return std::find(list.begin(), list.end(), index) != list.end();
 }
 }  // namespace
@@ -94,11 +94,11 @@ bool CInstAllBase::OutputHasKey(int i, int type) {
   return std::find(types.begin(), types.end(), type) != types.end();
 }
 
-bool CInstAllBase::IsInputPinned(int i) const { return Holds(m_pinnedInputs, i); }
-bool CInstAllBase::IsOutputPinned(int i) const { return Holds(m_pinnedOutputs, i); }
+bool CInstAllBase::IsInputPinned(int i) const { return AllBaseHolds(m_pinnedInputs, i); }
+bool CInstAllBase::IsOutputPinned(int i) const { return AllBaseHolds(m_pinnedOutputs, i); }
 
 void CInstAllBase::AddToIndexList(std::vector<int>& list, int index) {
-  if (!Holds(list, index)) list.push_back(index);
+  if (!AllBaseHolds(list, index)) list.push_back(index);
 }
 
 void CInstAllBase::RemoveFromIndexList(std::vector<int>& list, int index) {
@@ -255,7 +255,7 @@ void CInstAllBase::LoadTypeRecord(CArchive& ar, int fileVersion) {
   m_pinnedInputs.clear();
   m_pinnedOutputs.clear();
   const int inputs = GetInputCount(), outputs = GetOutputCount();
-  if (fileVersion >= kFirstTypeRecordVersion && fileVersion < kFullTypeRecordVersion) {
+  if (fileVersion >= kAllBaseFirstTypeRecordVersion && fileVersion < kFullTypeRecordVersion) {
     BYTE pin = 0;
     int type = 0;
     ar >> pin >> type;

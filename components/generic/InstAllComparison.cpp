@@ -11,7 +11,7 @@ namespace {
 
 using wb::CompareOperator;
 
-int KindOf(int typeId) {
+int AllComparisonKindOf(int typeId) {
   const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
   return row && row->savedAs ? row->savedAs : typeId;
 }
@@ -66,8 +66,8 @@ bool SamePoint(const Gdiplus::PointF& a, const Gdiplus::PointF& b) { return a.X 
 }  // namespace
 
 CInstAllComparison::CInstAllComparison(int typeId, CInstCustom* parent, Gdiplus::PointF position, int outputType)
-    : CInstAllBase(KindOf(typeId), typeId, parent, position),
-      m_operator(OperatorOf(KindOf(typeId))),
+    : CInstAllBase(AllComparisonKindOf(typeId), typeId, parent, position),
+      m_operator(OperatorOf(AllComparisonKindOf(typeId))),
       m_outputType(outputType) {
   ApplyCreationPresets();
 }

@@ -17,7 +17,7 @@ using namespace ConnectorTypes;
 namespace {
 
 // The first file version whose records of the members with older ids hold their types.
-constexpr int kTypesVersion = 170;
+constexpr int kAllFunctionsTypesVersion = 170;
 constexpr float kLargestFloat = 3.4028235e38f;
 constexpr float kRateWithoutEngine = 44100.0f;
 
@@ -73,25 +73,25 @@ void CInstAllFunction::LoadData(CArchive& ar, int fileVersion) {
 #define WB_ALL_FUNCTION(Name, f, version)                                                  \
   CInstAll##Name::CInstAll##Name(int typeId, CInstCustom* parent, Gdiplus::PointF position) \
       : CInstAllFunction(TypeIds::All##Name, typeId, parent, position, f, version) {}
-WB_ALL_FUNCTION(Sin, [](float x) { return std::sin(x); }, kTypesVersion)
-WB_ALL_FUNCTION(Cos, [](float x) { return std::cos(x); }, kTypesVersion)
-WB_ALL_FUNCTION(Asin, Asin, kTypesVersion)
-WB_ALL_FUNCTION(Acos, Acos, kTypesVersion)
-WB_ALL_FUNCTION(Atan, [](float x) { return std::atan(x); }, kTypesVersion)
-WB_ALL_FUNCTION(Tan, [](float x) { return std::tan(x); }, kTypesVersion)
-WB_ALL_FUNCTION(Tanh, [](float x) { return std::tanh(x); }, kTypesVersion)
-WB_ALL_FUNCTION(Sinh, [](float x) { return std::sinh(x); }, kTypesVersion)
-WB_ALL_FUNCTION(Cosh, [](float x) { return std::cosh(x); }, kTypesVersion)
+WB_ALL_FUNCTION(Sin, [](float x) { return std::sin(x); }, kAllFunctionsTypesVersion)
+WB_ALL_FUNCTION(Cos, [](float x) { return std::cos(x); }, kAllFunctionsTypesVersion)
+WB_ALL_FUNCTION(Asin, Asin, kAllFunctionsTypesVersion)
+WB_ALL_FUNCTION(Acos, Acos, kAllFunctionsTypesVersion)
+WB_ALL_FUNCTION(Atan, [](float x) { return std::atan(x); }, kAllFunctionsTypesVersion)
+WB_ALL_FUNCTION(Tan, [](float x) { return std::tan(x); }, kAllFunctionsTypesVersion)
+WB_ALL_FUNCTION(Tanh, [](float x) { return std::tanh(x); }, kAllFunctionsTypesVersion)
+WB_ALL_FUNCTION(Sinh, [](float x) { return std::sinh(x); }, kAllFunctionsTypesVersion)
+WB_ALL_FUNCTION(Cosh, [](float x) { return std::cosh(x); }, kAllFunctionsTypesVersion)
 WB_ALL_FUNCTION(Ln, Ln, 0)
-WB_ALL_FUNCTION(Log10, Log10, kTypesVersion)
+WB_ALL_FUNCTION(Log10, Log10, kAllFunctionsTypesVersion)
 WB_ALL_FUNCTION(Log2, Log2, 0)
-WB_ALL_FUNCTION(Reciprocal, Reciprocal, kTypesVersion)
+WB_ALL_FUNCTION(Reciprocal, Reciprocal, kAllFunctionsTypesVersion)
 WB_ALL_FUNCTION(PitchToHz, PitchToHz, 0)
 WB_ALL_FUNCTION(HzToPitch, HzToPitch, 0)
 #undef WB_ALL_FUNCTION
 
 CInstAllInverse::CInstAllInverse(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstAllFunction(TypeIds::AllInverse, typeId, parent, position, Inverse, kTypesVersion) {
+    : CInstAllFunction(TypeIds::AllInverse, typeId, parent, position, Inverse, kAllFunctionsTypesVersion) {
   ApplyCreationPresets();
 }
 
@@ -139,7 +139,7 @@ void CInstAllRateFunction::OnSampleRate() { TriggerFirstOutput(NewTriggerId()); 
 WB_ALL_RATE_FUNCTION(FreqToHz, 0)
 WB_ALL_RATE_FUNCTION(HzToFreq, 0)
 WB_ALL_RATE_FUNCTION(FreqToPitch, 0)
-WB_ALL_RATE_FUNCTION(PitchToFreq, kTypesVersion)
+WB_ALL_RATE_FUNCTION(PitchToFreq, kAllFunctionsTypesVersion)
 #undef WB_ALL_RATE_FUNCTION
 
 // --- absolute value ---
@@ -239,4 +239,4 @@ CInstAllFromDecibel::CInstAllFromDecibel(int typeId, CInstCustom* parent, Gdiplu
     : CInstAllFloatMap(TypeIds::AllFromDecibel, typeId, parent, position, FromDecibel, 0) {}
 
 CInstAllToDecibel::CInstAllToDecibel(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstAllFloatMap(TypeIds::AllToDecibel, typeId, parent, position, ToDecibel, kTypesVersion) {}
+    : CInstAllFloatMap(TypeIds::AllToDecibel, typeId, parent, position, ToDecibel, kAllFunctionsTypesVersion) {}

@@ -5,10 +5,10 @@
 #include "model/Connector.h"
 
 namespace {
-constexpr int kFirstTypeRecordVersion = 152;
+constexpr int kAllLengthFirstTypeRecordVersion = 152;
 
 template <typename List>
-int CountOf(const List* list) {
+int AllLengthCountOf(const List* list) {
   return list ? static_cast<int>(list->size()) : 0;
 }
 }  // namespace
@@ -30,10 +30,10 @@ int CInstAllLength::R2L_GetInt(DWORD id, WORD) {
   CConnectorIn* in = GetInput(0);
   switch (in->GetType()) {
     case String: return in->GetString(id).GetLength();
-    case FloatArray: return CountOf(in->GetFloatArray(id));
-    case IntArray: return CountOf(in->GetIntArray(id));
-    case StringArray: return CountOf(in->GetStringArray(id));
-    case PointArray: return CountOf(in->GetPointArray(id));
+    case FloatArray: return AllLengthCountOf(in->GetFloatArray(id));
+    case IntArray: return AllLengthCountOf(in->GetIntArray(id));
+    case StringArray: return AllLengthCountOf(in->GetStringArray(id));
+    case PointArray: return AllLengthCountOf(in->GetPointArray(id));
     default: return 0;
   }
 }
@@ -41,6 +41,6 @@ int CInstAllLength::R2L_GetInt(DWORD id, WORD) {
 void CInstAllLength::L2R_TriggerId(DWORD triggerId, WORD) { GetOutput(0)->SendTrigger(triggerId); }
 
 void CInstAllLength::LoadData(CArchive& ar, int fileVersion) {
-  if (fileVersion < kFirstTypeRecordVersion) ResolveTypes(false, -1);
+  if (fileVersion < kAllLengthFirstTypeRecordVersion) ResolveTypes(false, -1);
   else LoadTypeRecord(ar, fileVersion);
 }

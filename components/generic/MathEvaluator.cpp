@@ -45,9 +45,9 @@ double Floor(double a) {
 double Round(double a) { return std::round(a); }
 double Sqrt(double a) { return std::sqrt(a); }
 double Exp(double a) { return std::exp(a); }
-double Log2(double a) { return std::log2(a); }
-double Log10(double a) { return std::log10(a); }
-double Ln(double a) { return std::log(a); }
+double MathEvaluatorLog2(double a) { return std::log2(a); }
+double MathEvaluatorLog10(double a) { return std::log10(a); }
+double MathEvaluatorLn(double a) { return std::log(a); }
 double Rad(double a) { return a * 0.017453292519943295; }
 double Deg(double a) { return a * 57.29577951308232; }
 double Sin(double a) { return std::sin(a); }
@@ -56,8 +56,8 @@ double Tan(double a) { return std::tan(a); }
 double Sinh(double a) { return std::sinh(a); }
 double Cosh(double a) { return std::cosh(a); }
 double Tanh(double a) { return std::tanh(a); }
-double Asin(double a) { return std::asin(a); }
-double Acos(double a) { return std::acos(a); }
+double MathEvaluatorAsin(double a) { return std::asin(a); }
+double MathEvaluatorAcos(double a) { return std::acos(a); }
 double Atan(double a) { return std::atan(a); }
 double Add(double a, double b) { return a + b; }
 double Sub(double a, double b) { return a - b; }
@@ -79,7 +79,7 @@ const FunctionEntry kDivide{&Binary<Div>, 2, 1};
 const FunctionEntry kRemainder{&Binary<Mod>, 2, 1};
 const FunctionEntry kPower{&Binary<Pow>, 2, 1};
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool MathEvaluatorIsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string Lower(std::string name) {
@@ -134,9 +134,9 @@ const std::unordered_map<std::string, FunctionEntry>& BuiltInFunctions() {
       {"round", {&Unary<Round>, 1, 1}},
       {"sqrt", {&Unary<Sqrt>, 1, 1}},
       {"exp", {&Unary<Exp>, 1, 1}},
-      {"log2", {&Unary<Log2>, 1, 1}},
-      {"log10", {&Unary<Log10>, 1, 1}},
-      {"ln", {&Unary<Ln>, 1, 1}},
+      {"log2", {&Unary<MathEvaluatorLog2>, 1, 1}},
+      {"log10", {&Unary<MathEvaluatorLog10>, 1, 1}},
+      {"ln", {&Unary<MathEvaluatorLn>, 1, 1}},
       {"log", {&Binary<Log>, 2, 1}},
       {"rad", {&Unary<Rad>, 1, 1}},
       {"deg", {&Unary<Deg>, 1, 1}},
@@ -146,8 +146,8 @@ const std::unordered_map<std::string, FunctionEntry>& BuiltInFunctions() {
       {"sinh", {&Unary<Sinh>, 1, 1}},
       {"cosh", {&Unary<Cosh>, 1, 1}},
       {"tanh", {&Unary<Tanh>, 1, 1}},
-      {"asin", {&Unary<Asin>, 1, 1}},
-      {"acos", {&Unary<Acos>, 1, 1}},
+      {"asin", {&Unary<MathEvaluatorAsin>, 1, 1}},
+      {"acos", {&Unary<MathEvaluatorAcos>, 1, 1}},
       {"atan", {&Unary<Atan>, 1, 1}},
       {"atan2", {&Binary<Atan2>, 2, 1}},
       {"min", {&Binary<Min>, 2, 1}},
@@ -250,7 +250,7 @@ class Evaluator::Parser {
       AppendOperator(kNegate, LastIsConstant());
       return true;
     }
-    if (IsLetter(c) || c == '_') return Name();
+    if (MathEvaluatorIsLetter(c) || c == '_') return Name();
     return Fail();
   }
 
@@ -292,7 +292,7 @@ class Evaluator::Parser {
 
   bool Name() {
     const char* start = m_p;
-    while (IsLetter(*m_p) || IsDigit(*m_p) || *m_p == '_') ++m_p;
+    while (MathEvaluatorIsLetter(*m_p) || IsDigit(*m_p) || *m_p == '_') ++m_p;
     const std::string name = Lower(std::string(start, m_p));
     SkipBlanks();
     if (*m_p == '(') {

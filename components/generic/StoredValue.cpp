@@ -45,7 +45,7 @@ StoredValue::Value DefaultOf(size_t index, std::index_sequence<I...>) {
 }
 
 bool SameFloat(float a, float b) { return a == b; }  // a NaN equals nothing
-bool SamePoint(const Gdiplus::PointF& a, const Gdiplus::PointF& b) { return SameFloat(a.X, b.X) && SameFloat(a.Y, b.Y); }
+bool StoredValueSamePoint(const Gdiplus::PointF& a, const Gdiplus::PointF& b) { return SameFloat(a.X, b.X) && SameFloat(a.Y, b.Y); }
 
 template <typename T, typename Same>
 bool SameList(const std::vector<T>& a, const std::vector<T>& b, Same same) {
@@ -61,7 +61,7 @@ std::vector<T> CopyOrEmpty(const std::vector<T>* list) {
 }
 
 // A saved count, checked against what is left (each element takes at least minBytes).
-int ReadCount(CArchive& ar, ULONGLONG minBytes) {
+int StoredValueReadCount(CArchive& ar, ULONGLONG minBytes) {
   int count = 0;
   ar >> count;
   if (count < 0) throw CArchiveException(CArchiveException::endOfFile);
@@ -115,7 +115,7 @@ bool StoredValue::Equals(const StoredValue& other) const {
     case StoredKind::Int: return *Get<int>() == *other.Get<int>();
     case StoredKind::String: return CompareTexts(*Get<CString>(), *other.Get<CString>()) == 0;
     case StoredKind::Boolean: return *Get<bool>() == *other.Get<bool>();
-    case StoredKind::Point: return SamePoint(*Get<Gdiplus::PointF>(), *other.Get<Gdiplus::PointF>());
+    case StoredKind::Point: return StoredValueSamePoint(*Get<Gdiplus::PointF>(), *other.Get<Gdiplus::PointF>());
     case StoredKind::Colour: return *Get<Gdiplus::ARGB>() == *other.Get<Gdiplus::ARGB>();
     case StoredKind::Area: {
       const Gdiplus::RectF &a = *Get<Gdiplus::RectF>(), &b = *other.Get<Gdiplus::RectF>();
@@ -126,7 +126,7 @@ bool StoredValue::Equals(const StoredValue& other) const {
     case StoredKind::StringArray:
       return SameList(*Get<StringArray>(), *other.Get<StringArray>(),
                       [](const CString& a, const CString& b) { return CompareTexts(a, b) == 0; });
-    case StoredKind::PointArray: return SameList(*Get<PointArray>(), *other.Get<PointArray>(), SamePoint);
+    case StoredKind::PointArray: return SameList(*Get<PointArray>(), *other.Get<PointArray>(), StoredValueSamePoint);
   }
   return false;
 }
@@ -204,21 +204,21 @@ void StoredValue::Load(CArchive& ar, int connectorType) {
       break;
     }
     case StoredKind::FloatArray: {
-      const int n = ReadCount(ar, 4);
+      const int n = StoredValueReadCount(ar, 4);
       FloatArray& l = *Get<FloatArray>();
       l.resize(static_cast<size_t>(n));
       for (float& f : l) ar >> f;
       break;
     }
     case StoredKind::IntArray: {
-      const int n = ReadCount(ar, 4);
+      const int n = StoredValueReadCount(ar, 4);
       IntArray& l = *Get<IntArray>();
       l.resize(static_cast<size_t>(n));
       for (int& i : l) ar >> i;
       break;
     }
     case StoredKind::StringArray: {
-      const int n = ReadCount(ar, 1);  // every text takes at least its length byte
+      const int n = StoredValueReadCount(ar, 1);  // every text takes at least its length byte
       StringArray& l = *Get<StringArray>();
       l.reserve(static_cast<size_t>(n));
       for (int k = 0; k < n; ++k) {
@@ -229,7 +229,7 @@ void StoredValue::Load(CArchive& ar, int connectorType) {
       break;
     }
     case StoredKind::PointArray: {
-      const int n = ReadCount(ar, 8);
+      const int n = StoredValueReadCount(ar, 8);
       PointArray& l = *Get<PointArray>();
       l.resize(static_cast<size_t>(n));
       for (Gdiplus::PointF& p : l) ar >> p.X >> p.Y;

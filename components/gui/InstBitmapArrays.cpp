@@ -10,7 +10,6 @@
 #include "model/values/SharedBitmap.h"
 #include "platform/Exceptions.h"
 
-using Gdiplus::Bitmap;
 
 namespace {
 // The save format word of a list whose pictures are not saved.
@@ -33,7 +32,7 @@ void CInstBitmapArrayBuilder::Clear() {
   m_list.clear();
 }
 
-void CInstBitmapArrayBuilder::SetEntry(size_t index, Bitmap* picture) {
+void CInstBitmapArrayBuilder::SetEntry(size_t index, Gdiplus::Bitmap* picture) {
   if (m_list.size() < index + 1) m_list.resize(index + 1, nullptr);
   delete m_list[index];
   m_list[index] = picture ? new CSharedBitmap(picture) : nullptr;
@@ -89,7 +88,7 @@ void CInstBitmapArrayBuilder::LoadData(CArchive& ar, int) {
     ar >> present;
     // An empty entry, or a picture that does not decode, stays in the list as an empty entry:
     // the pictures after it keep their indexes.
-    std::unique_ptr<Bitmap> picture(present ? LoadBitmapFromArchive(ar) : nullptr);
+    std::unique_ptr<Gdiplus::Bitmap> picture(present ? LoadBitmapFromArchive(ar) : nullptr);
     m_list.push_back(picture ? new CSharedBitmap(picture.release()) : nullptr);
   }
 }
@@ -105,10 +104,10 @@ void CInstBitmapArrayFromFile::Fill(int index) {
   CConnectorIn* in = GetInput(0);
   const CString path = in ? in->GetString(NewTriggerId()) : CString();
   if (!wb::FileExistsAt(path)) return;  // nothing changes; the outputs are still sent
-  std::unique_ptr<Bitmap> opened(Bitmap::FromFile(path.GetString()));
+  std::unique_ptr<Gdiplus::Bitmap> opened(Gdiplus::Bitmap::FromFile(path.GetString()));
   const std::vector<BYTE> png = wb::EncodePng(opened.get());
   opened.reset();  // the file is let go: the entry lives on the PNG copy
-  SetEntry(static_cast<size_t>(index), png.empty() ? nullptr : Bitmap::FromMemory(png.data(), png.size()));
+  SetEntry(static_cast<size_t>(index), png.empty() ? nullptr : Gdiplus::Bitmap::FromMemory(png.data(), png.size()));
 }
 
 // ============================================================================================
@@ -133,10 +132,10 @@ void CInstBitmapArrayGetAt::Pick() {
   const int index = indexIn ? indexIn->GetInt(NewTriggerId()) : 0;
   if (index < 0 || static_cast<size_t>(index) >= list->size()) return;
   const CSharedBitmap* entry = (*list)[static_cast<size_t>(index)];
-  Bitmap* image = entry ? entry->GetBitmap() : nullptr;
+  Gdiplus::Bitmap* image = entry ? entry->GetBitmap() : nullptr;
   if (!image) return;
   // In the entry's own pixel format.
-  Bitmap* copy = image->Clone(Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(image->GetWidth()),
+  Gdiplus::Bitmap* copy = image->Clone(Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(image->GetWidth()),
                                              static_cast<Gdiplus::REAL>(image->GetHeight())),
                               image->GetPixelFormat());
   if (copy) m_picked = new CSharedBitmap(copy);

@@ -12,16 +12,15 @@
 #include "model/values/SharedBitmap.h"
 #include "util/Folders.h"
 
-using Gdiplus::Bitmap;
 using Gdiplus::RectF;
 
 namespace {
 // Pixels per grid unit of a painting component whose zoom input has no link.
-constexpr float kDefaultZoom = 8.0f;
+constexpr float kBitmapOpsDefaultZoom = 8.0f;
 // The draw flags of a painting component's draw request.
 constexpr int kBitmapDrawFlags = 4;
 
-Bitmap* ImageOf(const CSharedBitmap* value) { return value ? value->GetBitmap() : nullptr; }
+Gdiplus::Bitmap* ImageOf(const CSharedBitmap* value) { return value ? value->GetBitmap() : nullptr; }
 }  // namespace
 
 namespace wb {
@@ -41,9 +40,9 @@ CInstBitmapOwner::CInstBitmapOwner(int typeId, CInstCustom* parent, Gdiplus::Poi
 
 CInstBitmapOwner::~CInstBitmapOwner() = default;
 
-void CInstBitmapOwner::Own(Bitmap* bitmap) { m_bitmap.reset(bitmap ? new CSharedBitmap(bitmap) : nullptr); }
+void CInstBitmapOwner::Own(Gdiplus::Bitmap* bitmap) { m_bitmap.reset(bitmap ? new CSharedBitmap(bitmap) : nullptr); }
 
-Bitmap* CInstBitmapOwner::Image() const { return ImageOf(m_bitmap.get()); }
+Gdiplus::Bitmap* CInstBitmapOwner::Image() const { return ImageOf(m_bitmap.get()); }
 
 CSharedBitmap* CInstBitmapOwner::InBitmap(int i, DWORD id) const {
   CConnectorIn* in = GetInput(i);
@@ -52,7 +51,7 @@ CSharedBitmap* CInstBitmapOwner::InBitmap(int i, DWORD id) const {
 
 float CInstBitmapOwner::InZoom(int i, DWORD id) const {
   CConnectorIn* in = GetInput(i);
-  return in && in->HasLinks() ? in->GetFloat(id) : kDefaultZoom;
+  return in && in->HasLinks() ? in->GetFloat(id) : kBitmapOpsDefaultZoom;
 }
 
 void CInstBitmapOwner::Send(std::initializer_list<int> outputs, DWORD id) {
@@ -61,7 +60,7 @@ void CInstBitmapOwner::Send(std::initializer_list<int> outputs, DWORD id) {
 }
 
 void CInstBitmapOwner::Paint(DWORD id, float zoom) {
-  Bitmap* image = Image();
+  Gdiplus::Bitmap* image = Image();
   CConnectorOut* view = GetOutput(1);
   if (!image || !view) return;
   Gdiplus::Graphics g(image);
@@ -78,7 +77,7 @@ void CInstBitmapCreate::L2R_TriggerId(DWORD id, WORD inIndex) {
     CConnectorIn* hIn = GetInput(1);
     const int w = wIn ? wIn->GetInt(id) : 0, h = hIn ? hIn->GetInt(id) : 0;
     const float zoom = InZoom(2, id);
-    Own(new Bitmap(w, h, Gdiplus::PixelFormat32bppARGB));
+    Own(new Gdiplus::Bitmap(w, h, Gdiplus::PixelFormat32bppARGB));
     Paint(id, zoom);
   } else if (inIndex == 4) {
     if (!m_bitmap) return;
@@ -101,7 +100,7 @@ RectF* CInstBitmapCreate::R2L_GetViewArea(DWORD id, WORD outIndex) {
 }
 
 void CInstBitmapDrawToBitmap::L2R_TriggerId(DWORD id, WORD) {
-  Bitmap* source = ImageOf(InBitmap(0, id));
+  Gdiplus::Bitmap* source = ImageOf(InBitmap(0, id));
   if (!source) return;
   Own(wb::PargbCopy(source));
   Paint(id, InZoom(1, id));
@@ -110,13 +109,13 @@ void CInstBitmapDrawToBitmap::L2R_TriggerId(DWORD id, WORD) {
 
 void CInstBitmapResize::L2R_TriggerId(DWORD id, WORD inIndex) {
   if (inIndex != 2) return;
-  Bitmap* source = ImageOf(InBitmap(0, id));
+  Gdiplus::Bitmap* source = ImageOf(InBitmap(0, id));
   if (!source) return;
   CConnectorIn* scaleIn = GetInput(1);
   const float scale = scaleIn ? scaleIn->GetFloat(id) : 0.0f;
   const int w = static_cast<int>(std::trunc(static_cast<float>(source->GetWidth()) * scale));
   const int h = static_cast<int>(std::trunc(static_cast<float>(source->GetHeight()) * scale));
-  auto* resized = new Bitmap(w, h, Gdiplus::PixelFormat32bppARGB);
+  auto* resized = new Gdiplus::Bitmap(w, h, Gdiplus::PixelFormat32bppARGB);
   if (w > 0 && h > 0) {
     Gdiplus::Graphics g(resized);
     g.DrawImage(source, RectF(0, 0, static_cast<float>(w), static_cast<float>(h)));
@@ -151,7 +150,7 @@ void CInstBitmapSampleAndHold::SaveData(CArchive& ar) {
 void CInstBitmapSave::L2R_TriggerId(DWORD, WORD inIndex) {
   if (inIndex != 2) return;
   CConnectorIn* bitmapIn = GetInput(0);
-  Bitmap* image = ImageOf(bitmapIn ? bitmapIn->GetBitmap(NewTriggerId()) : nullptr);
+  Gdiplus::Bitmap* image = ImageOf(bitmapIn ? bitmapIn->GetBitmap(NewTriggerId()) : nullptr);
   if (!image) return;
   CConnectorIn* pathIn = GetInput(1);
   CConnectorIn* formatIn = GetInput(3);
@@ -185,7 +184,7 @@ void CInstBitmapSize::L2R_TriggerId(DWORD id, WORD) {
 
 int CInstBitmapSize::R2L_GetInt(DWORD id, WORD outIndex) {
   CConnectorIn* in = GetInput(0);
-  const Bitmap* image = ImageOf(in ? in->GetBitmap(id) : nullptr);
+  const Gdiplus::Bitmap* image = ImageOf(in ? in->GetBitmap(id) : nullptr);
   if (!image || outIndex > 1) return 0;
   return static_cast<int>(outIndex == 0 ? image->GetWidth() : image->GetHeight());
 }
@@ -196,7 +195,7 @@ void CInstBitmapArea::L2R_TriggerId(DWORD id, WORD) {
 
 RectF* CInstBitmapArea::R2L_GetArea(DWORD id, WORD) {
   CConnectorIn* in = GetInput(0);
-  const Bitmap* image = ImageOf(in ? in->GetBitmap(id) : nullptr);
+  const Gdiplus::Bitmap* image = ImageOf(in ? in->GetBitmap(id) : nullptr);
   if (!image) return nullptr;
   m_area = RectF(0, 0, static_cast<float>(image->GetWidth()), static_cast<float>(image->GetHeight()));
   return &m_area;
@@ -205,7 +204,7 @@ RectF* CInstBitmapArea::R2L_GetArea(DWORD id, WORD) {
 void CInstGetPixel::L2R_TriggerId(DWORD id, WORD inIndex) {
   if (inIndex != 3) return;
   CConnectorIn* in = GetInput(0);
-  const Bitmap* image = ImageOf(in ? in->GetBitmap(id) : nullptr);
+  const Gdiplus::Bitmap* image = ImageOf(in ? in->GetBitmap(id) : nullptr);
   if (!image) return;
   CConnectorIn* xIn = GetInput(1);
   CConnectorIn* yIn = GetInput(2);
@@ -222,7 +221,7 @@ void CInstGetPixel::L2R_TriggerId(DWORD id, WORD inIndex) {
 void CInstSetPixel::L2R_TriggerId(DWORD id, WORD inIndex) {
   if (inIndex != 4) return;
   CConnectorIn* in = GetInput(0);
-  Bitmap* image = ImageOf(in ? in->GetBitmap(id) : nullptr);
+  Gdiplus::Bitmap* image = ImageOf(in ? in->GetBitmap(id) : nullptr);
   if (!image) return;
   CConnectorIn* xIn = GetInput(1);
   CConnectorIn* yIn = GetInput(2);

@@ -61,7 +61,7 @@ bool IsFinite(const wb::svg::Shape& shape) {
   return std::isfinite(shape.strokeWidth);
 }
 
-CString Lower(CString text) {
+CString SvgLower(CString text) {
   std::string s = text.str();
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return CString(s.c_str());
@@ -124,7 +124,7 @@ void CInstSvg::Render(const wb::svg::Image& image) {
   };
   const auto mode = [&](int i) {
     CConnectorIn* in = GetInput(i);
-    return in ? Lower(in->GetString(NewTriggerId())) : CString();
+    return in ? SvgLower(in->GetString(NewTriggerId())) : CString();
   };
   const float W = std::max(1.0f, linkedFloat(1, iw)), H = std::max(1.0f, linkedFloat(2, ih));
   if (!std::isfinite(iw) || !std::isfinite(ih)) {

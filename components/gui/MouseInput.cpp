@@ -13,7 +13,7 @@
 
 namespace {
 
-using Kind = CGuiMouseEvent::Kind;
+using MouseInputKind = CGuiMouseEvent::Kind;
 
 void Fire(CInst& owner, DWORD triggerId, WORD outIndex) {
   if (CConnectorOut* out = owner.GetOutput(outIndex)) out->SendTrigger(triggerId);
@@ -34,15 +34,15 @@ void CInstMouseArea::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, 
   if (inIndex != 0 || !event) return;
   CConnectorOut* below = GetOutput(0);
   switch (event->m_kind) {
-    case Kind::LeftUpCaptured:
-    case Kind::Move:
-    case Kind::MoveCaptured: {
+    case MouseInputKind::LeftUpCaptured:
+    case MouseInputKind::Move:
+    case MouseInputKind::MoveCaptured: {
       if (event->m_handled) event->m_stop = true;
       if (below) below->L2R_TriggerIdMouse(triggerId, event);
-      if (event->m_kind == Kind::MoveCaptured) {
+      if (event->m_kind == MouseInputKind::MoveCaptured) {
         // Components that do not hold the press see the held move as a plain move too.
         CGuiMouseEvent plain = *event;
-        plain.m_kind = Kind::Move;
+        plain.m_kind = MouseInputKind::Move;
         if (below) below->L2R_TriggerIdMouse(triggerId, &plain);
       }
       return;
@@ -89,12 +89,12 @@ bool CInstMousePolygonArea::Contains(DWORD triggerId, float x, float y, bool) {
 
 int CInstMouseButton::KindOf(int typeId) {
   switch (typeId) {
-    case TypeIds::MouseButtonLdown: return Kind::LeftDown;
-    case TypeIds::MouseButtonLup: return Kind::LeftUp;
-    case TypeIds::MouseButtonLdblclk: return Kind::LeftDoubleClick;
-    case TypeIds::MouseButtonRdown: return Kind::RightDown;
-    case TypeIds::MouseButtonRup: return Kind::RightUp;
-    case TypeIds::MouseButtonRdblclk: return Kind::RightDoubleClick;
+    case TypeIds::MouseButtonLdown: return MouseInputKind::LeftDown;
+    case TypeIds::MouseButtonLup: return MouseInputKind::LeftUp;
+    case TypeIds::MouseButtonLdblclk: return MouseInputKind::LeftDoubleClick;
+    case TypeIds::MouseButtonRdown: return MouseInputKind::RightDown;
+    case TypeIds::MouseButtonRup: return MouseInputKind::RightUp;
+    case TypeIds::MouseButtonRdblclk: return MouseInputKind::RightDoubleClick;
     default: return -1;
   }
 }
@@ -111,7 +111,7 @@ Gdiplus::PointF CInstMouseButton::R2L_GetPoint(DWORD, WORD outIndex) {
 }
 
 void CInstMouseWheel::L2R_TriggerIdMouse(DWORD, CGuiMouseEvent* event, WORD inIndex) {
-  if (inIndex != 0 || !event || (event->m_kind != Kind::Wheel && event->m_kind != Kind::WheelCaptured)) return;
+  if (inIndex != 0 || !event || (event->m_kind != MouseInputKind::Wheel && event->m_kind != MouseInputKind::WheelCaptured)) return;
   m_steps = event->m_wheel;
   event->m_handled = true;
   Fire(*this, NewTriggerId(), 0);
@@ -183,11 +183,11 @@ bool CInstMouseDropFiles::Leave(CGuiMouseEvent* event) {
 void CInstMouseDropFiles::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) {
   if (inIndex != 0 || !event) return;
   const int kind = event->m_kind;
-  if (kind == Kind::DragLeave) {
+  if (kind == MouseInputKind::DragLeave) {
     Leave(event);
     return;
   }
-  if (kind != Kind::DragOver && kind != Kind::Drop) return;
+  if (kind != MouseInputKind::DragOver && kind != MouseInputKind::Drop) return;
   CConnectorIn* areaIn = GetInput(1);
   const Gdiplus::RectF* area = areaIn ? areaIn->GetArea(triggerId) : nullptr;
   if (!area || !InRect(*area, event->m_x, event->m_y, false)) {
@@ -195,7 +195,7 @@ void CInstMouseDropFiles::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* ev
     return;
   }
   const DWORD t = NewTriggerId();
-  const bool drop = kind == Kind::Drop;
+  const bool drop = kind == MouseInputKind::Drop;
   if (drop || !m_over) {
     CConnectorIn* exts = GetInput(2);
     CConnectorIn* folders = GetInput(3);

@@ -12,12 +12,12 @@
 
 namespace {
 
-bool Linked(const CInst& component, int input) {
+bool PanelDialogsLinked(const CInst& component, int input) {
   CConnectorIn* in = component.GetInput(input);
   return in && in->HasLinks();
 }
 
-void Fire(CInst& component, int output, DWORD triggerId) {
+void PanelDialogsFire(CInst& component, int output, DWORD triggerId) {
   if (CConnectorOut* out = component.GetOutput(output)) out->SendTrigger(triggerId);
 }
 
@@ -92,15 +92,15 @@ void CInstFileDialog::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   CString extension = InString(6, triggerId);
   if (extension.IsEmpty()) extension = ExtensionOfFilter(request.filter);
   request.extension = CleanExtension(extension);
-  request.fileName = Linked(*this, 5) ? InString(5, triggerId) : CString("filename.") + request.extension;
-  request.save = Linked(*this, 2) && InInt(2, triggerId) == 0;
-  request.title = Linked(*this, 3) ? InString(3, triggerId) : CString("Choose File");
-  request.folder = DialogStartFolder(m_synth, InString(4, triggerId), Linked(*this, 4));
+  request.fileName = PanelDialogsLinked(*this, 5) ? InString(5, triggerId) : CString("filename.") + request.extension;
+  request.save = PanelDialogsLinked(*this, 2) && InInt(2, triggerId) == 0;
+  request.title = PanelDialogsLinked(*this, 3) ? InString(3, triggerId) : CString("Choose File");
+  request.folder = DialogStartFolder(m_synth, InString(4, triggerId), PanelDialogsLinked(*this, 4));
   if (const auto path = wb::ChooseFile(request)) {
     PushDataChangeUndo(new CFileDialogStateData(*path));
-    Fire(*this, 1, NewTriggerId());
+    PanelDialogsFire(*this, 1, NewTriggerId());
   } else {
-    Fire(*this, 2, NewTriggerId());
+    PanelDialogsFire(*this, 2, NewTriggerId());
   }
   RepaintAll(m_synth);
 }
@@ -111,7 +111,7 @@ void CInstFileDialog::SetData(CStateData* data) {
   const auto* state = dynamic_cast<CFileDialogStateData*>(data);
   if (!state) return;
   m_path = state->m_path;
-  Fire(*this, 0, NewTriggerId());
+  PanelDialogsFire(*this, 0, NewTriggerId());
 }
 
 // --- folder ---
@@ -119,13 +119,13 @@ void CInstFileDialog::SetData(CStateData* data) {
 void CInstFolderDialog::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex != 0) return;
   wb::FolderDialogRequest request;
-  request.title = Linked(*this, 1) ? InString(1, triggerId) : CString("Choose Folder");
-  request.folder = DialogStartFolder(m_synth, InString(2, triggerId), Linked(*this, 2));
+  request.title = PanelDialogsLinked(*this, 1) ? InString(1, triggerId) : CString("Choose Folder");
+  request.folder = DialogStartFolder(m_synth, InString(2, triggerId), PanelDialogsLinked(*this, 2));
   if (const auto folder = wb::ChooseFolder(request)) {
     PushDataChangeUndo(new CFolderDialogStateData(*folder));
-    Fire(*this, 1, NewTriggerId());
+    PanelDialogsFire(*this, 1, NewTriggerId());
   } else {
-    Fire(*this, 2, NewTriggerId());
+    PanelDialogsFire(*this, 2, NewTriggerId());
   }
   RepaintAll(m_synth);
 }
@@ -136,7 +136,7 @@ void CInstFolderDialog::SetData(CStateData* data) {
   const auto* state = dynamic_cast<CFolderDialogStateData*>(data);
   if (!state) return;
   m_folder = state->m_folder;
-  Fire(*this, 0, NewTriggerId());
+  PanelDialogsFire(*this, 0, NewTriggerId());
 }
 
 // --- colour ---
@@ -147,15 +147,15 @@ void CInstColorDialog::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   const Gdiplus::ARGB* initial = initialIn ? initialIn->GetColour(triggerId) : nullptr;
   if (const auto chosen = wb::ChooseColour(initial ? *initial & 0xFFFFFFu : 0)) {
     PushDataChangeUndo(new CColorDialogStateData(SwapRedBlue(*chosen)));
-    Fire(*this, 1, triggerId);
+    PanelDialogsFire(*this, 1, triggerId);
     RepaintAll(m_synth);
   } else {
-    Fire(*this, 2, triggerId);
+    PanelDialogsFire(*this, 2, triggerId);
   }
 }
 
 Gdiplus::ARGB* CInstColorDialog::R2L_GetColor(DWORD triggerId, WORD) {
-  const unsigned alpha = Linked(*this, 1) ? static_cast<unsigned>(InInt(1, triggerId)) & 0xFFu : 0xFFu;
+  const unsigned alpha = PanelDialogsLinked(*this, 1) ? static_cast<unsigned>(InInt(1, triggerId)) & 0xFFu : 0xFFu;
   m_answer = (alpha << 24) | SwapRedBlue(m_colour);
   return &m_answer;
 }
@@ -164,7 +164,7 @@ void CInstColorDialog::SetData(CStateData* data) {
   const auto* state = dynamic_cast<CColorDialogStateData*>(data);
   if (!state) return;
   m_colour = state->m_colour & 0xFFFFFFu;
-  Fire(*this, 0, NewTriggerId());
+  PanelDialogsFire(*this, 0, NewTriggerId());
 }
 
 void CInstColorDialog::LoadData(CArchive& ar, int) {
@@ -185,13 +185,13 @@ void CInstMsgBox::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   const CString text = InString(1, NewTriggerId());
   CString caption = InString(2, NewTriggerId());
   const int icon = InInt(3, NewTriggerId()), buttons = InInt(4, NewTriggerId());
-  if (caption.IsEmpty() && !Linked(*this, 2)) caption = "Wirebench";
+  if (caption.IsEmpty() && !PanelDialogsLinked(*this, 2)) caption = "Wirebench";
   UINT type = buttons == 1 ? MB_OKCANCEL : buttons == 2 ? MB_YESNO : MB_OK;
   static const UINT kIcons[] = {0, MB_ICONINFORMATION, MB_ICONQUESTION, MB_ICONWARNING, MB_ICONERROR};
   if (icon >= 1 && icon <= 4) type |= kIcons[icon];
   // A box that could not be shown keeps the last answer.
   if (const int answer = wb::ShowDialogBox(text, caption, type)) m_result = answer;
-  Fire(*this, 0, triggerId);
+  PanelDialogsFire(*this, 0, triggerId);
 }
 
 bool CInstMsgBox::R2L_GetBoolean(DWORD, WORD) { return m_result == IDOK || m_result == IDYES; }

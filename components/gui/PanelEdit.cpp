@@ -42,7 +42,7 @@ CSchematicControlArea* WindowAreaOf(CInst& component, DWORD triggerId, Gdiplus::
 bool MouseHeld(CSynth* engine) { return engine && SessionOf(*engine).GetMouseCaptureOwner() != nullptr; }
 
 // Repaints the whole schematic window now.
-void RepaintAll(CSynth* engine) {
+void PanelEditRepaintAll(CSynth* engine) {
   if (engine) RedrawsOf(*engine).RedrawImmediately(nullptr, nullptr);
 }
 
@@ -186,7 +186,7 @@ void CInstGuiEdit::OnPanelEditFinished(const CString&, const CString&, bool) {
   }
   m_finished = true;
   if (CConnectorOut* editing = GetOutput(2)) editing->SendTrigger(NewTriggerId());
-  RepaintAll(m_synth);
+  PanelEditRepaintAll(m_synth);
 }
 
 void CInstGuiEdit::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
@@ -284,7 +284,7 @@ void CInstGuiDropList::Show() {
   }
   const int mode = RunMode();
   if (mode == 2 || mode == 3)
-    RepaintAll(m_synth);
+    PanelEditRepaintAll(m_synth);
   else if (ISchematicView* view = SessionOf(*m_synth).GetSchematicView())
     view->Repaint(true);
 }
@@ -353,7 +353,7 @@ void CInstGuiPopupList::OnPanelListReleased(bool picked) {
   m_text = m_list.GetSelectedText();
   if (CConnectorOut* text = GetOutput(1)) text->SendTrigger(NewTriggerId());
   if (CConnectorOut* index = GetOutput(2)) index->SendTrigger(NewTriggerId());
-  RepaintAll(m_synth);
+  PanelEditRepaintAll(m_synth);
 }
 
 void CInstGuiPopupList::OnPress() {

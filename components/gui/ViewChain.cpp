@@ -12,7 +12,7 @@
 
 namespace {
 
-bool Linked(CInst* component, int input) {
+bool ViewChainLinked(CInst* component, int input) {
   CConnectorIn* in = component->GetInput(input);
   return in && in->HasLinks();
 }
@@ -213,8 +213,8 @@ CInstViewSection::Section CInstViewSection::Read(DWORD triggerId) {
   Section s{};
   s.x = InFloat(1, triggerId);
   s.y = InFloat(2, triggerId);
-  s.hasWidth = Linked(this, 3);
-  s.hasHeight = Linked(this, 4);
+  s.hasWidth = ViewChainLinked(this, 3);
+  s.hasHeight = ViewChainLinked(this, 4);
   s.width = s.hasWidth ? InFloat(3, triggerId) : 0.0f;
   s.height = s.hasHeight ? InFloat(4, triggerId) : 0.0f;
   return s;

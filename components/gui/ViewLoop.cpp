@@ -30,7 +30,7 @@ int WantedByLinks(CInst* component) {
   return wanted == Template ? 0 : wanted;
 }
 
-bool Allowed(const wb::ConnectorTypeList& list, int type) {
+bool ViewLoopAllowed(const wb::ConnectorTypeList& list, int type) {
   for (int t : list)
     if (t == type) return true;
   return false;
@@ -40,7 +40,7 @@ void SetPinType(CConnectorBase* pin, int type) {
   if (pin) pin->SetType(type);
 }
 
-void Fire(CInst* component, int output, DWORD triggerId) {
+void ViewLoopFire(CInst* component, int output, DWORD triggerId) {
   if (CConnectorOut* out = component->GetOutput(output)) out->SendTrigger(triggerId);
 }
 
@@ -54,7 +54,7 @@ int ArrayOf(int element) {
   }
 }
 
-int ElementOf(int array) {
+int ViewLoopElementOf(int array) {
   switch (array) {
     case StringArray: return String;
     case FloatArray: return Float;
@@ -108,13 +108,13 @@ void CInstViewLoop::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdi
     if (ints) m_int = intValue; else m_float = floatValue;
     ++m_index;
     const DWORD u = NewTriggerId();
-    Fire(this, 3, u);
+    ViewLoopFire(this, 3, u);
     DrawBelow(u, g, offset, scale, clip, flags);
     if (ints) intValue += intStep; else floatValue += floatStep;
     if (Clock::now() >= limit) break;
   }
   m_looping = false;
-  Fire(this, 4, NewTriggerId());
+  ViewLoopFire(this, 4, NewTriggerId());
 }
 
 float CInstViewLoop::R2L_GetFloat(DWORD, WORD outIndex) { return outIndex == 1 && m_type != Int ? m_float : 0.0f; }
@@ -141,13 +141,13 @@ wb::ConnectorTypeList CInstViewLoop::GetOutputTypes(int i) {
 }
 
 void CInstViewLoop::SetInputType(int i, int type) {
-  if (!CanRetypeInput(i) || !Allowed(GetInputTypes(i), type)) return;
+  if (!CanRetypeInput(i) || !ViewLoopAllowed(GetInputTypes(i), type)) return;
   m_type = type;
   UpdateTypes();
 }
 
 void CInstViewLoop::SetOutputType(int i, int type) {
-  if (!CanRetypeOutput(i) || !Allowed(GetOutputTypes(i), type)) return;
+  if (!CanRetypeOutput(i) || !ViewLoopAllowed(GetOutputTypes(i), type)) return;
   m_type = type;
   UpdateTypes();
 }
@@ -155,11 +155,11 @@ void CInstViewLoop::SetOutputType(int i, int type) {
 void CInstViewLoop::UpdateTypes() {
   for (int i = 1; i <= 3 && m_type == Template; ++i) {
     const int far = LinkedSourceType(this, i);
-    if (far != Template && Allowed(GetInputTypes(i), far)) m_type = far;
+    if (far != Template && ViewLoopAllowed(GetInputTypes(i), far)) m_type = far;
   }
   if (m_type == Template) {
     const int wanted = WantedByLinks(this);
-    if (Allowed(GetOutputTypes(1), wanted)) m_type = wanted;
+    if (ViewLoopAllowed(GetOutputTypes(1), wanted)) m_type = wanted;
   }
   for (int i = 1; i <= 3; ++i) SetPinType(GetInput(i), m_type);
   SetPinType(GetOutput(1), m_type);
@@ -183,7 +183,7 @@ void CInstViewArrayLoop::Walk(Array* array, DWORD triggerId, Gdiplus::Graphics* 
     m_index = reverse ? n - 1 - i : i;
     m_element = copy[static_cast<size_t>(m_index)];
     const DWORD u = NewTriggerId();
-    Fire(this, 3, u);
+    ViewLoopFire(this, 3, u);
     DrawBelow(u, g, offset, scale, clip, flags);
     if (Clock::now() >= limit) break;
   }
@@ -204,7 +204,7 @@ void CInstViewArrayLoop::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g
     }
   }
   m_looping = false;
-  Fire(this, 4, NewTriggerId());
+  ViewLoopFire(this, 4, NewTriggerId());
 }
 
 float CInstViewArrayLoop::R2L_GetFloat(DWORD, WORD outIndex) {
@@ -242,15 +242,15 @@ wb::ConnectorTypeList CInstViewArrayLoop::GetOutputTypes(int i) {
 }
 
 void CInstViewArrayLoop::SetInputType(int i, int type) {
-  if (!CanRetypeInput(i) || !Allowed(GetInputTypes(i), type)) return;
-  const int element = type == Template ? Template : ElementOf(type);
+  if (!CanRetypeInput(i) || !ViewLoopAllowed(GetInputTypes(i), type)) return;
+  const int element = type == Template ? Template : ViewLoopElementOf(type);
   if (element != m_type) m_element.reset();
   m_type = element;
   UpdateTypes();
 }
 
 void CInstViewArrayLoop::SetOutputType(int i, int type) {
-  if (!CanRetypeOutput(i) || !Allowed(GetOutputTypes(i), type)) return;
+  if (!CanRetypeOutput(i) || !ViewLoopAllowed(GetOutputTypes(i), type)) return;
   if (type != m_type) m_element.reset();
   m_type = type;
   UpdateTypes();
@@ -259,11 +259,11 @@ void CInstViewArrayLoop::SetOutputType(int i, int type) {
 void CInstViewArrayLoop::UpdateTypes() {
   if (m_type == Template) {
     const int far = LinkedSourceType(this, 1);
-    if (far != Template && Allowed(GetInputTypes(1), far) && ElementOf(far)) m_type = ElementOf(far);
+    if (far != Template && ViewLoopAllowed(GetInputTypes(1), far) && ViewLoopElementOf(far)) m_type = ViewLoopElementOf(far);
   }
   if (m_type == Template) {
     const int wanted = WantedByLinks(this);
-    if (Allowed(GetOutputTypes(1), wanted)) m_type = wanted;
+    if (ViewLoopAllowed(GetOutputTypes(1), wanted)) m_type = wanted;
   }
   SetPinType(GetInput(1), ArrayOf(m_type));
   SetPinType(GetOutput(1), m_type);

@@ -23,7 +23,7 @@ void NotifyMainWindow(CSynth& engine, WPARAM code, wb::NotifyHeader& header) {
   SendMessage(main, WM_NOTIFY, code, reinterpret_cast<LPARAM>(&header));
 }
 
-void Fire(CInst& component, int output) {
+void WindowSteeringFire(CInst& component, int output) {
   if (CConnectorOut* out = component.GetOutput(output)) out->SendTrigger(component.NewTriggerId());
 }
 
@@ -49,7 +49,7 @@ void CInstZoom::Unregister(CInst*) {
   if (m_synth) WindowLinkOf(*m_synth).RemoveZoomListener(this);
 }
 
-void CInstZoom::OnZoomChanged() { Fire(*this, 0); }
+void CInstZoom::OnZoomChanged() { WindowSteeringFire(*this, 0); }
 
 void CInstZoom::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex != 1 || !m_synth) return;
@@ -96,7 +96,7 @@ void CInstFullScreen::Unregister(CInst*) {
   if (m_synth) WindowLinkOf(*m_synth).RemoveFullScreenListener(this);
 }
 
-void CInstFullScreen::OnFullScreenChanged() { Fire(*this, 0); }
+void CInstFullScreen::OnFullScreenChanged() { WindowSteeringFire(*this, 0); }
 
 void CInstFullScreen::L2R_TriggerId(DWORD, WORD) {
   if (!m_synth) return;

@@ -11,7 +11,7 @@ namespace {
 void FireAll(CInst* component, DWORD triggerId) {
   for (CConnectorOut* output : component->GetOutputs()) output->SendTrigger(triggerId);
 }
-constexpr float kRateWithoutEngine = 44100.0f;
+constexpr float kEngineEventsRateWithoutEngine = 44100.0f;
 }  // namespace
 
 // --- CInstAboutToClose ---
@@ -53,7 +53,7 @@ void CInstAfterDuplicate::AfterLoad() {
 CInstSampleRate::CInstSampleRate(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInst(typeId, parent, position),
       ISampleRateListener(CInst::GetSynth()),
-      m_rate(m_synth ? SampleRateOf(*m_synth) : kRateWithoutEngine) {
+      m_rate(m_synth ? SampleRateOf(*m_synth) : kEngineEventsRateWithoutEngine) {
   ISampleRateListener::Subscribe();
   AddToParentRegisterList();
 }
@@ -64,7 +64,7 @@ void CInstSampleRate::Register(CInst*) {
 }
 
 void CInstSampleRate::OnSampleRate() {
-  const float rate = m_synth ? SampleRateOf(*m_synth) : kRateWithoutEngine;
+  const float rate = m_synth ? SampleRateOf(*m_synth) : kEngineEventsRateWithoutEngine;
   if (rate == m_rate) return;
   m_rate = rate;
   if (CConnectorOut* output = GetOutput(0)) output->SendTrigger(NewTriggerId());

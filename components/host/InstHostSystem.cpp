@@ -15,7 +15,7 @@
 #include "util/RegistryAccess.h"
 
 namespace {
-void FireAll(CInst* component, DWORD triggerId) {
+void HostSystemFireAll(CInst* component, DWORD triggerId) {
   for (CConnectorOut* output : component->GetOutputs()) output->SendTrigger(triggerId);
 }
 constexpr int kInstallFolderId = -1;
@@ -53,7 +53,7 @@ CInstSystemFolders::CInstSystemFolders(int typeId, CInstCustom* parent, Gdiplus:
   QueueForAfterLoad();
 }
 
-void CInstSystemFolders::AfterLoad() { FireAll(this, NewTriggerId()); }
+void CInstSystemFolders::AfterLoad() { HostSystemFireAll(this, NewTriggerId()); }
 
 void CInstSystemFolders::L2R_TriggerId(DWORD triggerId, WORD) {
   if (CConnectorOut* output = GetOutput(2)) output->SendTrigger(triggerId);

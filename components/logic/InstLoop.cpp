@@ -14,7 +14,7 @@ using namespace ConnectorTypes;
 
 namespace {
 bool Allowed(int type) { return type == Float || type == Int || type == Template; }
-bool Linked(CInst* component, int index) {
+bool LoopLinked(CInst* component, int index) {
   CConnectorIn* input = component->GetInput(index);
   return input && input->HasLinks();
 }
@@ -108,7 +108,7 @@ void CInstLoop::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (IntMode()) {
     m_int = 0;
     int step = 1;
-    if (Linked(this, 1)) {
+    if (LoopLinked(this, 1)) {
       step = stepIn->GetInt(triggerId);
       if (step == 0) return;
     }
@@ -120,7 +120,7 @@ void CInstLoop::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   } else {
     m_float = 0.0f;
     float step = 1.0f;
-    if (Linked(this, 1)) {
+    if (LoopLinked(this, 1)) {
       step = stepIn->GetFloat(triggerId);
       if (step == 0.0f) return;
     }

@@ -14,7 +14,7 @@
 
 namespace {
 const char* const kNotAvailable = "*n/a";
-constexpr int kDefaultWidth = 11;  // without a descriptor
+constexpr int kMathEvaluatorDefaultWidth = 11;  // without a descriptor
 }  // namespace
 
 CInstMathEvaluator::CInstMathEvaluator(int typeId, CInstCustom* parent, Gdiplus::PointF position)
@@ -28,7 +28,7 @@ CInstMathEvaluator::~CInstMathEvaluator() {
 }
 
 float CInstMathEvaluator::DefaultWidth() const {
-  return m_symbol ? m_symbol->GetBody().Width : static_cast<float>(kDefaultWidth);
+  return m_symbol ? m_symbol->GetBody().Width : static_cast<float>(kMathEvaluatorDefaultWidth);
 }
 
 void CInstMathEvaluator::PlaceOutputs() {

@@ -27,10 +27,10 @@ constexpr int kZeroOffset = 4096;
 // More connectors than any schematic shows: a saved count beyond it is a damaged record.
 constexpr int kMaxSavedConnectors = 4096;
 const BYTE kLoad[] = {0x0F, 0x28, 0x85};   // movaps xmm0,[rbp+disp32]
-const BYTE kAdd[] = {0x0F, 0x58, 0x85};    // addps xmm0,[rbp+disp32]
+const BYTE kModMatrixAdd[] = {0x0F, 0x58, 0x85};    // addps xmm0,[rbp+disp32]
 const BYTE kStore[] = {0x0F, 0x29, 0x85};  // movaps [rbp+disp32],xmm0
 
-void Emit(const BYTE (&op)[3], int offset, BYTE* buffer, int& position) {
+void ModMatrixEmit(const BYTE (&op)[3], int offset, BYTE* buffer, int& position) {
   BYTE bytes[7] = {op[0], op[1], op[2]};
   for (int k = 0; k < 4; ++k) bytes[3 + k] = static_cast<BYTE>(static_cast<unsigned>(offset) >> (8 * k));
   wb::AppendCode(buffer, position, bytes, 7);
@@ -304,13 +304,13 @@ void CInstModMatrix::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& pos
       continue;
     }
     for (size_t r = 0; r < routes.size(); ++r)
-      Emit(r == 0 ? kLoad : kAdd, m_inputs[static_cast<size_t>(routes[r] + 1)]->GetOffset(passId), buffer, position);
-    Emit(kStore, m_outputOffsets[j], buffer, position);
+      ModMatrixEmit(r == 0 ? kLoad : kModMatrixAdd, m_inputs[static_cast<size_t>(routes[r] + 1)]->GetOffset(passId), buffer, position);
+    ModMatrixEmit(kStore, m_outputOffsets[j], buffer, position);
   }
   if (stage != 1 || !unrouted) return;
-  Emit(kLoad, kZeroOffset, buffer, position);
+  ModMatrixEmit(kLoad, kZeroOffset, buffer, position);
   for (size_t j = 0; j < m_byOutput.size() && j < m_outputOffsets.size(); ++j)
-    if (m_byOutput[j].empty()) Emit(kStore, m_outputOffsets[j], buffer, position);
+    if (m_byOutput[j].empty()) ModMatrixEmit(kStore, m_outputOffsets[j], buffer, position);
 }
 
 void CInstModMatrix::R2L_SetInOutType(DWORD passId, int type, WORD) {

@@ -26,34 +26,34 @@ constexpr float kRowTop = 2.2f;
 constexpr float kRowPitch = 2.0f;
 constexpr float kRowHeight = 1.6f;
 constexpr float kRowShorter = 2.5f;  // a row is this much narrower than the width
-constexpr float kTextSize = 1.1f;
+constexpr float kOptionSelectorTextSize = 1.1f;
 constexpr int kTextRole = 19;
 constexpr int kSelectedTextRole = 20;
 constexpr int kEmptyTextRole = 21;
-constexpr float kMinWidth = 6.0f;
+constexpr float kOptionSelectorMinWidth = 6.0f;
 // A damaged record's NaN or huge width would put the outputs beyond any position.
-constexpr float kMaxWidth = 1000.0f;
+constexpr float kOptionSelectorMaxWidth = 1000.0f;
 
 float SelectorWidth(float requested) {
-  if (!(requested >= kMinWidth)) return kMinWidth;
-  return std::min(kMaxWidth, std::round(requested));
+  if (!(requested >= kOptionSelectorMinWidth)) return kOptionSelectorMinWidth;
+  return std::min(kOptionSelectorMaxWidth, std::round(requested));
 }
 
 // The ten style entries from the base: background, border, text for each state (0 plain,
 // 3 disabled, 6 selected), then the empty-list text.
 enum : int { kPlain = 0, kDisabled = 3, kSelected = 6, kEmptyText = 9 };
 
-Gdiplus::ARGB Colour(int id) { return GetSchematicStyle(id).GetColour(); }
+Gdiplus::ARGB OptionColour(int id) { return GetSchematicStyle(id).GetColour(); }
 
 float MeasureWidth(Gdiplus::Graphics* g, const CString& text, int role) {
-  return CGOSingleLineText(text, role, kTextSize, 0).GetSize(g).Width;
+  return CGOSingleLineText(text, role, kOptionSelectorTextSize, 0).GetSize(g).Width;
 }
 
 void DrawText(Gdiplus::Graphics* g, const CString& text, int role, const Gdiplus::RectF& rect, int hAlign, int vAlign,
               Gdiplus::ARGB colour, float zoom, Gdiplus::PointF position) {
   CGOSingleLineText part(CInstOptionSelector::FitText(text, rect.Width,
                                                       [&](const CString& t) { return MeasureWidth(g, t, role); }),
-                         role, kTextSize, 0);
+                         role, kOptionSelectorTextSize, 0);
   part.SetRect(rect);
   part.SetAlignment(hAlign, vAlign);
   part.SetColour(colour);
@@ -315,7 +315,7 @@ void CInstOptionSelector::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF pos
   if (!g || zoom == 0.0f) return;
   if (m_options.empty()) {
     DrawText(g, GetEmptyText(), kEmptyTextRole, EmptyTextRect(), Gdiplus::StringAlignmentCenter,
-             Gdiplus::StringAlignmentCenter, Colour(m_styleBase + kEmptyText), zoom, position);
+             Gdiplus::StringAlignmentCenter, OptionColour(m_styleBase + kEmptyText), zoom, position);
     return;
   }
   CSmoothingOnScope smoothing(g, true);
@@ -329,12 +329,12 @@ void CInstOptionSelector::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF pos
     Gdiplus::GraphicsPath outline;
     if (m_narrowMargin) AddRoundRectToPath(&outline, pixels, 0, round, round, 0);
     else AddRoundRectToPath(&outline, pixels, round, 0, 0, round);
-    Gdiplus::SolidBrush fill(Colour(m_styleBase + state));
+    Gdiplus::SolidBrush fill(OptionColour(m_styleBase + state));
     g->FillPath(&fill, &outline);
     DrawText(g, m_options[static_cast<size_t>(i)], selected ? kSelectedTextRole : kTextRole, TextRect(i, selected),
              m_narrowMargin ? Gdiplus::StringAlignmentNear : Gdiplus::StringAlignmentFar, Gdiplus::StringAlignmentNear,
-             Colour(m_styleBase + state + 2), zoom, position);
-    Gdiplus::Pen pen(Colour(m_styleBase + state + 1), 0.25f * zoom);
+             OptionColour(m_styleBase + state + 2), zoom, position);
+    Gdiplus::Pen pen(OptionColour(m_styleBase + state + 1), 0.25f * zoom);
     g->DrawPath(&pen, &outline);
   }
 }

@@ -21,12 +21,12 @@ using namespace ConnectorTypes;
 namespace {
 bool IsRealType(int type) { return type != 0 && type != Template; }
 
-int SymbolWidth(const CInst* component) {
+int SelectorSymbolWidth(const CInst* component) {
   return component->GetSymbol() ? static_cast<int>(component->GetSymbol()->GetBody().Width) : 8;
 }
 
 // The most value connectors a saved record may ask for: more is a damaged record.
-constexpr int kMaxSavedConnectors = 4096;
+constexpr int kSelectorMaxSavedConnectors = 4096;
 }  // namespace
 
 // --- the common part ---
@@ -118,7 +118,7 @@ void CInstRouter::LoadRouter(CArchive& ar) {
   int count = 0;
   int type = Template;
   ar >> count >> type;
-  if (count < 0 || count > kMaxSavedConnectors)
+  if (count < 0 || count > kSelectorMaxSavedConnectors)
     throw std::runtime_error(FormatString("Schematic Load: damaged connector count (%d) of a selector", count).str());
   m_type = MapOldConnectorType(type);
   for (int k = 0; k < count; ++k) NewValue();
@@ -256,7 +256,7 @@ void CInstSelector::T_Event(CTimedEventBase* event, WORD inIndex) {
 #undef WB_ROUTER_PULL
 
 void CInstSelector::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
-  const float w = static_cast<float>(SymbolWidth(this));
+  const float w = static_cast<float>(SelectorSymbolWidth(this));
   const float row = 5.0f + 2.0f * static_cast<float>(m_selected);
   DrawRoute(g, position, zoom, {{0.0f, row}, {2.0f, row}, {w - 2.0f, 3.0f}});
 }
@@ -452,7 +452,7 @@ void CInstMultiplexer::AppendValue(CConnectorBase* spare) {
 
 CConnectorBase* CInstMultiplexer::NewValue() {
   const int j = GetOutputCount();
-  return AddOutput(Template, SymbolWidth(this) - 2, 2 * j + 3);
+  return AddOutput(Template, SelectorSymbolWidth(this) - 2, 2 * j + 3);
 }
 
 void CInstMultiplexer::RemoveLastValue() { m_outputs.pop_back(); }
@@ -539,7 +539,7 @@ void CInstMultiplexer::T_Event(CTimedEventBase* event, WORD inIndex) {
 }
 
 void CInstMultiplexer::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
-  const float w = static_cast<float>(SymbolWidth(this));
+  const float w = static_cast<float>(SelectorSymbolWidth(this));
   const float row = 3.0f + 2.0f * static_cast<float>(m_selected);
   DrawRoute(g, position, zoom, {{0.0f, 5.0f}, {w - 4.0f, row}, {w - 2.0f, row}});
 }

@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr UINT kTimeoutMessage = 0x2be8;
+constexpr UINT kRubyEditScriptTimeoutMessage = 0x2be8;
 // The caption of the code editor's sub-menu of event methods.
 constexpr UINT kEventMethodsMenu = 0x2bfb;
 // A compiled script's first line is line 3 of the evaluated text ("#encoding:utf-8",
@@ -346,7 +346,7 @@ void CInstRubyEdit::SwitchOffTimedOut() {
   SetOff(true, true);
   if (!where.IsEmpty()) {
     std::lock_guard<std::mutex> lock(m_messageLock);
-    m_errorText = where + wb::LoadStringResource(kTimeoutMessage);
+    m_errorText = where + wb::LoadStringResource(kRubyEditScriptTimeoutMessage);
   }
 }
 

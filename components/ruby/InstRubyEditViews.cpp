@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kNotDefined = -999;
+constexpr int kRubyEditViewsNotDefined = -999;
 
 }  // namespace
 
@@ -68,7 +68,7 @@ void CInstRubyEdit::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdi
 void CInstRubyEdit::Draw(int viewInput, const CString& label) {
   SetupInputVariables();
   const int arity = MethodArgCount("draw");
-  if (arity == kNotDefined) return;
+  if (arity == kRubyEditViewsNotDefined) return;
   VALUE view = wb::NewSurfaceView(m_draw.graphics, m_draw.zoom, m_draw.view);
   if (NIL_P(view)) return;
   std::vector<VALUE> args;

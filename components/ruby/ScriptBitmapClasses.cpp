@@ -267,7 +267,7 @@ VALUE BitmapDump(VALUE self, VALUE) {
   return rb_str_new(text.data(), static_cast<long>(text.size()));
 }
 
-int HexDigit(char c) {
+int ScriptBitmapClassesHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -291,7 +291,7 @@ VALUE BitmapLoad(VALUE klass, VALUE textValue) {
   }
   std::vector<BYTE> bytes(static_cast<size_t>(text.GetLength() / 2));
   for (size_t i = 0; i < bytes.size(); ++i)
-    bytes[i] = static_cast<BYTE>(HexDigit(text[static_cast<int>(2 * i)]) << 4 | HexDigit(text[static_cast<int>(2 * i + 1)]));
+    bytes[i] = static_cast<BYTE>(ScriptBitmapClassesHexDigit(text[static_cast<int>(2 * i)]) << 4 | ScriptBitmapClassesHexDigit(text[static_cast<int>(2 * i + 1)]));
   Gdiplus::Bitmap* image = Gdiplus::Bitmap::FromMemory(bytes.data(), bytes.size());
   return image ? WrapBitmap(klass, image) : Qnil;
 }

@@ -15,7 +15,7 @@ namespace wb {
 
 namespace {
 
-constexpr float kDefaultGridStep = 8.0f;
+constexpr float kScriptPathClassesDefaultGridStep = 8.0f;
 
 void FreePath(void* data) { delete static_cast<Gdiplus::GraphicsPath*>(data); }
 void FreeMatrix(void* data) { delete static_cast<Gdiplus::Matrix*>(data); }
@@ -159,7 +159,7 @@ VALUE PathGetBounds(VALUE self) {
 
 // The scale of the view argument (its grid step), else the default grid step.
 float ScaleOf(int argc, VALUE* argv, int viewArgument) {
-  return argc > viewArgument ? RubyViewGridStep(argv[viewArgument]) : kDefaultGridStep;
+  return argc > viewArgument ? RubyViewGridStep(argv[viewArgument]) : kScriptPathClassesDefaultGridStep;
 }
 
 // Replaces the path by the outline of its stroke with the pen, in grid units.

@@ -28,12 +28,12 @@ namespace wb {
 
 namespace {
 
-constexpr float kDefaultGridStep = 8.0f;
+constexpr float kScriptViewClassDefaultGridStep = 8.0f;
 
 struct ScriptView {
   Gdiplus::Graphics* graphics = nullptr;  // null: every drawing method does nothing
   bool ownsGraphics = false;
-  float grid = kDefaultGridStep;
+  float grid = kScriptViewClassDefaultGridStep;
   float x = 0, y = 0, width = 0, height = 0;  // the area, grid units
   std::unique_ptr<Gdiplus::Region> savedClip;
   std::unique_ptr<Gdiplus::Matrix> savedTransform;
@@ -80,7 +80,7 @@ void ApplyKeptClip(ScriptView& v, Gdiplus::CombineMode mode) {
 // --- geometry --------------------------------------------------------------------------------
 
 VALUE ViewGridStep(VALUE self) { return rb_float_new(ViewOf(self).grid); }
-VALUE ViewDefaultGridStep(VALUE) { return rb_float_new(kDefaultGridStep); }
+VALUE ViewDefaultGridStep(VALUE) { return rb_float_new(kScriptViewClassDefaultGridStep); }
 VALUE ViewWidth(VALUE self) { return rb_float_new(ViewOf(self).width); }
 VALUE ViewHeight(VALUE self) { return rb_float_new(ViewOf(self).height); }
 VALUE ViewSize(VALUE self) { return rb_ary_new_from_args(2, ViewWidth(self), ViewHeight(self)); }
@@ -336,7 +336,7 @@ void DrawBitmapInto(ScriptView& v, const Gdiplus::Bitmap& image, const Gdiplus::
   if (RubyValueToRectF(dest, argv[first], v.grid)) {
   } else if (RubyValueToPointF(at, argv[first], v.grid)) {
     // A bitmap is taken to be made for the default grid step.
-    dest = Gdiplus::RectF(at.X, at.Y, source.Width / kDefaultGridStep * v.grid, source.Height / kDefaultGridStep * v.grid);
+    dest = Gdiplus::RectF(at.X, at.Y, source.Width / kScriptViewClassDefaultGridStep * v.grid, source.Height / kScriptViewClassDefaultGridStep * v.grid);
   } else {
     return;
   }
@@ -392,7 +392,7 @@ VALUE ViewDrawBitmapSection(int argc, VALUE* argv, VALUE self) {
 
 // --- text ------------------------------------------------------------------------------------
 
-std::u16string TextOf(VALUE value) {
+std::u16string ScriptViewClassTextOf(VALUE value) {
   const CString text = RubyValueToString(value);
   std::u16string wide;
   DecodeCodePage(CP_UTF8, std::string_view(text.GetString(), static_cast<size_t>(text.GetLength())), wide);
@@ -443,7 +443,7 @@ VALUE ViewDrawString(int argc, VALUE* argv, VALUE self) {
     args[4] = argv[0];
     for (int i = 1; i < argc && i < 5; ++i) args[i - 1] = argv[i];
   }
-  const std::u16string text = TextOf(args[0]);
+  const std::u16string text = ScriptViewClassTextOf(args[0]);
   if (text.empty()) return Qnil;
   Gdiplus::RectF layout;
   Gdiplus::PointF origin;
@@ -483,7 +483,7 @@ VALUE ViewMeasureString(VALUE self, VALUE textValue, VALUE fontValue, VALUE form
   std::unique_ptr<CFontInfo> fontInfo = ScaledFont(fontValue, v.grid);
   const Gdiplus::Font* font = fontInfo->GetFont(CurrentFontTable());
   std::unique_ptr<Gdiplus::StringFormat> format = ScaledFormat(formatValue, v.grid, font);
-  const std::u16string text = TextOf(textValue);
+  const std::u16string text = ScriptViewClassTextOf(textValue);
   Gdiplus::RectF bounds;
   INT chars = 0, lines = 0;
   if (Gdiplus::MeasureString(*v.graphics, text.data(), static_cast<INT>(text.size()), font, layout, format.get(), &bounds,
@@ -736,8 +736,8 @@ RubyValue NewBitmapView(Gdiplus::Bitmap* image, RubyValue bitmapObject) {
     view->ownsGraphics = true;
     view->graphics->SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
     view->graphics->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
-    view->width = image->GetWidth() / kDefaultGridStep;
-    view->height = image->GetHeight() / kDefaultGridStep;
+    view->width = image->GetWidth() / kScriptViewClassDefaultGridStep;
+    view->height = image->GetHeight() / kScriptViewClassDefaultGridStep;
     // The view's own clip is the bitmap, so that getClip answers its area.
     view->graphics->SetClip(Gdiplus::RectF(0, 0, static_cast<float>(image->GetWidth()), static_cast<float>(image->GetHeight())));
   }
@@ -750,7 +750,7 @@ RubyValue NewSurfaceView(Gdiplus::Graphics* graphics, float gridStep, const Gdip
   if (NIL_P(g_viewClass)) return Qnil;
   auto* view = new ScriptView;
   view->graphics = graphics;
-  view->grid = gridStep > 0 ? gridStep : kDefaultGridStep;
+  view->grid = gridStep > 0 ? gridStep : kScriptViewClassDefaultGridStep;
   view->x = area.X;
   view->y = area.Y;
   view->width = area.Width;
@@ -769,7 +769,7 @@ void EndSurfaceView(RubyValue value) {
 }
 
 float RubyViewGridStep(RubyValue value) {
-  if (!RB_TYPE_P(value, T_DATA) || !rb_typeddata_is_kind_of(value, &kViewType)) return kDefaultGridStep;
+  if (!RB_TYPE_P(value, T_DATA) || !rb_typeddata_is_kind_of(value, &kViewType)) return kScriptViewClassDefaultGridStep;
   return static_cast<const ScriptView*>(DATA_PTR(value))->grid;
 }
 

@@ -23,7 +23,7 @@
 #include "platform/RunMode.h"
 
 namespace {
-enum Pin { kStream = 0, kSamples = 1, kAnalyse = 2 };
+enum SignalAnalyserPin { kStream = 0, kSamples = 1, kAnalyse = 2 };
 enum OutPin { kValues = 0, kListing = 1, kCycles = 2 };
 constexpr int kListingInstructions = 400;
 }  // namespace

@@ -48,9 +48,9 @@ std::vector<BYTE> RecordOf(const CCompiledCode& code) {
   return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
 }
 
-bool IsStreamType(int type) { return IsConnectorTypeInClass(type, ConnectorTypes::ClassStream); }
+bool StreamCodeIsStreamType(int type) { return IsConnectorTypeInClass(type, ConnectorTypes::ClassStream); }
 bool IsPolyOrMonoType(int type) { return IsConnectorTypeInClass(type, ConnectorTypes::ClassPolyOrMono); }
-bool IsValueInputType(int type) { return !IsStreamType(type) && type != ConnectorTypes::Template; }
+bool IsValueInputType(int type) { return !StreamCodeIsStreamType(type) && type != ConnectorTypes::Template; }
 
 // "line L, column C: why" for a byte offset into a text.
 CString PositionedError(const CString& text, int offset, const CString& why) {
@@ -277,7 +277,7 @@ bool CInstStreamCode::IsAdaptableCodeOutput(int codeOutput) const {
 bool CInstStreamCode::IsStreamInputName(const CString& name) const {
   if (!m_code) return false;
   for (const wb::CodeIo& io : m_code->GetInputs())
-    if (io.name == name && IsStreamType(io.type)) return true;
+    if (io.name == name && StreamCodeIsStreamType(io.type)) return true;
   return false;
 }
 

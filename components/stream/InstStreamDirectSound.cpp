@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kInputStyleBase = 328;
-constexpr int kOutputStyleBase = 338;
+constexpr int kStreamDirectSoundInputStyleBase = 328;
+constexpr int kStreamDirectSoundOutputStyleBase = 338;
 
 // The per-sample copy of one frame into both outputs; the read position wraps within the buffer.
 const char* const kCodeX64 =
@@ -55,7 +55,7 @@ CString CInstStreamDirectSoundIn::CodeText(int target) {
 CInstStreamDirectSoundIn::CInstStreamDirectSoundIn(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstOptionSelector(TypeIds::StreamDirectSoundIn, parent, position), m_createdTypeId(typeId) {
   KeepStoredChoice();
-  SetStyleBase(kInputStyleBase);
+  SetStyleBase(kStreamDirectSoundInputStyleBase);
   SetNarrowMargin(true);
   std::vector<CString> names;
   FillOptions(wb::ListDirectSoundInDevices, names, m_deviceIndexes);
@@ -172,7 +172,7 @@ int CInstStreamDirectSoundIn::R2L_GetOffset(DWORD, WORD outIndex) { return m_cod
 
 CInstStreamDirectSoundOut::CInstStreamDirectSoundOut(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstDeviceStreamOut(TypeIds::StreamDirectSoundOut, parent, position), m_createdTypeId(typeId) {
-  SetStyleBase(kOutputStyleBase);
+  SetStyleBase(kStreamDirectSoundOutputStyleBase);
   SetNarrowMargin(false);
   std::vector<CString> names;
   FillOptions(wb::ListDirectSoundOutDevices, names, m_deviceIndexes);

@@ -30,7 +30,7 @@ CCompiledCode* CloneBridgeCode(const CString& key, const CString& text) {
 }
 
 namespace {
-bool StartsWith(const CString& name, const char* prefix) {
+bool NameStartsWith(const CString& name, const char* prefix) {
   return std::string_view(name.GetString()).starts_with(prefix);
 }
 }  // namespace
@@ -284,7 +284,7 @@ void CInstStreamPolyToMonoBase::R2L_AllocateOffsets(DWORD passId, int& nextOffse
   m_code->SetVarOffset("outMono", m_outputOffset);
   BindExtraInputs(passId);
   for (CVar* var : m_code->GetVars()) {
-    if (StartsWith(var->GetName(), "in") || StartsWith(var->GetName(), "out")) continue;
+    if (NameStartsWith(var->GetName(), "in") || NameStartsWith(var->GetName(), "out")) continue;
     var->SetOffset(nextOffset);
     m_code->SetVarOffset(var->GetName().GetString(), nextOffset);
     nextOffset += var->GetTotalSize();
@@ -313,7 +313,7 @@ void CInstStreamPolyToMonoBase::R2L_InitData(DWORD passId, CMonoSoundProcess* pr
   if (!process) return;
   m_code->AddSoundProcess(process);
   for (CVar* var : m_code->GetVars())
-    if (!StartsWith(var->GetName(), "in")) var->WriteValue(passId, process->GetDataBlock());
+    if (!NameStartsWith(var->GetName(), "in")) var->WriteValue(passId, process->GetDataBlock());
 }
 
 int CInstStreamPolyToMonoBase::R2L_GetOffset(DWORD, WORD) { return m_outputOffset; }

@@ -11,25 +11,25 @@
 
 namespace {
 
-const char* const kCodeX64 =
+const char* const kStreamRubyToMonoCodeX64 =
     "__const p_counter;__const p_buffer;mov rax,p_counter;mov eax,[rax];and eax,8191;push rcx;mov rcx,p_buffer;"
     "fld [rax*4+rcx];fst out0[0];fst out0[1];fst out0[2];fstp out0[3];inc eax;and eax,8191;mov rcx,p_counter;"
     "mov [rcx],eax;pop rcx;";
 
-const char* const kCodeX86 =
+const char* const kStreamRubyToMonoCodeX86 =
     "__const p_counter;__const p_buffer;mov eax,[p_counter];and eax,8191;push rcx;mov rcx,p_buffer;"
     "fld [rax*4+rcx];fst out0[0];fst out0[1];fst out0[2];fstp out0[3];inc eax;and eax,8191;"
     "mov [p_counter],eax;pop rcx;";
 
-constexpr int kValueEvent = 21;
-constexpr int kProbeIndex = 200;
+constexpr int kStreamRubyToMonoValueEvent = 21;
+constexpr int kStreamRubyToMonoProbeIndex = 200;
 
 // A Ruby Integer of a small count, as the interpreter tags it.
 ULONGLONG RubyFixnum(int n) { return (static_cast<ULONGLONG>(static_cast<LONGLONG>(n)) << 1) | 1u; }
 
 }  // namespace
 
-CString CInstStreamRubyToMono::CodeText(int target) { return target == CODE_TARGET_X86 ? kCodeX86 : kCodeX64; }
+CString CInstStreamRubyToMono::CodeText(int target) { return target == CODE_TARGET_X86 ? kStreamRubyToMonoCodeX86 : kStreamRubyToMonoCodeX64; }
 
 CInstStreamRubyToMono::CInstStreamRubyToMono(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstStreamBase(typeId, parent, position), IBufferedInput(m_synth) {
@@ -79,10 +79,10 @@ void CInstStreamRubyToMono::Receive(const std::vector<float>& samples) {
 }
 
 void CInstStreamRubyToMono::T_Event(CTimedEventBase* event, WORD inIndex) {
-  if (inIndex != 0 || !event || event->GetType() != kValueEvent) return;
+  if (inIndex != 0 || !event || event->GetType() != kStreamRubyToMonoValueEvent) return;
   const auto* value = dynamic_cast<const CTimedEventValue*>(event);
   if (value && value->m_hasSamples) Receive(value->m_samples);
 }
 
-float CInstStreamRubyToMono::R2L_GetFloat(DWORD, WORD) { return m_ring[kProbeIndex]; }
-int CInstStreamRubyToMono::R2L_GetInt(DWORD, WORD) { return static_cast<int>(m_ring[kProbeIndex]); }
+float CInstStreamRubyToMono::R2L_GetFloat(DWORD, WORD) { return m_ring[kStreamRubyToMonoProbeIndex]; }
+int CInstStreamRubyToMono::R2L_GetInt(DWORD, WORD) { return static_cast<int>(m_ring[kStreamRubyToMonoProbeIndex]); }

@@ -17,15 +17,15 @@
 
 namespace {
 
-const char* const kCodeX64 =
+const char* const kStreamToRubyCodeX64 =
     "__const p_buffer;__const p_counter;push rcx;mov rax,p_counter;mov eax,[rax];fld in0[0];mov rcx,p_buffer;"
     "fstp [rcx+rax*4];inc eax;and eax,4095;mov rcx,p_counter;mov [rcx],eax;pop rcx;";
 
-const char* const kCodeX86 =
+const char* const kStreamToRubyCodeX86 =
     "__const p_buffer;__const p_counter;push rcx;mov eax,[p_counter];fld in0[0];mov rcx,p_buffer;"
     "fstp [rcx+rax*4];inc eax;and eax,4095;mov [p_counter],eax;pop rcx;";
 
-constexpr int kValueEvent = 21;
+constexpr int kStreamToRubyValueEvent = 21;
 constexpr UINT kDescriptionOneInput = 23515;
 constexpr UINT kDescriptionTwoInputs = 23514;
 
@@ -34,7 +34,7 @@ int RubyFixnumValue(ULONGLONG v) { return static_cast<int>(static_cast<LONGLONG>
 
 }  // namespace
 
-CString CInstStreamToRuby::CodeText(int target) { return target == CODE_TARGET_X86 ? kCodeX86 : kCodeX64; }
+CString CInstStreamToRuby::CodeText(int target) { return target == CODE_TARGET_X86 ? kStreamToRubyCodeX86 : kStreamToRubyCodeX64; }
 
 CInstStreamToRuby::CInstStreamToRuby(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstStreamBase(typeId, parent, position), IStreamEndPoint(m_synth) {
@@ -111,7 +111,7 @@ void CInstStreamToRuby::SendFrame(int n) {
 }
 
 void CInstStreamToRuby::T_Event(CTimedEventBase* event, WORD inIndex) {
-  if (inIndex != 1 || !event || event->GetType() != kValueEvent) return;
+  if (inIndex != 1 || !event || event->GetType() != kStreamToRubyValueEvent) return;
   const auto* value = dynamic_cast<const CTimedEventValue*>(event);
   if (value && IsRubyFixnum(value->m_value)) SendFrame(RubyFixnumValue(value->m_value));
 }

@@ -15,7 +15,7 @@ namespace {
 
 // The reader stops at the end index: it runs no further than the block even when it is called
 // more often than the block has samples.
-const char* const kCodeX64 =
+const char* const kStreamVstInputCodeX64 =
     "__const p_channels;__const p_curIndex;__const p_lastIndex;__const p_buffers;__const p_outOffsetArray;"
     "mov rax,p_buffers;mov rax,[rax];cmp rax,0;jz end;push rbx;push rcx;"
     "mov rbx,p_curIndex;mov ebx,[rbx];mov rcx,p_lastIndex;cmp ebx,[rcx];jge buffercomplete;"
@@ -26,7 +26,7 @@ const char* const kCodeX64 =
     "channelscomplete:pop rdx;inc ebx;mov rcx,p_curIndex;mov [rcx],ebx;"
     "buffercomplete:pop rcx;pop rbx;end:";
 
-const char* const kCodeX86 =
+const char* const kStreamVstInputCodeX86 =
     "__const p_channels;__const p_curIndex;__const p_lastIndex;__const p_buffers;__const p_outOffsetArray;"
     "mov rax,[p_buffers];cmp rax,0;jz end;push rbx;push rcx;"
     "mov ebx,[p_curIndex];cmp ebx,[p_lastIndex];jge buffercomplete;"
@@ -39,7 +39,7 @@ const char* const kCodeX86 =
 
 }  // namespace
 
-CString CInstStreamVstInput::CodeText(int target) { return target == CODE_TARGET_X86 ? kCodeX86 : kCodeX64; }
+CString CInstStreamVstInput::CodeText(int target) { return target == CODE_TARGET_X86 ? kStreamVstInputCodeX86 : kStreamVstInputCodeX64; }
 
 CInstStreamVstInput::CInstStreamVstInput(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstStreamBase(typeId, parent, position) {

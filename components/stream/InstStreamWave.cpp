@@ -49,7 +49,7 @@ CString WritableLanes(const char* limit) {
 
 // Each lane that may write stores `store` (with %d for the lane); after lane 0 a process that is
 // not polyphonic stops.
-CString WriteLanes(const char* store) {
+CString StreamWaveWriteLanes(const char* store) {
   CString text = "push rdx;mov rdx,mem[0];";
   for (int lane = 0; lane < 4; ++lane) {
     text += FormatString("mov eax,ok[%d];test eax,eax;jz skip%d;mov eax,idx[%d];", lane, lane, lane);
@@ -244,7 +244,7 @@ void CInstStreamTableRead::L2R_ReLink2(DWORD passId, WORD inIndex) {
 CString CInstStreamWaveWriteMono::CodeText(int) {
   CString text = CString(kMemDeclarations) + "movaps xmm0,in2;movaps out0,xmm0;";
   text += "mov rax,mem[0];cmp rax,0;je done;mov eax,mem[2];cmp eax,1;jl done;" + WritableLanes("mem[4]");
-  return text + WriteLanes("fld in2[%d];fstp [rdx+rax*4];") + "done:";
+  return text + StreamWaveWriteLanes("fld in2[%d];fstp [rdx+rax*4];") + "done:";
 }
 
 CInstStreamWaveWriteMono::CInstStreamWaveWriteMono(int typeId, CInstCustom* parent, Gdiplus::PointF position)
@@ -260,7 +260,7 @@ CString CInstStreamWaveWriteStereo::CodeText(int) {
   text += "mov rax,mem[0];cmp rax,0;je done;mov eax,mem[2];shr eax,1;dec eax;js done;cvtsi2ss xmm2,eax;"
           "push rcx;cvttss2si ecx,xmm2;cmp ecx,eax;jle exact;movd ecx,xmm2;dec ecx;movd xmm2,ecx;exact:pop rcx;"
           "shufps xmm2,xmm2,0;movaps lim,xmm2;" + WritableLanes("lim");
-  return text + WriteLanes("fld in2[%d];fstp [rdx+rax*8];fld in3[%d];fstp [rdx+rax*8+4];") + "done:";
+  return text + StreamWaveWriteLanes("fld in2[%d];fstp [rdx+rax*8];fld in3[%d];fstp [rdx+rax*8+4];") + "done:";
 }
 
 CInstStreamWaveWriteStereo::CInstStreamWaveWriteStereo(int typeId, CInstCustom* parent, Gdiplus::PointF position)

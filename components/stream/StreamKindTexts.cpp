@@ -19,7 +19,7 @@ namespace wb {
 namespace {
 
 template <class K>
-StreamKindText Entry() {
+StreamKindText StreamKindTextsEntry() {
   return {K::Key(), &K::CodeText};
 }
 
@@ -35,12 +35,12 @@ void Variants(std::vector<StreamKindText>& t, const char* className) {
 
 std::vector<StreamKindText> MakeTexts() {
   std::vector<StreamKindText> t;
-  t.push_back(Entry<CInstStreamOscSine>());
-  t.push_back(Entry<CInstStreamOscSineDouble>());
-  t.push_back(Entry<CInstStreamOscSaw>());
-  t.push_back(Entry<CInstStreamOscSawDouble>());
-  t.push_back(Entry<CInstStreamOscTriangle>());
-  t.push_back(Entry<CInstStreamOscTriangleDouble>());
+  t.push_back(StreamKindTextsEntry<CInstStreamOscSine>());
+  t.push_back(StreamKindTextsEntry<CInstStreamOscSineDouble>());
+  t.push_back(StreamKindTextsEntry<CInstStreamOscSaw>());
+  t.push_back(StreamKindTextsEntry<CInstStreamOscSawDouble>());
+  t.push_back(StreamKindTextsEntry<CInstStreamOscTriangle>());
+  t.push_back(StreamKindTextsEntry<CInstStreamOscTriangleDouble>());
   t.push_back({"CInstStreamRamp", &CInstStreamRamp::CodeText});
   t.push_back({"CInstStreamBiquad", &CInstStreamBiquad::CodeText});
   t.push_back({"CInstStreamBiquadDouble", &CInstStreamBiquadDouble::CodeText});
@@ -78,15 +78,15 @@ std::vector<StreamKindText> MakeTexts() {
   WB_FIXED(CInstStreamDelayDouble);
   WB_FIXED(CInstStreamDelaySample);
   WB_FIXED(CInstStreamDelaySampleDouble);
-  t.push_back(Entry<CInstStreamTempo>());
-  t.push_back(Entry<CInstStreamTempoDouble>());
-  t.push_back(Entry<CInstStreamPPQPos>());
-  t.push_back(Entry<CInstStreamPPQPosDouble>());
-  t.push_back(Entry<CInstStreamBarStartPos>());
-  t.push_back(Entry<CInstStreamBarStartPosDouble>());
-  t.push_back(Entry<CInstStreamIsPlaying>());
-  t.push_back(Entry<CInstStreamTimeSignature>());
-  t.push_back(Entry<CInstStreamTimeSignatureDouble>());
+  t.push_back(StreamKindTextsEntry<CInstStreamTempo>());
+  t.push_back(StreamKindTextsEntry<CInstStreamTempoDouble>());
+  t.push_back(StreamKindTextsEntry<CInstStreamPPQPos>());
+  t.push_back(StreamKindTextsEntry<CInstStreamPPQPosDouble>());
+  t.push_back(StreamKindTextsEntry<CInstStreamBarStartPos>());
+  t.push_back(StreamKindTextsEntry<CInstStreamBarStartPosDouble>());
+  t.push_back(StreamKindTextsEntry<CInstStreamIsPlaying>());
+  t.push_back(StreamKindTextsEntry<CInstStreamTimeSignature>());
+  t.push_back(StreamKindTextsEntry<CInstStreamTimeSignatureDouble>());
   for (const char* key : {"CInstStreamMidiCC", "CInstStreamMidiAftertouch", "CInstStreamMidiPitchBend"})
     t.push_back({key, &CInstStreamMidiValue::CodeText});
   WB_FIXED(CInstStreamFloatArrayRead);

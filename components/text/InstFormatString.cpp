@@ -17,10 +17,10 @@
 
 namespace {
 
-enum class Kind { None, String, Float, Integer };
+enum class FormatStringKind { None, String, Float, Integer };
 
-struct Conversion {
-  Kind kind = Kind::None;
+struct FormatStringConversion {
+  FormatStringKind kind = FormatStringKind::None;
   size_t end = 0;  // one past the conversion character
   std::string flags;
   std::string width;
@@ -29,30 +29,30 @@ struct Conversion {
   char conversion = 0;
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool FormatStringIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The conversion of the given kind (or of any kind, tried string, float, integer) that starts
 // with the "%" at position at.
-Conversion MatchConversion(const std::string& s, size_t at, Kind wanted) {
-  Conversion c;
+FormatStringConversion MatchConversion(const std::string& s, size_t at, FormatStringKind wanted) {
+  FormatStringConversion c;
   if (at >= s.size() || s[at] != '%') return c;
   size_t p = at + 1;
   while (p < s.size() && std::strchr("-+0 #", s[p]) && s[p] != 0) c.flags += s[p++];
-  while (p < s.size() && IsDigit(s[p])) c.width += s[p++];
+  while (p < s.size() && FormatStringIsDigit(s[p])) c.width += s[p++];
   if (p < s.size() && s[p] == '.') {
     c.precision += s[p++];
-    while (p < s.size() && IsDigit(s[p])) c.precision += s[p++];
+    while (p < s.size() && FormatStringIsDigit(s[p])) c.precision += s[p++];
   }
   const auto rest = [&](size_t q) { return std::string_view(s).substr(q); };
-  const auto tryKind = [&](Kind kind) -> bool {
+  const auto tryKind = [&](FormatStringKind kind) -> bool {
     static const char* const kStringLengths[] = {"h", "l", "w", ""};
     static const char* const kFloatLengths[] = {"l", ""};
     static const char* const kIntegerLengths[] = {"hh", "h", "I32", "I64", "j", "l", "L", "ll", "t", "z", "I", ""};
-    const char* const* lengths = kind == Kind::String  ? kStringLengths
-                                 : kind == Kind::Float ? kFloatLengths
+    const char* const* lengths = kind == FormatStringKind::String  ? kStringLengths
+                                 : kind == FormatStringKind::Float ? kFloatLengths
                                                        : kIntegerLengths;
-    const size_t count = kind == Kind::String ? 4 : kind == Kind::Float ? 2 : 12;
-    const char* conversions = kind == Kind::String ? "sSZ" : kind == Kind::Float ? "aAeEfFgG" : "diouxX";
+    const size_t count = kind == FormatStringKind::String ? 4 : kind == FormatStringKind::Float ? 2 : 12;
+    const char* conversions = kind == FormatStringKind::String ? "sSZ" : kind == FormatStringKind::Float ? "aAeEfFgG" : "diouxX";
     // Every prefix that fits is tried, as the alternation of the expression would.
     for (size_t k = 0; k < count; ++k) {
       const std::string_view length(lengths[k]);
@@ -68,12 +68,12 @@ Conversion MatchConversion(const std::string& s, size_t at, Kind wanted) {
     }
     return false;
   };
-  if (wanted == Kind::None) {
-    if (tryKind(Kind::String) || tryKind(Kind::Float) || tryKind(Kind::Integer)) return c;
+  if (wanted == FormatStringKind::None) {
+    if (tryKind(FormatStringKind::String) || tryKind(FormatStringKind::Float) || tryKind(FormatStringKind::Integer)) return c;
   } else if (tryKind(wanted)) {
     return c;
   }
-  c.kind = Kind::None;
+  c.kind = FormatStringKind::None;
   return c;
 }
 
@@ -84,8 +84,8 @@ bool WholeFormatMatches(const std::string& s) {
       ++i;
       continue;
     }
-    const Conversion c = MatchConversion(s, i, Kind::None);
-    if (c.kind != Kind::None) {
+    const FormatStringConversion c = MatchConversion(s, i, FormatStringKind::None);
+    if (c.kind != FormatStringKind::None) {
       i = c.end;
     } else if (i + 1 < s.size() && s[i + 1] == '%') {
       i += 2;
@@ -98,11 +98,11 @@ bool WholeFormatMatches(const std::string& s) {
 
 // The conversions of the kind (any kind for None) that a left-to-right search finds, each next
 // search starting where the previous match ended; stops counting at limit.
-int CountConversions(const std::string& s, Kind kind, int limit) {
+int CountConversions(const std::string& s, FormatStringKind kind, int limit) {
   int count = 0;
   for (size_t i = 0; i < s.size() && count < limit;) {
-    const Conversion c = MatchConversion(s, i, kind);
-    if (c.kind != Kind::None) {
+    const FormatStringConversion c = MatchConversion(s, i, kind);
+    if (c.kind != FormatStringKind::None) {
       ++count;
       i = c.end;
     } else {
@@ -132,24 +132,24 @@ namespace wb {
 CString FormatOneValue(const CString& format, FormatValueSource& value) {
   const std::string& s = format.str();
   if (!WholeFormatMatches(s)) return CString();
-  const int conversions = CountConversions(s, Kind::None, 2);
+  const int conversions = CountConversions(s, FormatStringKind::None, 2);
   if (conversions > 1) return CString();
 
   // The value, read as the kind that the search finds first: a float conversion anywhere, else
   // an integer one, else as text.
-  Kind valueKind = Kind::None;
+  FormatStringKind valueKind = FormatStringKind::None;
   double floatValue = 0.0;
   int intValue = 0;
   CString textValue;
   if (conversions == 1) {
-    if (CountConversions(s, Kind::Float, 1)) {
-      valueKind = Kind::Float;
+    if (CountConversions(s, FormatStringKind::Float, 1)) {
+      valueKind = FormatStringKind::Float;
       floatValue = value.Float();
-    } else if (CountConversions(s, Kind::Integer, 1)) {
-      valueKind = Kind::Integer;
+    } else if (CountConversions(s, FormatStringKind::Integer, 1)) {
+      valueKind = FormatStringKind::Integer;
       intValue = value.Int();
     } else {
-      valueKind = Kind::String;
+      valueKind = FormatStringKind::String;
       textValue = value.Text();
     }
   }
@@ -164,8 +164,8 @@ CString FormatOneValue(const CString& format, FormatValueSource& value) {
       i = end;
       continue;
     }
-    const Conversion c = MatchConversion(s, i, Kind::None);
-    if (c.kind == Kind::None) {  // "%%": the whole format matched, so nothing else is possible
+    const FormatStringConversion c = MatchConversion(s, i, FormatStringKind::None);
+    if (c.kind == FormatStringKind::None) {  // "%%": the whole format matched, so nothing else is possible
       out.AppendChar('%');
       i += 2;
       continue;
@@ -174,13 +174,13 @@ CString FormatOneValue(const CString& format, FormatValueSource& value) {
     if (FieldTooLarge(c.width) || FieldTooLarge(c.precision)) return CString();
     const std::string spec = "%" + c.flags + c.width + c.precision;
     switch (c.kind) {
-      case Kind::Float: {
-        const double v = valueKind == Kind::Float ? floatValue : valueKind == Kind::Integer ? intValue : 0.0;
+      case FormatStringKind::Float: {
+        const double v = valueKind == FormatStringKind::Float ? floatValue : valueKind == FormatStringKind::Integer ? intValue : 0.0;
         out.AppendFormat((spec + c.conversion).c_str(), v);
         break;
       }
-      case Kind::Integer: {
-        const int v = valueKind == Kind::Integer ? intValue : valueKind == Kind::Float ? static_cast<int>(floatValue) : 0;
+      case FormatStringKind::Integer: {
+        const int v = valueKind == FormatStringKind::Integer ? intValue : valueKind == FormatStringKind::Float ? static_cast<int>(floatValue) : 0;
         // The 32-bit value as the prefix reads it: a char or a short for "hh" and "h", itself for
         // none, "l" and "I32", zero-extended for the 64-bit prefixes.
         const std::string& len = c.length;
@@ -195,7 +195,7 @@ CString FormatOneValue(const CString& format, FormatValueSource& value) {
       }
       default: {
         // Wide and counted string conversions show the value's own bytes, as "%s" does.
-        const CString text = valueKind == Kind::String ? textValue : CString();
+        const CString text = valueKind == FormatStringKind::String ? textValue : CString();
         out.AppendFormat((spec + 's').c_str(), text.GetString());
         break;
       }

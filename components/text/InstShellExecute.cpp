@@ -15,7 +15,7 @@
 namespace {
 
 // A stored path as the file system takes it: backslashes become slashes.
-CString NativePath(CString path) {
+CString ShellNativePath(CString path) {
   path.Replace('\\', '/');
   return path;
 }
@@ -73,20 +73,20 @@ void CInstShellExecute::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(NewTriggerId());
   };
   if (command == "open") {
-    fireNow(OpenWithDesktop(NativePath(parameters)));
+    fireNow(OpenWithDesktop(ShellNativePath(parameters)));
     return;
   }
   if (command.Left(5) == "runas") {
     // Elevated, through the system's own asking for it; the working folder is the program's.
     CString program = command.Mid(5);
     program.TrimLeft();
-    program = NativePath(program);
+    program = ShellNativePath(program);
     std::vector<CString> elevated{program};
     elevated.insert(elevated.end(), arguments.begin(), arguments.end());
     fireNow(wb::StartDetachedProcess("pkexec", elevated, FolderOf(program)));
     return;
   }
-  const CString program = NativePath(command);
+  const CString program = ShellNativePath(command);
   if (useShell) {
     const bool runnable = program.Find('/') < 0 || IsExecutableFile(program);
     fireNow(runnable ? wb::StartDetachedProcess(program, arguments, FolderOf(program)) : OpenWithDesktop(program));

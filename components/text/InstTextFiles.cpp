@@ -16,7 +16,7 @@ namespace {
 
 using wb::NativePath;
 
-void Fire(const CInst& component, int output) {
+void TextFilesFire(const CInst& component, int output) {
   if (CConnectorOut* out = component.GetOutput(output)) out->SendTrigger(const_cast<CInst&>(component).NewTriggerId());
 }
 
@@ -30,8 +30,8 @@ void CInstTextLoad::L2R_TriggerId(DWORD, WORD inIndex) {
     m_text.Empty();
     return;
   }
-  Fire(*this, 0);
-  Fire(*this, 1);
+  TextFilesFire(*this, 0);
+  TextFilesFire(*this, 1);
 }
 
 void CInstTextSave::L2R_TriggerId(DWORD, WORD inIndex) {
@@ -56,7 +56,7 @@ void CInstTextSave::L2R_TriggerId(DWORD, WORD inIndex) {
   if (GetFreeDiskSpace(probe, kb, mb, gb) && kb <= text.GetLength() / 1000 + 1) return;
   CreateFolderPath(folder);
   if (!WriteTextFile(path, text, false)) return;
-  Fire(*this, 0);
+  TextFilesFire(*this, 0);
 }
 
 namespace wb {
@@ -87,9 +87,9 @@ void CInstFindFiles::L2R_TriggerId(DWORD, WORD inIndex) {
   if (inIndex != 1) return;
   const CString pattern = InString(0, NewTriggerId());
   m_names = wb::FindMatchingNames(pattern);
-  Fire(*this, 0);
-  Fire(*this, 1);
-  Fire(*this, 2);
+  TextFilesFire(*this, 0);
+  TextFilesFire(*this, 1);
+  TextFilesFire(*this, 2);
 }
 
 CString CInstFindFiles::R2L_GetString(DWORD, WORD outIndex) {

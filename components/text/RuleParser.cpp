@@ -49,11 +49,11 @@ struct PlainParser : sp::parser<DerivedT> {
 // One matching step of the subject: refused when the parse is nested kMaxDepth deep or has
 // spent its steps; on a failure the position stays where it was.
 template <typename S>
-struct Step : sp::unary<S, PlainParser<Step<S>>> {
-  explicit Step(const S& subject) : sp::unary<S, PlainParser<Step<S>>>(subject) {}
+struct RuleParserStep : sp::unary<S, PlainParser<RuleParserStep<S>>> {
+  explicit RuleParserStep(const S& subject) : sp::unary<S, PlainParser<RuleParserStep<S>>>(subject) {}
 
   template <typename ScannerT>
-  typename sp::parser_result<Step, ScannerT>::type parse(const ScannerT& scan) const {
+  typename sp::parser_result<RuleParserStep, ScannerT>::type parse(const ScannerT& scan) const {
     Budget& budget = *scan.budget;
     if (budget.depth >= kMaxDepth || budget.steps >= budget.maxSteps) return scan.no_match();
     ++budget.steps;
@@ -196,7 +196,7 @@ typename sp::parser_result<SlotReference, ScannerT>::type SlotReference::parse(c
 // A new parser object whose rule is one counted step of p.
 template <typename P>
 ParserPtr Make(const P& p) {
-  return std::make_shared<const Parser>(StoredRule(Step<P>(p)));
+  return std::make_shared<const Parser>(StoredRule(RuleParserStep<P>(p)));
 }
 
 // The rule of a part: it shares the part's parser; none matches nothing.

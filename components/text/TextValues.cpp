@@ -27,7 +27,7 @@ CString Upper(CString s) {
   return s;
 }
 
-bool Contains(const CString& s, const char* part) { return s.str().find(part) != std::string::npos; }
+bool TextValuesContains(const CString& s, const char* part) { return s.str().find(part) != std::string::npos; }
 
 // The list of the text, made again when stale; none for an empty text.
 template <typename T, typename Element>
@@ -79,8 +79,8 @@ CFontInfo* CTextValues::Font(const CString& text, float scale, LoneFamily lone) 
       style = std::atoi(p[2].GetString());
       if (style == 0) {
         const CString u = Upper(p[2]);
-        style = (Contains(u, "BOLD") ? 1 : 0) | (Contains(u, "ITALIC") ? 2 : 0) | (Contains(u, "UNDERLINE") ? 4 : 0) |
-                (Contains(u, "STRIKE") ? 8 : 0);
+        style = (TextValuesContains(u, "BOLD") ? 1 : 0) | (TextValuesContains(u, "ITALIC") ? 2 : 0) | (TextValuesContains(u, "UNDERLINE") ? 4 : 0) |
+                (TextValuesContains(u, "STRIKE") ? 8 : 0);
       }
     }
   }

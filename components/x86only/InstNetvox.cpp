@@ -12,7 +12,7 @@
 #include "engine/Synth.h"
 #include "model/Connector.h"
 
-using wb::zigbee::Api;
+using ZigbeeApi = wb::zigbee::Api;
 using wb::zigbee::EndPoint;
 using wb::zigbee::Node;
 
@@ -45,7 +45,7 @@ CString CoordinatorStatus() {
 
 // Closes an open coordinator: each device drops its end point (removing its callback) before
 // the library forgets the nodes.
-void CloseCoordinator(const Api* api) {
+void CloseCoordinator(const ZigbeeApi* api) {
   std::vector<CInstNetvox*> devices;
   {
     std::lock_guard lock(Coordinator().lock);
@@ -85,7 +85,7 @@ IeeeText IeeeOf(const CString& address) {
   std::snprintf(ieee.text, sizeof ieee.text, "%s", address.GetString());
   return ieee;
 }
-IeeeText IeeeOf(const Api* api, EndPoint* endPoint) {
+IeeeText IeeeOf(const ZigbeeApi* api, EndPoint* endPoint) {
   IeeeText ieee;
   api->zb_endpoint_ieee(endPoint, ieee.text, static_cast<int>(sizeof ieee.text));
   ieee.text[sizeof ieee.text - 1] = 0;
@@ -139,7 +139,7 @@ void CInstNetvoxUSB::OnSyncEvent(SyncEventBase* event) {
 // An open closes the coordinator first; a failure leaves it closed, with the failure's status.
 void CInstNetvoxUSB::Open() {
   if (!m_synth) return;
-  const Api* api = wb::zigbee::GetApi(true);
+  const ZigbeeApi* api = wb::zigbee::GetApi(true);
   const DWORD fresh = NewTriggerId();
   if (!api) {
     std::lock_guard lock(Coordinator().lock);
@@ -196,7 +196,7 @@ CInstNetvox::~CInstNetvox() {
   if (m_synth && !IsSynthClosing()) m_synth->CancelTimedEventsOf(this, true, {});
 }
 
-const Api* CInstNetvox::Library() const { return wb::zigbee::GetApi(false); }
+const ZigbeeApi* CInstNetvox::Library() const { return wb::zigbee::GetApi(false); }
 
 DWORD CInstNetvox::GetRequiredLibraries() { return wb::kNeedsZigbee; }
 
@@ -246,7 +246,7 @@ void CInstNetvox::OnSyncEvent(SyncEventBase* event) {
 
 void CInstNetvox::SetEndPoint(EndPoint* endPoint) {
   if (endPoint == m_endPoint && (!endPoint || m_context)) return;
-  const Api* api = Library();
+  const ZigbeeApi* api = Library();
   if (m_context) {
     if (api && m_endPoint) api->zb_device_del_callback(m_endPoint, m_context);
     {
@@ -292,7 +292,7 @@ void CInstNetvox::QueueRetry() {
 }
 
 void CInstNetvox::Connect() {
-  const Api* api = Library();
+  const ZigbeeApi* api = Library();
   if (!m_synth) {
     SetEndPoint(nullptr);
     return;
@@ -333,7 +333,7 @@ void CInstNetvox::Connect() {
 
 void CInstNetvox::Check() {
   Connect();
-  const Api* api = Library();
+  const ZigbeeApi* api = Library();
   if (!m_endPoint || !api) return;
   Node* node = api->zb_node_by_ieee(IeeeOf(api, m_endPoint).text);
   if (!node || api->zb_check_device_alive(node, 3) != 0) SetConnectionText("Lost Connection");
@@ -349,7 +349,7 @@ void CInstNetvox::T_Event(CTimedEventBase*, WORD inIndex) {
 }
 
 void CInstNetvox::UpdateValues() {
-  const Api* api = Library();
+  const ZigbeeApi* api = Library();
   if (m_endPoint && api) {
     if (Node* node = api->zb_node_by_ieee(IeeeOf(api, m_endPoint).text)) m_power = api->zb_node_power_level(node);
   } else {
@@ -379,7 +379,7 @@ void CInstNetvoxAlarmSecurity::UpdateValues() {
       "Standard CIE",       "Motion Sensor",   "Contact Switch", "Fire Sensor",    "Water Sensor",
       "Gas Sensor",         "Personal Emergence", "Movement Sensor", "Remote Control", "Key Fob",
       "KeyPad",             "Standard Warning", "Invalid"};
-  const Api* api = Library();
+  const ZigbeeApi* api = Library();
   if (m_endPoint && api) {
     const int type = api->zb_ias_zone_type(m_endPoint);
     if (type >= 0 && type < static_cast<int>(std::size(kZoneTypes))) m_zoneType = kZoneTypes[type];
@@ -400,7 +400,7 @@ SyncEventBase* CInstNetvoxAlarmSecurity::ReadInput(DWORD triggerId, WORD inIndex
 }
 
 void CInstNetvoxAlarmSecurity::HandleInput(int input, SyncEventBase* event) {
-  const Api* api = Library();
+  const ZigbeeApi* api = Library();
   if (input == 3 && m_endPoint && api)
     api->zb_ias_write_heartbeat_period(m_endPoint, static_cast<SyncEvent<int>*>(event)->GetValue());
 }
@@ -437,7 +437,7 @@ SyncEventBase* CInstNetvoxSensor::ReadInput(DWORD triggerId, WORD inIndex) {
 
 // The attribute reporting configuration record of the cluster's first attribute (little-endian).
 void CInstNetvoxSensor::HandleInput(int input, SyncEventBase* event) {
-  const Api* api = Library();
+  const ZigbeeApi* api = Library();
   if (input != 3 || !m_endPoint || !api) return;
   const ReportSettings& settings = static_cast<SyncEvent<ReportSettings>*>(event)->GetValue();
   uint8_t record[20] = {};
@@ -460,7 +460,7 @@ void CInstNetvoxLightSensor::ClearValues() {
 
 void CInstNetvoxLightSensor::UpdateValues() {
   CInstNetvox::UpdateValues();
-  const Api* api = Library();
+  const ZigbeeApi* api = Library();
   if (m_endPoint && api) m_brightness = api->zb_light_brightness(m_endPoint);
   else ClearValues();
   SendOutputs(2, GetOutputCount());
@@ -481,7 +481,7 @@ void CInstNetvoxTempSensor::ClearValues() {
 
 void CInstNetvoxTempSensor::UpdateValues() {
   CInstNetvox::UpdateValues();
-  const Api* api = Library();
+  const ZigbeeApi* api = Library();
   if (m_endPoint && api) {
     m_temperature = api->zb_temperature(m_endPoint);
     m_humidity = api->zb_humidity(m_endPoint);
@@ -514,7 +514,7 @@ void CInstNetvoxPowerOutlet::ClearValues() {
 
 void CInstNetvoxPowerOutlet::UpdateValues() {
   CInstNetvox::UpdateValues();
-  const Api* api = Library();
+  const ZigbeeApi* api = Library();
   if (m_endPoint && api) {
     m_on = api->zb_outlet_status(m_endPoint) == 1;
     m_current = api->zb_outlet_current(m_endPoint);
@@ -535,7 +535,7 @@ SyncEventBase* CInstNetvoxPowerOutlet::ReadInput(DWORD triggerId, WORD inIndex) 
 }
 
 void CInstNetvoxPowerOutlet::HandleInput(int input, SyncEventBase* event) {
-  const Api* api = Library();
+  const ZigbeeApi* api = Library();
   if (!m_endPoint || !api) return;
   if (input == 3) {
     if (static_cast<SyncEvent<int>*>(event)->GetValue()) api->zb_outlet_turn_on(m_endPoint);

@@ -15,9 +15,9 @@
 
 namespace {
 
-enum EventType { kFrame, kPlayerChanged };
+enum VlcVideoStreamInEventType { kFrame, kPlayerChanged };
 
-constexpr libvlc_event_type_t kPlayerEvents[] = {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerPaused,
+constexpr libvlc_event_type_t kVlcVideoStreamInPlayerEvents[] = {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerPaused,
                                                  libvlc_MediaPlayerStopped, libvlc_MediaPlayerEndReached,
                                                  libvlc_MediaPlayerEncounteredError};
 
@@ -150,7 +150,7 @@ void CInstVlcVideoStreamIn::Open(const CString& text) {
   m_api->SetVideoFormat(m_player, "RV32", static_cast<unsigned>(width), static_cast<unsigned>(height),
                         static_cast<unsigned>(width) * 4);
   libvlc_event_manager_t* events = m_api->EventManager(m_player);
-  for (libvlc_event_type_t type : kPlayerEvents)
+  for (libvlc_event_type_t type : kVlcVideoStreamInPlayerEvents)
     m_api->EventAttach(
         events, type,
         [](const libvlc_event_t*, void* component) {

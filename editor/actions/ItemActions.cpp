@@ -12,8 +12,8 @@
 
 namespace {
 
-DWORD KindOf(const CItemHandle& item) { return item.IsEmpty() ? 0 : item.GetItem()->GetWirelessKind(); }
-bool IsWireless(const CItemHandle& item) { return (KindOf(item) & 0x10) != 0; }
+DWORD ItemActionsKindOf(const CItemHandle& item) { return item.IsEmpty() ? 0 : item.GetItem()->GetWirelessKind(); }
+bool ItemActionsIsWireless(const CItemHandle& item) { return (ItemActionsKindOf(item) & 0x10) != 0; }
 
 std::vector<CItemHandle> Retarget(const std::vector<CItemHandle>& items, const CItemHandle& source,
                                   const CItemHandle& target) {
@@ -45,7 +45,7 @@ void RelinkBoundaryWireless(const std::vector<CItemHandle>& items) {
   for (CLink* link : CollectBoundaryLinks(items)) {
     for (CConnectorBase* end : {static_cast<CConnectorBase*>(link->GetOutput()), static_cast<CConnectorBase*>(link->GetInput())}) {
       const CItemHandle owner(end ? end->GetOwner() : nullptr);
-      if (IsWireless(owner)) owner.Wireless().RelinkOldWirelessGroup();
+      if (ItemActionsIsWireless(owner)) owner.Wireless().RelinkOldWirelessGroup();
     }
   }
 }
@@ -80,7 +80,7 @@ void CSchematicActionDeleteItems::Phase1(int direction, int) {
   if (direction == 1) {
     for (const CItemHandle& item : items) {
       if (item.IsModule()) item.Wireless().RelinkAllWireless();
-      if (KindOf(item) & 0x02) item.Wireless().RelinkOldWirelessGroup();
+      if (ItemActionsKindOf(item) & 0x02) item.Wireless().RelinkOldWirelessGroup();
     }
   } else {
     ResendFedInputs(m_module, items);
@@ -279,7 +279,7 @@ CSchematicAction* CSchematicActionResizeItem::CloneForSyncCopy(const CItemHandle
 CSchematicActionRenameItem::CSchematicActionRenameItem(CSchematicView* view, const CItemHandle& item,
                                                        const CString& label)
     : CActionOf(view), m_item(item), m_newLabel(label), m_oldLabel(item.GetLabel()) {
-  if (m_view && IsWireless(m_item)) {
+  if (m_view && ItemActionsIsWireless(m_item)) {
     m_viewWirelessLabel = m_view->m_wirelessTemplateLabel;
     m_viewWirelessType = m_view->m_wirelessTemplateType;
   }
@@ -287,22 +287,22 @@ CSchematicActionRenameItem::CSchematicActionRenameItem(CSchematicView* view, con
 
 void CSchematicActionRenameItem::Do(int, int) {
   m_item.SetLabel(m_newLabel);
-  if (m_view && IsWireless(m_item)) m_view->m_wirelessTemplateLabel = m_newLabel;
+  if (m_view && ItemActionsIsWireless(m_item)) m_view->m_wirelessTemplateLabel = m_newLabel;
 }
 
 void CSchematicActionRenameItem::Undo(int, int) {
   m_item.SetLabel(m_oldLabel);
-  if (m_view && IsWireless(m_item)) {
+  if (m_view && ItemActionsIsWireless(m_item)) {
     m_view->m_wirelessTemplateLabel = m_viewWirelessLabel;
     m_view->m_wirelessTemplateType = m_viewWirelessType;
   }
 }
 
 void CSchematicActionRenameItem::Phase1(int direction, int) {
-  if (!IsWireless(m_item)) return;
+  if (!ItemActionsIsWireless(m_item)) return;
   const CString& removed = direction == 1 ? m_newLabel : m_oldLabel;
   m_item.Wireless().RelinkWirelessGroupNamed(removed);
-  if ((KindOf(m_item) & 0x16) != 0x16 || !m_module.IsModule()) return;
+  if ((ItemActionsKindOf(m_item) & 0x16) != 0x16 || !m_module.IsModule()) return;
   // An internal wireless output: the inputs that took the removed name hear again.
   std::vector<CItemHandle> inputs;
   CollectFedWirelessInputs(m_module, {m_item}, inputs);
@@ -312,7 +312,7 @@ void CSchematicActionRenameItem::Phase1(int direction, int) {
 }
 
 void CSchematicActionRenameItem::Phase2(int, int) {
-  if (IsWireless(m_item)) m_item.RunAfterLoadTree();
+  if (ItemActionsIsWireless(m_item)) m_item.RunAfterLoadTree();
 }
 
 CSchematicAction* CSchematicActionRenameItem::CloneForSyncCopy(const CItemHandle& source,

@@ -12,25 +12,25 @@
 namespace {
 
 // Stream types and the bus ask the engine to recompile.
-bool NeedsCompile(int type) {
+bool LinkActionsNeedsCompile(int type) {
   return IsConnectorTypeInClass(type, ConnectorTypes::ClassStream) || type == ConnectorTypes::Bus;
 }
 
-DWORD KindOf(const CItemHandle& item) { return item.IsEmpty() ? 0 : item.GetItem()->GetWirelessKind(); }
+DWORD LinkActionsKindOf(const CItemHandle& item) { return item.IsEmpty() ? 0 : item.GetItem()->GetWirelessKind(); }
 
 int OutputNumber(const CLinkRecord& r) { return r.m_from.Connectors().GetInputCount() + r.m_outputIndex; }
 
 // The wireless name groups the ends left relink with the types they had.
 void RelinkEnds(const CLinkRecord& r, int inputType, int outputType) {
-  if (KindOf(r.m_to) & 0x10) r.m_to.Wireless().RelinkWirelessGroupTyped(inputType);
-  if (KindOf(r.m_from) & 0x10) r.m_from.Wireless().RelinkWirelessGroupTyped(outputType);
+  if (LinkActionsKindOf(r.m_to) & 0x10) r.m_to.Wireless().RelinkWirelessGroupTyped(inputType);
+  if (LinkActionsKindOf(r.m_from) & 0x10) r.m_from.Wireless().RelinkWirelessGroupTyped(outputType);
 }
 
 // A wireless input whose output is linked sends again; an internal wireless output whose input is
 // linked is triggered again.
 void RetriggerEnds(const CLinkRecord& r) {
-  if ((KindOf(r.m_from) & 0x11) == 0x11) r.m_from.Wireless().ResendWirelessInput();
-  if ((KindOf(r.m_to) & 0x16) == 0x16) r.m_to.Wireless().RetriggerWirelessOutput();
+  if ((LinkActionsKindOf(r.m_from) & 0x11) == 0x11) r.m_from.Wireless().ResendWirelessInput();
+  if ((LinkActionsKindOf(r.m_to) & 0x16) == 0x16) r.m_to.Wireless().RetriggerWirelessOutput();
 }
 
 // The components whose state a link into them changes for good: the value components that show a
@@ -69,8 +69,8 @@ bool CSchematicActionAddLink::NeedsRelink() const {
   if (!m_record.m_to.Connectors().IsInputIndex(m_record.m_inputIndex) ||
       !m_record.m_from.Connectors().IsOutputNumber(n))
     return true;
-  return NeedsCompile(m_record.m_from.Connectors().GetOutputType(n)) ||
-         NeedsCompile(m_record.m_to.Connectors().GetInputType(m_record.m_inputIndex));
+  return LinkActionsNeedsCompile(m_record.m_from.Connectors().GetOutputType(n)) ||
+         LinkActionsNeedsCompile(m_record.m_to.Connectors().GetInputType(m_record.m_inputIndex));
 }
 
 void CSchematicActionAddLink::Do(int, int) {
@@ -123,7 +123,7 @@ CSchematicActionDeleteLink::~CSchematicActionDeleteLink() {
 
 bool CSchematicActionDeleteLink::NeedsRelink() const {
   if (!m_record.m_to.Connectors().IsInputIndex(m_record.m_inputIndex)) return true;
-  return NeedsCompile(m_record.m_to.Connectors().GetInputType(m_record.m_inputIndex));
+  return LinkActionsNeedsCompile(m_record.m_to.Connectors().GetInputType(m_record.m_inputIndex));
 }
 
 void CSchematicActionDeleteLink::Do(int, int) {
@@ -158,8 +158,8 @@ CSchematicActionMoveLink::CSchematicActionMoveLink(CSchematicView* view, const C
     : CActionOf(view), m_a(a), m_b(b), m_inputA(inputA), m_inputB(inputB) {}
 
 bool CSchematicActionMoveLink::NeedsRelink() const {
-  return NeedsCompile(m_a.Connectors().GetConnectorType(m_inputA)) ||
-         NeedsCompile(m_b.Connectors().GetConnectorType(m_inputB));
+  return LinkActionsNeedsCompile(m_a.Connectors().GetConnectorType(m_inputA)) ||
+         LinkActionsNeedsCompile(m_b.Connectors().GetConnectorType(m_inputB));
 }
 
 void CSchematicActionMoveLink::Do(int, int) {
@@ -179,7 +179,7 @@ void CSchematicActionMoveLink::Undo(int, int) {
 
 void CSchematicActionMoveLink::Phase1(int, int) {
   for (const CItemHandle& item : {m_a, m_b})
-    if (KindOf(item) & 0x10) item.Wireless().RelinkOldWirelessGroup();
+    if (LinkActionsKindOf(item) & 0x10) item.Wireless().RelinkOldWirelessGroup();
 }
 
 void CSchematicActionMoveLink::Phase2(int, int) {

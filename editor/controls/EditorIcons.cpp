@@ -32,7 +32,7 @@ PointF Crossing(PointF a, PointF b, PointF c, PointF d) {
 }
 
 // A pen of the colour with the join.
-void Outline(Gdiplus::Graphics* g, Gdiplus::ARGB colour, float width, int join, const PointF* points, int count, bool closed) {
+void EditorIconsOutline(Gdiplus::Graphics* g, Gdiplus::ARGB colour, float width, int join, const PointF* points, int count, bool closed) {
   Gdiplus::Pen pen(colour, width);
   pen.SetLineJoin(join);
   if (closed)
@@ -97,7 +97,7 @@ void CGOIconFavorite::Draw(Gdiplus::Graphics* g, float zoom, PointF offset) {
     g->FillPolygon(&brush, points.data(), 10);
   }
   if (HasAlpha(m_outline))
-    Outline(g, m_outline, std::max(1.0f, r.Height / 12), Gdiplus::LineJoinRound, points.data(), 10, true);
+    EditorIconsOutline(g, m_outline, std::max(1.0f, r.Height / 12), Gdiplus::LineJoinRound, points.data(), 10, true);
 }
 
 void CGOIconTag::Draw(Gdiplus::Graphics* g, float zoom, PointF offset) {
@@ -134,14 +134,14 @@ void CGOIconMoveConnector::Draw(Gdiplus::Graphics* g, float zoom, PointF offset)
     points[1] = PointF(r.X, r.Y);
     points[2] = PointF(r.X + r.Width, r.Y);
   }
-  Outline(g, m_colour, std::max(1.0f, r.Height / 16), Gdiplus::LineJoinBevel, points, 3, true);
+  EditorIconsOutline(g, m_colour, std::max(1.0f, r.Height / 16), Gdiplus::LineJoinBevel, points, 3, true);
 }
 
 void CGOIconRenameConnector::Draw(Gdiplus::Graphics* g, float zoom, PointF offset) {
   const RectF r = Rounded(DrawRect(m_rect, zoom, offset));
   const PointF points[4] = {PointF(r.X, r.Y + r.Height), PointF(r.X, r.Y), PointF(r.X + r.Width, r.Y + r.Height),
                             PointF(r.X + r.Width, r.Y)};
-  Outline(g, m_colour, std::max(1.0f, r.Height / 16), Gdiplus::LineJoinBevel, points, 4, false);
+  EditorIconsOutline(g, m_colour, std::max(1.0f, r.Height / 16), Gdiplus::LineJoinBevel, points, 4, false);
 }
 
 void CGOIconAddConnector::Draw(Gdiplus::Graphics* g, float zoom, PointF offset) {

@@ -20,21 +20,21 @@ using Gdiplus::RectF;
 
 namespace {
 
-constexpr float kEpsilon = 1.19e-7f;
+constexpr float kGuiEditLayerEpsilon = 1.19e-7f;
 constexpr unsigned kCoordinatesFontRole = 36;
 
 bool SameItem(const COwnerItemList& a, const COwnerItemList& b) {
   return a.owner == b.owner && a.transforms == b.transforms;
 }
 
-bool Contains(const RectF& r, PointF p) { return p.X >= r.X && p.X < r.X + r.Width && p.Y >= r.Y && p.Y < r.Y + r.Height; }
+bool GuiEditLayerContains(const RectF& r, PointF p) { return p.X >= r.X && p.X < r.X + r.Width && p.Y >= r.Y && p.Y < r.Y + r.Height; }
 
-RectF Scaled(const RectF& r, float z) { return RectF(r.X * z, r.Y * z, r.Width * z, r.Height * z); }
+RectF GuiEditLayerScaled(const RectF& r, float z) { return RectF(r.X * z, r.Y * z, r.Width * z, r.Height * z); }
 
 bool IsEmptyRect(const RectF& r) { return r.Width <= 0 || r.Height <= 0; }
 
-Gdiplus::ARGB Colour(int id) { return GetSchematicStyle(id).GetColour(); }
-float Number(int id) { return GetSchematicStyle(id).GetNumber(); }
+Gdiplus::ARGB GuiEditLayerColour(int id) { return GetSchematicStyle(id).GetColour(); }
+float GuiEditLayerNumber(int id) { return GetSchematicStyle(id).GetNumber(); }
 
 CInstModuleGui* PanelOfModule(const CItemHandle& module) {
   CInstCustom* m = module.AsModule();
@@ -51,7 +51,7 @@ double Round2(double v) { return std::round(v * 100) / 100; }
 bool CGuiItemGroup::HitTest(PointF point) const {
   if (!m_group) return false;
   const std::vector<RectF> rects = m_group->GetLinkedPanelRects();
-  return std::any_of(rects.begin(), rects.end(), [point](const RectF& r) { return ::Contains(r, point); });
+  return std::any_of(rects.begin(), rects.end(), [point](const RectF& r) { return ::GuiEditLayerContains(r, point); });
 }
 
 RectF CGuiItemGroup::GetBounds() const { return m_group ? m_group->GetLinkedPanelsBounds() : RectF(); }
@@ -133,7 +133,7 @@ void CGuiEditLayer::FocusBack() {
 RectF CGuiEditLayer::GetPanelRect(const CItemHandle& module, float z, bool inSchematic) const {
   CInstModuleGui* panel = PanelOfModule(module);
   if (!panel) return RectF();
-  RectF r = Scaled(panel->GetViewRect(), z);
+  RectF r = GuiEditLayerScaled(panel->GetViewRect(), z);
   if (inSchematic) {
     const RectF at = module.GetRect(1);
     r.X += (at.X + 2) * z;
@@ -161,7 +161,7 @@ PointF CGuiEditLayer::GetPanelOrigin(float z) const {
   return PointF(root.X + nested.X * z, root.Y + nested.Y * z);
 }
 
-RectF CGuiEditLayer::ItemRect(const COwnerItemList& item, float z) { return Scaled(wb::GetPanelRect(item), z); }
+RectF CGuiEditLayer::ItemRect(const COwnerItemList& item, float z) { return GuiEditLayerScaled(wb::GetPanelRect(item), z); }
 
 RectF CGuiEditLayer::GetSelectionRect(float z) const {
   RectF u;
@@ -223,11 +223,11 @@ void CGuiEditLayer::Deselect(const COwnerItemList& item) {
 }
 
 int CGuiEditLayer::ItemAt(PointF point, float z, int from) const {
-  if (z <= kEpsilon) return -1;
+  if (z <= kGuiEditLayerEpsilon) return -1;
   const PointF origin = GetPanelOrigin(z);
   const PointF p((point.X - origin.X) / z, (point.Y - origin.Y) / z);
   for (int i = (from < 0 ? static_cast<int>(m_items.size()) : from) - 1; i >= 0; --i)
-    if (Contains(wb::GetPanelRect(m_items[static_cast<size_t>(i)]), p)) return i;
+    if (GuiEditLayerContains(wb::GetPanelRect(m_items[static_cast<size_t>(i)]), p)) return i;
   return -1;
 }
 
@@ -265,7 +265,7 @@ bool CGuiEditLayer::ClickSelect(PointF point, float z) {
 }
 
 void CGuiEditLayer::SelectIn(RectF rect, float z, bool add, bool inside) {
-  if (z <= kEpsilon) return;
+  if (z <= kGuiEditLayerEpsilon) return;
   rect = NormalizeRectF(rect);
   const PointF origin = GetPanelOrigin(z);
   const RectF r((rect.X - origin.X) / z, (rect.Y - origin.Y) / z, rect.Width / z, rect.Height / z);
@@ -283,7 +283,7 @@ void CGuiEditLayer::SelectIn(RectF rect, float z, bool add, bool inside) {
 }
 
 bool CGuiEditLayer::SelectGroupAt(PointF point, float z) {
-  if (z <= kEpsilon) return false;
+  if (z <= kGuiEditLayerEpsilon) return false;
   const PointF origin = GetPanelOrigin(z);
   const PointF at((point.X - origin.X) / z, (point.Y - origin.Y) / z);
   for (auto group = m_groups.rbegin(); group != m_groups.rend(); ++group) {
@@ -321,7 +321,7 @@ void CGuiEditLayer::SetSelection(const std::vector<COwnerItemList>& selection) {
 }
 
 void CGuiEditLayer::MoveSelection(PointF delta, float z) {
-  if (z <= kEpsilon) return;
+  if (z <= kGuiEditLayerEpsilon) return;
   wb::MovePanels(m_selection, PointF(delta.X / z, delta.Y / z));
 }
 
@@ -350,13 +350,13 @@ bool CGuiEditLayer::HitItemBelow(PointF point, float z, const COwnerItemList& st
 
 bool CGuiEditLayer::HitPanel(PointF point, float z) const {
   const PointF origin = GetPanelOrigin(z);
-  if (Contains(GetFocusPanelRect(z), PointF(point.X - origin.X, point.Y - origin.Y))) return true;
+  if (GuiEditLayerContains(GetFocusPanelRect(z), PointF(point.X - origin.X, point.Y - origin.Y))) return true;
   return HitPanelEdge(point, z) != 0;
 }
 
 int CGuiEditLayer::HitPanelEdge(PointF point, float z) const {
   if (m_focus.GetItem() != m_root.GetItem() || m_focus.IsEmpty()) return 0;
-  const float t = std::max(z * Number(StyleIds::FloatGuiEditorEdge), 3.0f);
+  const float t = std::max(z * GuiEditLayerNumber(StyleIds::FloatGuiEditorEdge), 3.0f);
   const PointF origin = GetPanelOrigin(z);
   const PointF p(point.X - origin.X, point.Y - origin.Y);
   const RectF panel = GetFocusPanelRect(z);
@@ -384,12 +384,12 @@ std::vector<std::pair<int, RectF>> CGuiEditLayer::GetAlignHandles(float z) const
 
 int CGuiEditLayer::HitAlignHandle(PointF point, float z) const {
   if (m_selection.size() != 1) return 0;
-  const RectF root = Scaled(m_root.GetRect(1), z);
-  if (!Contains(root, point)) return 0;
+  const RectF root = GuiEditLayerScaled(m_root.GetRect(1), z);
+  if (!GuiEditLayerContains(root, point)) return 0;
   const PointF origin = GetPanelOrigin(z);
   const PointF p(point.X - origin.X, point.Y - origin.Y);
   for (const auto& [bit, square] : GetAlignHandles(z))
-    if (!IsEmptyRect(square) && Contains(square, p)) return bit;
+    if (!IsEmptyRect(square) && GuiEditLayerContains(square, p)) return bit;
   return 0;
 }
 
@@ -410,13 +410,13 @@ bool CGuiEditLayer::HitCoordinates(PointF point, float z, Gdiplus::Graphics* mea
   const RectF box = MeasureTextInWidth(measuring, FormatCoordinates(z, false), font.get(), 1000);
   const RectF c = GetCoordinatesRect(z);
   const PointF origin = GetPanelOrigin(z);
-  return Contains(RectF(c.X + origin.X, c.Y + origin.Y, box.Width, box.Height), point);
+  return GuiEditLayerContains(RectF(c.X + origin.X, c.Y + origin.Y, box.Width, box.Height), point);
 }
 
 // --- text and repaint ---
 
 CString CGuiEditLayer::FormatCoordinates(float z, bool pixels) const {
-  if (m_selection.empty() || z <= kEpsilon) return CString();
+  if (m_selection.empty() || z <= kGuiEditLayerEpsilon) return CString();
   CString text;
   std::vector<CString> labels;
   for (const COwnerItemList& item : m_selection) {
@@ -441,7 +441,7 @@ RectF CGuiEditLayer::GetSelectionRepaintRect(PointF origin, float z) const {
   for (const CGuiItemGroup& group : m_groups)
     if (group.HasSeveralPanels() &&
         std::any_of(m_selection.begin(), m_selection.end(), [&](const COwnerItemList& s) { return group.Contains(s); }))
-      u = UnionRectF(u, Scaled(group.GetBounds(), z));
+      u = UnionRectF(u, GuiEditLayerScaled(group.GetBounds(), z));
   const RectF panel = GetFocusPanelRect(z);
   const float pw = panel.Width, ph = panel.Height;
   if (u.X >= pw - z || u.Y >= ph - z || u.X + u.Width <= z || u.Y + u.Height <= z) {
@@ -450,7 +450,7 @@ RectF CGuiEditLayer::GetSelectionRepaintRect(PointF origin, float z) const {
     const float y = std::min(u.Y, ph), bottom = std::max(y + u.Height, 0.0f);
     u = RectF(x, y, right - x, bottom - y);
   }
-  if (u.Width <= kEpsilon || u.Height <= kEpsilon) return RectF();
+  if (u.Width <= kGuiEditLayerEpsilon || u.Height <= kGuiEditLayerEpsilon) return RectF();
   const PointF panelOrigin = GetPanelOrigin(z);
   u.X += panelOrigin.X - origin.X;
   u.Y += panelOrigin.Y - origin.Y;
@@ -460,7 +460,7 @@ RectF CGuiEditLayer::GetSelectionRepaintRect(PointF origin, float z) const {
 // --- drawing ---
 
 void CGuiEditLayer::Draw(Gdiplus::Graphics* g, float z, PointF viewOrigin, bool pixels) const {
-  if (!g || !m_focus.AsModule() || m_hidden || z <= kEpsilon) return;
+  if (!g || !m_focus.AsModule() || m_hidden || z <= kGuiEditLayerEpsilon) return;
   CSmoothingOnScope smoothing(g, false);
   const PointF origin = GetPanelOrigin(z);
   g->TranslateTransform(origin.X - viewOrigin.X, origin.Y - viewOrigin.Y);
@@ -473,14 +473,14 @@ void CGuiEditLayer::Draw(Gdiplus::Graphics* g, float z, PointF viewOrigin, bool 
     Gdiplus::GraphicsPath path;
     path.AddRectangle(root);
     AddRoundRectToPath(&path, panel, z);
-    Gdiplus::SolidBrush grey(Colour(StyleIds::ColorGuiEditorFocusGrayOut));
+    Gdiplus::SolidBrush grey(GuiEditLayerColour(StyleIds::ColorGuiEditorFocusGrayOut));
     g->FillPath(&grey, &path);
   }
   {
     CClipScope clip(g, panel);
     DrawItemOutlines(g, z);
     if (m_selection.size() > 1) {
-      Gdiplus::Pen pen(Colour(StyleIds::ColorGuiEditorSelectionRect), Number(StyleIds::FloatGuiEditorSelectionRect));
+      Gdiplus::Pen pen(GuiEditLayerColour(StyleIds::ColorGuiEditorSelectionRect), GuiEditLayerNumber(StyleIds::FloatGuiEditorSelectionRect));
       pen.SetDashStyle(Gdiplus::DashStyleDash);
       DrawRoundRect(g, &pen, GetSelectionRect(z), z);
     }
@@ -489,7 +489,7 @@ void CGuiEditLayer::Draw(Gdiplus::Graphics* g, float z, PointF viewOrigin, bool 
   if (m_focus.GetItem() == m_root.GetItem()) {
     CSmoothingOffScope off(g, false);
     DrawPanelEdges(g, z);
-    Gdiplus::SolidBrush outside(Colour(StyleIds::ColorGuiEditorEdgeItemOutOfBound));
+    Gdiplus::SolidBrush outside(GuiEditLayerColour(StyleIds::ColorGuiEditorEdgeItemOutOfBound));
     for (const RectF& mark : GetOutOfBoundMarks(z)) g->FillRectangle(&outside, mark);
   }
   DrawAlignHandles(g, z);
@@ -497,16 +497,16 @@ void CGuiEditLayer::Draw(Gdiplus::Graphics* g, float z, PointF viewOrigin, bool 
 }
 
 void CGuiEditLayer::DrawItemOutlines(Gdiplus::Graphics* g, float z) const {
-  Gdiplus::Pen unselected(Colour(StyleIds::ColorGuiEditorUnselected), Number(StyleIds::FloatGuiEditorUnselected));
+  Gdiplus::Pen unselected(GuiEditLayerColour(StyleIds::ColorGuiEditorUnselected), GuiEditLayerNumber(StyleIds::FloatGuiEditorUnselected));
   unselected.SetDashStyle(Gdiplus::DashStyleDash);
-  const float selectedWidth = Number(StyleIds::FloatGuiEditorSelected);
-  Gdiplus::Pen selected(Colour(StyleIds::ColorGuiEditorSelected), selectedWidth);
-  Gdiplus::Pen single(Colour(StyleIds::ColorGuiEditorSingleSelected), selectedWidth);
-  Gdiplus::Pen corner(Colour(StyleIds::ColorGuiEditorSingleSelectedCorner), selectedWidth);
-  Gdiplus::Pen grouped(Colour(StyleIds::ColorGuiEditorItemGroup), Number(StyleIds::FloatGuiEditorItemGroup));
+  const float selectedWidth = GuiEditLayerNumber(StyleIds::FloatGuiEditorSelected);
+  Gdiplus::Pen selected(GuiEditLayerColour(StyleIds::ColorGuiEditorSelected), selectedWidth);
+  Gdiplus::Pen single(GuiEditLayerColour(StyleIds::ColorGuiEditorSingleSelected), selectedWidth);
+  Gdiplus::Pen corner(GuiEditLayerColour(StyleIds::ColorGuiEditorSingleSelectedCorner), selectedWidth);
+  Gdiplus::Pen grouped(GuiEditLayerColour(StyleIds::ColorGuiEditorItemGroup), GuiEditLayerNumber(StyleIds::FloatGuiEditorItemGroup));
   grouped.SetDashStyle(Gdiplus::DashStyleDot);
   for (const CGuiItemGroup& group : m_groups)
-    if (group.HasSeveralPanels()) DrawRoundRect(g, &grouped, Scaled(group.GetBounds(), z), z);
+    if (group.HasSeveralPanels()) DrawRoundRect(g, &grouped, GuiEditLayerScaled(group.GetBounds(), z), z);
   for (const COwnerItemList& item : m_items) {
     if (!item.owner) continue;
     const RectF r = ItemRect(item, z);
@@ -525,16 +525,16 @@ void CGuiEditLayer::DrawItemOutlines(Gdiplus::Graphics* g, float z) const {
 }
 
 void CGuiEditLayer::DrawPanelEdges(Gdiplus::Graphics* g, float z) const {
-  const float w = z * Number(StyleIds::FloatGuiEditorEdge);
+  const float w = z * GuiEditLayerNumber(StyleIds::FloatGuiEditorEdge);
   if (w <= 0) return;
   const RectF p = GetFocusPanelRect(z);
   const RectF strips[4] = {RectF(p.X - w, p.Y - w, w, p.Height + 2 * w), RectF(p.X - w, p.Y - w, p.Width + 2 * w, w),
                            RectF(p.X + p.Width, p.Y - w, w, p.Height + 2 * w), RectF(p.X - w, p.Y + p.Height, p.Width + 2 * w, w)};
-  Gdiplus::SolidBrush snapped(Colour(StyleIds::ColorGuiEditorEdgeSnapped)), moved(Colour(StyleIds::ColorGuiEditorEdgeMoved));
+  Gdiplus::SolidBrush snapped(GuiEditLayerColour(StyleIds::ColorGuiEditorEdgeSnapped)), moved(GuiEditLayerColour(StyleIds::ColorGuiEditorEdgeMoved));
   for (int k = 0; k < 4; ++k) g->FillRectangle(m_focus.Panels().HasPanelFlag(1 << k) ? &snapped : &moved, strips[k]);
   // The grips: four short ticks in the middle of each edge band.
   const RectF e = GrownRectF(p, w);
-  Gdiplus::Pen grip(Colour(StyleIds::ColorGuiEditorEdgeHandle), w / 2);
+  Gdiplus::Pen grip(GuiEditLayerColour(StyleIds::ColorGuiEditorEdgeHandle), w / 2);
   const PointF c(e.X + e.Width / 2, e.Y + e.Height / 2);
   for (const int k : {-3, -1, 1, 3}) {
     const float d = k * w / 2;
@@ -547,7 +547,7 @@ void CGuiEditLayer::DrawPanelEdges(Gdiplus::Graphics* g, float z) const {
 
 std::vector<RectF> CGuiEditLayer::GetOutOfBoundMarks(float z) const {
   std::vector<RectF> marks;
-  const float w = z * Number(StyleIds::FloatGuiEditorEdge);
+  const float w = z * GuiEditLayerNumber(StyleIds::FloatGuiEditorEdge);
   const RectF p = GetFocusPanelRect(z);
   const float bl = p.X - w, bt = p.Y - w, br = p.X + p.Width + w, bb = p.Y + p.Height + w;
   for (const COwnerItemList& item : m_items) {
@@ -574,22 +574,22 @@ void CGuiEditLayer::DrawCoordinates(Gdiplus::Graphics* g, float z, bool pixels) 
   const CString text = FormatCoordinates(z, pixels);
   const std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kCoordinatesFontRole, 1.2f * z));
   const RectF r = GetCoordinatesRect(z);
-  const Gdiplus::ARGB outline = Colour(StyleIds::ColorGuiEditorItemCoordsOutline);
+  const Gdiplus::ARGB outline = GuiEditLayerColour(StyleIds::ColorGuiEditorItemCoordsOutline);
   for (const PointF d : {PointF(1, 0), PointF(-1, 0), PointF(0, 1), PointF(0, -1)})
     DrawTextInRect(g, RectF(r.X + d.X, r.Y + d.Y, r.Width, r.Height), text, font.get(), outline,
                    Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, true);
-  DrawTextInRect(g, r, text, font.get(), Colour(StyleIds::ColorGuiEditorItemCoords), Gdiplus::StringAlignmentNear,
+  DrawTextInRect(g, r, text, font.get(), GuiEditLayerColour(StyleIds::ColorGuiEditorItemCoords), Gdiplus::StringAlignmentNear,
                  Gdiplus::StringAlignmentCenter, true);
 }
 
 void CGuiEditLayer::DrawAlignHandles(Gdiplus::Graphics* g, float z) const {
-  if (m_selection.size() != 1 || z <= kEpsilon) return;
+  if (m_selection.size() != 1 || z <= kGuiEditLayerEpsilon) return;
   for (const auto& [bit, square] : GetAlignHandles(z)) {
     if (IsEmptyRect(square)) continue;
     const bool on = wb::HasPanelFlag(m_selection.front(), bit);
-    Gdiplus::SolidBrush back(Colour(on ? StyleIds::ColorGuiEditorAlignActiveBackground : StyleIds::ColorGuiEditorAlignBackground));
+    Gdiplus::SolidBrush back(GuiEditLayerColour(on ? StyleIds::ColorGuiEditorAlignActiveBackground : StyleIds::ColorGuiEditorAlignBackground));
     g->FillEllipse(&back, GrownRectF(square, z / 4));
-    Gdiplus::SolidBrush icon(Colour(on ? StyleIds::ColorGuiEditorAlignActiveIcon : StyleIds::ColorGuiEditorAlignIcon));
+    Gdiplus::SolidBrush icon(GuiEditLayerColour(on ? StyleIds::ColorGuiEditorAlignActiveIcon : StyleIds::ColorGuiEditorAlignIcon));
     const bool sideways = bit == 1 || bit == 4;
     FillArrow(g, &icon, square, sideways ? (on ? 4 : 1) : (on ? 8 : 2), 0.65f, 0.35f);
   }

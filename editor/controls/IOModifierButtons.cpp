@@ -11,9 +11,8 @@ using Gdiplus::RectF;
 
 namespace {
 
-Gdiplus::ARGB Ui(int id) { return GetUiStyle(id).GetColour(); }
 
-bool HasAlpha(Gdiplus::ARGB c) { return (c >> 24) != 0; }
+bool IOModifierButtonsHasAlpha(Gdiplus::ARGB c) { return (c >> 24) != 0; }
 
 // A square icon of side t centred in r (rounded).
 RectF Centred(const RectF& r, float t, float aspect) {
@@ -62,17 +61,17 @@ CGOIOModifierBtn::Colors CGOIOModifierBtn::GetColors() const {
   using namespace UiStyleIds;
   Colors c;
   if (IsChecked()) {
-    c.fill = Ui(IsHover() ? ColorIOModifierModifierBtnSelHovBackground : ColorIOModifierModifierBtnSelBackground);
-    c.border = Ui(IsHover() ? ColorIOModifierModifierBtnSelHovBorder : ColorIOModifierModifierBtnSelBorder);
-    c.icon = Ui(ColorIOModifierModifierBtnIcon);
+    c.fill = UiColour(IsHover() ? ColorIOModifierModifierBtnSelHovBackground : ColorIOModifierModifierBtnSelBackground);
+    c.border = UiColour(IsHover() ? ColorIOModifierModifierBtnSelHovBorder : ColorIOModifierModifierBtnSelBorder);
+    c.icon = UiColour(ColorIOModifierModifierBtnIcon);
   } else if (IsPressed()) {
-    c = {Ui(ColorIOModifierModifierBtnDownBackground), Ui(ColorIOModifierModifierBtnDownBorder),
-         Ui(ColorIOModifierModifierBtnDownIcon)};
+    c = {UiColour(ColorIOModifierModifierBtnDownBackground), UiColour(ColorIOModifierModifierBtnDownBorder),
+         UiColour(ColorIOModifierModifierBtnDownIcon)};
   } else if (IsHover()) {
-    c = {Ui(ColorIOModifierModifierBtnHovBackground), Ui(ColorIOModifierModifierBtnHovBorder),
-         Ui(ColorIOModifierModifierBtnHovIcon)};
+    c = {UiColour(ColorIOModifierModifierBtnHovBackground), UiColour(ColorIOModifierModifierBtnHovBorder),
+         UiColour(ColorIOModifierModifierBtnHovIcon)};
   } else {
-    c = {Ui(ColorIOModifierModifierBtnBackground), Ui(ColorIOModifierModifierBtnBorder), Ui(ColorIOModifierModifierBtnIcon)};
+    c = {UiColour(ColorIOModifierModifierBtnBackground), UiColour(ColorIOModifierModifierBtnBorder), UiColour(ColorIOModifierModifierBtnIcon)};
   }
   return c;
 }
@@ -86,11 +85,11 @@ void CGOIOModifierBtn::DrawFrame(Gdiplus::Graphics* g, float zoom, PointF offset
   const RectF R = ScaleRectF(RectF(m_rect.X + offset.X, m_rect.Y + offset.Y, m_rect.Width, m_rect.Height), zoom, true);
   const Colors c = GetColors();
   CSmoothingOffScope plain(g, false);
-  if (HasAlpha(c.fill)) {
+  if (IOModifierButtonsHasAlpha(c.fill)) {
     Gdiplus::SolidBrush fill(c.fill);
     g->FillRectangle(&fill, R);
   }
-  if (HasAlpha(c.border)) {
+  if (IOModifierButtonsHasAlpha(c.border)) {
     Gdiplus::Pen border(c.border, std::max(1.0f, R.Height / 20));
     g->DrawRectangle(&border, R);
   }

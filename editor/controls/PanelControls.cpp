@@ -201,12 +201,12 @@ class CPopupListWnd : public CWnd {
   std::unique_ptr<Gdiplus::Font> m_font;
 };
 
-std::string Describe(const std::vector<PanelMenuEntry>& entries) {
+std::string PanelControlsDescribe(const std::vector<PanelMenuEntry>& entries) {
   std::string text;
   for (const PanelMenuEntry& e : entries) {
     if (!text.empty()) text += "|";
     text += e.separator ? std::string("-----") : std::string(e.text.GetString());
-    if (e.IsSubMenu()) text += "<" + Describe(e.sub) + ">";
+    if (e.IsSubMenu()) text += "<" + PanelControlsDescribe(e.sub) + ">";
   }
   return text;
 }
@@ -226,7 +226,7 @@ class CPanelControls : public IPanelControls {
   void Forget(IPanelEditOwner& owner) override { m_edits.erase(&owner); }
   UINT TrackMenu(CWnd* host, POINT client, const std::vector<PanelMenuEntry>& entries) override {
     if (wb::HasDialogAnswer()) {
-      const auto answer = wb::TakeDialogAnswer(wb::DialogLine("menu", {{"items", Describe(entries)}}));
+      const auto answer = wb::TakeDialogAnswer(wb::DialogLine("menu", {{"items", PanelControlsDescribe(entries)}}));
       return answer ? FindAnswer(entries, *answer, std::string()) : 0;
     }
     if (!host) return 0;

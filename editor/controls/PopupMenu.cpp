@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kItemHeight = 20, kMinWidth = 140, kTextLeft = 24, kCharWidth = 7;
 
-bool IsMouseMessage(UINT m) {
+bool PopupMenuIsMouseMessage(UINT m) {
   return m == WM_MOUSEMOVE || m == WM_LBUTTONDOWN || m == WM_LBUTTONUP || m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDOWN ||
          m == WM_RBUTTONUP || m == WM_RBUTTONDBLCLK || m == WM_MBUTTONDOWN || m == WM_MBUTTONUP;
 }
@@ -266,13 +266,13 @@ UINT TrackPopupMenu(const CMenu& menu, POINT screen, CWnd* owner, const std::fun
       if (!loop->WaitForMessages()) break;
       continue;
     }
-    if (!IsMouseMessage(msg.message) && !IsKeyMessage(msg.message)) {
+    if (!PopupMenuIsMouseMessage(msg.message) && !IsKeyMessage(msg.message)) {
       loop->DispatchMessage(msg);
       continue;
     }
     // Input goes to the menus: the key state follows it as it would on a window of ours.
     POINT at{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
-    if (CWnd* target = FromHandle(msg.hwnd); target && IsMouseMessage(msg.message)) target->ClientToScreen(&at);
+    if (CWnd* target = FromHandle(msg.hwnd); target && PopupMenuIsMouseMessage(msg.message)) target->ClientToScreen(&at);
     size_t level = chain.size() - 1;
     if (IsKeyMessage(msg.message)) {
       MSG copy = msg;

@@ -34,7 +34,7 @@ bool IsMailAddress(const CString& text) {
 }
 
 // The part of a path before its last separator (empty when it has none).
-CString FolderOf(const CString& path) {
+CString StaticLinkFolderOf(const CString& path) {
   const size_t cut = path.str().find_last_of("\\/");
   return cut == std::string::npos ? CString() : CString(path.str().substr(0, cut));
 }
@@ -76,7 +76,7 @@ void CStaticLink::OnClicked() {
     return;
   }
   // Only the program's own targets are tried again, in their folder; the link stays unvisited.
-  if (m_ownTarget) launch(m_target, FolderOf(m_target));
+  if (m_ownTarget) launch(m_target, StaticLinkFolderOf(m_target));
 }
 
 LRESULT CStaticLink::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -9,7 +9,7 @@
 namespace wb {
 
 namespace {
-bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool TextEditModelIsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 }  // namespace
 
 void CTextEditModel::SetText(std::string_view text) {
@@ -49,15 +49,15 @@ void CTextEditModel::MoveCaret(int position, bool extend) {
 
 int CTextEditModel::WordLeft(int position) const {
   int n = Clamp(position);
-  while (n > 0 && IsBlank(m_text[n - 1])) --n;
-  while (n > 0 && !IsBlank(m_text[n - 1])) --n;
+  while (n > 0 && TextEditModelIsBlank(m_text[n - 1])) --n;
+  while (n > 0 && !TextEditModelIsBlank(m_text[n - 1])) --n;
   return n;
 }
 
 int CTextEditModel::WordRight(int position) const {
   int n = Clamp(position);
-  while (n < GetLength() && !IsBlank(m_text[n])) ++n;
-  while (n < GetLength() && IsBlank(m_text[n])) ++n;
+  while (n < GetLength() && !TextEditModelIsBlank(m_text[n])) ++n;
+  while (n < GetLength() && TextEditModelIsBlank(m_text[n])) ++n;
   return n;
 }
 
@@ -166,9 +166,9 @@ bool CTextEditModel::DeleteWordBefore() {
   if (m_caret == 0 || m_readOnly) return false;
   const int end = std::min(m_caret, GetLength());
   int n = end;
-  while (n > 0 && IsBlank(m_text[n - 1])) --n;
-  while (n > 0 && !IsBlank(m_text[n - 1])) --n;
-  while (n > 0 && IsBlank(m_text[n - 1])) --n;
+  while (n > 0 && TextEditModelIsBlank(m_text[n - 1])) --n;
+  while (n > 0 && !TextEditModelIsBlank(m_text[n - 1])) --n;
+  while (n > 0 && TextEditModelIsBlank(m_text[n - 1])) --n;
   if (n == end) return false;
   Replace(n, end, {}, false);
   return true;

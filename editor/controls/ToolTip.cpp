@@ -13,13 +13,13 @@
 
 namespace {
 
-constexpr unsigned kTitleFontRole = 34, kBodyFontRole = 35;
+constexpr unsigned kToolTipTitleFontRole = 34, kBodyFontRole = 35;
 constexpr float kFontSize = 11;
 // Lines after the first lie this far below the one before.
 constexpr float kLineGap = 6;
 
 bool PtInRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool ToolTipIsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 }  // namespace
 
@@ -91,7 +91,7 @@ void CToolTip::RelayEvent(const MSG& msg) {
 void CToolTip::ArmAtCursor() {
   POINT p;
   GetCursorPos(&p);
-  if (m_active && !IsEmpty(m_tool) && m_timer != kShowing) {
+  if (m_active && !ToolTipIsEmpty(m_tool) && m_timer != kShowing) {
     POINT client = p;
     if (m_coordinateWnd) m_coordinateWnd->ScreenToClient(&client);
     if (PtInRect(m_tool, client)) {
@@ -139,7 +139,7 @@ SIZE CToolTip::MeasureTip() {
   if (m_lines.empty()) return SIZE{14, 10};
   wb::CMeasuringSurface surface;
   Gdiplus::Graphics* g = surface.GetGraphics();
-  const std::unique_ptr<Gdiplus::Font> title(CreateEditorFont(kTitleFontRole, kFontSize));
+  const std::unique_ptr<Gdiplus::Font> title(CreateEditorFont(kToolTipTitleFontRole, kFontSize));
   const std::unique_ptr<Gdiplus::Font> body(CreateEditorFont(kBodyFontRole, kFontSize));
   const bool several = m_lines.size() >= 2;
   // Body lines wrap at 200 pixels among several lines (unless the title is wider), else at 1000.
@@ -167,7 +167,7 @@ void CToolTip::OnPaint() {
   g->FillRectangle(&back, Gdiplus::RectF(0, 0, w, h));
   Gdiplus::Pen border(GetUiStyle(UiStyleIds::ColorTooltipBorder).GetColour(), 1);
   g->DrawRectangle(&border, Gdiplus::RectF(0, 0, w - 1, h - 1));
-  const std::unique_ptr<Gdiplus::Font> title(CreateEditorFont(kTitleFontRole, kFontSize));
+  const std::unique_ptr<Gdiplus::Font> title(CreateEditorFont(kToolTipTitleFontRole, kFontSize));
   const std::unique_ptr<Gdiplus::Font> body(CreateEditorFont(kBodyFontRole, kFontSize));
   const bool several = m_lines.size() >= 2;
   Gdiplus::RectF text(7, 5, w - 14, h - 2);

@@ -197,7 +197,7 @@ bool CItemHandle::KeepEnclosingEditorOpen() const {
 // --- mouse forwarding ---
 
 namespace {
-bool Send(CInst* item, int kind, Gdiplus::PointF window, float z, float wheel = 0.0f,
+bool ItemHandleCommandsSend(CInst* item, int kind, Gdiplus::PointF window, float z, float wheel = 0.0f,
           const std::vector<CString>* files = nullptr) {
   if (!item || z <= 0) return false;
   CGuiMouseEvent event;
@@ -213,44 +213,44 @@ bool Send(CInst* item, int kind, Gdiplus::PointF window, float z, float wheel = 
 }  // namespace
 
 bool CItemPointer::SendLButtonDown(Gdiplus::PointF p, float z) const {
-  return Send(m_item, CGuiMouseEvent::LeftDown, p, z);
+  return ItemHandleCommandsSend(m_item, CGuiMouseEvent::LeftDown, p, z);
 }
 bool CItemPointer::SendLButtonUp(Gdiplus::PointF p, float z) const {
-  return Send(m_item, CGuiMouseEvent::LeftUp, p, z);
+  return ItemHandleCommandsSend(m_item, CGuiMouseEvent::LeftUp, p, z);
 }
 bool CItemPointer::SendCaptureLost(Gdiplus::PointF p, float z) const {
-  return Send(m_item, CGuiMouseEvent::LeftUpCaptured, p, z);
+  return ItemHandleCommandsSend(m_item, CGuiMouseEvent::LeftUpCaptured, p, z);
 }
-bool CItemPointer::SendMouseMove(Gdiplus::PointF p, float z) const { return Send(m_item, CGuiMouseEvent::Move, p, z); }
+bool CItemPointer::SendMouseMove(Gdiplus::PointF p, float z) const { return ItemHandleCommandsSend(m_item, CGuiMouseEvent::Move, p, z); }
 bool CItemPointer::SendCapturedMouseMove(Gdiplus::PointF p, float z) const {
-  return Send(m_item, CGuiMouseEvent::MoveCaptured, p, z);
+  return ItemHandleCommandsSend(m_item, CGuiMouseEvent::MoveCaptured, p, z);
 }
 bool CItemPointer::SendRButtonDown(Gdiplus::PointF p, float z) const {
-  return Send(m_item, CGuiMouseEvent::RightDown, p, z);
+  return ItemHandleCommandsSend(m_item, CGuiMouseEvent::RightDown, p, z);
 }
 bool CItemPointer::SendRButtonUp(Gdiplus::PointF p, float z) const {
-  return Send(m_item, CGuiMouseEvent::RightUp, p, z);
+  return ItemHandleCommandsSend(m_item, CGuiMouseEvent::RightUp, p, z);
 }
 bool CItemPointer::SendLButtonDblClk(Gdiplus::PointF p, float z) const {
-  return Send(m_item, CGuiMouseEvent::LeftDoubleClick, p, z);
+  return ItemHandleCommandsSend(m_item, CGuiMouseEvent::LeftDoubleClick, p, z);
 }
 bool CItemPointer::SendRButtonDblClk(Gdiplus::PointF p, float z) const {
-  return Send(m_item, CGuiMouseEvent::RightDoubleClick, p, z);
+  return ItemHandleCommandsSend(m_item, CGuiMouseEvent::RightDoubleClick, p, z);
 }
 bool CItemPointer::SendMouseWheel(Gdiplus::PointF p, float z, float wheel) const {
-  return Send(m_item, CGuiMouseEvent::Wheel, p, z, wheel);
+  return ItemHandleCommandsSend(m_item, CGuiMouseEvent::Wheel, p, z, wheel);
 }
 bool CItemPointer::SendCapturedMouseWheel(Gdiplus::PointF p, float z, float wheel) const {
-  return Send(m_item, CGuiMouseEvent::WheelCaptured, p, z, wheel);
+  return ItemHandleCommandsSend(m_item, CGuiMouseEvent::WheelCaptured, p, z, wheel);
 }
 bool CItemPointer::SendDragOver(Gdiplus::PointF p, float z, const std::vector<CString>& files) const {
-  return Send(m_item, CGuiMouseEvent::DragOver, p, z, 0.0f, &files);
+  return ItemHandleCommandsSend(m_item, CGuiMouseEvent::DragOver, p, z, 0.0f, &files);
 }
 bool CItemPointer::SendDrop(Gdiplus::PointF p, float z, const std::vector<CString>& files) const {
-  return Send(m_item, CGuiMouseEvent::Drop, p, z, 0.0f, &files);
+  return ItemHandleCommandsSend(m_item, CGuiMouseEvent::Drop, p, z, 0.0f, &files);
 }
 bool CItemPointer::SendDragLeave(Gdiplus::PointF p, float z, const std::vector<CString>& files) const {
-  return Send(m_item, CGuiMouseEvent::DragLeave, p, z, 0.0f, &files);
+  return ItemHandleCommandsSend(m_item, CGuiMouseEvent::DragLeave, p, z, 0.0f, &files);
 }
 
 // --- lifetime and component commands ---

@@ -6,18 +6,18 @@
 
 namespace {
 
-std::function<CString()> g_userDataFolder;
+std::function<CString()> g_moduleFileLocationUserDataFolder;
 
-CString UserData() { return g_userDataFolder ? g_userDataFolder() : CString(); }
+CString UserData() { return g_moduleFileLocationUserDataFolder ? g_moduleFileLocationUserDataFolder() : CString(); }
 
 // A stored name (backslashes) as a Linux path part.
-std::string Slashes(std::string s) {
+std::string ModuleFileLocationSlashes(std::string s) {
   for (char& c : s)
     if (c == '\\') c = '/';
   return s;
 }
 
-CString Join(const CString& folder, const std::string& name) {
+CString ModuleFileLocationJoin(const CString& folder, const std::string& name) {
   return folder.IsEmpty() ? CString(name) : CString(folder.str() + "/" + name);
 }
 
@@ -39,8 +39,8 @@ CString GetModulesFolder(int kind) {
 
 CString CModuleFileLocation::GetPath() const {
   if (m_kind == kNone) return CString();
-  const std::string name = m_name.IsEmpty() ? std::string("noname.hom") : Slashes(m_name.str());
-  return Join(GetModulesFolder(m_kind), name);
+  const std::string name = m_name.IsEmpty() ? std::string("noname.hom") : ModuleFileLocationSlashes(m_name.str());
+  return ModuleFileLocationJoin(GetModulesFolder(m_kind), name);
 }
 
 void CModuleFileLocation::MakeNameUnique() {
@@ -50,12 +50,12 @@ void CModuleFileLocation::MakeNameUnique() {
   const std::string sub = split == std::string::npos ? std::string() : name.substr(0, split);
   CString file(split == std::string::npos ? name : name.substr(split + 1));
   CString folder = GetModulesFolder(m_kind);
-  if (!sub.empty()) folder = Join(folder, Slashes(sub));
+  if (!sub.empty()) folder = ModuleFileLocationJoin(folder, ModuleFileLocationSlashes(sub));
   MakeUniqueFileName(folder, file);
   m_name = sub.empty() ? file : CString(sub + "\\" + file.str());
 }
 
 namespace wb {
-void SetModulesUserDataFolder(std::function<CString()> folder) { g_userDataFolder = std::move(folder); }
+void SetModulesUserDataFolder(std::function<CString()> folder) { g_moduleFileLocationUserDataFolder = std::move(folder); }
 CString ModulesUserDataFolder() { return UserData(); }
 }  // namespace wb

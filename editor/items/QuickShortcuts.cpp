@@ -12,12 +12,12 @@ namespace {
 // The built-in bindings, read before the user's file.
 constexpr const char* kBuiltInShortcuts = "";
 
-struct Table {
+struct QuickShortcutsTable {
   std::vector<CQuickShortcut> shortcuts;
   bool loaded = false;
 };
-Table& TheTable() {
-  static Table table;
+QuickShortcutsTable& TheTable() {
+  static QuickShortcutsTable table;
   return table;
 }
 
@@ -49,8 +49,8 @@ CModuleFileLocation LocationOf(const CString& path) {
   return CModuleFileLocation();
 }
 
-void Load() {
-  Table& t = TheTable();
+void QuickShortcutsLoad() {
+  QuickShortcutsTable& t = TheTable();
   if (t.loaded || RunMode() != 0) return;
   t.shortcuts = ParseQuickShortcuts(CString(kBuiltInShortcuts));
   CString text;
@@ -143,7 +143,7 @@ CString ShortcutToText(const CShortcutKey& key) {
 }
 
 std::vector<CToolboxItemKey> FindQuickShortcuts(const CShortcutKey& stroke) {
-  Load();
+  QuickShortcutsLoad();
   std::vector<CToolboxItemKey> found;
   for (const CQuickShortcut& s : TheTable().shortcuts)
     if (s.key == stroke) found.push_back(s.item);
@@ -151,11 +151,11 @@ std::vector<CToolboxItemKey> FindQuickShortcuts(const CShortcutKey& stroke) {
 }
 
 std::vector<CShortcutKey> GetItemShortcuts(const CToolboxItemKey& item) {
-  Load();
+  QuickShortcutsLoad();
   std::vector<CShortcutKey> found;
   for (const CQuickShortcut& s : TheTable().shortcuts)
     if (s.item == item) found.push_back(s.key);
   return found;
 }
 
-void ResetQuickShortcuts() { TheTable() = Table(); }
+void ResetQuickShortcuts() { TheTable() = QuickShortcutsTable(); }

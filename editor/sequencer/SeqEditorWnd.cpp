@@ -19,7 +19,6 @@ using Gdiplus::RectF;
 
 namespace {
 
-ARGB Ui(int id) { return GetUiStyle(id).GetColour(); }
 
 void Fill(Gdiplus::Graphics* g, ARGB colour, const RectF& r) {
   Gdiplus::SolidBrush brush(colour);
@@ -82,13 +81,13 @@ bool CSeqControlsPane::Layout(bool force) {
 void CSeqControlsPane::DrawBackground(Gdiplus::Graphics* g, const CIntRect&) {
   const RECT inner = GetInnerRect();
   const float w = static_cast<float>(inner.right), h = static_cast<float>(inner.bottom);
-  Fill(g, Ui(UiStyleIds::ColorSequencerEditorBackground), RectF(0, 0, w, h));
+  Fill(g, UiColour(UiStyleIds::ColorSequencerEditorBackground), RectF(0, 0, w, h));
   // The corner above the headers, beside the time line.
   const float t = CSeqEditorWnd::kTimeLineHeight;
-  Fill(g, Ui(UiStyleIds::ColorSequencerTimeLineSettingsBackground), RectF(0, 0, w, t));
-  Line(g, Ui(UiStyleIds::ColorSequencerTimeLineSettingsBorderTop), 0, 0, w, 0);
-  Line(g, Ui(UiStyleIds::ColorSequencerTimeLineSettingsBorderBottom), 0, t - 1, w, t - 1);
-  Line(g, Ui(UiStyleIds::ColorSequencerTimeLineSettingsBorderRight), w - 1, 0, w - 1, t);
+  Fill(g, UiColour(UiStyleIds::ColorSequencerTimeLineSettingsBackground), RectF(0, 0, w, t));
+  Line(g, UiColour(UiStyleIds::ColorSequencerTimeLineSettingsBorderTop), 0, 0, w, 0);
+  Line(g, UiColour(UiStyleIds::ColorSequencerTimeLineSettingsBorderBottom), 0, t - 1, w, t - 1);
+  Line(g, UiColour(UiStyleIds::ColorSequencerTimeLineSettingsBorderRight), w - 1, 0, w - 1, t);
   for (size_t i = 0; i < m_controls.size(); ++i) DrawSeqTrackControls(g, *m_controls[i], m_tracks[i]);
 }
 
@@ -179,20 +178,20 @@ bool CSeqLanesPane::Layout(bool force) { return force; }
 
 void CSeqLanesPane::DrawTimeLine(Gdiplus::Graphics* g, float width, double lastBeat) {
   const float t = CSeqEditorWnd::kTimeLineHeight;
-  Fill(g, Ui(UiStyleIds::ColorSequencerTimeLineBackground), RectF(0, 0, width, t));
-  Line(g, Ui(UiStyleIds::ColorSequencerTimeLineBarBorderTop), 0, 0, width, 0);
-  Line(g, Ui(UiStyleIds::ColorSequencerTimeLineBarBorderBottom), 0, t - 1, width, t - 1);
+  Fill(g, UiColour(UiStyleIds::ColorSequencerTimeLineBackground), RectF(0, 0, width, t));
+  Line(g, UiColour(UiStyleIds::ColorSequencerTimeLineBarBorderTop), 0, 0, width, 0);
+  Line(g, UiColour(UiStyleIds::ColorSequencerTimeLineBarBorderBottom), 0, t - 1, width, t - 1);
   CSequencer* seq = m_owner.GetSequencer();
   const int bar = std::max(1, seq ? seq->GetBeatsPerBar() : 4);
   std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(57, 9.0f));
   for (int beat = 0; beat <= static_cast<int>(lastBeat); ++beat) {
     const float x = static_cast<float>(beat * CSeqEditorWnd::kPixelsPerBeat);
     if (beat % bar == 0) {
-      Line(g, Ui(UiStyleIds::ColorSequencerTimeLineBarTick), x, t / 2, x, t - 1);
+      Line(g, UiColour(UiStyleIds::ColorSequencerTimeLineBarTick), x, t / 2, x, t - 1);
       DrawTextAt(g, PointF(x + 3, 1), FormatString("%d", beat / bar + 1), font.get(),
-                 Ui(UiStyleIds::ColorSequencerTimeLineBarNumber), 0, 0);
+                 UiColour(UiStyleIds::ColorSequencerTimeLineBarNumber), 0, 0);
     } else {
-      Line(g, Ui(UiStyleIds::ColorSequencerTimeLineBarSubTick), x, t - 5, x, t - 1);
+      Line(g, UiColour(UiStyleIds::ColorSequencerTimeLineBarSubTick), x, t - 5, x, t - 1);
     }
   }
 }
@@ -200,7 +199,7 @@ void CSeqLanesPane::DrawTimeLine(Gdiplus::Graphics* g, float width, double lastB
 void CSeqLanesPane::DrawBackground(Gdiplus::Graphics* g, const CIntRect&) {
   const RECT inner = GetInnerRect();
   const float w = static_cast<float>(inner.right), h = static_cast<float>(inner.bottom);
-  Fill(g, Ui(UiStyleIds::ColorSequencerEditorBackground), RectF(0, 0, w, h));
+  Fill(g, UiColour(UiStyleIds::ColorSequencerEditorBackground), RectF(0, 0, w, h));
   SeqView view;
   view.pixelsPerBeat = CSeqEditorWnd::kPixelsPerBeat;
   const double lastBeat = w / view.pixelsPerBeat;
@@ -219,14 +218,14 @@ void CSeqLanesPane::DrawBackground(Gdiplus::Graphics* g, const CIntRect&) {
   if (end > start) {
     namespace Ids = UiStyleIds;
     const float x0 = static_cast<float>(start * view.pixelsPerBeat), x1 = static_cast<float>(end * view.pixelsPerBeat);
-    Line(g, Ui(loop ? Ids::ColorSequencerLoopStartLine : Ids::ColorSequencerLoopStartDisabledLine), x0, t, x0, h);
-    Line(g, Ui(loop ? Ids::ColorSequencerLoopEndLine : Ids::ColorSequencerLoopEndDisabledLine), x1, t, x1, h);
-    Arrow(g, Ui(loop ? Ids::ColorSequencerLoopStartArrow : Ids::ColorSequencerLoopStartDisabledArrow), x0, t - 1);
-    Arrow(g, Ui(loop ? Ids::ColorSequencerLoopEndArrow : Ids::ColorSequencerLoopEndDisabledArrow), x1, t - 1);
+    Line(g, UiColour(loop ? Ids::ColorSequencerLoopStartLine : Ids::ColorSequencerLoopStartDisabledLine), x0, t, x0, h);
+    Line(g, UiColour(loop ? Ids::ColorSequencerLoopEndLine : Ids::ColorSequencerLoopEndDisabledLine), x1, t, x1, h);
+    Arrow(g, UiColour(loop ? Ids::ColorSequencerLoopStartArrow : Ids::ColorSequencerLoopStartDisabledArrow), x0, t - 1);
+    Arrow(g, UiColour(loop ? Ids::ColorSequencerLoopEndArrow : Ids::ColorSequencerLoopEndDisabledArrow), x1, t - 1);
   }
   const float x = static_cast<float>(seq->GetPositionInBeats() * view.pixelsPerBeat);
-  Line(g, Ui(UiStyleIds::ColorSequencerPlayheadLine), x, t, x, h);
-  Arrow(g, Ui(UiStyleIds::ColorSequencerPlayheadArrow), x, t - 1);
+  Line(g, UiColour(UiStyleIds::ColorSequencerPlayheadLine), x, t, x, h);
+  Arrow(g, UiColour(UiStyleIds::ColorSequencerPlayheadArrow), x, t - 1);
 }
 
 LRESULT CSeqLanesPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -318,7 +317,7 @@ void CSeqEditorWnd::OnSize(UINT, int cx, int cy) {
 void CSeqEditorWnd::PaintSplitter(Gdiplus::Graphics* g) {
   RECT client;
   GetClientRect(&client);
-  Fill(g, Ui(UiStyleIds::ColorSequencerSplitter),
+  Fill(g, UiColour(UiStyleIds::ColorSequencerSplitter),
        RectF(static_cast<float>(kHeaderWidth), 0, static_cast<float>(kSplitterWidth), static_cast<float>(client.bottom)));
 }
 

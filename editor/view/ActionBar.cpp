@@ -28,7 +28,7 @@ constexpr ButtonText kButtons[] = {
 };
 constexpr int kButtonKinds = static_cast<int>(sizeof(kButtons) / sizeof(kButtons[0]));
 
-ARGB Colour(int id) { return GetSchematicStyle(id).GetColour(); }
+ARGB ActionBarColour(int id) { return GetSchematicStyle(id).GetColour(); }
 
 
 }  // namespace
@@ -114,7 +114,7 @@ void CSchematicView::PaintActionBar(Graphics* g, const RectF& a) {
   outline.AddLine(a.X, bottom - z, a.X, top);
   outline.CloseFigure();
   CSmoothingOnScope smoothing(g, false);
-  SolidBrush fill(Colour(StyleIds::ColorActiveSelectionPanelBackground));
+  SolidBrush fill(ActionBarColour(StyleIds::ColorActiveSelectionPanelBackground));
   g->FillPath(&fill, &outline);
   {
     CClipScope clip(g, &outline);
@@ -122,7 +122,7 @@ void CSchematicView::PaintActionBar(Graphics* g, const RectF& a) {
       PaintActionBarIcon(g, kinds[static_cast<size_t>(i)], GetActionBarButtonRect(i, &a), i == m_hoveredActionBarButton);
   }
   const bool flash = m_selection.front().m_flag != 0;
-  Pen border(Colour(flash ? StyleIds::ColorActiveSelectionFlashBorder : StyleIds::ColorActiveSelectionBorder),
+  Pen border(ActionBarColour(flash ? StyleIds::ColorActiveSelectionFlashBorder : StyleIds::ColorActiveSelectionBorder),
              z * GetSchematicStyle(StyleIds::FloatActiveSelectionPanelBorder).GetNumber());
   g->DrawPath(&border, &outline);
 }
@@ -134,13 +134,13 @@ void CSchematicView::PaintActionBarIcon(Graphics* g, int kind, const RectF& rect
   const bool active =
       (kind == kActionEnableProperty && one && (item.Panels().ListHasSupersededGui() || item.IsProperty())) ||
       (kind == kActionToggleFrontPanel && one && item.Panels().HasRegularPanel());
-  ARGB icon = Colour(StyleIds::ColorActiveSelectionBtnIcon), back = 0;
+  ARGB icon = ActionBarColour(StyleIds::ColorActiveSelectionBtnIcon), back = 0;
   if (hovered) {
-    icon = Colour(StyleIds::ColorActiveSelectionBtnHoverIcon);
-    back = Colour(StyleIds::ColorActiveSelectionBtnHoverBackground);
+    icon = ActionBarColour(StyleIds::ColorActiveSelectionBtnHoverIcon);
+    back = ActionBarColour(StyleIds::ColorActiveSelectionBtnHoverBackground);
   } else if (active) {
-    icon = Colour(StyleIds::ColorActiveSelectionBtnActiveIcon);
-    back = Colour(StyleIds::ColorActiveSelectionBtnActiveBackground);
+    icon = ActionBarColour(StyleIds::ColorActiveSelectionBtnActiveIcon);
+    back = ActionBarColour(StyleIds::ColorActiveSelectionBtnActiveBackground);
   }
   if (back > 0x00FFFFFFu) {
     SolidBrush fill(back);

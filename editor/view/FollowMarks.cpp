@@ -23,16 +23,16 @@ struct CSchematicView::FollowMarkStyle {
 };
 
 namespace {
-ARGB Colour(int id) { return GetSchematicStyle(id).GetColour(); }
+ARGB FollowMarksColour(int id) { return GetSchematicStyle(id).GetColour(); }
 float Number(int id) { return GetSchematicStyle(id).GetNumber(); }
-bool IsExtOutput(CInst* item) { return item && wb::IsExtWirelessOutputKind(item->GetWirelessKind()); }
+bool FollowMarksIsExtOutput(CInst* item) { return item && wb::IsExtWirelessOutputKind(item->GetWirelessKind()); }
 }  // namespace
 
 CItemHandle CSchematicView::ShownInOpenModule(CInst* item) const {
   CInstCustom* open = GetOpenModule();
   if (!item || !open) return CItemHandle();
   if (item->GetParent() == open) return CItemHandle(item);
-  if (IsExtOutput(item) && item->GetParent() && item->GetParent()->GetParent() == open)
+  if (FollowMarksIsExtOutput(item) && item->GetParent() && item->GetParent()->GetParent() == open)
     return CItemHandle(item->GetParent());
   return CItemHandle();
 }
@@ -52,7 +52,7 @@ void CSchematicView::FollowWireless(const CItemHandle& item, bool reverse) {
   if (!module) return;
   // An Ext output is shown at its enclosing module, one level up; so is a partner taken out of
   // the schematic (locked), whose module is then selected.
-  if ((IsExtOutput(partner) || partner->IsLocked(false)) && OpenParentOf(CItemHandle(module), true)) return;
+  if ((FollowMarksIsExtOutput(partner) || partner->IsLocked(false)) && OpenParentOf(CItemHandle(module), true)) return;
   OpenModule(module, true);
 }
 
@@ -188,10 +188,10 @@ void CSchematicView::PaintFollowMark(Graphics* g, const CItemHandle& item, const
   const PointF c(r.X + r.Width / 2, r.Y + r.Height / 2);
   const float radius = std::max(r.Width, r.Height) / 2 + 5 * z;
   CSmoothingOnScope smoothing(g, true);
-  SolidBrush disc(Colour(style.disc));
+  SolidBrush disc(FollowMarksColour(style.disc));
   g->FillEllipse(&disc, c.X - radius, c.Y - radius, 2 * radius, 2 * radius);
   const float pw = z * Number(style.borderWidth);
-  Pen circle(Colour(style.border), pw);
+  Pen circle(FollowMarksColour(style.border), pw);
   g->DrawEllipse(&circle, RectF(c.X - radius, c.Y - radius, 2 * radius, 2 * radius));
   if (!caption) return;
   const std::unique_ptr<Font> font(CreateEditorFont(static_cast<unsigned>(style.fontRole), 1.1f * z));
@@ -199,11 +199,11 @@ void CSchematicView::PaintFollowMark(Graphics* g, const CItemHandle& item, const
   // The pill straddles the bottom of the circle.
   const float width = text.Width + 2 * z, height = text.Height + z / 2;
   const RectF box(c.X - width / 2, (c.Y + radius) - text.Height + text.Y - z / 4 + pw, width, height);
-  SolidBrush fill(Colour(style.captionFill));
+  SolidBrush fill(FollowMarksColour(style.captionFill));
   FillRoundRect(g, &fill, box, box.Height);
-  Pen outline(Colour(style.captionBorder), z * Number(style.captionBorderWidth));
+  Pen outline(FollowMarksColour(style.captionBorder), z * Number(style.captionBorderWidth));
   DrawRoundRect(g, &outline, box, box.Height);
-  DrawTextInRect(g, RectF(box.X, box.Y + z / 8, box.Width, box.Height), *caption, font.get(), Colour(style.captionText),
+  DrawTextInRect(g, RectF(box.X, box.Y + z / 8, box.Width, box.Height), *caption, font.get(), FollowMarksColour(style.captionText),
                  StringAlignmentCenter, StringAlignmentCenter, false);
 }
 
@@ -253,7 +253,7 @@ void CSchematicView::PaintSyncFollowMark(Graphics* g) {
   const std::unique_ptr<Font> font(CreateEditorFont(18, z));
   CSmoothingOnScope smoothing(g, true);
   DrawTextAt(g, PointF(r.X + r.Width / 2, r.Y + r.Height / 2 - radius + 2 * z), CString("OUT OF SYNC"), font.get(),
-             Colour(StyleIds::ColorFollowSyncErrorMessageText), StringAlignmentCenter, StringAlignmentNear);
+             FollowMarksColour(StyleIds::ColorFollowSyncErrorMessageText), StringAlignmentCenter, StringAlignmentNear);
 }
 
 void CSchematicView::PaintSyncCountBadge(Graphics* g, const CItemHandle& item) {
@@ -269,6 +269,6 @@ void CSchematicView::PaintSyncCountBadge(Graphics* g, const CItemHandle& item) {
   text.Format("x%d ", n);
   const std::unique_ptr<Font> font(CreateEditorFont(14, z));
   CSmoothingOnScope smoothing(g, true);
-  DrawTextInRect(g, box, text, font.get(), Colour(StyleIds::ColorModuleSyncCount), StringAlignmentNear,
+  DrawTextInRect(g, box, text, font.get(), FollowMarksColour(StyleIds::ColorModuleSyncCount), StringAlignmentNear,
                  StringAlignmentFar, false);
 }

@@ -27,7 +27,7 @@
 using namespace Gdiplus;
 
 namespace {
-constexpr float kDefaultZoom = 8.0f;
+constexpr float kSchematicViewDefaultZoom = 8.0f;
 }
 
 CInstCustom* CSchematicView::GetOpenModule() const {
@@ -37,7 +37,7 @@ CInstCustom* CSchematicView::GetOpenModule() const {
 
 float CSchematicView::GetZoom() const {
   const CInstCustom* module = GetOpenModule();
-  return module ? std::max(1.0f, module->GetViewZoom()) : kDefaultZoom;
+  return module ? std::max(1.0f, module->GetViewZoom()) : kSchematicViewDefaultZoom;
 }
 
 PointF CSchematicView::GetScroll() const {
@@ -230,7 +230,7 @@ CItemHandle CSchematicView::Neighbour(const CItemHandle& item, int step) const {
 
 namespace {
 
-RectF Normalised(RectF r) {
+RectF SchematicViewNormalised(RectF r) {
   if (r.Width < 0) r = RectF(r.X + r.Width, r.Y, -r.Width, r.Height);
   if (r.Height < 0) r = RectF(r.X, r.Y + r.Height, r.Width, -r.Height);
   return r;
@@ -292,7 +292,7 @@ bool CSchematicView::HitTestConnector(PointF view, CItemHandle& item, int& conne
 }
 
 std::vector<CItemHandle> CSchematicView::FindItemsInRect(RectF rect, bool contained) const {
-  rect = Normalised(rect);
+  rect = SchematicViewNormalised(rect);
   std::vector<CItemHandle> found;
   const float z = GetZoom();
   for (CInst* c : ComponentsOf(GetOpenModule())) {

@@ -32,7 +32,6 @@ RectF BoxOf(PointF a, PointF b) {
   return GrownRectF(r, 1);
 }
 
-bool IsKeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
 }  // namespace
 

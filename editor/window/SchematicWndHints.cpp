@@ -18,7 +18,7 @@ using Gdiplus::RectF;
 
 namespace {
 
-bool Held(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+bool SchematicWndHintsHeld(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
 constexpr HCURSOR kLinkPointCursor = 5001, kOverBendPointCursor = 5002, kOverLinkCursor = 5003, kDenyCursor = 5004,
                   kPanningCursor = 5005, kPanReadyCursor = 5006, kNewLinkCursor = 5008, kNoLinkCursor = 5009,
@@ -81,7 +81,7 @@ CSchematicWnd::CHints CSchematicWnd::DecideHints(POINT point) const {
     case kPanelAlignment: h.cursor = kPanelHandleCursor; return h;
     default: break;
   }
-  const bool ctrl = Held(VK_CONTROL), shift = Held(VK_SHIFT);
+  const bool ctrl = SchematicWndHintsHeld(VK_CONTROL), shift = SchematicWndHintsHeld(VK_SHIFT);
   if (IsLeftAltHeld()) {
     h.cursor = kPanReadyCursor;
     return h;

@@ -25,7 +25,6 @@ constexpr float kMaxWheelZoom = 200.0f;
 constexpr float kWheelZoomStep = 1.2f;
 constexpr int kSnapshotMaxZoom = 4;
 
-bool IsKeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
 CSingleLock GuiLock(CSynth* synth) { return CSingleLock(synth ? &synth->Redraws().GetPaintLock() : nullptr, TRUE); }
 

@@ -21,7 +21,6 @@ using Gdiplus::RectF;
 
 namespace {
 
-bool IsKeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 bool IsProductMode() { return RunMode() == 2 || RunMode() == 3; }
 
 }  // namespace

@@ -10,13 +10,13 @@ using Gdiplus::PointF;
 
 namespace {
 
-PointF ToF(POINT p) { return PointF(static_cast<float>(p.x), static_cast<float>(p.y)); }
+PointF SchematicWndLinkCommandsToF(POINT p) { return PointF(static_cast<float>(p.x), static_cast<float>(p.y)); }
 
 }  // namespace
 
 void CSchematicWnd::SetLinkMenuStates(CMenu& menu) const {
   const CLinkHandle handle(m_hoverLink);
-  const bool onPoint = handle.FindBendPoint(m_view.ClientToView(ToF(m_pressPoint)), m_view.GetZoom()) >= 0;
+  const bool onPoint = handle.FindBendPoint(m_view.ClientToView(SchematicWndLinkCommandsToF(m_pressPoint)), m_view.GetZoom()) >= 0;
   menu.EnableItem(kCmdAddLinkPoint, !onPoint);
   menu.EnableItem(kCmdRemoveLinkPoint, onPoint);
   menu.EnableItem(kCmdClearLinkPoints, handle.HasBendPoints());
@@ -73,7 +73,7 @@ void CSchematicWnd::OnDeleteLink() {
 void CSchematicWnd::OnRemoveLinkPoint() {
   const CLinkHandle handle(m_hoverLink);
   const float z = m_view.GetZoom();
-  const int i = handle.FindBendPoint(m_view.ClientToView(ToF(m_pressPoint)), z);
+  const int i = handle.FindBendPoint(m_view.ClientToView(SchematicWndLinkCommandsToF(m_pressPoint)), z);
   if (i < 0) return;
   const std::vector<PointF> before = handle.GetBendPoints(z);
   handle.RemoveBendPoint(i);

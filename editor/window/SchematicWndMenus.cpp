@@ -17,7 +17,7 @@ using Gdiplus::RectF;
 
 namespace {
 
-PointF ToF(POINT p) { return PointF(static_cast<float>(p.x), static_cast<float>(p.y)); }
+PointF SchematicWndMenusToF(POINT p) { return PointF(static_cast<float>(p.x), static_cast<float>(p.y)); }
 
 constexpr int kMenuBackground = 103, kMenuComponent = 104, kMenuLink = 105, kMenuPanelItem = 106;
 
@@ -46,7 +46,7 @@ void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
   }
   if (!m_guiCapture.IsEmpty()) return;
   m_toolTip.Hide();
-  const PointF view = m_view.ClientToView(ToF(point));
+  const PointF view = m_view.ClientToView(SchematicWndMenusToF(point));
   const float z = m_view.GetZoom();
   CItemHandle item;
   if (m_view.HitTestItem(view, item)) {
@@ -120,7 +120,7 @@ void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
     FillToolboxSubMenu(menu.GetSubMenu(0), m_toolbox->GetMenuItemNames(false), kCmdFirstFavourite);
     FillToolboxSubMenu(menu.GetSubMenu(1), m_toolbox->GetMenuItemNames(true), kCmdFirstRecent);
   }
-  m_view.Edits().SetInsertPointAt(ToF(point));
+  m_view.Edits().SetInsertPointAt(SchematicWndMenusToF(point));
   if (const UINT chosen = static_cast<UINT>(TrackContextMenu(point, menu))) OnContextMenuCommand(chosen);
 }
 
@@ -139,14 +139,14 @@ void CSchematicWnd::OnRButtonUp(UINT flags, POINT point) {
   if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
   if (!m_guiCapture.IsEmpty()) {
     const CItemHandle captured = m_guiCapture;
-    captured.Pointer().SendRButtonUp(m_view.ClientToView(ToF(point)), m_view.GetZoom());
+    captured.Pointer().SendRButtonUp(m_view.ClientToView(SchematicWndMenusToF(point)), m_view.GetZoom());
     m_guiCapture = CItemHandle();
   }
   DispatchMouseMove(point, flags);
 }
 
 void CSchematicWnd::OnRButtonDblClk(UINT flags, POINT point) {
-  const PointF view = m_view.ClientToView(ToF(point));
+  const PointF view = m_view.ClientToView(SchematicWndMenusToF(point));
   const float z = m_view.GetZoom();
   CItemHandle item;
   const bool onItem = m_view.HitTestItem(view, item);
@@ -170,7 +170,7 @@ void CSchematicWnd::UpdateConnectorHover(POINT point) {
   int connector = -1;
   // While a pop-up holds the window disabled, it covers the pointer: no connector is hovered.
   if ((m_dragMode == kIdle || m_dragMode == kNewLink) && !IsLeftAltHeld() && m_hoverActionButton == -1 && IsWindowEnabled()) {
-    const PointF view = m_view.ClientToView(ToF(point));
+    const PointF view = m_view.ClientToView(SchematicWndMenusToF(point));
     const float z = m_view.GetZoom();
     // In the unlocked front panel of a selected module no connector is hovered.
     if (m_view.HitTestItem(view, item) && !item.Pointer().IsOnResizeHandle(view, z) &&
@@ -201,7 +201,7 @@ void CSchematicWnd::UpdateConnectorHover(POINT point) {
 void CSchematicWnd::UpdateLinkHover(POINT point) {
   CLink* candidate = nullptr;
   if (m_dragMode == kIdle && !IsLeftAltHeld() && m_hoverActionButton == -1 && !m_showConnectorInfo) {
-    const PointF view = m_view.ClientToView(ToF(point));
+    const PointF view = m_view.ClientToView(SchematicWndMenusToF(point));
     const float z = m_view.GetZoom();
     CItemHandle item;
     const bool overItem = m_view.HitTestItem(view, item);
@@ -212,7 +212,7 @@ void CSchematicWnd::UpdateLinkHover(POINT point) {
   if (candidate) {
     // The readout stands beside the link's point nearest the pointer, ahead along the link.
     PointF nearest, normal;
-    CLinkHandle(candidate).DistanceTo(m_view.ClientToView(ToF(point)), m_view.GetZoom(), &nearest, &normal);
+    CLinkHandle(candidate).DistanceTo(m_view.ClientToView(SchematicWndMenusToF(point)), m_view.GetZoom(), &nearest, &normal);
     const PointF direction(-normal.Y, normal.X);
     const bool moved = nearest.X != m_hoverLinkPoint.X || nearest.Y != m_hoverLinkPoint.Y;
     m_hoverLinkPoint = nearest;
@@ -233,7 +233,7 @@ void CSchematicWnd::UpdateLabelHover(POINT point) {
   CItemHandle target;
   int connector = -1;
   if (m_dragMode == kIdle && !IsLeftAltHeld() && m_hoverActionButton == -1 && !m_showConnectorInfo) {
-    const PointF view = m_view.ClientToView(ToF(point));
+    const PointF view = m_view.ClientToView(SchematicWndMenusToF(point));
     const float z = m_view.GetZoom();
     const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     CItemHandle item;

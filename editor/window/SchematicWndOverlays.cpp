@@ -20,10 +20,10 @@ using Gdiplus::RectF;
 
 namespace {
 
-bool Held(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
-ARGB StyleColour(int id) { return GetSchematicStyle(id).GetColour(); }
-float StyleNumber(int id) { return GetSchematicStyle(id).GetNumber(); }
-constexpr float kEpsilon = 1.1920929e-7f;
+bool SchematicWndOverlaysHeld(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+ARGB SchematicWndOverlaysStyleColour(int id) { return GetSchematicStyle(id).GetColour(); }
+float SchematicWndOverlaysStyleNumber(int id) { return GetSchematicStyle(id).GetNumber(); }
+constexpr float kSchematicWndOverlaysEpsilon = 1.1920929e-7f;
 
 // A mark's fill (none: 0) and outline by the label's state: editing, named, or empty with Ctrl.
 struct CMarkLook {
@@ -35,9 +35,9 @@ struct CMarkLook {
 
 CMarkLook MarkLook(bool editing, bool named, bool ctrl, float z, int activeBack, int activeWidth, int activeBorder, int hoverWidth,
                    int hoverBorder, int emptyBack, int emptyWidth, int emptyBorder) {
-  if (editing) return {StyleColour(activeBack), z * StyleNumber(activeWidth), StyleColour(activeBorder), true};
-  if (named) return {0, z * StyleNumber(hoverWidth), StyleColour(hoverBorder), true};
-  if (ctrl) return {StyleColour(emptyBack), z * StyleNumber(emptyWidth), StyleColour(emptyBorder), true};
+  if (editing) return {SchematicWndOverlaysStyleColour(activeBack), z * SchematicWndOverlaysStyleNumber(activeWidth), SchematicWndOverlaysStyleColour(activeBorder), true};
+  if (named) return {0, z * SchematicWndOverlaysStyleNumber(hoverWidth), SchematicWndOverlaysStyleColour(hoverBorder), true};
+  if (ctrl) return {SchematicWndOverlaysStyleColour(emptyBack), z * SchematicWndOverlaysStyleNumber(emptyWidth), SchematicWndOverlaysStyleColour(emptyBorder), true};
   return {};
 }
 
@@ -47,7 +47,7 @@ void CSchematicWnd::DrawSelectionBand(Graphics* g, const RectF& stored) {
   const float z = m_view.GetZoom();
   const RectF band = NormalizeRectF(m_view.ViewToClientRect(stored));
   const bool sharp = stored.Width >= 0;
-  Gdiplus::Pen pen(StyleColour(sharp ? StyleIds::ColorSelectionSharp : StyleIds::ColorSelectionUnsharp), 1.3f);
+  Gdiplus::Pen pen(SchematicWndOverlaysStyleColour(sharp ? StyleIds::ColorSelectionSharp : StyleIds::ColorSelectionUnsharp), 1.3f);
   const std::vector<float> dashes = wb::readout::BandDashPattern(sharp, z);
   pen.SetDashPattern(dashes.data(), static_cast<INT>(dashes.size()));
   CSmoothingOnScope smooth(g, false);
@@ -57,15 +57,15 @@ void CSchematicWnd::DrawSelectionBand(Graphics* g, const RectF& stored) {
 void CSchematicWnd::DrawAutoLinkProposal(Graphics* g) {
   const float z = m_view.GetZoom();
   const bool solid = m_autoLinkCount % 2 != 0;
-  const float width = StyleNumber(StyleIds::FloatLinkWidth) * z;
+  const float width = SchematicWndOverlaysStyleNumber(StyleIds::FloatLinkWidth) * z;
   CSmoothingOnScope smooth(g, false);
   auto line = [&](PointF from, PointF to, ARGB colour) {
-    Gdiplus::Pen pen(solid ? colour : StyleColour(StyleIds::ColorLinkAutoCreateFlash), width);
+    Gdiplus::Pen pen(solid ? colour : SchematicWndOverlaysStyleColour(StyleIds::ColorLinkAutoCreateFlash), width);
     if (!solid) pen.SetDashStyle(Gdiplus::DashStyleDash);
     g->DrawLine(&pen, m_view.ViewToClient(from), m_view.ViewToClient(to));
   };
   if (m_autoLinkProposals.empty()) {
-    for (const CAutoLinkLine& l : m_autoLinks) line(l.from, l.to, StyleColour(StyleIds::ColorLinkDragging));
+    for (const CAutoLinkLine& l : m_autoLinks) line(l.from, l.to, SchematicWndOverlaysStyleColour(StyleIds::ColorLinkDragging));
     return;
   }
   for (const CLinkRecord& r : m_autoLinkProposals)
@@ -76,7 +76,7 @@ void CSchematicWnd::DrawAutoLinkProposal(Graphics* g) {
 void CSchematicWnd::DrawEditMark(Graphics* g) {
   if (m_editItem.IsEmpty()) return;
   const float z = m_view.GetZoom();
-  const bool editing = m_renameEdit.IsOpen(), ctrl = Held(VK_CONTROL);
+  const bool editing = m_renameEdit.IsOpen(), ctrl = SchematicWndOverlaysHeld(VK_CONTROL);
   CSmoothingOnScope smooth(g, false);
   Gdiplus::GraphicsPath path;
   CMarkLook look;
@@ -87,7 +87,7 @@ void CSchematicWnd::DrawEditMark(Graphics* g) {
                     StyleIds::ColorCaptionHoverBorder, StyleIds::ColorCaptionEmptyHoverBackground, StyleIds::FloatCaptionEmptyHoverBorder,
                     StyleIds::ColorCaptionEmptyHoverBorder);
     if (!look.shown) return;
-    AddRoundRectToPath(&path, m_view.ViewToClientRect(m_editItem.GetLabelEditRect(z)), z * StyleNumber(StyleIds::FloatCaptionCorner));
+    AddRoundRectToPath(&path, m_view.ViewToClientRect(m_editItem.GetLabelEditRect(z)), z * SchematicWndOverlaysStyleNumber(StyleIds::FloatCaptionCorner));
   } else {
     look =
         MarkLook(editing, !m_editItem.Connectors().GetConnectorLabel(m_editConnectorIndex).IsEmpty(), ctrl, z,
@@ -97,10 +97,10 @@ void CSchematicWnd::DrawEditMark(Graphics* g) {
                  StyleIds::FloatConnectorLongLabelEmptyHoverBorder, StyleIds::ColorConnectorLongLabelEmptyHoverBorder);
     if (!look.shown) return;
     // The mark stops at the component body grown by half the active-selection border.
-    const float halfBorder = z * StyleNumber(StyleIds::FloatActiveSelection) * 0.5f;
+    const float halfBorder = z * SchematicWndOverlaysStyleNumber(StyleIds::FloatActiveSelection) * 0.5f;
     const RectF body = GrownRectF(m_view.ViewToClientRect(m_editItem.GetRect(z)), halfBorder);
     clip = std::make_unique<CClipScope>(g, body, Gdiplus::CombineModeExclude);
-    const float c = z * StyleNumber(StyleIds::FloatConnectorLongLabelCorner);
+    const float c = z * SchematicWndOverlaysStyleNumber(StyleIds::FloatConnectorLongLabelCorner);
     const RectF label = m_view.ViewToClientRect(m_view.GetLongLabelRect(m_editItem, m_editConnectorIndex));
     if (m_editItem.Connectors().IsInputIndex(m_editConnectorIndex))
       AddRoundRectToPath(&path, label, c, 0, 0, c);
@@ -171,18 +171,18 @@ void CSchematicWnd::DrawValuePanel(Graphics* g, bool link, float t) {
 
 void CSchematicWnd::DrawConnectorInfo(Graphics* g) {
   const RectF hot = GetHoverConnectorRect();
-  if (!GetHoverConnector() || hot.Width <= kEpsilon || hot.Height <= kEpsilon) return;
+  if (!GetHoverConnector() || hot.Width <= kSchematicWndOverlaysEpsilon || hot.Height <= kSchematicWndOverlaysEpsilon) return;
   const float z = m_view.GetZoom();
   CSmoothingOnScope smooth(g, true);
   // Idle, the ring waits for the pointer's rest as the readout does (a press at once, which may
   // open the connector pop-up, finds the connector drawn as it was).
   if (m_hoverConnectorLinkable && (m_dragMode != kIdle || m_connectorInfoPhase > 0.3f)) {
-    const ARGB colour = LerpArgb(StyleColour(StyleIds::ColorConnectorHighlight1), StyleColour(StyleIds::ColorConnectorHighlight2),
+    const ARGB colour = LerpArgb(SchematicWndOverlaysStyleColour(StyleIds::ColorConnectorHighlight1), SchematicWndOverlaysStyleColour(StyleIds::ColorConnectorHighlight2),
                                  std::fabs(1 - std::fmod(m_connectorInfoPhase, 2.0f)));
-    const float w = z * StyleNumber(StyleIds::FloatConnectorHighlightWidth);
+    const float w = z * SchematicWndOverlaysStyleNumber(StyleIds::FloatConnectorHighlightWidth);
     Gdiplus::Pen pen(colour, w);
     Gdiplus::GraphicsPath ring;
-    ring.AddEllipse(GrownRectF(hot, z * StyleNumber(StyleIds::FloatConnectorHighlightSpace) + w / 2));
+    ring.AddEllipse(GrownRectF(hot, z * SchematicWndOverlaysStyleNumber(StyleIds::FloatConnectorHighlightSpace) + w / 2));
     g->DrawPath(&pen, &ring);
   }
   if (m_dragMode == kIdle && m_connectorInfoPhase > 0.3f) DrawValuePanel(g, false, std::min((m_connectorInfoPhase - 0.3f) * 10, 1.0f));
@@ -202,14 +202,14 @@ void CSchematicWnd::DrawLinkInfo(Graphics* g) {
   }
   if (m_autoLinkOn && m_autoLinkReplaced == m_hoverLink) return;
   const CLinkHandle handle(m_hoverLink);
-  const bool shift = Held(VK_SHIFT), ctrl = Held(VK_CONTROL);
+  const bool shift = SchematicWndOverlaysHeld(VK_SHIFT), ctrl = SchematicWndOverlaysHeld(VK_CONTROL);
   if (shift && !ctrl && handle.HasBendPoints()) {
-    Gdiplus::Pen pen(StyleColour(StyleIds::ColorLinkStraighten), StyleNumber(StyleIds::FloatLinkWidth) * z);
+    Gdiplus::Pen pen(SchematicWndOverlaysStyleColour(StyleIds::ColorLinkStraighten), SchematicWndOverlaysStyleNumber(StyleIds::FloatLinkWidth) * z);
     pen.SetDashStyle(Gdiplus::DashStyleDash);
     const PointF from = handle.GetOutputPoint(), to = handle.GetInputPoint();
     g->DrawLine(&pen, m_view.ViewToClient(PointF(from.X * z, from.Y * z)), m_view.ViewToClient(PointF(to.X * z, to.Y * z)));
   } else if (!ctrl) {
-    const float f = z * StyleNumber(StyleIds::FloatLinkControlPointSize);
+    const float f = z * SchematicWndOverlaysStyleNumber(StyleIds::FloatLinkControlPointSize);
     Gdiplus::SolidBrush brush(handle.GetAccentColor(1));
     for (const PointF& p : handle.GetBendPoints(z)) {
       const PointF c = m_view.ViewToClient(p);
@@ -217,7 +217,7 @@ void CSchematicWnd::DrawLinkInfo(Graphics* g) {
     }
     if (m_linkInfoPhase > 0.3f) DrawValuePanel(g, true, std::min((m_linkInfoPhase - 0.3f) * 10, 1.0f));
   } else if (!shift || LinkCanBlockTriggers(m_hoverLink)) {
-    const float f = z * StyleNumber(StyleIds::FloatLinkDeleteIconSize);
+    const float f = z * SchematicWndOverlaysStyleNumber(StyleIds::FloatLinkDeleteIconSize);
     const PointF p = m_view.ViewToClient(m_hoverLinkPoint);
     const RectF circle(p.X - f, p.Y - f, 2 * f + 1, 2 * f + 1);
     Gdiplus::SolidBrush disc(handle.GetColor(b));

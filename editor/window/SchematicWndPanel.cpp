@@ -21,9 +21,8 @@ using Gdiplus::RectF;
 
 namespace {
 
-PointF ToF(POINT p) { return PointF(static_cast<float>(p.x), static_cast<float>(p.y)); }
+PointF SchematicWndPanelToF(POINT p) { return PointF(static_cast<float>(p.x), static_cast<float>(p.y)); }
 
-bool IsKeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
 }  // namespace
 
@@ -68,7 +67,7 @@ void CSchematicWnd::RedrawOverPanelRoot(const RectF& area) {
 CSchematicWnd::PanelPressStart CSchematicWnd::StartPanelPress(const CItemHandle& item, POINT point, PointF& view) {
   if (!IsPanelEditTarget(item)) return PanelPressStart::kNotTarget;
   FocusEditLayer(item);
-  view = m_view.ClientToView(ToF(point));
+  view = m_view.ClientToView(SchematicWndPanelToF(point));
   if (const int handle = GetEditLayer().HitAlignHandle(view, m_view.GetZoom())) {
     ChangeGuiAlignment(handle);
     return PanelPressStart::kTaken;
@@ -206,7 +205,7 @@ RectF CSchematicWnd::GetGuiItemResizeRect(POINT point, float z) const {
 void CSchematicWnd::DragGuiItems(UINT flags, POINT point, float z) {
   const bool ctrl = (flags & MK_CONTROL) != 0, snap = (flags & MK_SHIFT) != 0 && !ctrl;
   const float step = ctrl ? z / 8 : z;
-  const PointF view = m_view.ClientToView(ToF(point));
+  const PointF view = m_view.ClientToView(SchematicWndPanelToF(point));
   float dx = std::round((view.X - (m_guiMoveRect.X + m_guiMoveOffset.X)) / step) * step;
   float dy = std::round((view.Y - (m_guiMoveRect.Y + m_guiMoveOffset.Y)) / step) * step;
   if (snap) {
@@ -233,10 +232,10 @@ void CSchematicWnd::SelectInGuiBand(bool shift, float z) {
 }
 
 void CSchematicWnd::DragGuiRubberBand(UINT flags, POINT previous, POINT point, float z) {
-  const PointF start = m_view.ClientToView(ToF(m_guiBandStart)), now = m_view.ClientToView(ToF(point));
+  const PointF start = m_view.ClientToView(SchematicWndPanelToF(m_guiBandStart)), now = m_view.ClientToView(SchematicWndPanelToF(point));
   const RectF oldBand = m_view.ViewToClientRect(NormalizeRectF(m_guiBandRect));
   m_guiBandRect = RectF(start.X, start.Y, now.X - start.X, now.Y - start.Y);
-  RectF area = UnionRectPoint(UnionOfAreas(oldBand, m_view.ViewToClientRect(NormalizeRectF(m_guiBandRect))), ToF(previous));
+  RectF area = UnionRectPoint(UnionOfAreas(oldBand, m_view.ViewToClientRect(NormalizeRectF(m_guiBandRect))), SchematicWndPanelToF(previous));
   area = UnionOfAreas(GrownRectF(area, 2), GetGuiRepaintRect(z));
   SelectInGuiBand((flags & MK_SHIFT) != 0, z);
   RedrawOverPanelRoot(UnionOfAreas(area, GetGuiRepaintRect(z)));

@@ -16,7 +16,6 @@ using Gdiplus::RectF;
 
 namespace {
 
-bool IsKeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 bool IsModuleKey(const CToolboxItemKey& key) { return key.IsModuleFile() || key.typeId == TypeIds::Custom; }
 
 }  // namespace

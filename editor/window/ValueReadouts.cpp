@@ -31,7 +31,7 @@ constexpr int kFontText = 38, kFontCounter = 39;
 constexpr int kHatchLargeCheckerBoard = 50;
 constexpr ARGB kCheckerFore = 0xFFD3D3D3, kCheckerBack = 0xFFFFFFFF;
 
-ARGB Style(int id) { return GetSchematicStyle(id).GetColour(); }
+ARGB ValueReadoutsStyle(int id) { return GetSchematicStyle(id).GetColour(); }
 
 std::unique_ptr<Gdiplus::Font> PanelFont(int role, float z) { return std::unique_ptr<Gdiplus::Font>(CreateEditorFont(role, 1.375f * z)); }
 
@@ -50,10 +50,10 @@ void FillChecker(Graphics* g, const RectF& r) {
 void DrawNotProcessed(Graphics* g, const RectF& t, float z) {
   const auto font = PanelFont(kFontText, z);
   DrawTextInRect(g, RectF(t.X, t.Y + z / 8, t.Width, t.Height), "not processed", font.get(),
-                 Style(StyleIds::ColorReadoutMonoNotProcessed), kCentre, kCentre, true);
+                 ValueReadoutsStyle(StyleIds::ColorReadoutMonoNotProcessed), kCentre, kCentre, true);
 }
 
-void DrawText(Graphics* g, CConnectorBase& c, float z, float t, PointF a, RectF& area) {
+void ValueReadoutsDrawText(Graphics* g, CConnectorBase& c, float z, float t, PointF a, RectF& area) {
   const auto font = PanelFont(kFontText, z);
   const bool trigger = c.GetType() == ConnectorTypes::Trigger;
   const CString text = trigger ? FormatString("%llu", static_cast<unsigned long long>(c.GetEventCount())) : c.GetValueText();
@@ -75,12 +75,12 @@ void DrawArea(Graphics* g, CConnectorBase& c, float z, float t, PointF a, RectF&
   } rows[] = {{"X:", v.X}, {"Y:", v.Y}, {"Width:", v.Width}, {"Height:", v.Height}, {"Right:", v.X + v.Width}, {"Bottom:", v.Y + v.Height}};
   for (int k = 0; k < 6; ++k) {
     const float y = content.Y + 1.5f * z * static_cast<float>(k);
-    DrawTextAt(g, PointF(content.X, y), rows[k].label, font.get(), Style(StyleIds::ColorReadoutAreaLabel), kNear, kNear);
+    DrawTextAt(g, PointF(content.X, y), rows[k].label, font.get(), ValueReadoutsStyle(StyleIds::ColorReadoutAreaLabel), kNear, kNear);
     DrawTextAt(g, PointF(content.X + 6 * z, y), FormatString("%-.05f", static_cast<double>(rows[k].value)), font.get(),
-               Style(StyleIds::ColorReadoutAreaValue), kNear, kNear);
+               ValueReadoutsStyle(StyleIds::ColorReadoutAreaValue), kNear, kNear);
   }
   CSmoothingOffScope off(g, false);
-  Gdiplus::Pen pen(Style(StyleIds::ColorReadoutAreaSeparator), 1);
+  Gdiplus::Pen pen(ValueReadoutsStyle(StyleIds::ColorReadoutAreaSeparator), 1);
   for (const float y : {content.Y + 3 * z, content.Y + 6 * z}) g->DrawLine(&pen, PointF(content.X, y), PointF(content.X + content.Width, y));
 }
 
@@ -95,7 +95,7 @@ void DrawColour(Graphics* g, CConnectorBase& c, float z, float t, PointF a, Rect
     FillChecker(g, swatch);
     Gdiplus::SolidBrush colour(v);
     g->FillRectangle(&colour, swatch);
-    Gdiplus::Pen border(Style(StyleIds::ColorReadoutColorPreviewBorder), z / 8);
+    Gdiplus::Pen border(ValueReadoutsStyle(StyleIds::ColorReadoutColorPreviewBorder), z / 8);
     g->DrawRectangle(&border, swatch);
   }
   const auto font = PanelFont(kFontText, z);
@@ -107,11 +107,11 @@ void DrawColour(Graphics* g, CConnectorBase& c, float z, float t, PointF a, Rect
   for (int k = 0; k < 4; ++k) {
     const float y = content.Y + 1.5f * z * static_cast<float>(k);
     DrawTextAt(g, PointF(content.X + 5 * z, y), FormatString("%s:", rows[k].letter), font.get(),
-               Style(StyleIds::ColorReadoutColorLabel), kNear, kNear);
+               ValueReadoutsStyle(StyleIds::ColorReadoutColorLabel), kNear, kNear);
     DrawTextAt(g, PointF(content.X + 9.5f * z, y), FormatString("%d", rows[k].value), font.get(),
-               Style(StyleIds::ColorReadoutColorValue), kFar, kNear);
+               ValueReadoutsStyle(StyleIds::ColorReadoutColorValue), kFar, kNear);
     DrawTextAt(g, PointF(content.X + 14.125f * z, y), FormatString("(0x%02X)", rows[k].value), font.get(),
-               Style(StyleIds::ColorReadoutColorHex), kFar, kNear);
+               ValueReadoutsStyle(StyleIds::ColorReadoutColorHex), kFar, kNear);
   }
 }
 
@@ -124,7 +124,7 @@ void DrawBitmap(Graphics* g, CConnectorBase& c, float z, float t, PointF a, Rect
     RectF content(0, 0, 7 * z, 2 * z);
     DrawPanelFrame(g, c, z, t, 1, c.GetEventCount(), a, content, area);
     DrawTextAt(g, PointF(content.X + content.Width / 2, content.Y + content.Height / 2 + z / 4), "No Bitmap", font.get(),
-               Style(StyleIds::ColorReadoutBitmapNoValue), kCentre, kCentre);
+               ValueReadoutsStyle(StyleIds::ColorReadoutBitmapNoValue), kCentre, kCentre);
     return;
   }
   const float s = BitmapScale(w, h, z);
@@ -141,7 +141,7 @@ void DrawBitmap(Graphics* g, CConnectorBase& c, float z, float t, PointF a, Rect
     g->DrawRectangle(&black, d);
   }
   DrawTextAt(g, PointF(d.X + d.Width / 2, d.Y + d.Height), FormatString("%d x %d px", static_cast<int>(w), static_cast<int>(h)), font.get(),
-             Style(StyleIds::ColorReadoutBitmapDimension), kCentre, kNear);
+             ValueReadoutsStyle(StyleIds::ColorReadoutBitmapDimension), kCentre, kNear);
 }
 
 void DrawMidi(Graphics* g, CConnectorBase& c, float z, float t, PointF a, RectF& area) {
@@ -158,9 +158,9 @@ void DrawMidi(Graphics* g, CConnectorBase& c, float z, float t, PointF a, RectF&
     const CString text = message.ToText();
     const int blank = text.Find(' ');
     const CString name = blank < 0 ? text : text.Left(blank), details = blank < 0 ? CString() : text.Mid(blank + 1);
-    DrawTextAt(g, PointF(x, y), name, font.get(), Style(StyleIds::ColorReadoutMidiEventName), kNear, kNear);
-    DrawTextAt(g, PointF(x + content.Width, y), MidiBytesColumn(message), font.get(), Style(StyleIds::ColorReadoutMidiBytes), kFar, kNear);
-    DrawTextAt(g, PointF(x, y + 1.2f * z), details, font.get(), Style(StyleIds::ColorReadoutMidiDetails), kNear, kNear);
+    DrawTextAt(g, PointF(x, y), name, font.get(), ValueReadoutsStyle(StyleIds::ColorReadoutMidiEventName), kNear, kNear);
+    DrawTextAt(g, PointF(x + content.Width, y), MidiBytesColumn(message), font.get(), ValueReadoutsStyle(StyleIds::ColorReadoutMidiBytes), kFar, kNear);
+    DrawTextAt(g, PointF(x, y + 1.2f * z), details, font.get(), ValueReadoutsStyle(StyleIds::ColorReadoutMidiDetails), kNear, kNear);
   }
 }
 
@@ -172,7 +172,7 @@ void DrawBooleanStream(Graphics* g, CConnectorBase& c, float z, float t, PointF 
   if (!processed) return DrawNotProcessed(g, content, z);
   const float newest = lanes[255];
   const auto font = PanelFont(kFontText, z);
-  DrawTextInRect(g, content, newest != 0 ? "True" : "False", font.get(), Style(StyleIds::ColorReadoutMonoBoolValue), kCentre, kCentre,
+  DrawTextInRect(g, content, newest != 0 ? "True" : "False", font.get(), ValueReadoutsStyle(StyleIds::ColorReadoutMonoBoolValue), kCentre, kCentre,
                  false);
 }
 
@@ -199,16 +199,16 @@ void DrawScope(Graphics* g, CConnectorBase& c, float z, float t, PointF a, RectF
   RectF content(0, 0, 14 * z, 8 * z + o);
   DrawPanelFrame(g, c, z, t, 0, 0, a, content, area);
   const RectF s(std::round(content.X), std::round(content.Y), std::round(content.Width), std::round(content.Height - o));
-  Gdiplus::SolidBrush background(Style(StyleIds::ColorReadoutMonoScopeBackground));
+  Gdiplus::SolidBrush background(ValueReadoutsStyle(StyleIds::ColorReadoutMonoScopeBackground));
   g->FillRectangle(&background, s);
   const float w = z / 8;
-  Gdiplus::Pen border(Style(StyleIds::ColorReadoutMonoScopeBorder), w);
+  Gdiplus::Pen border(ValueReadoutsStyle(StyleIds::ColorReadoutMonoScopeBorder), w);
   const float edge = a.X > area.X ? s.GetRight() : s.X;
   g->DrawLine(&border, PointF(edge, s.Y), PointF(edge, s.Y + s.Height - w));
   g->DrawLine(&border, PointF(s.X, s.GetBottom()), PointF(s.GetRight(), s.GetBottom()));
   const auto font = PanelFont(kFontText, z);
   for (int i = 0; i < laneCount; ++i) {
-    const ARGB trace = Style(StyleIds::ColorReadoutMonoScopeTrace1 + i);
+    const ARGB trace = ValueReadoutsStyle(StyleIds::ColorReadoutMonoScopeTrace1 + i);
     std::vector<PointF> points(256);
     for (int k = 0; k < 256; ++k) {
       const double v = static_cast<double>(samples[static_cast<size_t>(i * 256 + k)]);
@@ -222,7 +222,7 @@ void DrawScope(Graphics* g, CConnectorBase& c, float z, float t, PointF a, RectF
     const float y = content.Y + content.Height - o + z / 2 + static_cast<float>(i) * rowHeight;
     const StreamValueText value = FormatStreamValue(static_cast<double>(samples[static_cast<size_t>(i * 256 + 255)]));
     DrawTextInRect(g, RectF(content.X + content.Width - 4.5f * z, y, 4.5f * z, rowHeight), CString("e" + value.exponent), font.get(),
-                   Style(value.Plain() ? StyleIds::ColorReadoutMonoValueNoExponent : StyleIds::ColorReadoutMonoValueExponent), kNear,
+                   ValueReadoutsStyle(value.Plain() ? StyleIds::ColorReadoutMonoValueNoExponent : StyleIds::ColorReadoutMonoValueExponent), kNear,
                    kCentre, false);
     DrawTextInRect(g, RectF(content.X, y, content.Width - 4.1f * z, rowHeight), CString(value.mantissa), font.get(), trace, kFar, kCentre,
                    false);
@@ -387,7 +387,7 @@ void DrawPanelFrame(Graphics* g, const CConnectorBase& c, float z, float t, int 
 bool DrawValuePanel(Graphics* g, CConnectorBase& c, float z, float t, PointF a, RectF& area, bool toLink) {
   if (!g) return false;
   switch (FormOfType(c.GetType()).form) {
-    case Form::Text: DrawText(g, c, z, t, a, area); break;
+    case Form::Text: ValueReadoutsDrawText(g, c, z, t, a, area); break;
     case Form::Area: DrawArea(g, c, z, t, a, area); break;
     case Form::Colour: DrawColour(g, c, z, t, a, area); break;
     case Form::Bitmap: DrawBitmap(g, c, z, t, a, area); break;

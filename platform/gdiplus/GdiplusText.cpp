@@ -25,12 +25,12 @@ extern std::atomic<int> g_liveFontObjects;
 
 namespace {
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t GdiplusTextLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 bool EqualNoCase(const std::u16string& a, const std::u16string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (GdiplusTextLower(a[i]) != GdiplusTextLower(b[i])) return false;
   return true;
 }
 
@@ -139,7 +139,7 @@ void RefreshLayoutFontMap() {
 int g_refreshedGeneration = 0;
 
 std::u16string LowerName(std::u16string name) {
-  for (char16_t& c : name) c = Lower(c);
+  for (char16_t& c : name) c = GdiplusTextLower(c);
   return name;
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::vector<BYTE> StageBytes(const CCompiledCode& code, int stage) {
+std::vector<BYTE> CompiledCodeStageBytes(const CCompiledCode& code, int stage) {
   const BYTE* p = code.GetStageCode(stage);
   return std::vector<BYTE>(p, p + code.GetStageSize(stage));
 }
@@ -50,14 +50,14 @@ TEST(CompiledCode, AFreshObjectEmitsIntoSlotOneAndStagesClamp) {
   code.EmitByte(0x90);
   code.EmitInt32(0x11223344);
   code.EmitInt64(-2);
-  EXPECT_EQ(StageBytes(code, 1), (std::vector<BYTE>{0x90, 0x44, 0x33, 0x22, 0x11, 0xFE, 0xFF, 0xFF,
+  EXPECT_EQ(CompiledCodeStageBytes(code, 1), (std::vector<BYTE>{0x90, 0x44, 0x33, 0x22, 0x11, 0xFE, 0xFF, 0xFF,
                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
   code.SetStage(-2);
   EXPECT_EQ(code.GetStage(), 0);
   code.SetStage(7);
   EXPECT_EQ(code.GetStage(), 3);
   code.EmitByte(0xC3);
-  EXPECT_EQ(StageBytes(code, 3), (std::vector<BYTE>{0xC3}));
+  EXPECT_EQ(CompiledCodeStageBytes(code, 3), (std::vector<BYTE>{0xC3}));
 
   EXPECT_EQ(code.GetStageCode(4), nullptr);
   EXPECT_EQ(code.GetStageCode(-1), nullptr);
@@ -214,7 +214,7 @@ TEST(CompiledCode, CloneCopiesCodeVariablesAndPatchesButNotTargetOrStage) {
   EXPECT_EQ(clone->GetInputs(), code.GetInputs());
   EXPECT_EQ(clone->GetOutputs(), code.GetOutputs());
   EXPECT_EQ(clone->GetPatches(), code.GetPatches());
-  for (int n = 0; n < 4; ++n) EXPECT_EQ(StageBytes(*clone, n), StageBytes(code, n));
+  for (int n = 0; n < 4; ++n) EXPECT_EQ(CompiledCodeStageBytes(*clone, n), CompiledCodeStageBytes(code, n));
   ASSERT_EQ(clone->GetVarCount(), 2);
   CVar* in0 = clone->FindVar("in0");
   EXPECT_NE(in0, code.FindVar("in0"));

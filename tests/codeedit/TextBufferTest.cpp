@@ -13,18 +13,18 @@ namespace {
 using wb::CCrystalTextBuffer;
 using wb::TextPosition;
 
-std::string Text(const CCrystalTextBuffer& b) { return b.GetText().str(); }
+std::string TextBufferText(const CCrystalTextBuffer& b) { return b.GetText().str(); }
 
 TEST(CrystalTextBuffer, BreaksLinesAndCountsOffsets) {
   CCrystalTextBuffer b;
   TextPosition end;
   ASSERT_TRUE(b.InsertText({0, 0}, CString("a\r\nb\rc\n\rd"), wb::kActionPaste, &end));
   EXPECT_EQ(b.GetLineCount(), 4);  // LF CR is one break
-  EXPECT_EQ(Text(b), "a\r\nb\r\nc\r\nd");
+  EXPECT_EQ(TextBufferText(b), "a\r\nb\r\nc\r\nd");
   EXPECT_EQ(end, (TextPosition{1, 3}));
 
   b.SetText(CString("ab\ncd"));
-  EXPECT_EQ(Text(b), "ab\r\ncd");
+  EXPECT_EQ(TextBufferText(b), "ab\r\ncd");
   EXPECT_FALSE(b.CanUndo());  // SetText leaves nothing to undo
   EXPECT_FALSE(b.IsModified());
   const std::vector<std::pair<int, int>> lineOf = {{-1, -1}, {0, 0}, {3, 0}, {4, 1}, {8, 1}, {9, -1}};
@@ -38,29 +38,29 @@ TEST(CrystalTextBuffer, BreaksLinesAndCountsOffsets) {
 TEST(CrystalTextBuffer, UndoAndRedoGiveTheSameBytesBack) {
   CCrystalTextBuffer b;
   b.SetText(CString("float x;\r\nx = 1;"));
-  const std::string original = Text(b);
+  const std::string original = TextBufferText(b);
   std::vector<std::string> states = {original};
   TextPosition end;
   b.InsertText({8, 0}, CString(" float y;"), wb::kActionTyping, &end);
-  states.push_back(Text(b));
+  states.push_back(TextBufferText(b));
   b.DeleteText({0, 1}, {1, 1}, wb::kActionDelete);
-  states.push_back(Text(b));
+  states.push_back(TextBufferText(b));
   // One group of several edits.
   b.BeginUndoGroup();
   b.InsertText({0, 1}, CString("y\r\n"), wb::kActionPaste);
   b.DeleteText({0, 0}, {6, 0}, wb::kActionPaste);
   b.FlushUndoGroup();
-  states.push_back(Text(b));
+  states.push_back(TextBufferText(b));
   EXPECT_TRUE(b.IsModified());
   for (size_t i = states.size() - 1; i > 0; --i) {
     ASSERT_TRUE(b.Undo());
-    EXPECT_EQ(Text(b), states[i - 1]);
+    EXPECT_EQ(TextBufferText(b), states[i - 1]);
   }
   EXPECT_FALSE(b.CanUndo());
   EXPECT_FALSE(b.IsModified());  // back where it was set
   for (size_t i = 1; i < states.size(); ++i) {
     ASSERT_TRUE(b.Redo());
-    EXPECT_EQ(Text(b), states[i]);
+    EXPECT_EQ(TextBufferText(b), states[i]);
   }
   EXPECT_TRUE(b.IsModified());
 
@@ -83,7 +83,7 @@ TEST(CrystalTextBuffer, TheUndoCapKeepsTheOpenGroupAndTheModifiedFlagTrue) {
   int undone = 0;
   while (b.Undo()) ++undone;
   EXPECT_EQ(undone, 4);
-  EXPECT_EQ(Text(b), "x");
+  EXPECT_EQ(TextBufferText(b), "x");
   EXPECT_TRUE(b.IsModified());  // the saved (empty) text can no longer be reached by undo
 
   // An open group is never cut: all of it undoes as one.
@@ -94,7 +94,7 @@ TEST(CrystalTextBuffer, TheUndoCapKeepsTheOpenGroupAndTheModifiedFlagTrue) {
   g.FlushUndoGroup();
   EXPECT_EQ(g.GetUndoRecordCount(), 6);
   ASSERT_TRUE(g.Undo());
-  EXPECT_EQ(Text(g), "");
+  EXPECT_EQ(TextBufferText(g), "");
   EXPECT_FALSE(g.IsModified());
 
   // A saved position after trimmed records moves with them.
@@ -105,7 +105,7 @@ TEST(CrystalTextBuffer, TheUndoCapKeepsTheOpenGroupAndTheModifiedFlagTrue) {
   s.InsertText({0, 0}, CString("b"), wb::kActionTyping);  // drops the oldest record
   EXPECT_TRUE(s.IsModified());
   ASSERT_TRUE(s.Undo());
-  EXPECT_EQ(Text(s), "aaa");
+  EXPECT_EQ(TextBufferText(s), "aaa");
   EXPECT_FALSE(s.IsModified());
 }
 
@@ -174,17 +174,17 @@ TEST(TextSearch, ReplaceAllEndsAndKeepsItsBlock) {
     CCrystalTextBuffer b;
     b.SetText(CString(c.text));
     EXPECT_EQ(wb::ReplaceAll(b, c.find, c.replacement, c.flags, c.from, false, {}, {}), c.count) << c.text;
-    EXPECT_EQ(Text(b), c.after) << c.text;
+    EXPECT_EQ(TextBufferText(b), c.after) << c.text;
     while (b.Undo()) {
     }
-    EXPECT_EQ(Text(b), c.text);
+    EXPECT_EQ(TextBufferText(b), c.text);
   }
 
   // In a block of three lines with a longer replacement, the block's end moves with the line.
   CCrystalTextBuffer b;
   b.SetText(CString("t t\nt t\nt t\nt t"));
   EXPECT_EQ(wb::ReplaceAll(b, "t", "tt", wb::kFindMatchCase, {0, 0}, true, {0, 0}, {3, 2}), 6);
-  EXPECT_EQ(Text(b), "tt tt\r\ntt tt\r\ntt tt\r\nt t");
+  EXPECT_EQ(TextBufferText(b), "tt tt\r\ntt tt\r\ntt tt\r\nt t");
 }
 
 TEST(TextSearch, GotoLine) {

@@ -23,11 +23,11 @@ namespace {
 using namespace ConnectorTypes;
 using wb::test::Bytes;
 
-const float kAt[2] = {0, 0};
+const float kGenericKindsAt[2] = {0, 0};
 
 template <typename T>
-T* Make(wbtest::Schematic& s, int typeId) {
-  return s.Add(dynamic_cast<T*>(CreateComponent(typeId, s.root(), kAt)));
+T* GenericKindsMake(wbtest::Schematic& s, int typeId) {
+  return s.Add(dynamic_cast<T*>(CreateComponent(typeId, s.root(), kGenericKindsAt)));
 }
 
 // A source of the type drawn to input i, as the editor links it.
@@ -47,12 +47,12 @@ std::vector<int> Types(CInst* c) {
 
 TEST(GenericKinds, TypesFollowTheLinksAndSurviveARelink) {
   wbtest::Schematic s;
-  auto* eq = Make<CInstAllCompare>(s, TypeIds::AllCompareEq);
+  auto* eq = GenericKindsMake<CInstAllCompare>(s, TypeIds::AllCompareEq);
   EXPECT_EQ(Types(eq), (std::vector<int>{Template, Template, Boolean}));
   wbtest::CProbe* a = Feed(s, eq, 0, Point);
   EXPECT_EQ(Types(eq), (std::vector<int>{Point, Point, Boolean}));
   // Less has no Point row: the same link leaves it Template.
-  auto* lt = Make<CInstAllCompare>(s, TypeIds::AllCompareLt);
+  auto* lt = GenericKindsMake<CInstAllCompare>(s, TypeIds::AllCompareLt);
   Feed(s, lt, 0, Point);
   EXPECT_EQ(Types(lt), (std::vector<int>{Template, Template, Boolean}));
   // Relinking input 0 to a String source: the unpinned inputs follow.
@@ -62,7 +62,7 @@ TEST(GenericKinds, TypesFollowTheLinksAndSurviveARelink) {
   eq->GetInput(0)->OnLinksChanged();
   EXPECT_EQ(Types(eq), (std::vector<int>{String, String, Boolean}));
   // The change detector's output takes the type of what reads it.
-  auto* changed = Make<CInstAllChanged>(s, TypeIds::AllChanged);
+  auto* changed = GenericKindsMake<CInstAllChanged>(s, TypeIds::AllChanged);
   wbtest::CProbe* reader = s.Probe({IntArray}, {});
   s.Link(changed, 0, reader, 0);
   changed->GetOutput(0)->OnLinksChanged();
@@ -75,7 +75,7 @@ TEST(GenericKinds, NaNComparesFalseAndAlwaysCountsAsAChange) {
   for (int id : {TypeIds::AllCompareEq, TypeIds::AllCompareLt, TypeIds::AllCompareLte, TypeIds::AllCompareGt,
                  TypeIds::AllCompareGte}) {
     SCOPED_TRACE(id);
-    auto* c = Make<CInstAllCompare>(s, id);
+    auto* c = GenericKindsMake<CInstAllCompare>(s, id);
     wbtest::CProbe* a = Feed(s, c, 0, Float);
     wbtest::CProbe* b = Feed(s, c, 1, Float);
     a->number = nan;
@@ -87,7 +87,7 @@ TEST(GenericKinds, NaNComparesFalseAndAlwaysCountsAsAChange) {
     b->floats = {5};
     EXPECT_EQ(c->CompareInputs(c->NewTriggerId()), id != TypeIds::AllCompareEq);
   }
-  auto* changed = Make<CInstAllChanged>(s, TypeIds::AllChanged);
+  auto* changed = GenericKindsMake<CInstAllChanged>(s, TypeIds::AllChanged);
   wbtest::CProbe* in = Feed(s, changed, 0, Float);
   in->number = nan;
   for (int k = 0; k < 3; ++k) EXPECT_TRUE(changed->DetectChange(changed->NewTriggerId()));
@@ -104,7 +104,7 @@ TEST(GenericKinds, TheChangeDetectorsRecordOlderAndDamaged) {
   {
     // Before version 132 no value follows: the first trigger passes whatever the input holds.
     wbtest::Schematic s;
-    auto* c = Make<CInstAllChanged>(s, TypeIds::AllChanged);
+    auto* c = GenericKindsMake<CInstAllChanged>(s, TypeIds::AllChanged);
     const Bytes older = Bytes().u8(1).i32(Int);
     EXPECT_EQ(wb::test::ReadThrough(older.data, [&](CArchive& ar) { c->LoadData(ar, 131); }), 0u);
     EXPECT_EQ(Types(c), (std::vector<int>{Int, Int}));
@@ -120,7 +120,7 @@ TEST(GenericKinds, TheChangeDetectorsRecordOlderAndDamaged) {
     for (int count : {-1, 100, 0x7FFFFFFF}) {
       SCOPED_TRACE(std::to_string(type) + " count " + std::to_string(count));
       wbtest::Schematic s;
-      auto* c = Make<CInstAllChanged>(s, TypeIds::AllChanged);
+      auto* c = GenericKindsMake<CInstAllChanged>(s, TypeIds::AllChanged);
       Bytes record = ChangedRecord(type);
       record.i32(count).i32(0).i32(0);
       try {
@@ -135,7 +135,7 @@ TEST(GenericKinds, TheChangeDetectorsRecordOlderAndDamaged) {
 
 TEST(GenericKinds, OlderIdsKeepTheirPinsWhenTheirRecordCarriesNoTypes) {
   wbtest::Schematic s;
-  auto* length = Make<CInstAllLength>(s, TypeIds::AllLength_434);
+  auto* length = GenericKindsMake<CInstAllLength>(s, TypeIds::AllLength_434);
   EXPECT_EQ(length->GetTypeId(), TypeIds::AllLength);
   EXPECT_EQ(Types(length), (std::vector<int>{String, Int}));
   EXPECT_EQ(length->GetPinnedInputs(), std::vector<int>{0});
@@ -148,7 +148,7 @@ TEST(GenericKinds, OlderIdsKeepTheirPinsWhenTheirRecordCarriesNoTypes) {
   EXPECT_TRUE(length->GetPinnedInputs().empty());
   EXPECT_EQ(Types(length), (std::vector<int>{String, Int}));
   // An Equal made as 314 compares texts; its record of versions 148 to 151 is the older one.
-  auto* eq = Make<CInstAllCompare>(s, TypeIds::AllCompare_314);
+  auto* eq = GenericKindsMake<CInstAllCompare>(s, TypeIds::AllCompare_314);
   EXPECT_EQ(eq->GetTypeId(), TypeIds::AllCompareEq);
   EXPECT_EQ(Types(eq), (std::vector<int>{String, String, Boolean}));
   const Bytes single = Bytes().u8(1).i32(Int);
@@ -164,26 +164,26 @@ namespace {
 TEST(GenericKinds, MathsKindsMadeAsOlderIds) {
   wbtest::Schematic s;
   // 128: an Add of texts whose record carries no types; the pins stay.
-  CInst* add = CreateComponent(TypeIds::AllAdd_128, s.root(), kAt);
+  CInst* add = CreateComponent(TypeIds::AllAdd_128, s.root(), kGenericKindsAt);
   s.Add(add);
   EXPECT_EQ(add->GetTypeId(), TypeIds::AllAdd);
   EXPECT_EQ(Types(add), (std::vector<int>{String, String, String}));
   EXPECT_EQ(wb::test::ReadThrough({}, [&](CArchive& ar) { add->LoadData(ar, 175); }), 0u);
   EXPECT_EQ(dynamic_cast<CInstAllBase*>(add)->GetPinnedInputs(), (std::vector<int>{0, 1}));
   // 58: a Max of floats from a file of version 100: nothing read, the pins emptied, the types kept.
-  CInst* max = CreateComponent(TypeIds::AllMax_58, s.root(), kAt);
+  CInst* max = CreateComponent(TypeIds::AllMax_58, s.root(), kGenericKindsAt);
   s.Add(max);
   EXPECT_EQ(wb::test::ReadThrough({}, [&](CArchive& ar) { max->LoadData(ar, 100); }), 0u);
   EXPECT_EQ(Types(max), (std::vector<int>{Float, Float, Float}));
   EXPECT_TRUE(dynamic_cast<CInstAllBase*>(max)->GetPinnedInputs().empty());
   // 410: a Sin of version 169 reads nothing and keeps its pinned Float input.
-  CInst* sin = CreateComponent(TypeIds::AllSin_410, s.root(), kAt);
+  CInst* sin = CreateComponent(TypeIds::AllSin_410, s.root(), kGenericKindsAt);
   s.Add(sin);
   EXPECT_EQ(wb::test::ReadThrough({}, [&](CArchive& ar) { sin->LoadData(ar, 169); }), 0u);
   EXPECT_EQ(Types(sin), (std::vector<int>{Float, Float}));
   EXPECT_EQ(dynamic_cast<CInstAllBase*>(sin)->GetPinnedInputs(), std::vector<int>{0});
   // 174: a Divide that stays Template through the load and takes its types from its links after.
-  CInst* divide = CreateComponent(TypeIds::AllDivide_174, s.root(), kAt);
+  CInst* divide = CreateComponent(TypeIds::AllDivide_174, s.root(), kGenericKindsAt);
   s.Add(divide);
   EXPECT_EQ(wb::test::ReadThrough({}, [&](CArchive& ar) { divide->LoadData(ar, 175); }), 0u);
   wbtest::CProbe* source = s.Probe({}, {Int});
@@ -195,7 +195,7 @@ TEST(GenericKinds, MathsKindsMadeAsOlderIds) {
 
 TEST(GenericKinds, SampleRateMembersFireWhenTheRateChanges) {
   wbtest::Schematic s;
-  CInst* hz = CreateComponent(TypeIds::AllFreqToHz, s.root(), kAt);
+  CInst* hz = CreateComponent(TypeIds::AllFreqToHz, s.root(), kGenericKindsAt);
   s.Add(hz);
   hz->SetInputType(0, Float);
   wbtest::CProbe* in = Feed(s, hz, 0, Float);
@@ -207,7 +207,7 @@ TEST(GenericKinds, SampleRateMembersFireWhenTheRateChanges) {
   EXPECT_GT(out->GetInput(0)->GetEventCount(), before);
   EXPECT_EQ(hz->R2L_GetFloat(hz->NewTriggerId(), 0), 16000.0f);
   // Without an engine the rate is 44100.
-  std::unique_ptr<CInst> alone(CreateComponent(TypeIds::AllFreqToHz, nullptr, kAt));
+  std::unique_ptr<CInst> alone(CreateComponent(TypeIds::AllFreqToHz, nullptr, kGenericKindsAt));
   alone->SetInputType(0, Float);
   EXPECT_EQ(alone->R2L_GetFloat(alone->NewTriggerId(), 0), 0.0f);
 }
@@ -218,7 +218,7 @@ namespace {
 
 TEST(GenericKinds, TheLatchHoldsFontsAndPaintTools) {
   wbtest::Schematic s;
-  CInst* latch = CreateComponent(TypeIds::AllLSwitch, s.root(), kAt);
+  CInst* latch = CreateComponent(TypeIds::AllLSwitch, s.root(), kGenericKindsAt);
   s.Add(latch);
   latch->SetInputType(0, Font);
   // Nothing linked: the first pull captures a font "Arial" of size 1 and style 0.

@@ -35,7 +35,7 @@ int ClosedPort() {
   return ntohs(a.sin_port);
 }
 
-CInstHttpBaseRequest* Make(CInstCustom* parent) {
+CInstHttpBaseRequest* HttpRequestMake(CInstCustom* parent) {
   const wb::TypeIdRow* row = wb::FindTypeIdRow(TypeIds::HttpStringRequest);
   const float position[2] = {0, 0};
   return static_cast<CInstHttpBaseRequest*>(row->creator(TypeIds::HttpStringRequest, parent, position));
@@ -54,7 +54,7 @@ TEST(HttpRequest, TheResultArrivesOnTheUiLoopAndNeverReachesADeletedComponent) {
   url->text.Format("http://127.0.0.1:%d/", ClosedPort());
   wbtest::CProbe* out = s.Probe({String, Boolean, String}, {});
 
-  CInstHttpBaseRequest* kept = s.Add(Make(s.root()));
+  CInstHttpBaseRequest* kept = s.Add(HttpRequestMake(s.root()));
   s.Link(url, 0, kept, 0);
   for (int i = 0; i < 3; ++i) s.Link(kept, i, out, i);
   kept->L2R_TriggerId(1, 3);
@@ -66,7 +66,7 @@ TEST(HttpRequest, TheResultArrivesOnTheUiLoopAndNeverReachesADeletedComponent) {
   EXPECT_FALSE(kept->R2L_GetString(0, 2).IsEmpty());
   EXPECT_FALSE(kept->IsBusy());
 
-  CInstHttpBaseRequest* gone = s.Add(Make(s.root()));
+  CInstHttpBaseRequest* gone = s.Add(HttpRequestMake(s.root()));
   s.Link(url, 0, gone, 0);
   gone->L2R_TriggerId(2, 3);
   WaitForHandOver(s.synth);

@@ -21,10 +21,10 @@ namespace {
 using namespace ConnectorTypes;
 using wb::test::Bytes;
 
-const float kAt[2] = {0, 0};
+const float kAllEditAt[2] = {0, 0};
 
 struct Box {
-  explicit Box(int id) : edit(dynamic_cast<CInstAllEdit*>(CreateComponent(id, s.root(), kAt))) {
+  explicit Box(int id) : edit(dynamic_cast<CInstAllEdit*>(CreateComponent(id, s.root(), kAllEditAt))) {
     s.Add(edit);
     probe = s.Probe({edit->GetValueType()}, {});
     s.Link(edit, 0, probe, 0);
@@ -80,7 +80,7 @@ TEST(InstAllEdit, RetypingReadsTheTextAgainWithoutATrigger) {
   EXPECT_EQ(b.Triggers(), before);
   b.edit->SetInputType(0, Colour);  // not a value type
   EXPECT_EQ(b.edit->GetValueType(), String);
-  std::unique_ptr<CInst> older(CreateComponent(TypeIds::AllEdit_118, nullptr, kAt));
+  std::unique_ptr<CInst> older(CreateComponent(TypeIds::AllEdit_118, nullptr, kAllEditAt));
   EXPECT_EQ(older->GetTypeId(), TypeIds::AllEdit_88);
 }
 

@@ -23,14 +23,14 @@ struct Dependent : IMemDependent {
   void OnMemBlockGone(CMemBlock* block) override { gone.push_back(block); }
 };
 
-struct Bench {
+struct CreateWaveTableBench {
   wbtest::Schematic s;
   CInst* builder = s.Add(wbtest::MakeKind(TypeIds::CreateWaveTable, s.root()));
   wbtest::CProbe* inputs = s.Probe({}, {FloatArray, Boolean, IntArray});
   wbtest::CProbe* table = s.Probe({Trigger}, {});
   wbtest::CProbe* built = s.Probe({Trigger}, {});
   std::vector<CMemBlock*> seenOnTable, seenOnBuilt;
-  Bench() {
+  CreateWaveTableBench() {
     for (int k = 0; k < 3; ++k) s.Link(inputs, k, builder, k);
     s.Link(builder, 0, table, 0);
     s.Link(builder, 1, built, 0);
@@ -48,7 +48,7 @@ struct Bench {
 }  // namespace
 
 TEST(InstCreateWaveTable, ReplacesItsBlockAfterTheWaveAndKeepsOneOfTheSameShape) {
-  Bench b;
+  CreateWaveTableBench b;
   ASSERT_NE(b.builder, nullptr);
   std::vector<float> saw(100);
   for (size_t j = 0; j < saw.size(); ++j) saw[j] = static_cast<float>(j) / 50.0f - 1.0f;

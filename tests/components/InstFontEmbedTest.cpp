@@ -24,15 +24,15 @@
 namespace {
 
 using namespace ConnectorTypes;
-using Bytes = std::vector<BYTE>;
+using FontBytes = std::vector<BYTE>;
 
 // Font files the machine has (fonts-dejavu-core is one of the project's dependencies).
 constexpr const char* kMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
 constexpr const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-Bytes FileBytes(const std::string& path) {
+FontBytes FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  return FontBytes(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string Upper(std::string text) {
@@ -97,7 +97,7 @@ TEST(FontEmbed, EveryComponentsFilesFillTheTableAndEachReportsItsOwn) {
   wb::test::Bytes table;
   table.i32(2);
   for (const std::string& path : {copy, std::string(kSans)}) {
-    const Bytes bytes = FileBytes(path);
+    const FontBytes bytes = FileBytes(path);
     table.i32(static_cast<int>(bytes.size()));
     table.data.insert(table.data.end(), bytes.begin(), bytes.end());
   }
@@ -121,9 +121,9 @@ TEST(FontEmbed, ExportedProductsAndComponentsWithoutAnEngineOnlyReport) {
   // The flag is the saved byte.
   wbtest::Schematic s;
   Embed e = MakeEmbed(s, {kSans});
-  EXPECT_EQ(wb::test::ReadThrough(Bytes{1}, [&](CArchive& ar) { e.component->LoadData(ar, 175); }), 0u);
+  EXPECT_EQ(wb::test::ReadThrough(FontBytes{1}, [&](CArchive& ar) { e.component->LoadData(ar, 175); }), 0u);
   EXPECT_TRUE(Flag(e.component));
-  EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { e.component->SaveData(ar); }), Bytes{1});
+  EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { e.component->SaveData(ar); }), FontBytes{1});
   {
     // An exported product: the trigger sends the stored flag and leaves the table alone.
     wb::ScopedRunMode mode(3);
@@ -136,7 +136,7 @@ TEST(FontEmbed, ExportedProductsAndComponentsWithoutAnEngineOnlyReport) {
   // The editing environment without an engine: nothing can load.
   wb::ScopedRunMode mode(0);
   std::unique_ptr<CInstFontEmbed> alone(wbtest::MakeKind<CInstFontEmbed>(TypeIds::FontEmbed, nullptr));
-  ASSERT_EQ(wb::test::ReadThrough(Bytes{1}, [&](CArchive& ar) { alone->LoadData(ar, 175); }), 0u);
+  ASSERT_EQ(wb::test::ReadThrough(FontBytes{1}, [&](CArchive& ar) { alone->LoadData(ar, 175); }), 0u);
   alone->L2R_TriggerId(alone->NewTriggerId(), 1);
   EXPECT_FALSE(Flag(alone.get()));
 }

@@ -25,12 +25,12 @@ namespace {
 
 using namespace ConnectorTypes;
 
-struct Evaluator {
+struct MathsArraysEvaluator {
   wbtest::Schematic s;
   CInstMathEvaluator* m;
   wbtest::CProbe* text;
   wbtest::CProbe* out;
-  Evaluator() {
+  MathsArraysEvaluator() {
     const float at[2] = {0, 0};
     m = static_cast<CInstMathEvaluator*>(s.Add(CreateComponent(TypeIds::MathEvaluator, s.root(), at)));
     text = s.Probe({}, {String, Float, Float, Float});
@@ -51,7 +51,7 @@ struct Evaluator {
 };
 
 TEST(InstMathEvaluator, InputsFollowTheNamesAndKeepTheirIdentity) {
-  Evaluator e;
+  MathsArraysEvaluator e;
   e.Set("b*a+c");
   EXPECT_EQ(e.Labels(), (std::vector<std::string>{"a", "b", "c"}));
   e.Set("X+x+pi+e");
@@ -75,7 +75,7 @@ TEST(InstMathEvaluator, InputsFollowTheNamesAndKeepTheirIdentity) {
 }
 
 TEST(InstMathEvaluator, AFailedTextGivesZeroAndRecompilesOnEveryTrigger) {
-  Evaluator e;
+  MathsArraysEvaluator e;
   EXPECT_EQ(e.Set("1+(2*3"), 0) << "never the value of the part before the fault";
   EXPECT_FALSE(e.m->IsCompiled());
   e.text->text = "6*7";  // no trigger on input 0: a trigger on a variable input compiles again
@@ -89,7 +89,7 @@ TEST(InstMathEvaluator, AFailedTextGivesZeroAndRecompilesOnEveryTrigger) {
 }
 
 TEST(InstMathEvaluator, NoMoreVariableInputsThanTheRecordCounts) {
-  Evaluator e;
+  MathsArraysEvaluator e;
   std::string text = "v0";
   for (int i = 1; i < 256; ++i) text += "+v" + std::to_string(i);
   EXPECT_EQ(e.Set(text.c_str()), 0);
@@ -105,7 +105,7 @@ TEST(InstMathEvaluator, NoMoreVariableInputsThanTheRecordCounts) {
 }
 
 TEST(InstMathEvaluator, WidthAndLoadedRecord) {
-  Evaluator e;
+  MathsArraysEvaluator e;
   EXPECT_EQ(e.m->GetWidth(), 9);
   EXPECT_FALSE(e.m->Resize(Gdiplus::SizeF(3, 0)));  // never below the kind's default
   EXPECT_TRUE(e.m->Resize(Gdiplus::SizeF(15.4f, 0)));

@@ -27,7 +27,7 @@ namespace {
 
 using namespace ConnectorTypes;
 
-struct Dependent : IMemDependent {
+struct MemDependent : IMemDependent {
   CMemBlock* held = nullptr;
   int told = 0;
   void OnMemBlockGone(CMemBlock* block) override {
@@ -52,7 +52,7 @@ std::vector<float> FloatsOf(const CMemBlock* block) {
 }  // namespace
 
 TEST(InstMem, BlocksTellTheirDependentsAndTheOldBlockOutlivesTheWave) {
-  Dependent other, holder;
+  MemDependent other, holder;
   {
     CMemBlock block(nullptr, 0, 1);
     holder.held = &block;
@@ -246,7 +246,7 @@ TEST(InstMem, MipmapLevelsListAndGoWithTheirSource) {
   const CString listing = mipmap->R2L_GetString(1, 0);
   const CString head("n waves=32\r\nindex\tsize in bytes\r\n0\t\t4000\t\r\n1\t\t4000\t\r\n");
   EXPECT_EQ(listing.Left(head.GetLength()), head);
-  Dependent holder;
+  MemDependent holder;
   holder.held = (*levels)[5];
   (*levels)[5]->AddDependent(&holder);
   source->block = nullptr;

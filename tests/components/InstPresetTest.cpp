@@ -29,7 +29,7 @@ using namespace ConnectorTypes;
 using wbtest::CProbe;
 
 // The engine's host: the edits the components report.
-class RecordingHost : public IVstPlugin {
+class PresetRecordingHost : public IVstPlugin {
  public:
   void BeginEndEdit(int index, bool begin) override { log.push_back((begin ? "begin " : "end ") + std::to_string(index)); }
   void PerformEdit(int index, double value) override {
@@ -163,7 +163,7 @@ TEST(PresetManager, ProgramsKeepTheirValuesAndTheCountAndIndexStayInRange) {
 
 TEST(PresetManager, HostChangesAndUserEditsTakeTheirOwnWays) {
   Presets p;
-  RecordingHost host;
+  PresetRecordingHost host;
   p.s.synth.Host().SetHostInterface(&host);
   auto* gain = p.Add<CInstPresetFloat>(TypeIds::PresetFloat);
   CProbe* value = p.Feed(gain, 1, Float);
@@ -322,22 +322,22 @@ TEST(PresetManager, TheHostStateComesBackAndADamagedOneChangesNothing) {
 }
 
 // A little-endian writer of the preset file, by hand.
-struct Bytes {
+struct PresetBytes {
   std::vector<BYTE> b;
-  Bytes& Raw(const char* text, size_t n) {
+  PresetBytes& Raw(const char* text, size_t n) {
     b.insert(b.end(), text, text + n);
     return *this;
   }
-  Bytes& U32(std::uint32_t v) {
+  PresetBytes& U32(std::uint32_t v) {
     for (int k = 0; k < 4; ++k) b.push_back(static_cast<BYTE>(v >> (8 * k)));
     return *this;
   }
-  Bytes& F32(float v) {
+  PresetBytes& F32(float v) {
     std::uint32_t bits;
     std::memcpy(&bits, &v, 4);
     return U32(bits);
   }
-  Bytes& Str(const char* text) {
+  PresetBytes& Str(const char* text) {
     b.push_back(static_cast<BYTE>(std::strlen(text)));
     return Raw(text, std::strlen(text));
   }
@@ -345,7 +345,7 @@ struct Bytes {
 
 TEST(PresetManager, SurplusValuesAreReadPastAndMissingOnesTakeTheDefault) {
   ThreePrograms p;
-  Bytes file;
+  PresetBytes file;
   file.Raw("/C/", 3).U32(0).Raw("WbCa", 4).U32(2).U32(2).U32(0).Str("a").Str("b").U32(3);
   file.U32(0).U32(5).F32(1).F32(2).F32(3).F32(4).F32(5);  // five values for three programs
   file.U32(0).U32(1).F32(7);                              // one value: the others take the default (0)
@@ -358,11 +358,11 @@ TEST(PresetManager, SurplusValuesAreReadPastAndMissingOnesTakeTheDefault) {
   EXPECT_EQ(p.manager->GetProgramName(1), CString("b"));
 
   // More programs than the components hold: refused.
-  Bytes tooMany;
+  PresetBytes tooMany;
   tooMany.Raw("WbCa", 4).U32(2).U32(4).U32(0).Str("a").Str("b").Str("c").Str("d").U32(0);
   EXPECT_FALSE(p.manager->LoadState(tooMany.b.data(), static_cast<DWORD>(tooMany.b.size()), false));
   // Fewer blocks than components: the rest take their default.
-  Bytes fewer;
+  PresetBytes fewer;
   fewer.Raw("WbCa", 4).U32(1).U32(1).Str("only").U32(1).U32(0).U32(3).F32(9).F32(8).F32(7);
   ASSERT_TRUE(p.manager->LoadState(fewer.b.data(), static_cast<DWORD>(fewer.b.size()), false));
   EXPECT_EQ(p.first->GetStoredValues(), (std::vector<float>{9, 8, 7}));
@@ -422,7 +422,7 @@ TEST(PresetManager, AFloatArrayGivesAHostParameterPerElement) {
   p.manager->SetParameterValue(1, 0.5f);
   ASSERT_TRUE(p.manager->LoadState(saved.data(), static_cast<DWORD>(saved.size()), false));
   EXPECT_EQ(c->GetPrograms().front(), (wb::FloatArray{0, 0, 0.75f}));
-  Bytes file;
+  PresetBytes file;
   file.Raw("WbCa", 4).U32(1).U32(2).Str("a").Str("b").U32(3);
   file.U32(0).U32(2).F32(0.5f).F32(0.5f);                                        // b (order 1)
   file.U32(0).U32(1).F32(0.25f);                                                 // a (order 2)

@@ -57,7 +57,7 @@ std::vector<BYTE> Record(CInst* component) {
   return wb::test::StoreBytes([component](CArchive& ar) { component->SaveData(ar); });
 }
 
-void Load(CInst* component, const std::vector<BYTE>& record) {
+void RubyEditLoad(CInst* component, const std::vector<BYTE>& record) {
   wb::test::ArchiveOver over(record);
   component->LoadData(over.ar, 175);
 }
@@ -108,7 +108,7 @@ TEST(InstRubyEdit, ARecordKeepsTheStateItLastKnewWhenTheScriptCannotBeAsked) {
   // the script, and the record still carries the state it was loaded with.
   Script second(s);
   ASSERT_TRUE(second.ruby);
-  Load(second.ruby, saved);
+  RubyEditLoad(second.ruby, saved);
   wb::test::ScopedSetting noIo(wb::AllowSaveIoWhenRubyOff, wb::SetAllowSaveIoWhenRubyOff, false);
   second.ruby->SetOff(true, false);
   const std::vector<BYTE> again = Record(second.ruby);
@@ -119,7 +119,7 @@ TEST(InstRubyEdit, ARecordKeepsTheStateItLastKnewWhenTheScriptCannotBeAsked) {
   ASSERT_TRUE(third.ruby);
   {
     wb::test::ScopedSetting on(wb::ForceOnAllRubyComponents, wb::SetForceOnAllRubyComponents, true);
-    Load(third.ruby, again);
+    RubyEditLoad(third.ruby, again);
   }
   EXPECT_FALSE(third.ruby->IsOff());
   third.Send(1.0f);
@@ -152,7 +152,7 @@ TEST(InstRubyEdit, ForceOffSwitchesLoadedComponentsOffAndWinsOverForceOn) {
   wb::test::ScopedSetting forceOff(wb::ForceOffAllRubyComponents, wb::SetForceOffAllRubyComponents, true);
   Script second(s);
   ASSERT_TRUE(second.ruby);
-  Load(second.ruby, saved);
+  RubyEditLoad(second.ruby, saved);
   EXPECT_TRUE(second.ruby->IsOff());
   second.Send(10.0f);
   // Off by the setting, nothing of the script ran, not even the reading of its state: the output
@@ -175,7 +175,7 @@ TEST(InstRubyEdit, RecordRoundTripKeepsConnectorsScriptAndSizes) {
   const std::vector<BYTE> saved = Record(first.ruby);
   Script second(s, {});
   ASSERT_TRUE(second.ruby);
-  Load(second.ruby, saved);
+  RubyEditLoad(second.ruby, saved);
   ASSERT_EQ(second.ruby->GetOutputCount(), 3);
   EXPECT_EQ(second.ruby->GetOutput(1)->GetType(), String);
   EXPECT_EQ(second.ruby->GetOutput(2)->GetLabel(), "done");
@@ -191,7 +191,7 @@ TEST(InstRubyEdit, ADamagedRecordFailsAsAnArchiveError) {
   std::vector<BYTE> record = Record(script.ruby);
   for (size_t cut : {size_t{1}, record.size() / 2, record.size() - 1}) {
     std::vector<BYTE> shortRecord(record.begin(), record.begin() + static_cast<long>(cut));
-    EXPECT_THROW(Load(script.ruby, shortRecord), CArchiveException) << cut;
+    EXPECT_THROW(RubyEditLoad(script.ruby, shortRecord), CArchiveException) << cut;
   }
 }
 

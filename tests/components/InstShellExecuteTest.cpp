@@ -67,7 +67,7 @@ struct ShellBench {
   }
 };
 
-std::string ReadFile(const std::string& path) {
+std::string ShellExecuteReadFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
   s << in.rdbuf();
@@ -113,7 +113,7 @@ TEST(InstShellExecute, ArgumentsArriveOneByOneAsListToCmdlineWroteThem) {
   const auto check = wb::test::RunShell("/usr/bin/python3 -c 'import json, sys; a = json.load(open(sys.argv[1])); "
                                         "print(a == [\"/usr/bin\"] + json.loads(sys.argv[2]))' '" + out + "' '" +
                                         arguments + "'");
-  EXPECT_EQ(check.out, "True\n") << ReadFile(out);
+  EXPECT_EQ(check.out, "True\n") << ShellExecuteReadFile(out);
 }
 
 TEST(InstShellExecuteThreads, SuccessOnlyForExitStatusZero) {
@@ -162,8 +162,8 @@ TEST(InstShellExecute, UsingTheShellStartsAtOnce) {
   EXPECT_EQ(b.result->triggers.size(), 1u);  // fired at once: the program started
   EXPECT_TRUE(b.shell->R2L_GetBoolean(0, 0));
   EXPECT_FALSE(b.shell->IsRunning());
-  for (int i = 0; i < 100 && ReadFile(out).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(ReadFile(out), "[\"/usr/bin\", \"x y\"]");
+  for (int i = 0; i < 100 && ShellExecuteReadFile(out).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ShellExecuteReadFile(out), "[\"/usr/bin\", \"x y\"]");
   b.Execute("/no/such/program", "", true);
   EXPECT_EQ(b.result->triggers.size(), 2u);
   EXPECT_FALSE(b.shell->R2L_GetBoolean(0, 0));
@@ -197,8 +197,8 @@ TEST(InstShellExecute, RunAsWorksInTheProgramsFolderAndOpenHandsTheFileOn) {
   std::string elevated, opened;
   for (int i = 0; i < 100 && (elevated.empty() || opened.empty()); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    elevated = ReadFile(record + ".pkexec");
-    opened = ReadFile(record + ".xdg-open");
+    elevated = ShellExecuteReadFile(record + ".pkexec");
+    opened = ShellExecuteReadFile(record + ".xdg-open");
   }
   EXPECT_EQ(elevated, "[\"" + work.Path() + "/tools dir\", \"" + program + "\", \"first arg\", \"second\"]");
   EXPECT_EQ(opened, "[\"" + std::filesystem::current_path().string() + "\", \"" + work.Path() + "/a document.txt\"]");

@@ -288,7 +288,7 @@ std::vector<BYTE> CodeRecord(const char* text, int target) {
 }
 
 // The kind's own record of version 154 and later, byte by byte from its layout.
-std::vector<BYTE> Record(const std::string& text, const std::vector<std::vector<BYTE>>& codes, bool exported,
+std::vector<BYTE> StreamCodeRecord(const std::string& text, const std::vector<std::vector<BYTE>>& codes, bool exported,
                          int inputs = 0, int outputs = 0) {
   Bytes b;
   b.u32f(20).u32f(18).u8(static_cast<unsigned>(inputs)).u8(static_cast<unsigned>(outputs));
@@ -329,7 +329,7 @@ TEST(InstStreamCode, SavedCodeIsTakenOnlyAtTheCurrentVersionForThisTarget) {
     wbtest::Schematic s;
     s.synth.Phases().SetExportFlag(c.exported);
     size_t left = 99;
-    CInstStreamCode* code = LoadRecord(s, kAsm, Record(text, {CodeRecord(saved, c.target)}, c.exported, 0, 1),
+    CInstStreamCode* code = LoadRecord(s, kAsm, StreamCodeRecord(text, {CodeRecord(saved, c.target)}, c.exported, 0, 1),
                                        c.version, &left);
     EXPECT_EQ(left, 0u) << what;
     // The listing fires after a load that had to compile.
@@ -435,7 +435,7 @@ TEST(InstStreamCode, DamagedRecordsFailCleanly) {
   negative.u32f(20).u32f(18).u8(0).u8(0).str("x").i32(-5);
   CInstStreamCode* a = NewCode(s, kAsm);
   EXPECT_THROW(wb::test::ReadThrough(negative.data, [&](CArchive& ar) { a->LoadData(ar, 175); }), std::runtime_error);
-  std::vector<BYTE> cut = Record("streamout a;", {CodeRecord("streamout a; movaps a,xmm0;", CODE_TARGET_X64)}, false);
+  std::vector<BYTE> cut = StreamCodeRecord("streamout a;", {CodeRecord("streamout a; movaps a,xmm0;", CODE_TARGET_X64)}, false);
   cut.resize(cut.size() - 6);
   CInstStreamCode* b = NewCode(s, kAsm);
   EXPECT_ANY_THROW(wb::test::ReadThrough(cut, [&](CArchive& ar) { b->LoadData(ar, 175); }));

@@ -18,7 +18,7 @@ namespace {
 
 using namespace ConnectorTypes;
 
-std::string ReadFile(const std::string& path) {
+std::string TextFilesReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -66,7 +66,7 @@ TEST(InstTextFiles, StoredPathsResolveBesideThePlugin) {
     path->text = c.stored;
     got->triggers.clear();
     path->GetOutput(1)->SendTrigger(path->NewTriggerId());  // saves, then loads
-    EXPECT_EQ(ReadFile(work.Path() + "/" + c.file), std::string("saved as ") + c.stored);
+    EXPECT_EQ(TextFilesReadFile(work.Path() + "/" + c.file), std::string("saved as ") + c.stored);
     EXPECT_EQ(got->triggers.size(), 3u);  // saved, text, loaded
     EXPECT_EQ(std::string(load->R2L_GetString(0, 0).GetString()), std::string("saved as ") + c.stored);
   }

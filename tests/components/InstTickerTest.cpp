@@ -23,7 +23,7 @@ namespace {
 
 using namespace ConnectorTypes;
 
-CInst* Make(int typeId, CInstCustom* parent) {
+CInst* TickerMake(int typeId, CInstCustom* parent) {
   const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
   const float position[2] = {0, 0};
   return row && row->creator ? row->creator(typeId, parent, position) : nullptr;
@@ -46,9 +46,9 @@ TEST(InstTicker, MadeByTypeIdTheyShareOneTimerPerPeriod) {
                         Case{TypeIds::Ticker40, 40, &IWindowsTicker<40>::HasTimer}}) {
     SCOPED_TRACE(c.typeId);
     EXPECT_FALSE(c.hasTimer());
-    CInst* first = s.Add(Make(c.typeId, s.root()));
+    CInst* first = s.Add(TickerMake(c.typeId, s.root()));
     ASSERT_NE(first, nullptr);
-    std::unique_ptr<CInst> second(Make(c.typeId, s.root()));
+    std::unique_ptr<CInst> second(TickerMake(c.typeId, s.root()));
     EXPECT_EQ(first->GetTypeId(), c.typeId);
     EXPECT_FALSE(first->GetName().IsEmpty());
     wbtest::CProbe* probe = s.Probe({Trigger}, {});
@@ -71,7 +71,7 @@ TEST(InstTicker, NoEngineOrSuppressedTimersMeanNoTicks) {
     EXPECT_FALSE(IWindowsTicker<25>::HasTimer());
   }
   wbtest::Schematic s;
-  CInst* ticker = s.Add(Make(TypeIds::Ticker10, s.root()));
+  CInst* ticker = s.Add(TickerMake(TypeIds::Ticker10, s.root()));
   wbtest::CProbe* probe = s.Probe({Trigger}, {});
   s.Link(ticker, 0, probe, 0);
   {
@@ -87,8 +87,8 @@ TEST(InstTicker, EachEngineTicksUnderItsOwnLockAndTickersMayGoMidTick) {
   wb::CHeadlessMessageLoop loop;
   wbtest::Schematic other, s;
   // The other engine's ticker is first in the list; the next one goes away during the tick.
-  CInst* first = other.Add(Make(TypeIds::Ticker10, other.root()));
-  CInst* ticker = s.Add(Make(TypeIds::Ticker10, s.root()));
+  CInst* first = other.Add(TickerMake(TypeIds::Ticker10, other.root()));
+  CInst* ticker = s.Add(TickerMake(TypeIds::Ticker10, s.root()));
   auto* doomed = new CInstTicker10(TypeIds::Ticker10, s.root(), Gdiplus::PointF(0, 0));
   wbtest::CProbe* probe = s.Probe({Trigger}, {});
   s.Link(ticker, 0, probe, 0);
@@ -111,7 +111,7 @@ TEST(InstTicker, EachEngineTicksUnderItsOwnLockAndTickersMayGoMidTick) {
 TEST(InstTicker, LeavesOnCloseAndWhileUnregistered) {
   wb::CHeadlessMessageLoop loop;
   wbtest::Schematic s;
-  auto* ticker = s.Add(static_cast<CInstTicker40*>(Make(TypeIds::Ticker40, s.root())));
+  auto* ticker = s.Add(static_cast<CInstTicker40*>(TickerMake(TypeIds::Ticker40, s.root())));
   wbtest::CProbe* probe = s.Probe({Trigger}, {});
   s.Link(ticker, 0, probe, 0);
   ticker->RemoveFromSchematic();  // unregisters: leaves the ticker

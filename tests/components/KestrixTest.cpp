@@ -15,11 +15,11 @@
 
 namespace {
 
-const float kAt[2] = {0, 0};
+const float kKestrixAt[2] = {0, 0};
 
 struct Board {
   wbtest::Schematic s;
-  CInstKestrix* board = s.Add(dynamic_cast<CInstKestrix*>(CreateComponent(TypeIds::Kestrix, s.root(), kAt)));
+  CInstKestrix* board = s.Add(dynamic_cast<CInstKestrix*>(CreateComponent(TypeIds::Kestrix, s.root(), kKestrixAt)));
   // Inputs: 0 socket 2's output (16), 1 B bit 0 (2), 2 A value 1 (6), 3 socket 1's output (15).
   wbtest::CProbe* probe = s.Probe({ConnectorTypes::Int, ConnectorTypes::Boolean, ConnectorTypes::Int, ConnectorTypes::Int}, {});
   Board() {

@@ -43,12 +43,12 @@ struct Engine : wbtest::CProbe {
   }
 };
 
-struct Rig {
+struct MidiToVoiceRig {
   wbtest::Schematic s{false};
   CInstMidiToVoice* m2v;
   Engine* engine;
   wbtest::CProbe* settings;  // inputs 1 (Int) and 6..10 (Boolean) as linked
-  Rig() {
+  MidiToVoiceRig() {
     const float at[2] = {0, 0};
     m2v = s.Add(static_cast<CInstMidiToVoice*>(CreateComponent(TypeIds::MidiToVoice, s.root(), at)));
     engine = s.Add(new Engine(s.root()));
@@ -75,7 +75,7 @@ struct Rig {
 };
 
 TEST(MidiToVoice, EveryNoteMatchesTheDefaultZone) {
-  Rig r;
+  MidiToVoiceRig r;
   ASSERT_EQ(r.m2v->GetZones().size(), 1u);
   for (int note : {0, 64, 127}) {
     for (int velocity : {1, 127}) {
@@ -94,7 +94,7 @@ TEST(MidiToVoice, EveryNoteMatchesTheDefaultZone) {
 }
 
 TEST(MidiToVoice, VelocityZeroIsANoteOff) {
-  Rig r;
+  MidiToVoiceRig r;
   r.On(60);
   const int id = r.Take()[0].id;
   r.Midi(0x91, 60, 0);
@@ -102,7 +102,7 @@ TEST(MidiToVoice, VelocityZeroIsANoteOff) {
 }
 
 TEST(MidiToVoice, TwoZonesStartTwoVoices) {
-  Rig r;
+  MidiToVoiceRig r;
   wbtest::CProbe* lows = r.s.Probe({}, {IntArray});
   lows->ints = {0, 0};
   r.s.Link(lows, 0, r.m2v, 2);
@@ -118,7 +118,7 @@ TEST(MidiToVoice, TwoZonesStartTwoVoices) {
 }
 
 TEST(MidiToVoice, KeyZonesChooseTheNotes) {
-  Rig r;
+  MidiToVoiceRig r;
   wbtest::CProbe* lows = r.s.Probe({}, {IntArray});
   wbtest::CProbe* highs = r.s.Probe({}, {IntArray});
   lows->ints = {0, 60};
@@ -137,7 +137,7 @@ TEST(MidiToVoice, KeyZonesChooseTheNotes) {
 TEST(MidiToVoice, TheLimitStealsTheOldestAndNoteMemoryReturnsToIt) {
   for (const bool retrigger : {false, true}) {
     for (const bool restore : {false, true}) {
-      Rig r;
+      MidiToVoiceRig r;
       r.Set(1, Int, 2);
       r.Set(6, Boolean, 0, true);
       r.Set(7, Boolean, 0, retrigger);
@@ -158,7 +158,7 @@ TEST(MidiToVoice, TheLimitStealsTheOldestAndNoteMemoryReturnsToIt) {
 }
 
 TEST(MidiToVoice, StealingPrefersAVoiceWhoseKeyIsUp) {
-  Rig r;
+  MidiToVoiceRig r;
   r.Set(1, Int, 2);
   r.On(60);
   r.On(62);
@@ -171,7 +171,7 @@ TEST(MidiToVoice, StealingPrefersAVoiceWhoseKeyIsUp) {
 }
 
 TEST(MidiToVoice, SustainDefersTheNoteOffs) {
-  Rig r;
+  MidiToVoiceRig r;
   r.Midi(0xB0, 64, 127);
   r.On(60);
   const int id = r.Take()[0].id;
@@ -183,7 +183,7 @@ TEST(MidiToVoice, SustainDefersTheNoteOffs) {
 }
 
 TEST(MidiToVoice, ARestruckSustainedNoteReleasesItsFirstInstance) {
-  Rig r;
+  MidiToVoiceRig r;
   r.Set(10, Boolean, 0, true);
   r.Midi(0xB0, 64, 100);
   r.On(60);
@@ -197,7 +197,7 @@ TEST(MidiToVoice, ARestruckSustainedNoteReleasesItsFirstInstance) {
 }
 
 TEST(MidiToVoice, AllNotesOffReleasesButTheVoicesStayUntilTheyEnd) {
-  Rig r;
+  MidiToVoiceRig r;
   r.On(60);
   r.On(61);
   const auto started = r.Take();
@@ -213,7 +213,7 @@ TEST(MidiToVoice, AllNotesOffReleasesButTheVoicesStayUntilTheyEnd) {
 }
 
 TEST(MidiToVoice, ANoteNoEngineTakesLeavesNoVoice) {
-  Rig r;
+  MidiToVoiceRig r;
   r.engine->answer = 0;
   r.On(60);
   EXPECT_EQ(r.Take().size(), 1u);
@@ -222,7 +222,7 @@ TEST(MidiToVoice, ANoteNoEngineTakesLeavesNoVoice) {
 }
 
 TEST(MidiToVoice, TheZoneTableIsRebuiltUnderTheEngineMutex) {
-  Rig r;
+  MidiToVoiceRig r;
   wbtest::CProbe* lows = r.s.Probe({}, {IntArray});
   lows->ints = {0, 0, 0};
   r.s.Link(lows, 0, r.m2v, 2);

@@ -60,7 +60,7 @@ class CBelow : public CInst {
   void Capture() { GetInput(0)->R2L_SetCapture(NewTriggerId()); }
 };
 
-struct Fixture {
+struct MouseInputFixture {
   wbtest::Schematic s;
   CAbove* above = s.Add(new CAbove(s.root()));
   CInst* Make(int typeId) { return s.Add(wbtest::MakeKind(typeId, s.root())); }
@@ -79,7 +79,7 @@ struct Fixture {
 };
 
 TEST(MouseInput, TheRectangleAreaTestsEventsHalfOpenAndPositionsClosed) {
-  Fixture f;
+  MouseInputFixture f;
   CInst* area = f.Make(TypeIds::MouseRectArea);
   auto* below = f.s.Add(new CBelow(f.s.root()));
   f.s.Link(f.above, 1, area, 1);
@@ -120,7 +120,7 @@ TEST(MouseInput, TheRectangleAreaTestsEventsHalfOpenAndPositionsClosed) {
 }
 
 TEST(MouseInput, TheLaterOverlappingAreaTakesTheClickAndStopsTheEarlierOne) {
-  Fixture f;
+  MouseInputFixture f;
   CInst* earlier = f.Make(TypeIds::MouseRectArea);
   CInst* later = f.Make(TypeIds::MouseRectArea);
   CInst* earlierButton = f.Make(TypeIds::MouseButtonLdown);
@@ -145,7 +145,7 @@ TEST(MouseInput, TheLaterOverlappingAreaTakesTheClickAndStopsTheEarlierOne) {
 }
 
 TEST(MouseInput, PolygonAreaUsesTheEvenOddRule) {
-  Fixture f;
+  MouseInputFixture f;
   CInst* area = f.Make(TypeIds::MousePolygonArea);
   auto* below = f.s.Add(new CBelow(f.s.root()));
   CProbe* points = f.s.Probe({}, {PointArray});
@@ -169,7 +169,7 @@ TEST(MouseInput, EachButtonFiresAtItsOwnKindOnly) {
                  {TypeIds::MouseButtonLdblclk, Kind::LeftDoubleClick}, {TypeIds::MouseButtonRdown, Kind::RightDown},
                  {TypeIds::MouseButtonRup, Kind::RightUp},             {TypeIds::MouseButtonRdblclk, Kind::RightDoubleClick}};
   for (const auto& b : buttons) {
-    Fixture f;
+    MouseInputFixture f;
     CInst* button = f.Make(b.typeId);
     CProbe* p = f.Listen(button);
     for (int k : kinds) {
@@ -182,7 +182,7 @@ TEST(MouseInput, EachButtonFiresAtItsOwnKindOnly) {
 }
 
 TEST(MouseInput, TheWheelGivesItsStepsAndTheirWholePart) {
-  Fixture f;
+  MouseInputFixture f;
   CInst* wheel = f.Make(TypeIds::MouseWheel);
   CProbe* p = f.Listen(wheel);
   f.above->Send(wheel, Kind::LeftDown, 0, 0);
@@ -199,7 +199,7 @@ TEST(MouseInput, TheWheelGivesItsStepsAndTheirWholePart) {
 }
 
 TEST(MouseInput, TheInformationGivesTheCursorAndABrokenHintAnywhere) {
-  Fixture f;
+  MouseInputFixture f;
   CInst* info = f.Make(TypeIds::MouseInfo);
   CProbe* cursor = f.s.Probe({}, {String});
   CProbe* hint = f.s.Probe({}, {String});
@@ -254,7 +254,7 @@ TEST_F(DropFolder, TheFilterTakesExtensionsFoldersAndTheCount) {
 }
 
 TEST_F(DropFolder, DragsOverAndADropFireInOrderAndFoldersAloneFireNothing) {
-  Fixture f;
+  MouseInputFixture f;
   CInst* drop = f.Make(TypeIds::MouseDropFiles);
   f.s.Link(f.above, 1, drop, 1);
   CProbe* p = f.Listen(drop);
@@ -277,7 +277,7 @@ TEST_F(DropFolder, DragsOverAndADropFireInOrderAndFoldersAloneFireNothing) {
   EXPECT_TRUE(drop->R2L_GetBoolean(0, 3));
   send(Kind::DragOver, 4, {file});
   send(Kind::Drop, 5, {file});
-  EXPECT_EQ(Fixture::Outputs(p), (std::vector<int>{0, 1, 2, 3, 1, 2, 0, 1, 2, 4, 3}));
+  EXPECT_EQ(MouseInputFixture::Outputs(p), (std::vector<int>{0, 1, 2, 3, 1, 2, 0, 1, 2, 4, 3}));
   EXPECT_FALSE(drop->R2L_GetBoolean(0, 3));
   EXPECT_FLOAT_EQ(drop->R2L_GetFloat(0, 1), 5);
   ASSERT_EQ(drop->R2L_GetStringArray(0, 0)->size(), 1u);
@@ -286,11 +286,11 @@ TEST_F(DropFolder, DragsOverAndADropFireInOrderAndFoldersAloneFireNothing) {
   send(Kind::DragOver, 3, {file});
   send(Kind::DragOver, 30, {file});
   send(Kind::DragLeave, 30, {});
-  EXPECT_EQ(Fixture::Outputs(p), (std::vector<int>{0, 1, 2, 3, 3}));
+  EXPECT_EQ(MouseInputFixture::Outputs(p), (std::vector<int>{0, 1, 2, 3, 3}));
 }
 
 TEST(MouseDrag, TheCaptureComponentRewritesHeldEventsWhileCapturing) {
-  Fixture f;
+  MouseInputFixture f;
   CInst* capture = f.Make(TypeIds::MouseCapture);
   auto* below = f.s.Add(new CBelow(f.s.root()));
   f.s.Link(capture, 0, below, 0);
@@ -306,7 +306,7 @@ TEST(MouseDrag, TheCaptureComponentRewritesHeldEventsWhileCapturing) {
 }
 
 TEST(MouseDrag, TheDragReportsStartCurrentAndEnd) {
-  Fixture f;
+  MouseInputFixture f;
   CInst* drag = f.Make(TypeIds::MouseDrag);
   CProbe* p = f.Listen(drag);
   f.above->Send(drag, Kind::MoveCaptured, 9, 9);  // not dragging: ignored
@@ -315,7 +315,7 @@ TEST(MouseDrag, TheDragReportsStartCurrentAndEnd) {
   f.above->Send(drag, Kind::LeftDown, 5, 5);  // a press while dragging: ignored
   f.above->Send(drag, Kind::MoveCaptured, 3, 4);
   f.above->Send(drag, Kind::LeftUpCaptured, 6, 7);
-  EXPECT_EQ(Fixture::Outputs(p), (std::vector<int>{3, 0, 1, 1, 2, 3}));
+  EXPECT_EQ(MouseInputFixture::Outputs(p), (std::vector<int>{3, 0, 1, 1, 2, 3}));
   EXPECT_FLOAT_EQ(drag->R2L_GetPoint(0, 0).Y, 2);
   EXPECT_FLOAT_EQ(drag->R2L_GetPoint(0, 1).X, 3);
   EXPECT_FLOAT_EQ(drag->R2L_GetPoint(0, 2).X, 6);
@@ -323,7 +323,7 @@ TEST(MouseDrag, TheDragReportsStartCurrentAndEnd) {
 }
 
 TEST(MouseDrag, TheAccumulatorKeepsItsValueInTheUnitSquare) {
-  Fixture f;
+  MouseInputFixture f;
   auto* accu = static_cast<CInstMouseDragAccu*>(f.Make(TypeIds::MouseDragAccu));
   CProbe* p = f.Listen(accu);
   CProbe* set = f.s.Probe({}, {Point});
@@ -343,7 +343,7 @@ TEST(MouseDrag, TheAccumulatorKeepsItsValueInTheUnitSquare) {
   set->point = {0.1f, 0.1f};
   accu->L2R_TriggerId(2, 4);  // ignored during a drag
   f.above->Send(accu, Kind::LeftUpCaptured, 10, 30);
-  EXPECT_EQ(Fixture::Outputs(p), (std::vector<int>{3, 0, 1, 1, 1, 1, 1, 2, 3}));
+  EXPECT_EQ(MouseInputFixture::Outputs(p), (std::vector<int>{3, 0, 1, 1, 1, 1, 1, 2, 3}));
   EXPECT_NEAR(accu->R2L_GetPoint(0, 0).X, 0.5f, 1e-6);
   EXPECT_NEAR(accu->R2L_GetPoint(0, 2).Y, 1, 1e-6);
   set->point = {1.5f, -3};
@@ -368,7 +368,7 @@ TEST(MouseDrag, TheAccumulatorKeepsItsValueInTheUnitSquare) {
 
 TEST(MouseDrag, TheCursorGoesBackWhereThePressBeganWhenAsked) {
   for (const bool restore : {false, true}) {
-    Fixture f;
+    MouseInputFixture f;
     CInst* drag = f.Make(TypeIds::MouseDrag);
     CProbe* flag = f.s.Probe({}, {Boolean});
     flag->boolean = restore;
@@ -386,7 +386,7 @@ TEST(MouseDrag, TheCursorGoesBackWhereThePressBeganWhenAsked) {
 }
 
 TEST(MouseDrag, AHiddenCursorLeavingTheWorkAreaIsPutBackAndTheValueGoesOn) {
-  Fixture f;
+  MouseInputFixture f;
   auto* accu = static_cast<CInstMouseDragAccu*>(f.Make(TypeIds::MouseDragAccu));
   CProbe* cursor = f.s.Probe({}, {String});
   cursor->text = "HIDDEN";
@@ -416,7 +416,7 @@ TEST(MouseDrag, AHiddenCursorLeavingTheWorkAreaIsPutBackAndTheValueGoesOn) {
 }
 
 TEST(MouseDrag, TheAccumulatorSavesItsValueAndLoadsItUnclamped) {
-  Fixture f;
+  MouseInputFixture f;
   auto* accu = static_cast<CInstMouseDragAccu*>(f.Make(TypeIds::MouseDragAccu));
   CMemFile file;
   {
@@ -448,7 +448,7 @@ TEST(KeyInput, KeyNamesGiveTheirVirtualKeys) {
 }
 
 TEST(KeyInput, KeyDownFiresForFilteredKeysWhileEnabled) {
-  Fixture f;
+  MouseInputFixture f;
   CInst* down = f.Make(TypeIds::KeyDown);
   CInst* up = f.Make(TypeIds::KeyUp);
   CProbe* enabled = f.s.Probe({}, {Boolean});
@@ -462,7 +462,7 @@ TEST(KeyInput, KeyDownFiresForFilteredKeysWhileEnabled) {
   enabled->boolean = true;
   down->L2R_TriggerId(f.above->NewTriggerId(), 0);
   EXPECT_TRUE(f.s.synth.OnKeyDown('A', 3, 0x8001));
-  EXPECT_EQ(Fixture::Outputs(p), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(MouseInputFixture::Outputs(p), (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(down->R2L_GetInt(0, 0), 65);
   EXPECT_EQ(down->R2L_GetInt(0, 1), 3);
   EXPECT_EQ(down->R2L_GetInt(0, 2), 1);

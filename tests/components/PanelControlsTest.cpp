@@ -80,7 +80,7 @@ std::vector<BYTE> Saved(CInst* c) {
   return bytes;
 }
 
-struct Fixture {
+struct PanelControlsFixture {
   CFakeControls controls;
   wbtest::Schematic s;
   CHost* host = s.Add(new CHost(s.root()));
@@ -101,7 +101,7 @@ struct Fixture {
 
 TEST(GuiEdit, FiresAtEveryChangeOrAtTheEnd) {
   for (const bool atEnd : {false, true}) {
-    Fixture f;
+    PanelControlsFixture f;
     auto* edit = static_cast<CInstGuiEdit*>(f.Make(TypeIds::GuiEdit));
     f.s.Link(f.host, 0, edit, 0);
     f.s.Link(f.host, 1, edit, 1);
@@ -113,8 +113,8 @@ TEST(GuiEdit, FiresAtEveryChangeOrAtTheEnd) {
     EXPECT_TRUE(edit->R2L_GetBoolean(0, 2));
     f.controls.Type(*edit, "abc");
     f.controls.Close(*edit, false);
-    EXPECT_EQ(Fixture::Count(heard, 1), atEnd ? 1 : 3) << atEnd;
-    EXPECT_EQ(Fixture::Count(heard, 2), 2) << atEnd;  // open and close
+    EXPECT_EQ(PanelControlsFixture::Count(heard, 1), atEnd ? 1 : 3) << atEnd;
+    EXPECT_EQ(PanelControlsFixture::Count(heard, 2), 2) << atEnd;  // open and close
     EXPECT_EQ(edit->GetText(), "abc");
     EXPECT_FALSE(edit->R2L_GetBoolean(0, 2));
     // The control lies inside the area's pixels: (16, 16, 64, 16) gives (17, 17) .. (79, 31).
@@ -126,7 +126,7 @@ TEST(GuiEdit, FiresAtEveryChangeOrAtTheEnd) {
 }
 
 TEST(GuiEdit, EscapePutsTheTextBackAndFiresOnceMore) {
-  Fixture f;
+  PanelControlsFixture f;
   auto* edit = static_cast<CInstGuiEdit*>(f.Make(TypeIds::GuiEdit));
   f.s.Link(f.host, 0, edit, 0);
   f.s.Link(f.host, 1, edit, 1);
@@ -135,11 +135,11 @@ TEST(GuiEdit, EscapePutsTheTextBackAndFiresOnceMore) {
   f.controls.Type(*edit, "xy");
   f.controls.Close(*edit, true);
   EXPECT_EQ(edit->GetText(), "");
-  EXPECT_EQ(Fixture::Count(heard, 1), 3);
+  EXPECT_EQ(PanelControlsFixture::Count(heard, 1), 3);
 }
 
 TEST(GuiEdit, ClicksOpenItUnlessTheMouseIsHeldOrOutside) {
-  Fixture f;
+  PanelControlsFixture f;
   auto* edit = static_cast<CInstGuiEdit*>(f.Make(TypeIds::GuiEdit));
   f.s.Link(f.host, 0, edit, 0);
   f.s.Link(f.host, 1, edit, 1);
@@ -165,7 +165,7 @@ TEST(GuiEdit, ClicksOpenItUnlessTheMouseIsHeldOrOutside) {
 }
 
 TEST(GuiEdit, TextTriggerOncePerIdAndPasswordSavedEmpty) {
-  Fixture f;
+  PanelControlsFixture f;
   auto* edit = static_cast<CInstGuiEdit*>(f.Make(TypeIds::GuiEdit));
   CProbe* in = f.s.Probe({}, {String, Boolean});
   f.s.Link(in, 0, edit, 5);
@@ -195,7 +195,7 @@ TEST(GuiEdit, TextTriggerOncePerIdAndPasswordSavedEmpty) {
 }
 
 TEST(GuiEdit, OpenFieldHidesWhatIsDrawnOnTop) {
-  Fixture f;
+  PanelControlsFixture f;
   auto* edit = static_cast<CInstGuiEdit*>(f.Make(TypeIds::GuiEdit));
   f.s.Link(f.host, 0, edit, 0);
   f.s.Link(f.host, 1, edit, 1);
@@ -220,7 +220,7 @@ std::vector<CString> Texts(const std::vector<PanelMenuEntry>& menu) {
 }
 
 TEST(GuiDropList, IdsHeadersAndThePick) {
-  Fixture f;
+  PanelControlsFixture f;
   auto* list = static_cast<CInstGuiDropList*>(f.Make(TypeIds::GuiDropList));
   f.s.Link(f.host, 0, list, 0);
   CProbe* in = f.s.Probe({}, {String});
@@ -239,19 +239,19 @@ TEST(GuiDropList, IdsHeadersAndThePick) {
   EXPECT_EQ(f.controls.menu[2].id, 63003u);
   EXPECT_EQ(list->GetSelectedId(), 2);
   EXPECT_EQ(list->R2L_GetString(0, 0), "d");
-  EXPECT_EQ(Fixture::Count(heard, 0), 1);
-  EXPECT_EQ(Fixture::Count(heard, 1), 1);
-  EXPECT_EQ(Fixture::Count(heard, 3), 0);
+  EXPECT_EQ(PanelControlsFixture::Count(heard, 0), 1);
+  EXPECT_EQ(PanelControlsFixture::Count(heard, 1), 1);
+  EXPECT_EQ(PanelControlsFixture::Count(heard, 3), 0);
   // Dismissed: output 3 only.
   f.controls.pick = 0;
   heard->triggers.clear();
   list->L2R_TriggerId(list->NewTriggerId(), 4);
-  EXPECT_EQ(Fixture::Count(heard, 3), 1);
+  EXPECT_EQ(PanelControlsFixture::Count(heard, 3), 1);
   EXPECT_EQ(heard->triggers.size(), 1u);
 }
 
 TEST(GuiDropList, SeparatorsAndTheCheckMark) {
-  Fixture f;
+  PanelControlsFixture f;
   auto* list = static_cast<CInstGuiDropList*>(f.Make(TypeIds::GuiDropList));
   f.s.Link(f.host, 0, list, 0);
   CProbe* in = f.s.Probe({}, {String, Int});
@@ -320,7 +320,7 @@ TEST(FileDialog, FilterRules) {
 }
 
 TEST(FileDialog, RequestAndPick) {
-  Fixture f;
+  PanelControlsFixture f;
   CInst* dialog = f.Make(TypeIds::FileDialog);
   CProbe* heard = f.Listen(dialog);
   CProbe* in = f.s.Probe({}, {String, Int});
@@ -353,7 +353,7 @@ TEST(FileDialog, RequestAndPick) {
 }
 
 TEST(ColorDialog, AlphaAndPick) {
-  Fixture f;
+  PanelControlsFixture f;
   CInst* dialog = f.Make(TypeIds::ColorDialog);
   wb::QueueColourDialogAnswer(0xFFFF0000u);
   dialog->L2R_TriggerId(dialog->NewTriggerId(), 0);
@@ -371,7 +371,7 @@ TEST(ColorDialog, AlphaAndPick) {
 }
 
 TEST(MsgBox, ButtonsAndAnswers) {
-  Fixture f;
+  PanelControlsFixture f;
   CInst* box = f.Make(TypeIds::MsgBox);
   CProbe* heard = f.Listen(box);
   CProbe* in = f.s.Probe({}, {Int, String});
@@ -417,10 +417,10 @@ TEST(Dialogs, TextAnswers) {
 
 namespace multiline {
 
-CInstMultiLineEdit* Make(Fixture& f) { return static_cast<CInstMultiLineEdit*>(f.Make(TypeIds::MultiLineEdit)); }
+CInstMultiLineEdit* Make(PanelControlsFixture& f) { return static_cast<CInstMultiLineEdit*>(f.Make(TypeIds::MultiLineEdit)); }
 
 TEST(MultiLineEdit, MidiMessagesAsText) {
-  Fixture f;
+  PanelControlsFixture f;
   CInstMultiLineEdit* box = Make(f);
   const struct {
     BYTE status, d1, d2;
@@ -438,7 +438,7 @@ TEST(MultiLineEdit, MidiMessagesAsText) {
 }
 
 TEST(MultiLineEdit, TextAsValues) {
-  Fixture f;
+  PanelControlsFixture f;
   CInstMultiLineEdit* box = Make(f);
   box->SetText("10, 20, 30, 40", box->NewTriggerId());
   const Gdiplus::RectF* area = box->R2L_GetArea(0, 0);
@@ -469,7 +469,7 @@ TEST(MultiLineEdit, TextAsValues) {
 }
 
 TEST(MultiLineEdit, SameTextFiresOnceAndSizes) {
-  Fixture f;
+  PanelControlsFixture f;
   CInstMultiLineEdit* box = Make(f);
   CProbe* heard = f.Listen(box);
   box->SetText("x", box->NewTriggerId());
@@ -490,7 +490,7 @@ TEST(MultiLineEdit, LineFlagsOfEachFileVersion) {
     std::map<int, int> flags;
   } cases[] = {{150, {3, 0, 8, 0}, {{1, 8}}}, {160, {2, 4, 1, 9, 2}, {{4, 1}, {9, 2}}}, {140, {}, {}}};
   for (const auto& c : cases) {
-    Fixture f;
+    PanelControlsFixture f;
     CInstMultiLineEdit* box = Make(f);
     CMemFile file;
     {
@@ -506,7 +506,7 @@ TEST(MultiLineEdit, LineFlagsOfEachFileVersion) {
     EXPECT_EQ(box->GetState().m_lineFlags, c.flags) << c.version;
     EXPECT_EQ(box->GetContentSize().Width, 10);
     // Saved again as pairs.
-    Fixture g;
+    PanelControlsFixture g;
     CInstMultiLineEdit* again = Make(g);
     CMemFile copy;
     {
@@ -602,7 +602,7 @@ TEST(PopupList, HoldingThePointerAboveOrBelowScrolls) {
 }
 
 TEST(GuiPopupList, PicksTheReleasedItem) {
-  Fixture f;
+  PanelControlsFixture f;
   auto* list = static_cast<CInstGuiPopupList*>(f.Make(TypeIds::GuiPopupList));
   f.s.Link(f.host, 0, list, 0);
   f.s.Link(f.host, 1, list, 1);

@@ -36,7 +36,7 @@ std::string Counter(int step) {
          "; movaps xmm0,n; addps xmm0,one; movaps n,xmm0; movaps out0,xmm0;";
 }
 
-struct Rig {
+struct PolyEndPointsRig {
   wb::ScopedRunMode mode{3};
   wbtest::Schematic s{false};
   CTestOutput* out;
@@ -44,7 +44,7 @@ struct Rig {
   std::vector<std::string> texts;
   int nextId = 1;
 
-  explicit Rig(int channels = 1) {
+  explicit PolyEndPointsRig(int channels = 1) {
     s.synth.SetSampleRate(48000.0f, true);
     out = s.Add(new CTestOutput(s.root(), channels));
     v2p = Make<CInstVoicesToPoly>(TypeIds::VoicesToPoly);
@@ -95,7 +95,7 @@ struct Analysed {
   wbtest::CProbe* count;
 };
 
-Analysed Analyser(Rig& p, CInst* source) {
+Analysed Analyser(PolyEndPointsRig& p, CInst* source) {
   auto* analyser = p.Make<CInstSignalAnalyser>(TypeIds::SignalAnalyser);
   p.s.Link(source, 0, analyser, 0);
   wbtest::CProbe* count = p.s.Probe({}, {Int});
@@ -111,7 +111,7 @@ std::vector<float> Analyse(const Analysed& a, int samples) {
 }
 
 TEST(PolyEndPoints, TheFloodFindsTheAnalyserAndTheVoiceEngineLeavesItOut) {
-  Rig p;
+  PolyEndPointsRig p;
   CTestStream* poly = p.Section(1, Counter(1), 0);
   const Analysed a = Analyser(p, poly);
   AudioRoadOf(p.s.synth).RebuildAudio();
@@ -131,7 +131,7 @@ TEST(PolyEndPoints, TheFloodFindsTheAnalyserAndTheVoiceEngineLeavesItOut) {
 // out from the start of the stream data, the voice engine lays it out after the first. Both
 // sections go on playing from where they were, and each analysis starts from the initial values.
 TEST(PolyEndPoints, TheAnalyserRunsASectionThatVoicesPlayWhileTheyPlayOn) {
-  Rig p(2);
+  PolyEndPointsRig p(2);
   p.Section(1, Counter(1), 0);
   CTestStream* second = p.Section(1, Counter(10), 1);
   const Analysed a = Analyser(p, second);
@@ -162,7 +162,7 @@ TEST(PolyEndPoints, TheAnalyserRunsASectionThatVoicesPlayWhileTheyPlayOn) {
 }
 
 TEST(PolyEndPoints, ScalarValuesReachTheAnalysedVoiceAndStillReachThePlayingVoices) {
-  Rig p;
+  PolyEndPointsRig p;
   wbtest::CProbe* level = p.s.Probe({}, {Float});
   level->number = 0.5f;
   CTestStream* scaled = p.Code("streamin in0; streamin in1; streamout out0; movaps xmm0,in0; mulps xmm0,in1; movaps out0,xmm0;",
@@ -191,7 +191,7 @@ struct Sampler {
   wbtest::CProbe* watcher;
 };
 
-Sampler PolySampler(Rig& p, CInst* source, int output) {
+Sampler PolySampler(PolyEndPointsRig& p, CInst* source, int output) {
   auto* sampler = p.Make<CInstAllStreamToGreen>(TypeIds::AllStreamToGreen);
   p.s.Link(source, output, sampler, 0);
   sampler->AdaptInputTypes(0);  // Template adopts the linked type
@@ -207,7 +207,7 @@ std::vector<float> Sample(const Sampler& s) {
 }
 
 TEST(PolyEndPoints, TheSamplerGivesEveryPlayingLaneVoiceAfterVoice) {
-  Rig p;
+  PolyEndPointsRig p;
   const Sampler velocity = PolySampler(p, p.v2p, 2);
   const Sampler gate = PolySampler(p, p.v2p, 3);
   EXPECT_EQ(velocity.sampler->GetStreamType(), Poly);
@@ -244,7 +244,7 @@ TEST(PolyEndPoints, TheSamplerGivesEveryPlayingLaneVoiceAfterVoice) {
 }
 
 TEST(PolyEndPoints, TheSamplerReadsTheSectionsValuesInEachVoice) {
-  Rig p;
+  PolyEndPointsRig p;
   CTestStream* poly = p.Section(1, Counter(1), 0);
   const Sampler counted = PolySampler(p, poly, 0);
   AudioRoadOf(p.s.synth).RebuildAudio();
@@ -267,7 +267,7 @@ TEST(PolyEndPoints, TheSamplerReadsTheSectionsValuesInEachVoice) {
 // process here): the main process does not reach into the voices' section through it, so the
 // section keeps its place in the voice blocks, and the recorder hears silence.
 TEST(PolyEndPoints, AForcedLinkFromAPolyOutputIntoAMonoEndPointCarriesNothing) {
-  Rig p;
+  PolyEndPointsRig p;
   CTestStream* poly = p.Section(1, Counter(1), 0);
   auto* recorder = p.Make<CInstStreamToFloatArray>(TypeIds::StreamToFloatArray_233);
   ASSERT_EQ(recorder->GetInput(0)->GetType(), Mono);
@@ -288,7 +288,7 @@ TEST(PolyEndPoints, AForcedLinkFromAPolyOutputIntoAMonoEndPointCarriesNothing) {
 // section's voices do not take the mono part into their blocks and add nothing from it, and the
 // main process keeps it.
 TEST(PolyEndPoints, AForcedLinkFromAMonoOutputIntoAPolyInputCarriesNothing) {
-  Rig p(2);
+  PolyEndPointsRig p(2);
   CTestStream* poly = p.Section(1, "streamin in0; streamout out0; movaps xmm0,in0; movaps out0,xmm0;", 0);
   CTestStream* mono = p.Code(Counter(1), {Mono}, {Mono});
   p.s.Link(mono, 0, p.out, 1);

@@ -46,7 +46,7 @@ std::string Constant(float value) {
   return text;
 }
 
-struct Rig {
+struct PolyRig {
   wb::ScopedRunMode mode{3};
   wbtest::Schematic s{false};
   CTestOutput* out;
@@ -54,7 +54,7 @@ struct Rig {
   std::vector<std::string> texts;
   int nextId = 1;
 
-  Rig() {
+  PolyRig() {
     s.synth.SetSampleRate(48000.0f, true);
     out = s.Add(new CTestOutput(s.root(), 1));
     v2p = Make<CInstVoicesToPoly>(TypeIds::VoicesToPoly);
@@ -104,7 +104,7 @@ struct Rig {
 
 // Mixers that end in a sink which reads its last input: every mixer is compiled, the output
 // holds the last one's value.
-CTestStream* Sink(Rig& p, const std::vector<CInstStreamPolyToMonoBase*>& mixers, const std::vector<int>& types) {
+CTestStream* Sink(PolyRig& p, const std::vector<CInstStreamPolyToMonoBase*>& mixers, const std::vector<int>& types) {
   std::string text;
   for (size_t i = 0; i < mixers.size(); ++i) text += "streamin in" + std::to_string(i) + "; ";
   text += "streamout out0; movaps xmm0,in" + std::to_string(mixers.size() - 1) + "; movaps out0,xmm0;";
@@ -115,7 +115,7 @@ CTestStream* Sink(Rig& p, const std::vector<CInstStreamPolyToMonoBase*>& mixers,
 }
 
 TEST(VoicesToPoly, NoEndPointTakesNoVoice) {
-  Rig p;
+  PolyRig p;
   CTestStream* poly = p.Code(kCopy, {Poly}, {Poly});
   p.s.Link(p.v2p, 1, poly, 0);  // a section that ends nowhere
   AudioRoadOf(p.s.synth).RebuildAudio();
@@ -124,7 +124,7 @@ TEST(VoicesToPoly, NoEndPointTakesNoVoice) {
 }
 
 TEST(VoicesToPoly, NotesFillFourLanesBeforeASecondVoiceAndTheMixerSumsThem) {
-  Rig p;
+  PolyRig p;
   p.Section(1, TypeIds::StreamPolyToMonoSum);
   AudioRoadOf(p.s.synth).RebuildAudio();
   EXPECT_EQ(p.v2p->GetEndPoints().size(), 1u);
@@ -152,7 +152,7 @@ TEST(VoicesToPoly, NotesFillFourLanesBeforeASecondVoiceAndTheMixerSumsThem) {
 }
 
 TEST(VoicesToPoly, AStartReinitialisesOnlyItsOwnLane) {
-  Rig p;
+  PolyRig p;
   auto* mixer = p.Section(1, TypeIds::StreamPolyToMonoPacked, kCount, false);
   Sink(p, {mixer}, {Mono4});
   AudioRoadOf(p.s.synth).RebuildAudio();
@@ -164,7 +164,7 @@ TEST(VoicesToPoly, AStartReinitialisesOnlyItsOwnLane) {
 }
 
 TEST(VoicesToPoly, TwoMixersRunTheVoicesOnce) {
-  Rig p;
+  PolyRig p;
   CTestStream* poly = p.Code(kCount, {Poly}, {Poly});
   p.s.Link(p.v2p, 1, poly, 0);
   auto* first = p.Make<CInstStreamPolyToMonoBase>(TypeIds::StreamPolyToMonoSum);
@@ -185,7 +185,7 @@ TEST(VoicesToPoly, TwoMixersRunTheVoicesOnce) {
 }
 
 TEST(VoicesToPoly, ARebuildOfTheSameGenerationDoesNothing) {
-  Rig p;
+  PolyRig p;
   p.Section(1, TypeIds::StreamPolyToMonoSum);
   AudioRoadOf(p.s.synth).RebuildAudio();
   const BYTE* code = p.v2p->GetVoiceCode().Data();
@@ -204,7 +204,7 @@ TEST(VoicesToPoly, ARebuildOfTheSameGenerationDoesNothing) {
 }
 
 TEST(VoicesToPoly, RerouteStopsVoicesThatNoOwnerHolds) {
-  Rig p;
+  PolyRig p;
   p.Section(1, TypeIds::StreamPolyToMonoSum);
   wbtest::CProbe* source = p.s.Probe({}, {Voices});
   p.s.Link(source, 0, p.v2p, 0);
@@ -222,7 +222,7 @@ TEST(VoicesToPoly, RerouteStopsVoicesThatNoOwnerHolds) {
 }
 
 TEST(PolyToMono, PackedAndPlainSumsMaskTheFreedLanes) {
-  Rig p;
+  PolyRig p;
   CTestStream* poly = p.Code(kCopy, {Poly}, {Poly});
   p.s.Link(p.v2p, 1, poly, 0);
   auto* packed = p.Make<CInstStreamPolyToMonoBase>(TypeIds::StreamPolyToMonoPacked);
@@ -240,7 +240,7 @@ TEST(PolyToMono, PackedAndPlainSumsMaskTheFreedLanes) {
 }
 
 TEST(PolyToMono, ExtremesOfNoVoiceAndOfMaskedLanes) {
-  Rig p;
+  PolyRig p;
   CTestStream* poly = p.Code(kCopy, {Poly}, {Poly});
   p.s.Link(p.v2p, 1, poly, 0);
   auto* max = p.Make<CInstStreamPolyToMonoBase>(TypeIds::StreamPolyToMonoMaxMax);
@@ -270,7 +270,7 @@ TEST(PolyToMono, SelectiveReadsOnlyAVoiceInsideTheTable) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (const Case c : {Case{2.6f, 3}, Case{0.0f, 0}, Case{3.0f, 3}, Case{4.0f, -1}, Case{-1.0f, -1}, Case{-0.6f, -1},
                        Case{nan, -1}, Case{1e10f, -1}, Case{-1e10f, -1}, Case{-2147483648.0f, -1}}) {
-    Rig p;
+    PolyRig p;
     CTestStream* poly = p.Code(kCopy, {Poly}, {Poly});
     p.s.Link(p.v2p, 1, poly, 0);
     auto* selective = p.Make<CInstStreamPolyToMonoBase>(TypeIds::StreamPolyToMonoSelective);
@@ -299,7 +299,7 @@ TEST(PolyToMono, HopRoundsUpToAPowerOfTwo) {
 }
 
 TEST(PolyToMono, HopCollectsEveryHopSamples) {
-  Rig p;
+  PolyRig p;
   CTestStream* poly = p.Code(kCount, {Poly}, {Poly});
   p.s.Link(p.v2p, 1, poly, 0);
   auto* hop = p.Make<CInstStreamPolyToMonoHop>(TypeIds::StreamPolyToMonoHopSum);
@@ -318,7 +318,7 @@ TEST(PolyToMono, HopCollectsEveryHopSamples) {
 }
 
 TEST(MonoToPoly, EveryVoiceSeesTheMonoValue) {
-  Rig p;
+  PolyRig p;
   auto* m2p = p.Make<CInstStreamMonoToPoly>(TypeIds::StreamMonoToPoly);
   p.s.Link(p.Code(Constant(0.5f), {}, {Mono}), 0, m2p, 0);
   CTestStream* poly = p.Code(kSecond, {Poly, Poly}, {Poly});
@@ -337,7 +337,7 @@ TEST(MonoToPoly, EveryVoiceSeesTheMonoValue) {
 }
 
 TEST(VoicesToPoly, AScalarInputReachesEveryVoiceAndFollowsItsChanges) {
-  Rig p;
+  PolyRig p;
   wbtest::CProbe* value = p.s.Probe({}, {Float});
   value->number = 0.75f;
   CTestStream* poly = p.Code(kSecond, {Poly, Poly}, {Poly});
@@ -360,7 +360,7 @@ TEST(VoicesToPoly, AScalarInputReachesEveryVoiceAndFollowsItsChanges) {
 }
 
 TEST(PolyIds, OffsetsOfTheIdFields) {
-  Rig p;
+  PolyRig p;
   auto* ids = p.Make<CInstStreamPolyIds>(TypeIds::StreamPolyIds);
   EXPECT_EQ(ids->R2L_GetOffset(1, 0), 4288);
   EXPECT_EQ(ids->R2L_GetOffset(1, 1), 4304);

@@ -21,9 +21,9 @@ using namespace ConnectorTypes;
 using wbtest::CProbe;
 
 // The host above a chain: counts whole redraws and records areas.
-class CHost : public CInst {
+class CRedrawControlHost : public CInst {
  public:
-  explicit CHost(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) { AddOutput(View, 4, 1); }
+  explicit CRedrawControlHost(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) { AddOutput(View, 4, 1); }
   std::atomic<int> redraws{0};
   std::vector<Gdiplus::RectF> areas;
   void R2L_Redraw(DWORD, WORD) override { ++redraws; }
@@ -41,7 +41,7 @@ class CArea : public CProbe {
 struct Scene {
   wb::CHeadlessMessageLoop loop;
   wbtest::Schematic s;
-  CHost* host = s.Add(new CHost(s.root()));
+  CRedrawControlHost* host = s.Add(new CRedrawControlHost(s.root()));
   CProbe* trigger = s.Probe({}, {Trigger});
   CProbe* immediate = s.Probe({}, {Boolean});
   CArea* area = s.Add(new CArea(s.root()));

@@ -12,7 +12,7 @@ namespace R = wb::rules;
 
 namespace {
 
-struct Case {
+struct RuleParserCase {
   const char* name;
   R::ParserPtr parser;
   std::vector<std::pair<std::string, bool>> texts;
@@ -20,7 +20,7 @@ struct Case {
 
 TEST(RuleParser, MatchesWholeTextsAtPhraseLevel) {
   const std::string digits400(400, '7');
-  const std::vector<Case> cases = {
+  const std::vector<RuleParserCase> cases = {
       // White space is skipped before a primitive, never after one.
       {"letter", R::Alpha(), {{"a", true}, {" a", true}, {"a ", false}, {"\ta\n", false}}},
       {"two letters", R::Sequence(R::Alpha(), R::Alnum()), {{"a1", true}, {"a 1", true}, {"a1 ", false}}},
@@ -48,7 +48,7 @@ TEST(RuleParser, MatchesWholeTextsAtPhraseLevel) {
       {"greedy star", R::Sequence(R::Star(R::Alpha()), R::Literal(CString("x"))), {{"abx", false}, {"12x", false}}},
       {"nothing", R::Empty(), {{"", false}, {"a", false}}},
   };
-  for (const Case& c : cases)
+  for (const RuleParserCase& c : cases)
     for (const auto& [text, want] : c.texts)
       EXPECT_EQ(R::ParseWhole(c.parser.get(), text), want) << c.name << " on '" << text << "'";
 }

@@ -73,7 +73,7 @@ TEST(StreamKinds, BothTargetsBindTheSameHostPointers) {
   }
 }
 
-CInst* Make(int typeId, CInstCustom* parent) {
+CInst* StreamKindsMake(int typeId, CInstCustom* parent) {
   const float at[2] = {0, 0};
   return CreateComponent(static_cast<ComponentTypeId>(typeId), parent, at);
 }
@@ -84,7 +84,7 @@ TEST(StreamKinds, WithoutEngineNoCodeAndHandlersCope) {
     if (!row->creator || std::string_view(row->className).rfind("CInstStream", 0) != 0) continue;
     const std::string_view name(row->className);
     if (name == "CInstStreamCode" || name.rfind("CInstStreamVst", 0) == 0) continue;
-    std::unique_ptr<CInst> c(Make(id, nullptr));
+    std::unique_ptr<CInst> c(StreamKindsMake(id, nullptr));
     ASSERT_NE(c, nullptr) << id;
     auto* stream = dynamic_cast<CInstStreamBase*>(c.get());
     // The bridges of a poly section and the device streams (option selectors) are no stream base
@@ -104,8 +104,8 @@ TEST(StreamKinds, WithoutEngineNoCodeAndHandlersCope) {
 
 TEST(StreamKinds, InstancesShareTheCachedTextAndKeepTheirOwnCode) {
   wbtest::Schematic s;
-  CInst* a = s.Add(Make(TypeIds::StreamOscSaw, s.root()));
-  CInst* b = s.Add(Make(TypeIds::StreamOscSaw, s.root()));
+  CInst* a = s.Add(StreamKindsMake(TypeIds::StreamOscSaw, s.root()));
+  CInst* b = s.Add(StreamKindsMake(TypeIds::StreamOscSaw, s.root()));
   auto* ca = static_cast<CInstStreamBase*>(a)->GetCode();
   auto* cb = static_cast<CInstStreamBase*>(b)->GetCode();
   ASSERT_NE(ca, nullptr);
@@ -122,11 +122,11 @@ TEST(StreamKinds, OlderIdsLoadAsTheCurrentKind) {
   } cases[] = {{72, 27},   {157, 27},  {196, 27},  {298, 15},  {78, 20},   {296, 294}, {297, 295},
                {307, 86},  {308, 85},  {322, 318}, {323, 319}, {324, 320}, {325, 321}, {534, 535}};
   for (const Case& c : cases) {
-    std::unique_ptr<CInst> inst(Make(c.requested, s.root()));
+    std::unique_ptr<CInst> inst(StreamKindsMake(c.requested, s.root()));
     ASSERT_NE(inst, nullptr) << c.requested;
     EXPECT_EQ(inst->GetTypeId(), c.saved) << c.requested;
     // In every respect the current kind: its texts, and (for the maths and compares) its text's key.
-    std::unique_ptr<CInst> current(Make(c.saved, s.root()));
+    std::unique_ptr<CInst> current(StreamKindsMake(c.saved, s.root()));
     EXPECT_EQ(inst->GetName(), current->GetName()) << c.requested;
     if (auto* v = dynamic_cast<CInstStreamVariantKind*>(inst.get()))
       EXPECT_EQ(v->GetVariant(), static_cast<CInstStreamVariantKind*>(current.get())->GetVariant()) << c.requested;
@@ -140,16 +140,16 @@ TEST(StreamKinds, PitchToFrequencyBasePerEngine) {
   wbtest::Schematic b;
   a.synth.SetSampleRate(44100.0f, true);
   b.synth.SetSampleRate(96000.0f, true);
-  auto* pa = static_cast<CInstStreamPitchToFreq*>(a.Add(Make(TypeIds::StreamPitchToFreq, a.root())));
-  auto* pb = static_cast<CInstStreamPitchToFreq*>(b.Add(Make(TypeIds::StreamPitchToFreq, b.root())));
-  auto* pd = static_cast<CInstStreamPitchToFreqDouble*>(b.Add(Make(TypeIds::StreamPitchToFreqDouble, b.root())));
+  auto* pa = static_cast<CInstStreamPitchToFreq*>(a.Add(StreamKindsMake(TypeIds::StreamPitchToFreq, a.root())));
+  auto* pb = static_cast<CInstStreamPitchToFreq*>(b.Add(StreamKindsMake(TypeIds::StreamPitchToFreq, b.root())));
+  auto* pd = static_cast<CInstStreamPitchToFreqDouble*>(b.Add(StreamKindsMake(TypeIds::StreamPitchToFreqDouble, b.root())));
   EXPECT_FLOAT_EQ(pa->GetBase(), 880.0f / 44100.0f);
   EXPECT_FLOAT_EQ(pb->GetBase(), 880.0f / 96000.0f);
   EXPECT_DOUBLE_EQ(pd->GetBase(), 440.0 / 96000.0);
   a.synth.SetSampleRate(48000.0f, true);
   EXPECT_FLOAT_EQ(pa->GetBase(), 880.0f / 48000.0f);
   EXPECT_FLOAT_EQ(pb->GetBase(), 880.0f / 96000.0f);
-  std::unique_ptr<CInst> alone(Make(TypeIds::StreamPitchToFreq, nullptr));
+  std::unique_ptr<CInst> alone(StreamKindsMake(TypeIds::StreamPitchToFreq, nullptr));
   EXPECT_FLOAT_EQ(static_cast<CInstStreamPitchToFreq*>(alone.get())->GetBase(), 880.0f / 44100.0f);
 }
 
@@ -224,7 +224,7 @@ TEST(StreamKinds, SamplePositionReadsItsOwnEngine) {
   const float later = a.Render(4)[0];
   EXPECT_EQ(later - first, 8.0f);
   EXPECT_EQ(b.Render(4)[0], first);  // b has rendered 4 samples only
-  std::unique_ptr<CInst> alone(Make(TypeIds::StreamSamplePos, nullptr));
+  std::unique_ptr<CInst> alone(StreamKindsMake(TypeIds::StreamSamplePos, nullptr));
   EXPECT_EQ(*static_cast<CInstStreamSamplePos*>(alone.get())->GetPositionPointer(), 0.0f);
 }
 

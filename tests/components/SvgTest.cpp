@@ -26,7 +26,7 @@ namespace {
 using namespace ConnectorTypes;
 using wbtest::CProbe;
 
-struct Rig {
+struct SvgRig {
   wbtest::Schematic s;
   CInstSvg* svg = wbtest::MakeKind<CInstSvg>(TypeIds::Svg, s.root());
   CProbe* path = s.Probe({}, {String});
@@ -37,7 +37,7 @@ struct Rig {
   CProbe* seen = s.Probe({Bitmap, Trigger, Trigger}, {});
 
   // Width and height are linked only when given (negative: unlinked).
-  Rig(const std::string& file, float w, float h, const char* hmode, const char* vmode) {
+  SvgRig(const std::string& file, float w, float h, const char* hmode, const char* vmode) {
     s.Add(svg);
     path->text = file.c_str();
     width->number = w;
@@ -108,7 +108,7 @@ TEST(SvgPicture, ModesPlaceAndScaleTheImage) {
       {0.5f, 10, "fit", "fit", 1, 10, {}},
   };
   for (const Case& c : cases) {
-    Rig rig(file, c.w, c.h, c.hmode, c.vmode);
+    SvgRig rig(file, c.w, c.h, c.hmode, c.vmode);
     rig.Load();
     EXPECT_EQ(rig.Fired(), (std::vector<int>{0, 1})) << c.hmode << "/" << c.vmode;
     Gdiplus::Bitmap* b = rig.Picture();
@@ -131,7 +131,7 @@ TEST(SvgPicture, LoadsKeepTheLastGoodPictureAndTheSavedText) {
   Write(good, "<svg width='10.5' height='5.2'><rect width='4' height='4'/></svg>");
   Write(empty, "");
   Write(bad, "<svg><g/></svg>");  // no size and nothing drawn
-  Rig rig(good, -1, -1, "", "");
+  SvgRig rig(good, -1, -1, "", "");
   rig.Load();
   Gdiplus::Bitmap* b = rig.Picture();
   ASSERT_TRUE(b);
@@ -174,7 +174,7 @@ TEST(SvgPicture, LoadsKeepTheLastGoodPictureAndTheSavedText) {
   const std::string text = "<svg width='10.5' height='5.2'><rect width='4' height='4'/></svg>";
   ASSERT_EQ(saved.size(), 4 + text.size() + 1);
   EXPECT_EQ(saved[4 + text.size()], 0);
-  Rig copy(good, -1, -1, "", "");
+  SvgRig copy(good, -1, -1, "", "");
   EXPECT_EQ(wb::test::ReadThrough(saved, [&](CArchive& ar) { copy.svg->LoadData(ar, 101); }), 0u);
   ASSERT_TRUE(copy.Picture());
   EXPECT_EQ(copy.Picture()->GetWidth(), 11u);
@@ -189,7 +189,7 @@ TEST(SvgPicture, AFileLongerThanTheLimitIsCutAndWhatRemainsParses) {
   text.append(CInstSvg::kMaxText, 'x');
   text += "--><rect width='8' height='8' fill='red'/></svg>";
   Write(file, text);
-  Rig rig(file, -1, -1, "", "");
+  SvgRig rig(file, -1, -1, "", "");
   rig.Load();
   EXPECT_EQ(rig.Fired(), (std::vector<int>{0, 1}));
   ASSERT_TRUE(rig.Picture());
@@ -248,7 +248,7 @@ TEST(SvgPicture, TheCorpusMatchesRsvgConvert) {
   Gdiplus::Startup();
   std::unique_ptr<Gdiplus::Bitmap> theirs(Gdiplus::Bitmap::FromFile(reference.c_str()));
   ASSERT_TRUE(theirs);
-  Rig rig(file, -1, -1, "", "");
+  SvgRig rig(file, -1, -1, "", "");
   rig.Load();
   Gdiplus::Bitmap* ours = rig.Picture();
   ASSERT_TRUE(ours);

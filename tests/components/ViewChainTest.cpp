@@ -21,9 +21,9 @@ using namespace ConnectorTypes;
 using wbtest::CProbe;
 
 // The end of a chain: records the mouse events and the points it is asked about.
-class CBelow : public CInst {
+class CViewChainBelow : public CInst {
  public:
-  explicit CBelow(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) {
+  explicit CViewChainBelow(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) {
     AddInput(View, 0, 1);
   }
   struct Seen {
@@ -41,9 +41,9 @@ class CBelow : public CInst {
 };
 
 // The top of a chain: records redraw areas.
-class CAbove : public CInst {
+class CViewChainAbove : public CInst {
  public:
-  explicit CAbove(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) {
+  explicit CViewChainAbove(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) {
     AddOutput(View, 4, 1);
   }
   std::vector<Gdiplus::RectF> redraws;
@@ -52,8 +52,8 @@ class CAbove : public CInst {
 
 struct Chain {
   wbtest::Schematic s;
-  CAbove* above = s.Add(new CAbove(s.root()));
-  CBelow* below = s.Add(new CBelow(s.root()));
+  CViewChainAbove* above = s.Add(new CViewChainAbove(s.root()));
+  CViewChainBelow* below = s.Add(new CViewChainBelow(s.root()));
   CInst* middle = nullptr;
   std::vector<CProbe*> values;
   // Above -> the kind -> below, its inputs from 1 on fed by floats.
@@ -122,7 +122,7 @@ TEST(ViewChain, ThePanelPassesTheMouseByItsRules) {
   wbtest::Schematic s;
   auto* panel = s.Add(wbtest::MakeKind<CInstModuleGui>(TypeIds::ModuleGui_1191, s.root()));
   panel->SetViewRect(false, Gdiplus::RectF(2, 1, 4, 3));
-  auto* below = s.Add(new CBelow(s.root()));
+  auto* below = s.Add(new CViewChainBelow(s.root()));
   s.Link(panel, 0, below, 0);
   auto mouse = [&](int kind, float x, float y) {
     CGuiMouseEvent e;

@@ -40,16 +40,16 @@ class CRecorder : public CInst {
 };
 
 // Above a chain: answers its view area.
-class CHost : public CInst {
+class CViewLoopCacheHost : public CInst {
  public:
-  explicit CHost(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) { AddOutput(View, 4, 1); }
+  explicit CViewLoopCacheHost(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) { AddOutput(View, 4, 1); }
   Gdiplus::RectF area{0, 0, 4, 2};
   Gdiplus::RectF* R2L_GetViewArea(DWORD, WORD) override { return &area; }
 };
 
 struct Loop {
   wbtest::Schematic s;
-  CHost* host = s.Add(new CHost(s.root()));
+  CViewLoopCacheHost* host = s.Add(new CViewLoopCacheHost(s.root()));
   CRecorder* below = s.Add(new CRecorder(s.root()));
   CInst* loop;
   Loop(int typeId) : loop(s.Add(wbtest::MakeKind(typeId, s.root()))) {
@@ -118,7 +118,7 @@ TEST(ViewLoop, CountsWalksAndStops) {
 
 TEST(ViewCache, DrawsTheChainBelowOnceUntilAskedAgain) {
   wbtest::Schematic s;
-  CHost* host = s.Add(new CHost(s.root()));
+  CViewLoopCacheHost* host = s.Add(new CViewLoopCacheHost(s.root()));
   auto* cache = s.Add(wbtest::MakeKind<CInstViewCache>(TypeIds::ViewCache, s.root()));
   CRecorder* below = s.Add(new CRecorder(s.root()));
   CProbe* clear = s.Probe({}, {Trigger});

@@ -43,9 +43,9 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
 
 // Below the window: records the mouse events, takes the capture on a left press when told to,
 // and fills the grid area (1, 1, 2, 2) red.
-class CBelow : public CInst {
+class CViewWindowBelow : public CInst {
  public:
-  explicit CBelow(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) { AddInput(View, 0, 1); }
+  explicit CViewWindowBelow(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) { AddInput(View, 0, 1); }
   std::vector<Seen> events;
   bool captureOnPress = false;
   void L2R_TriggerIdMouse(DWORD, CGuiMouseEvent* e, WORD) override {
@@ -60,7 +60,7 @@ class CBelow : public CInst {
   void Redraw(Gdiplus::RectF area) { GetInput(0)->R2L_RedrawArea(NewTriggerId(), &area); }
 };
 
-struct Rig {
+struct ViewWindowRig {
   wbtest::Schematic s;
   CInstViewWindow* window = wbtest::MakeKind<CInstViewWindow>(TypeIds::ViewWindow, s.root());
   CProbe* show = s.Probe({}, {Boolean});
@@ -69,10 +69,10 @@ struct Rig {
   CProbe* style = s.Probe({}, {Int});
   CProbe* title = s.Probe({}, {String});
   CProbe* visible = s.Probe({Boolean}, {});
-  CBelow* below = s.Add(new CBelow(s.root()));
-  CBelow* other = s.Add(new CBelow(s.root()));
+  CViewWindowBelow* below = s.Add(new CViewWindowBelow(s.root()));
+  CViewWindowBelow* other = s.Add(new CViewWindowBelow(s.root()));
 
-  Rig() {
+  ViewWindowRig() {
     s.Add(window);
     CProbe* inputs[] = {show, width, height, style, title};
     for (int i = 0; i < 5; ++i) s.Link(inputs[i], 0, window, i);
@@ -109,7 +109,7 @@ Gdiplus::ARGB PixelAt(Gdiplus::Bitmap* picture, int x, int y) {
 
 TEST(ViewWindow, SizeFrameAndTitleFollowTheInputsAndHiddenChangesWait) {
   wb::CHeadlessMessageLoop loop(true);
-  Rig rig;
+  ViewWindowRig rig;
   struct Case {
     int width, height, style;
     RECT client;
@@ -163,7 +163,7 @@ TEST(ViewWindow, SizeFrameAndTitleFollowTheInputsAndHiddenChangesWait) {
 
 TEST(ViewWindow, PaintsTheViewOverWhiteAndARedrawAreaInvalidatesWholePixels) {
   wb::CHeadlessMessageLoop loop(true);
-  Rig rig;
+  ViewWindowRig rig;
   rig.Set(true, 40, 40, 1, "");
   rig.Trigger(0);
   loop.AdvanceTime(0);
@@ -196,7 +196,7 @@ TEST(ViewWindow, PaintsTheViewOverWhiteAndARedrawAreaInvalidatesWholePixels) {
 
 TEST(ViewWindow, MouseKindsGoDownTheViewAndThroughTheCapturedLinkOnly) {
   wb::CHeadlessMessageLoop loop(true);
-  Rig rig;
+  ViewWindowRig rig;
   rig.Set(true, 80, 80, 1, "");
   rig.Trigger(0);
   POINT origin{0, 0};
@@ -285,8 +285,8 @@ TEST(ViewWindowX11, StylesEscapeRedrawAndMouseThroughXdotool) {
   wb::CPosixMessageLoop loop;
   ASSERT_EQ(wb::test::StartX11WindowLayer(xvfb, loop), "");
   const std::string x = "DISPLAY=" + xvfb.Display() + " ";
-  std::unique_ptr<Rig> rig;
-  loop.Send([&] { rig = std::make_unique<Rig>(); });
+  std::unique_ptr<ViewWindowRig> rig;
+  loop.Send([&] { rig = std::make_unique<ViewWindowRig>(); });
   const auto id = [&] { return std::to_string(OnLoop(loop, [&] { return rig->Wnd()->GetNativeId(); })); };
 
   // Client size and frame per style, as the X server and the window manager's hints show them.
@@ -331,7 +331,7 @@ TEST(ViewWindowX11, StylesEscapeRedrawAndMouseThroughXdotool) {
   EXPECT_EQ(invalid, (RECT{4, 4, 12, 12}));
 
   // The mouse through the X server: moves, presses, a double click, the wheel, a capture, leaving.
-  const auto kinds = [&](CBelow* who) {
+  const auto kinds = [&](CViewWindowBelow* who) {
     return OnLoop(loop, [&] {
       std::vector<int> k;
       for (const Seen& s : who->events) k.push_back(s.kind);
@@ -401,11 +401,11 @@ TEST(ViewWindowX11, CursorWorkAreaAndFullScreenFromTheDisplay) {
   wb::CPosixMessageLoop loop;
   ASSERT_EQ(wb::test::StartX11WindowLayer(xvfb, loop), "");
   const std::string x = "DISPLAY=" + xvfb.Display() + " ";
-  std::unique_ptr<Rig> rig;
+  std::unique_ptr<ViewWindowRig> rig;
   CInstShowCursor* cursor = nullptr;
   CProbe *show = nullptr, *restore = nullptr;
   loop.Send([&] {
-    rig = std::make_unique<Rig>();
+    rig = std::make_unique<ViewWindowRig>();
     cursor = rig->s.Add(wbtest::MakeKind<CInstShowCursor>(TypeIds::ShowCursor, rig->s.root()));
     show = rig->s.Probe({}, {Boolean});
     restore = rig->s.Probe({}, {Boolean});

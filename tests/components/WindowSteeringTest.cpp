@@ -60,7 +60,7 @@ class CFrame : public IProgramHost {
   void Quit(DWORD, WORD) override {}
 };
 
-struct Rig {
+struct WindowSteeringRig {
   wb::CHeadlessMessageLoop loop{true};
   wbtest::Schematic s;
   wb::test::CRecordingView view;
@@ -70,7 +70,7 @@ struct Rig {
   CInst* focus = s.Add(wbtest::MakeKind(TypeIds::FocusMode, s.root()));
   CProbe* value = s.Probe({}, {Float});
   CProbe* heard = s.Probe({Float, Boolean}, {});
-  Rig() {
+  WindowSteeringRig() {
     s.Link(value, 0, zoom, 0);
     s.Link(zoom, 0, heard, 0);
     s.Link(full, 0, heard, 1);
@@ -78,7 +78,7 @@ struct Rig {
     main.Create(RECT{0, 0, 10, 10}, nullptr, 0, false, true);
     wb::SetMainWindow(main.GetSafeHwnd());
   }
-  ~Rig() {
+  ~WindowSteeringRig() {
     wb::SetMainWindow(nullptr);
     EditorSessionOf(s.synth).SetSchematicView(nullptr);
   }
@@ -89,7 +89,7 @@ struct Rig {
 };
 
 TEST(WindowSteering, ZoomAndFullScreenByRunMode) {
-  Rig rig;
+  WindowSteeringRig rig;
   {
     wb::ScopedRunMode editing(0);
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -139,7 +139,7 @@ TEST(WindowSteering, ZoomAndFullScreenByRunMode) {
 }
 
 TEST(WindowSteering, ListenersFocusModeAndTheZoomInFocusMode) {
-  Rig rig;
+  WindowSteeringRig rig;
   wb::ScopedRunMode editing(0);
   WindowLinkOf(rig.s.synth).NotifyZoomChanged();
   WindowLinkOf(rig.s.synth).NotifyFullScreenChanged();

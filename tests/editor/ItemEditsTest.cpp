@@ -42,7 +42,7 @@ using Gdiplus::PointF;
 using Gdiplus::RectF;
 using namespace ConnectorTypes;
 
-CInst* Place(CInstCustom* module, int typeId, float x, float y, const char* label = "") {
+CInst* ItemEditsPlace(CInstCustom* module, int typeId, float x, float y, const char* label = "") {
   return wb::test::PlaceLabelled(module, typeId, x, y, label);
 }
 
@@ -146,7 +146,7 @@ TEST(LinkRule, ALinkThatWouldJoinPolyEndsOfBothKindsIsRefused) {
 TEST(ConnectorEdits, RubyConnectorsStandTwoUnitsApartAndTakeTheTypeBeforeThem) {
   wb::ScopedRunMode mode(0);
   wbtest::Schematic s{false};
-  auto* ruby = static_cast<CInstRubyEdit*>(Place(s.root(), TypeIds::RubyEdit, 10, 10));
+  auto* ruby = static_cast<CInstRubyEdit*>(ItemEditsPlace(s.root(), TypeIds::RubyEdit, 10, 10));
   ruby->SetConnectors({}, {});
   ruby->SetOff(true, false);
   const CItemHandle h(ruby);
@@ -194,9 +194,9 @@ TEST(ConnectorEdits, RubyConnectorsStandTwoUnitsApartAndTakeTheTypeBeforeThem) {
 TEST(ConnectorEdits, AModuleConnectorsLabelIsItsInnerComponentsLabel) {
   wb::ScopedRunMode mode(0);
   wbtest::Schematic s{false};
-  auto* m = static_cast<CInstCustom*>(Place(s.root(), TypeIds::Custom, 10, 10));
-  CInst* in = Place(m, TypeIds::AllIn, 2, 4, "in");
-  CInst* out = Place(m, TypeIds::AllOut, 20, 4, "out");
+  auto* m = static_cast<CInstCustom*>(ItemEditsPlace(s.root(), TypeIds::Custom, 10, 10));
+  CInst* in = ItemEditsPlace(m, TypeIds::AllIn, 2, 4, "in");
+  CInst* out = ItemEditsPlace(m, TypeIds::AllOut, 20, 4, "out");
   m->RebuildConnectors();
   CSchematicView view(nullptr);
   view.SetSynth(&s.synth);
@@ -275,11 +275,11 @@ TEST(MakeModule, ClonesStartTwentyInAndPortsStandFourApart) {
   wb::ScopedRunMode mode(0);
   wbtest::Schematic s{false};
   CInstCustom* root = s.root();
-  CInst* high = Place(root, TypeIds::AllEdit_11, 2, 2, "high");
-  CInst* low = Place(root, TypeIds::AllEdit_11, 2, 20, "low");
-  CInst* a = Place(root, TypeIds::AllEdit_11, 30, 10, "a");
-  CInst* b = Place(root, TypeIds::AllEdit_11, 50, 12, "b");
-  CInst* sink = Place(root, TypeIds::AllEdit_11, 80, 12, "sink");
+  CInst* high = ItemEditsPlace(root, TypeIds::AllEdit_11, 2, 2, "high");
+  CInst* low = ItemEditsPlace(root, TypeIds::AllEdit_11, 2, 20, "low");
+  CInst* a = ItemEditsPlace(root, TypeIds::AllEdit_11, 30, 10, "a");
+  CInst* b = ItemEditsPlace(root, TypeIds::AllEdit_11, 50, 12, "b");
+  CInst* sink = ItemEditsPlace(root, TypeIds::AllEdit_11, 80, 12, "sink");
   CLink* fromLow = Join(low, 0, a, 0);
   CLink* fromHigh = Join(high, 0, a, 0);
   Join(a, 0, b, 0);
@@ -332,8 +332,8 @@ TEST(UndoHistory, ItemsFreedWhenTheRedoSideIsDroppedAreForgotten) {
   CSchematicView view(nullptr);
   view.SetSynth(&s.synth);
   CUndoHistory history;
-  auto* m = static_cast<CInstCustom*>(Place(s.root(), TypeIds::Custom, 10, 10, "m"));
-  CInst* field = Place(s.root(), TypeIds::AllEdit_11, 30, 10, "f");
+  auto* m = static_cast<CInstCustom*>(ItemEditsPlace(s.root(), TypeIds::Custom, 10, 10, "m"));
+  CInst* field = ItemEditsPlace(s.root(), TypeIds::AllEdit_11, 30, 10, "f");
   std::vector<CItemHandle> items{CItemHandle(m), CItemHandle(field)};
   view.SetSelected(CItemHandle(field), true);
   EXPECT_TRUE(view.Navigation().SetBookmark(CItemHandle(m), 0));
@@ -358,7 +358,7 @@ TEST(UndoHistory, ARefusedPushDropsTheEditAndTheSavedMarkFollowsTheHistory) {
   CSchematicView view(nullptr);
   view.SetSynth(&s.synth);
   CUndoHistory history;
-  CInst* field = Place(s.root(), TypeIds::AllEdit_11, 30, 10, "f");
+  CInst* field = ItemEditsPlace(s.root(), TypeIds::AllEdit_11, 30, 10, "f");
   EXPECT_FALSE(history.IsModified());
   // An action that tries to push a second edit while the history runs it.
   struct Nested : CSchematicActionRenameItem {
@@ -404,7 +404,7 @@ TEST(UndoHistory, RecoveryCopiesFollowTheEditsAndTheTicks) {
   CAutoSaveTracker tracker({[&] { return enabled; }, [&](bool on) { enabled = on; }, [] { return 30; },
                             [&] { return ++saves, succeeds; }});
   CUndoHistory history(&tracker);
-  CInst* field = Place(s.root(), TypeIds::AllEdit_11, 30, 10, "f");
+  CInst* field = ItemEditsPlace(s.root(), TypeIds::AllEdit_11, 30, 10, "f");
   auto edit = [&](const char* label) {
     ExecuteEdit(view, &history, new CSchematicActionRenameItem(&view, CItemHandle(field), label), CItemHandle());
   };
@@ -445,9 +445,9 @@ class CDouble : public IGuiItemTransform {
 TEST(PanelReferences, RectanglesCrossTheTransformsBothWays) {
   wb::ScopedRunMode mode(0);
   wbtest::Schematic s{false};
-  auto* m = static_cast<CInstCustom*>(Place(s.root(), TypeIds::Custom, 10, 10));
-  auto* panel = static_cast<CInstModuleGui*>(Place(m, TypeIds::ModuleGui_1191, 2, 2));
-  auto* other = static_cast<CInstModuleGui*>(Place(static_cast<CInstCustom*>(Place(s.root(), TypeIds::Custom, 40, 10)),
+  auto* m = static_cast<CInstCustom*>(ItemEditsPlace(s.root(), TypeIds::Custom, 10, 10));
+  auto* panel = static_cast<CInstModuleGui*>(ItemEditsPlace(m, TypeIds::ModuleGui_1191, 2, 2));
+  auto* other = static_cast<CInstModuleGui*>(ItemEditsPlace(static_cast<CInstCustom*>(ItemEditsPlace(s.root(), TypeIds::Custom, 40, 10)),
                                                    TypeIds::ModuleGui_1191, 2, 2));
   CDouble twice;
   const COwnerItemList plain{panel, {}}, scaled{panel, {&twice}}, none{nullptr, {}};
@@ -487,7 +487,7 @@ namespace {
 TEST(ConnectorEdits, TheScriptHearsOfInsertedRemovedAndMovedInputs) {
   wb::ScopedRunMode mode(0);
   wbtest::Schematic s;
-  auto* ruby = static_cast<CInstRubyEdit*>(Place(s.root(), TypeIds::RubyEdit, 10, 10));
+  auto* ruby = static_cast<CInstRubyEdit*>(ItemEditsPlace(s.root(), TypeIds::RubyEdit, 10, 10));
   ruby->SetConnectors({{Float, "a"}, {Float, "b"}}, {{String, "y"}});
   wbtest::CProbe* a = s.Probe({}, {Float});
   wbtest::CProbe* b = s.Probe({}, {Float});
@@ -537,7 +537,7 @@ TEST(CreateItem, PointsBecomeGridUnitsInsideTheExtentAtEveryZoom) {
   EXPECT_EQ(near.X, far.X);
   EXPECT_EQ(near.Y, far.Y);
   // The component's own position is grid (1, 0); its rectangle starts where its body does.
-  const RectF at10 = CItemHandle(Place(s.root(), TypeIds::AllEdit_11, 1, 0)).GetRect(1);
+  const RectF at10 = CItemHandle(ItemEditsPlace(s.root(), TypeIds::AllEdit_11, 1, 0)).GetRect(1);
   EXPECT_EQ(r.X, at10.X);
   EXPECT_EQ(r.Y, at10.Y);
 }
@@ -560,8 +560,8 @@ TEST(LinkProposals, PointsSelectionAndSplice) {
   // The connectors under two points: a second link from the same output into the same input
   // only when duplicates are allowed; nothing under a point, no link. (Which types may be joined
   // is the table of LinkRule above.)
-  CInst* left = Place(s.root(), TypeIds::AllEdit_11, 2, 2);
-  CInst* right = Place(s.root(), TypeIds::AllEdit_11, 30, 2);
+  CInst* left = ItemEditsPlace(s.root(), TypeIds::AllEdit_11, 2, 2);
+  CInst* right = ItemEditsPlace(s.root(), TypeIds::AllEdit_11, 30, 2);
   const CItemHandle l(left), r(right);
   const PointF out = HotCentre(l, l.Connectors().GetInputCount(), z), in = HotCentre(r, 0, z);
   EXPECT_TRUE(view.Edits().CanLinkPoints(out, in, false));
@@ -572,9 +572,9 @@ TEST(LinkProposals, PointsSelectionAndSplice) {
   EXPECT_FALSE(view.Edits().CanLinkPoints(PointF(-50, -50), in, true));
 
   // "Link Selected" on three fields in a row: the first to the second, the second to the third.
-  CInst* a = Place(s.root(), TypeIds::AllEdit_11, 2, 30);
-  CInst* b = Place(s.root(), TypeIds::AllEdit_11, 30, 30);
-  CInst* c = Place(s.root(), TypeIds::AllEdit_11, 60, 30);
+  CInst* a = ItemEditsPlace(s.root(), TypeIds::AllEdit_11, 2, 30);
+  CInst* b = ItemEditsPlace(s.root(), TypeIds::AllEdit_11, 30, 30);
+  CInst* c = ItemEditsPlace(s.root(), TypeIds::AllEdit_11, 60, 30);
   for (CInst* item : {c, a, b}) view.SetSelected(CItemHandle(item), true);
   const std::vector<CLinkRecord> proposed = view.Edits().ProposeLinksForSelection();
   ASSERT_EQ(proposed.size(), 2u);
@@ -582,10 +582,10 @@ TEST(LinkProposals, PointsSelectionAndSplice) {
   EXPECT_EQ(proposed[1], CLinkRecord(CItemHandle(b), 1, CItemHandle(c), 0));
 
   // A field dropped onto the Float link between two fields: in at its input, out of its output.
-  CInst* from = Place(s.root(), TypeIds::AllEdit_11, 2, 60);
-  CInst* to = Place(s.root(), TypeIds::AllEdit_11, 60, 60);
+  CInst* from = ItemEditsPlace(s.root(), TypeIds::AllEdit_11, 2, 60);
+  CInst* to = ItemEditsPlace(s.root(), TypeIds::AllEdit_11, 60, 60);
   CLink* link = Join(from, 0, to, 0);
-  CInst* dropped = Place(s.root(), TypeIds::AllEdit_11, 30, 59);
+  CInst* dropped = ItemEditsPlace(s.root(), TypeIds::AllEdit_11, 30, 59);
   const CSchematicView::CSpliceProposal splice = view.Edits().ProposeSpliceIntoLink(CItemHandle(dropped));
   EXPECT_EQ(splice.link, link);
   EXPECT_EQ(splice.into, CLinkRecord(CItemHandle(from), 1, CItemHandle(dropped), 0));

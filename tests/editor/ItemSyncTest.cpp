@@ -24,19 +24,19 @@
 
 namespace {
 
-CInst* Place(CInstCustom* module, int typeId, float x, float y, const char* label = "") {
+CInst* ItemSyncPlace(CInstCustom* module, int typeId, float x, float y, const char* label = "") {
   return wb::test::PlaceLabelled(module, typeId, x, y, label);
 }
 
 CInstCustom* Module(CInstCustom* parent, float x, float y, const char* label = "") {
-  return static_cast<CInstCustom*>(Place(parent, TypeIds::Custom, x, y, label));
+  return static_cast<CInstCustom*>(ItemSyncPlace(parent, TypeIds::Custom, x, y, label));
 }
 
 // A module holding two linked float edit fields.
 CInstCustom* Pair(CInstCustom* parent, float x, float y) {
   CInstCustom* m = Module(parent, x, y);
-  CInst* a = Place(m, TypeIds::AllEdit_11, 2, 2, "a");
-  CInst* b = Place(m, TypeIds::AllEdit_11, 12, 2, "b");
+  CInst* a = ItemSyncPlace(m, TypeIds::AllEdit_11, 2, 2, "a");
+  CInst* b = ItemSyncPlace(m, TypeIds::AllEdit_11, 12, 2, "b");
   CItemHandle(a).Links().AddLink(CItemHandle(a).Connectors().GetInputCount(), CItemHandle(b), 0, true);
   return m;
 }
@@ -54,32 +54,32 @@ TEST(ItemSync, CanSyncWithComparesContentsOnly) {
       {"labels and places of the modules themselves", [](CInstCustom* a, CInstCustom*) { a->SetLabel("other"); }, true},
       {"a value typed into a field",
        [](CInstCustom* a, CInstCustom* b) {
-         Place(a, TypeIds::AllEdit_11, 2, 2)->SetData(std::make_unique<CEditStateData>("1.5").get());
-         Place(b, TypeIds::AllEdit_11, 2, 2);
+         ItemSyncPlace(a, TypeIds::AllEdit_11, 2, 2)->SetData(std::make_unique<CEditStateData>("1.5").get());
+         ItemSyncPlace(b, TypeIds::AllEdit_11, 2, 2);
        },
        true},
       {"a component against a module",
        [](CInstCustom* a, CInstCustom* b) {
-         Place(a, TypeIds::AllEdit_11, 2, 2);
+         ItemSyncPlace(a, TypeIds::AllEdit_11, 2, 2);
          Module(b, 2, 2);
        },
        false},
       {"different Ruby scripts",
        [](CInstCustom* a, CInstCustom* b) {
-         static_cast<CInstRubyEdit*>(Place(a, TypeIds::RubyEdit, 2, 2))->SetScript("output 0, 1");
-         static_cast<CInstRubyEdit*>(Place(b, TypeIds::RubyEdit, 2, 2))->SetScript("output 0, 2");
+         static_cast<CInstRubyEdit*>(ItemSyncPlace(a, TypeIds::RubyEdit, 2, 2))->SetScript("output 0, 1");
+         static_cast<CInstRubyEdit*>(ItemSyncPlace(b, TypeIds::RubyEdit, 2, 2))->SetScript("output 0, 2");
        },
        false},
       {"one component moved",
        [](CInstCustom* a, CInstCustom* b) {
-         Place(a, TypeIds::AllEdit_11, 2, 2);
-         Place(b, TypeIds::AllEdit_11, 2, 4);
+         ItemSyncPlace(a, TypeIds::AllEdit_11, 2, 2);
+         ItemSyncPlace(b, TypeIds::AllEdit_11, 2, 4);
        },
        false},
       {"the same links listed in another order",
        [](CInstCustom* a, CInstCustom* b) {
          for (CInstCustom* m : {a, b}) {
-           for (int k = 0; k < 3; ++k) Place(m, TypeIds::AllEdit_11, 2.0f + 10 * k, 2);
+           for (int k = 0; k < 3; ++k) ItemSyncPlace(m, TypeIds::AllEdit_11, 2.0f + 10 * k, 2);
          }
          auto link = [](CInstCustom* m, int from, int to) {
            const CItemHandle f(m->GetContents()->GetComponents()[from]);
@@ -92,7 +92,7 @@ TEST(ItemSync, CanSyncWithComparesContentsOnly) {
        false},
       {"a sub-module that differs inside",
        [](CInstCustom* a, CInstCustom* b) {
-         Place(Module(a, 2, 2), TypeIds::AllEdit_11, 2, 2);
+         ItemSyncPlace(Module(a, 2, 2), TypeIds::AllEdit_11, 2, 2);
          Module(b, 2, 2);
        },
        false},
@@ -104,7 +104,7 @@ TEST(ItemSync, CanSyncWithComparesContentsOnly) {
     EXPECT_EQ(CItemHandle(a).Sync().CanSyncWith(CItemHandle(b)), c.alike) << c.name;
     EXPECT_EQ(CItemHandle(b).Sync().CanSyncWith(CItemHandle(a)), c.alike) << c.name;
   }
-  EXPECT_FALSE(CItemHandle(root).Sync().CanSyncWith(CItemHandle(Place(root, TypeIds::AllEdit_11, 2, 2))));
+  EXPECT_FALSE(CItemHandle(root).Sync().CanSyncWith(CItemHandle(ItemSyncPlace(root, TypeIds::AllEdit_11, 2, 2))));
 }
 
 TEST(ItemSync, GroupsAndTheirSizes) {
@@ -124,9 +124,9 @@ TEST(ItemSync, GroupsAndTheirSizes) {
   const CItemHandle copy = CItemHandle(n).Clone(CItemHandle(s.root()));
   EXPECT_TRUE(CItemHandle(n).Sync().IsSynced());
   EXPECT_EQ(CItemHandle(n).Sync().GetSyncGroupSize(), 2);
-  CInst* inner = Place(n, TypeIds::AllEdit_11, 2, 2);
+  CInst* inner = ItemSyncPlace(n, TypeIds::AllEdit_11, 2, 2);
   EXPECT_EQ(CItemHandle(inner).Sync().GetSyncedModule(), CItemHandle(n));
-  EXPECT_TRUE(CItemHandle(Place(s.root(), TypeIds::AllEdit_11, 2, 2)).Sync().GetSyncedModule().IsEmpty());
+  EXPECT_TRUE(CItemHandle(ItemSyncPlace(s.root(), TypeIds::AllEdit_11, 2, 2)).Sync().GetSyncedModule().IsEmpty());
   EXPECT_TRUE(copy.Sync().IsSyncedWith(CItemHandle(n)));
 }
 
@@ -195,8 +195,8 @@ TEST(ItemSync, AnEditRepeatsInEveryCopyDepthFirstAndUndoesInEach) {
   // Inside a sub-module of the synchronised module: the same sub-module of each copy.
   CInstCustom* inner = Module(t.a, 30, 2);
   for (CInstCustom* m : {t.b, t.c}) Module(m, 30, 2);
-  Place(inner, TypeIds::AllEdit_11, 2, 2, "deep");
-  for (CInstCustom* m : {t.b, t.c}) Place(static_cast<CInstCustom*>(t.At(m, 2)), TypeIds::AllEdit_11, 2, 2, "deep");
+  ItemSyncPlace(inner, TypeIds::AllEdit_11, 2, 2, "deep");
+  for (CInstCustom* m : {t.b, t.c}) ItemSyncPlace(static_cast<CInstCustom*>(t.At(m, 2)), TypeIds::AllEdit_11, 2, 2, "deep");
   SessionOf(t.s.synth).SetCurrentModule(inner);
   ExecuteEdit(t.view, &t.history, new CSchematicActionRenameItem(&t.view, CItemHandle(t.At(inner, 0)), "x"),
               CItemHandle());

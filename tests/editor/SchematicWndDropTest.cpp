@@ -34,7 +34,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace schematicWndDropFs = std::filesystem;
 
 // A component that takes file drags and records the events that reach it, and the sizes asked.
 class CDragProbe : public wbtest::CProbe {
@@ -90,8 +90,8 @@ struct SchematicDrops : ::testing::Test {
   SchematicDrops() {
     Gdiplus::Startup();
     wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
-    folder = fs::temp_directory_path() / ("wb-drops-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    folder = schematicWndDropFs::temp_directory_path() / ("wb-drops-" + std::to_string(::getpid()));
+    schematicWndDropFs::create_directories(folder);
     EXPECT_TRUE(wnd.Create(RECT{0, 0, 600, 400}, nullptr, 0, true));
     SessionOf(s.synth).SetCurrentModule(s.root());
     wnd.AttachSynth(&s.synth);
@@ -103,7 +103,7 @@ struct SchematicDrops : ::testing::Test {
     wnd.AttachSynth(nullptr);
     wnd.DestroyWindow();
     std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    schematicWndDropFs::remove_all(folder, ignored);
     wb::SetWindowBackend(nullptr);
   }
   std::string Picture(const char* name, int width, int height) {
@@ -130,7 +130,7 @@ struct SchematicDrops : ::testing::Test {
   CUndoHistory history;  // before the window: the window's edits outlive nothing they name
   CDropToolbox toolbox;
   CSchematicWnd wnd;
-  fs::path folder;
+  schematicWndDropFs::path folder;
 };
 
 TEST_F(SchematicDrops, AFileDragGoesToTheComponentUnderThePointer) {
@@ -192,7 +192,7 @@ TEST_F(SchematicDrops, ADropInsertsModulesAndPicturesEachOneEdit) {
   const POINT at{80, 80};
   const std::string png = Picture("c.png", 1024, 256);
   const std::string jpgName = (folder / "PICTURE.JPG").string();
-  fs::copy_file(png, jpgName);  // decoded by its content; the extension decides it is a picture
+  schematicWndDropFs::copy_file(png, jpgName);  // decoded by its content; the extension decides it is a picture
   const struct {
     const char* name;
     std::vector<std::string> files;

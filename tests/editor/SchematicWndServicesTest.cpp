@@ -44,7 +44,7 @@ struct WindowServices : ::testing::Test {
 };
 
 // Records which handler each message reached.
-class CRecordingWnd : public CSchematicWnd {
+class CSchematicWndServicesRecordingWnd : public CSchematicWnd {
  public:
   std::vector<std::string> calls;
   std::vector<Overlay> overlays;
@@ -94,7 +94,7 @@ class CRecordingWnd : public CSchematicWnd {
 };
 
 TEST_F(WindowServices, EachMessageReachesItsHandler) {
-  CRecordingWnd wnd;
+  CSchematicWndServicesRecordingWnd wnd;
   ASSERT_TRUE(wnd.Create(RECT{0, 0, 100, 80}, nullptr, 0, true));
   struct Case {
     UINT message;
@@ -300,7 +300,7 @@ TEST_F(WindowServices, ThePollTimerFollowsTheFocus) {
 }
 
 TEST_F(WindowServices, AnAutoLinkProposalCountsDownThenCommits) {
-  CRecordingWnd wnd;
+  CSchematicWndServicesRecordingWnd wnd;
   ASSERT_TRUE(wnd.Create(RECT{0, 0, 100, 100}, nullptr, 0, true));
   wnd.AutoLink().StartAutoLink({{Gdiplus::PointF(10, 10), Gdiplus::PointF(40, 30)}}, 3);
   const Gdiplus::RectF r = wnd.AutoLink().GetAutoLinkRect();
@@ -389,7 +389,7 @@ TEST_F(WindowServices, TheContextMenuTakesTheMouseBackAndAnswersTheChoice) {
 }
 
 TEST_F(WindowServices, HoverFollowsAtThePointerAndLeftAltCountsOnlyInTheEditor) {
-  CRecordingWnd wnd;
+  CSchematicWndServicesRecordingWnd wnd;
   ASSERT_TRUE(wnd.Create(RECT{0, 0, 100, 100}, nullptr, 0, true));
   wnd.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
   wnd.PostMessage(WM_KEYDOWN, VK_CONTROL, 1);
@@ -654,7 +654,7 @@ TEST_F(WindowServices, TheViewUnlinksItsStatusBar) {
 TEST_F(WindowServices, TheSelectionFlashesOnceAndIsPaintedPlainAgain) {
   wb::RegisterSchematicDrawing();
   CInstCustom* a = AddModule(s.root(), 4, 4, "A");
-  CRecordingWnd wnd;
+  CSchematicWndServicesRecordingWnd wnd;
   ASSERT_TRUE(wnd.Create(RECT{0, 0, 200, 100}, nullptr, 0, true));
   wnd.AttachSynth(&s.synth);
   // The edit mark's overlay pass (drawn as nothing here) tells what each render saw.

@@ -36,7 +36,7 @@ using Gdiplus::PointF;
 using Gdiplus::RectF;
 
 // Panel answers per module, as a panel layer would give them.
-struct FakePanels : IModulePanels {
+struct SelectionOverlayFakePanels : IModulePanels {
   std::map<CInstCustom*, bool> front, regular;
   bool HasFrontPanel(CInstCustom& m) override { return front[&m]; }
   int CountRegularPanels(CInstCustom& m) override { return regular[&m] ? 1 : 0; }
@@ -109,7 +109,7 @@ struct Overlay : ::testing::Test {
 
   const float z = 8;
   const int w = 640, h = 320;
-  FakePanels panels;
+  SelectionOverlayFakePanels panels;
   wbtest::Schematic s{false};
   CSchematicView view{nullptr};
 };

@@ -110,7 +110,7 @@ testing::AssertionResult Same(const std::vector<BYTE>& a, const std::vector<BYTE
                                      << ":" << near(a) << " /" << near(b);
 }
 
-struct Case {
+struct UndoActionsCase {
   const char* name;
   std::function<CSchematicAction*(Bench&)> make;
   bool copied = true;  // the copy B receives the edit
@@ -118,7 +118,7 @@ struct Case {
   bool changes = true;
 };
 
-std::vector<Case> Cases() {
+std::vector<UndoActionsCase> Cases() {
   return {
       {"Add Items",
        [](Bench& t) {
@@ -223,10 +223,10 @@ std::vector<Case> Cases() {
 }
 
 TEST(UndoActions, EveryActionUndoesToTheSavedBytesAndRedoesToTheBytesOfItsDo) {
-  const std::vector<Case> cases = Cases();
+  const std::vector<UndoActionsCase> cases = Cases();
   ASSERT_EQ(cases.size(), wb::kActionTable.size());
   for (size_t k = 0; k < cases.size(); ++k) {
-    const Case& c = cases[k];
+    const UndoActionsCase& c = cases[k];
     SCOPED_TRACE(c.name);
     Bench t;
     ASSERT_TRUE(CItemHandle(t.a).Sync().IsSynced());

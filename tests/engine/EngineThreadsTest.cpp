@@ -35,9 +35,9 @@ using wbtest::CTestOutput;
 using wbtest::CTestStream;
 
 const char* const kQuarter = "streamout out0; float c=0.25; movaps xmm0,c; movaps out0,xmm0;";
-const char* const kHalf = "streamout out0; float c=0.5; movaps xmm0,c; movaps out0,xmm0;";
+const char* const kEngineThreadsHalf = "streamout out0; float c=0.5; movaps xmm0,c; movaps out0,xmm0;";
 // The engine's sample counter, which the code receives in ecx.
-const char* const kCounter = "streamout out0; cvtsi2ss xmm0,ecx; shufps xmm0,xmm0,0; movaps out0,xmm0;";
+const char* const kEngineThreadsCounter = "streamout out0; cvtsi2ss xmm0,ecx; shufps xmm0,xmm0,0; movaps out0,xmm0;";
 
 // Renders 64-sample blocks on a thread of its own until stopped; every sample must be one the
 // schematic can make at some moment of the edits (silence while the engine is off), when those
@@ -104,7 +104,7 @@ TEST(EngineThreads, RenderingWhileTheUiThreadEditsTheSchematic) {
   for (int i = 0; i < 40; ++i) {
     // Add a stream component and link it: a full recompile at the resume.
     AudioRoadOf(synth).SuspendEngine(true, true, false);
-    CTestStream* half = s.Add(new CTestStream(s.root(), kHalf));
+    CTestStream* half = s.Add(new CTestStream(s.root(), kEngineThreadsHalf));
     CLink* link = s.Link(half, 0, out, 0);
     AudioRoadOf(synth).ResumeEngine(true, true, false, true);
     render.WaitForBlocks(2);
@@ -138,7 +138,7 @@ TEST(EngineThreads, RenderingWhileTheUiThreadEditsTheSchematic) {
 // half replaced, and the counter starts again at each full recompile.
 TEST(EngineThreads, RenderingThroughRecompilesAndThenTearingDown) {
   wb::ScopedRunMode mode(3);
-  wbtest::Schematic* s = CompiledChain(kCounter);
+  wbtest::Schematic* s = CompiledChain(kEngineThreadsCounter);
   std::atomic<int> restarts{0}, running{0};
   auto counting = [&restarts, &running](const std::vector<float>& block) {
     if (std::all_of(block.begin(), block.end(), [](float v) { return v == 0.0f; })) return true;

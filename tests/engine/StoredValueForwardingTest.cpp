@@ -25,9 +25,9 @@ namespace {
 constexpr int kA = CMonoSoundProcess::kStreamDataOffset;
 constexpr int kB = kA + 16;
 constexpr int kC = kA + 32;
-constexpr int kBlockSize = kA + 48;
+constexpr int kStoredValueForwardingBlockSize = kA + 48;
 
-std::vector<BYTE> StageOf(const CCompiledCode& code) {
+std::vector<BYTE> StoredValueForwardingStageOf(const CCompiledCode& code) {
   return std::vector<BYTE>(code.GetStageCode(1), code.GetStageCode(1) + code.GetStageSize(1));
 }
 
@@ -83,7 +83,7 @@ TEST(StoredValueForwarding, RunsLeaveTheListedBuffersBits) {
                                0x7F800000u, 0x40490FDBu, 0xBF000000u, 0x00800000u, 0x7FC00000u, 0x42F60000u};
   const CCompiledCode& prologue = *GetBuiltinSnippet(wb::kSnippetPrologue);
   const CCompiledCode& epilogue = *GetBuiltinSnippet(wb::kSnippetEpilogue);
-  const std::vector<BYTE> in = StageOf(prologue), out = StageOf(epilogue);
+  const std::vector<BYTE> in = StoredValueForwardingStageOf(prologue), out = StoredValueForwardingStageOf(epilogue);
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.text);
     std::unique_ptr<CCompiledCode> code(
@@ -92,7 +92,7 @@ TEST(StoredValueForwarding, RunsLeaveTheListedBuffersBits) {
     code->SetVarOffset("a", kA);
     code->SetVarOffset("b", kB);
     code->SetVarOffset("c", kC);
-    const std::vector<BYTE> stages = StageOf(*code);
+    const std::vector<BYTE> stages = StoredValueForwardingStageOf(*code);
 
     std::vector<BYTE> forwarded = stages;
     EXPECT_EQ(wb::ForwardStoredValues(forwarded, 0, static_cast<int>(forwarded.size())), c.forwarded);
@@ -113,7 +113,7 @@ TEST(StoredValueForwarding, RunsLeaveTheListedBuffersBits) {
     ASSERT_TRUE(sampleBuffer.Allocate(perSample.size()) && sampleBuffer.Assign(perSample.data(), perSample.size()));
     ASSERT_TRUE(runBuffer.Allocate(run.size()) && runBuffer.Assign(run.data(), run.size()));
     for (int counter : {0, 1}) {
-      alignas(16) BYTE listedBlock[kBlockSize] = {}, runBlock[kBlockSize] = {};
+      alignas(16) BYTE listedBlock[kStoredValueForwardingBlockSize] = {}, runBlock[kStoredValueForwardingBlockSize] = {};
       for (BYTE* block : {listedBlock, runBlock}) std::memcpy(block + kA, values, sizeof values);
       sampleBuffer.Entry<wb::CodeEntry>()(counter, listedBlock);
       wb::RunFrame frame;

@@ -58,7 +58,7 @@ struct ListCase {
   std::function<void(CSynth&)> notify;
 };
 
-const std::vector<ListCase>& Cases() {
+const std::vector<ListCase>& SynthListenersCases() {
   static const std::vector<ListCase> cases = {
       {"about to close", [](Listener& l) { l.IAboutToCloseListener::Subscribe(); },
        [](Listener& l) { l.IAboutToCloseListener::Unsubscribe(); }, [](CSynth& s) { s.NotifyClosingAndWait(); }},
@@ -85,7 +85,7 @@ const std::vector<ListCase>& Cases() {
 }  // namespace
 
 TEST(SynthListeners, JoinOnceLeaveInPlaceNotifyInJoiningOrder) {
-  for (const ListCase& c : Cases()) {
+  for (const ListCase& c : SynthListenersCases()) {
     SCOPED_TRACE(c.name);
     CSynth synth;
     Order order;
@@ -121,14 +121,14 @@ TEST(SynthListeners, JoinOnceLeaveInPlaceNotifyInJoiningOrder) {
 
 TEST(SynthListeners, NullEngineAndDestroyedListeners) {
   Order order;
-  for (const ListCase& c : Cases()) {
+  for (const ListCase& c : SynthListenersCases()) {
     Listener nobody(nullptr, 9, &order);
     c.subscribe(nobody);  // without an engine: no effect
     c.unsubscribe(nobody);
   }
   // A destroyed listener is gone from its list, also when it did not leave first, and also when
   // it is destroyed during a notification (under the sanitizers: never touched afterwards).
-  for (const ListCase& c : Cases()) {
+  for (const ListCase& c : SynthListenersCases()) {
     SCOPED_TRACE(c.name);
     CSynth synth;
     order.clear();

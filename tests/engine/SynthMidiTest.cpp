@@ -177,9 +177,9 @@ TEST(SynthMidi, ThePcKeyboardPlaysNotesOnSlot0) {
 }
 
 // An engine with an output that renders a counter from 0, which All Sound Off starts again.
-struct Road : Rig {
+struct SynthMidiRoad : Rig {
   wbtest::CTestOutput* out;
-  Road() : Rig(3, {"Keys"}) {
+  SynthMidiRoad() : Rig(3, {"Keys"}) {
     out = s.Add(new wbtest::CTestOutput(s.root(), 1));
     auto* counter = s.Add(new wbtest::CTestStream(
         s.root(), "streamout out0; float n=0; float one=1; movaps xmm0,n; movaps out0,xmm0; addps xmm0,one; movaps n,xmm0;"));
@@ -195,7 +195,7 @@ struct Road : Rig {
 };
 
 TEST(SynthMidi, AllSoundOffResetsOncePerArmingAndIsDeliveredAllTheSame) {
-  Road r;
+  SynthMidiRoad r;
   InListener in(&r.s.synth);
   ASSERT_TRUE(r.s.synth.Midi().OpenMidiInDevice(0, &in));
   EXPECT_EQ(r.Render(3), (std::vector<float>{0, 1, 2}));
@@ -217,7 +217,7 @@ TEST(SynthMidi, AllSoundOffResetsOncePerArmingAndIsDeliveredAllTheSame) {
 }
 
 TEST(SynthMidi, HostMidiInputDeliversTimedEventsInOrder) {
-  Road r;
+  SynthMidiRoad r;
   CSynth& synth = r.s.synth;
   synth.Host().OnHostMidiIn(CMidiMessage(0x90, 1, 1));  // no host MIDI input yet: dropped
   EXPECT_FALSE(synth.Host().HasHostMidiInput());

@@ -62,7 +62,7 @@ struct Engine {
   }
 };
 
-using Log = std::vector<std::string>;
+using SynthRenderLog = std::vector<std::string>;
 
 // A buffered input that logs the length of each block it is told of.
 struct LoggingInput : IBufferedInput {
@@ -82,10 +82,10 @@ TEST(SynthRender, BufferedInputsHearALongBlockInPiecesOfTheLongestTheyTake) {
   void* outputs[] = {left.data(), right.data()};
   LoggingInput input(e.synth, &e.log);
   e.synth.ProcessBlock(nullptr, outputs, 0, 20000);
-  EXPECT_EQ(e.log, (Log{"B8192", "P0+8192/2", "B8192", "P8192+8192/2", "B3616", "P16384+3616/2"}));
+  EXPECT_EQ(e.log, (SynthRenderLog{"B8192", "P0+8192/2", "B8192", "P8192+8192/2", "B3616", "P16384+3616/2"}));
   e.log.clear();
   e.synth.ProcessBlock(nullptr, outputs, 8, 8192);
-  EXPECT_EQ(e.log, (Log{"B8192", "P8+8192/2"}));
+  EXPECT_EQ(e.log, (SynthRenderLog{"B8192", "P8+8192/2"}));
 }
 
 TEST(SynthRender, EventsFireAtTheirSampleInTimeThenConstructionOrder) {
@@ -105,14 +105,14 @@ TEST(SynthRender, EventsFireAtTheirSampleInTimeThenConstructionOrder) {
   float left[32], right[32];
   void* outputs[] = {left, right};
   synth.ProcessBlock(nullptr, outputs, 16, 4);
-  EXPECT_EQ(e.log, (Log{"Efirst", "P16+1/2", "Ec", "Epushed", "P17+1/2", "Ea", "Eb", "P18+2/2", "Eend"}));
+  EXPECT_EQ(e.log, (SynthRenderLog{"Efirst", "P16+1/2", "Ec", "Epushed", "P17+1/2", "Ea", "Eb", "P18+2/2", "Eend"}));
   EXPECT_EQ(e.output.hostBuffers, outputs);
   EXPECT_EQ(synth.Phases().GetEventQueue()->GetEngineEventCount(), 1u);
   EXPECT_DOUBLE_EQ(synth.Phases().GetEventTime(), 4 * kDt);
   // The next block: the rest after the last due event in one call.
   e.log.clear();
   synth.ProcessBlock(nullptr, outputs, 0, 8, true, true);
-  EXPECT_EQ(e.log, (Log{"P0+1/2", "Eafter", "P1+7/2"}));
+  EXPECT_EQ(e.log, (SynthRenderLog{"P0+1/2", "Eafter", "P1+7/2"}));
   EXPECT_TRUE(e.output.doublePrecision);
 }
 
@@ -126,7 +126,7 @@ TEST(SynthRender, SamplesBeforeAnEventAreZeroedWhileTheEngineIsOff) {
   float left[4] = {9, 9, 9, 9}, right[4] = {9, 9, 9, 9};
   void* outputs[] = {left, right};
   e.synth.ProcessBlock(nullptr, outputs, 0, 4);
-  EXPECT_EQ(e.log, (Log{"P0+1/2", "Eoff", "Ex", "P3+1/2"}));
+  EXPECT_EQ(e.log, (SynthRenderLog{"P0+1/2", "Eoff", "Ex", "P3+1/2"}));
   EXPECT_EQ(left[1], 0.0f);
   EXPECT_EQ(right[2], 0.0f);
   EXPECT_EQ(left[0], 9.0f);  // the fake output writes only its own buffers
@@ -155,10 +155,10 @@ TEST(SynthRender, RenderingDrivesTheClockAndTheGuiFlushFollowsIt) {
   EXPECT_TRUE(e.log.empty());  // not before the clock has moved past it
   AudioRoadOf(e.synth).SetHostAudioOutput(&e.output);
   e.synth.ProcessBlock(nullptr, nullptr, 0, 1);
-  EXPECT_EQ(e.log, (Log{"P0+1/2"}));  // rendering fires no GUI event
+  EXPECT_EQ(e.log, (SynthRenderLog{"P0+1/2"}));  // rendering fires no GUI event
   e.log.clear();
   queue.FlushDue();
-  EXPECT_EQ(e.log, (Log{"Egui"}));
+  EXPECT_EQ(e.log, (SynthRenderLog{"Egui"}));
   // The block marked the engine audio-driven: the timer leaves the clock alone for a second.
   const double now = e.synth.Phases().GetEventTime();
   queue.AdvanceByTimer(timeGetTime() + 500);
@@ -178,14 +178,14 @@ TEST(SynthRender, AsioBlocksRenderThroughTheRunningOutput) {
   // No running output: silence.
   e.synth.RenderAsioBlock(channels, 3, 2);
   EXPECT_EQ(left, std::vector<float>(3, 0.0f));
-  EXPECT_EQ(e.log, (Log{"Ex", "Eend"}));
+  EXPECT_EQ(e.log, (SynthRenderLog{"Ex", "Eend"}));
   e.log.clear();
   wb::g_runningAsioOutput = &e.output;
   wb::g_asioProcessingEnabled = true;
   e.synth.Phases().QueueTimedEvent(e.Event("y", e.synth.Phases().GetEventTime() + kDt));
   e.synth.Phases().QueueTimedEvent(e.Event("end", e.synth.Phases().GetEventTime() + 3 * kDt));
   e.synth.RenderAsioBlock(channels, 3, 2);
-  EXPECT_EQ(e.log, (Log{"P0+1/2", "Ey", "P1+2/2", "Eend", "P3+0/2"}));
+  EXPECT_EQ(e.log, (SynthRenderLog{"P0+1/2", "Ey", "P1+2/2", "Eend", "P3+0/2"}));
   EXPECT_EQ(left, (std::vector<float>{0, 1, 2}));
   EXPECT_EQ(right, (std::vector<float>{1000, 1001, 1002}));
   // Held silent by the device layer, or with the engine off.
@@ -212,7 +212,7 @@ TEST(SynthRender, DirectSoundFramesAreClippedTo16Bits) {
   e.output.buffers[0] = {0.5f, -2.0f, 2.0f, nan};
   e.output.buffers[1] = {-1.0f, 1.0f, 0.0f, -0.5f};
   e.synth.RenderDirectSoundBlock(frames, 4);
-  EXPECT_EQ(e.log, (Log{"P0+4/2"}));
+  EXPECT_EQ(e.log, (SynthRenderLog{"P0+4/2"}));
   const short expected[8] = {16383, -32767, -32767, 32767, 32767, 0, 0, -16383};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(frames[i], expected[i]) << i;
 }

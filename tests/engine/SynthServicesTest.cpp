@@ -24,9 +24,9 @@
 
 namespace {
 
-struct Engine {
+struct SynthServicesEngine {
   CSynth synth;
-  Engine() { synth.Phases().GetEventQueue()->StopTimer(); }
+  SynthServicesEngine() { synth.Phases().GetEventQueue()->StopTimer(); }
   CInstCustom* Module(short syncId) {
     auto* module = new CInstCustom(TypeIds::Custom, synth.GetRootModule(), Gdiplus::PointF(0, 0));
     synth.GetRootModule()->GetContents()->AddComponent(module);
@@ -36,7 +36,7 @@ struct Engine {
 };
 
 TEST(SynthServices, SyncIdsCountUpPastIdsInUseThenReuseFreeIdsAfterTheWrap) {
-  Engine e;
+  SynthServicesEngine e;
   EXPECT_EQ(SyncIdsOf(e.synth).NewSyncId(), 1);
   EXPECT_EQ(SyncIdsOf(e.synth).NewSyncId(), 2);
   EXPECT_EQ(SyncIdsOf(e.synth).NewSyncId(), 3);
@@ -59,7 +59,7 @@ TEST(SynthServices, SyncIdsCountUpPastIdsInUseThenReuseFreeIdsAfterTheWrap) {
 }
 
 TEST(SynthServices, SyncIdReferencesFollowTheModules) {
-  Engine e;
+  SynthServicesEngine e;
   SyncIdsOf(e.synth).AddSyncIdRef(9);
   SyncIdsOf(e.synth).AddSyncIdRef(9);
   EXPECT_TRUE(SyncIdsOf(e.synth).ReleaseSyncIdRef(9));
@@ -101,7 +101,7 @@ struct Goal : ITeachingGoal {
 };
 
 TEST(SynthServices, TheGoalReportNamesCountsAndTimesGoals) {
-  Engine e;
+  SynthServicesEngine e;
   EXPECT_TRUE(GoalsOf(e.synth).GetReport().empty());
   Goal first("Wire the filter", true, 59), second("", false, 0), third("", true, 3725), fourth("Long", true, 360000);
   for (Goal* g : {&first, &second, &third, &fourth, &first}) GoalsOf(e.synth).Add(g);
@@ -155,7 +155,7 @@ struct RateListener : ISampleRateListener {
 };
 
 TEST(SynthServices, TheSampleRateChangesOnlyWhenItDiffersOrIsForced) {
-  Engine e;
+  SynthServicesEngine e;
   RateListener listener(&e.synth);
   listener.Subscribe();
   EXPECT_FALSE(e.synth.SetSampleRate(44100.0f, false));
@@ -180,7 +180,7 @@ TEST(SynthServices, ForwardsReachTheHostInterface) {
     void PerformEdit(int id, double value) override { calls.push_back("edit " + std::to_string(id) + " " + std::to_string(value)); }
     void SetLatency(int samples) override { calls.push_back("latency " + std::to_string(samples)); }
   } host;
-  Engine e;
+  SynthServicesEngine e;
   e.synth.Host().HostBeginEndEdit(3, true);
   e.synth.Host().HostSetLatency(7);
   e.synth.Host().SetHostInterface(&host);

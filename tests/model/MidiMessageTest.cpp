@@ -19,7 +19,7 @@ std::vector<BYTE> FromHex(const std::string& hex) {
   return bytes;
 }
 
-std::vector<BYTE> Bytes(const CMidiMessage& m) { return std::vector<BYTE>(m.GetData(), m.GetData() + m.GetLength()); }
+std::vector<BYTE> MessageBytes(const CMidiMessage& m) { return std::vector<BYTE>(m.GetData(), m.GetData() + m.GetLength()); }
 
 struct MidoRow {
   std::string hex;
@@ -65,8 +65,8 @@ TEST(MidiMessage, MatchesWhatMidoBuilds) {
     if (row.packed != "-" && bytes[0] != 0xFF) {
       const DWORD word = static_cast<DWORD>(std::stoul(row.packed));
       EXPECT_EQ(m.ToShortMessage(), word);
-      EXPECT_EQ(Bytes(CMidiMessage(word)), bytes);
-      EXPECT_EQ(Bytes(CMidiMessage(bytes[0], bytes.size() > 1 ? bytes[1] : 0, bytes.size() > 2 ? bytes[2] : 0)), bytes);
+      EXPECT_EQ(MessageBytes(CMidiMessage(word)), bytes);
+      EXPECT_EQ(MessageBytes(CMidiMessage(bytes[0], bytes.size() > 1 ? bytes[1] : 0, bytes.size() > 2 ? bytes[2] : 0)), bytes);
     }
   }
 }
@@ -104,7 +104,7 @@ TEST(MidiMessage, ConstructorsDeriveTheLengthFromTheStatus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Bytes(c.message), c.bytes);
+    EXPECT_EQ(MessageBytes(c.message), c.bytes);
     EXPECT_EQ(c.message.GetStatus(), c.bytes.empty() ? 0 : c.bytes[0]);
   }
   EXPECT_EQ(CMidiMessage(0xC3, 5, 9).GetData2(), 0);
@@ -133,7 +133,7 @@ TEST(MidiMessage, HexTextReadsPairsAndCompletesSystemExclusive) {
     SCOPED_TRACE(c.text);
     CMidiMessage m(0x90, 1, 1);
     m.FromHexText(c.text);
-    EXPECT_EQ(Bytes(m), c.bytes);
+    EXPECT_EQ(MessageBytes(m), c.bytes);
   }
 }
 
@@ -157,7 +157,7 @@ TEST(MidiMessage, CopiesAreDeepAndATakenBufferIsOwned) {
   CMidiMessage c;
   c = a;
   c = c;  // self-assignment keeps the bytes
-  EXPECT_EQ(Bytes(c), (std::vector<BYTE>{0xB0, 7, 100}));
+  EXPECT_EQ(MessageBytes(c), (std::vector<BYTE>{0xB0, 7, 100}));
   c = CMidiMessage();
   EXPECT_TRUE(c.IsEmpty());
   EXPECT_EQ(c.GetData(), nullptr);

@@ -20,7 +20,7 @@ namespace {
 using namespace ConnectorTypes;
 using wb::test::Bytes;
 
-CInst* Place(CInstCustom* module, int typeId, float x = 0, float y = 0) {
+CInst* ModuleIoPlace(CInstCustom* module, int typeId, float x = 0, float y = 0) {
   const float position[2] = {x, y};
   CInst* component = wb::CreateComponentChecked(typeId, module, position);
   module->GetContents()->AddComponent(component);
@@ -57,7 +57,7 @@ TEST(ModuleIo, TypeRecordAtEachFileVersion) {
   for (const IoCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "version " << c.version << ", id " << c.typeId);
     CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
-    CInst* io = Place(&module, c.typeId);
+    CInst* io = ModuleIoPlace(&module, c.typeId);
     Bytes record;
     if (c.version <= 120) record.u8(1).u8(2); else record.u16(1).u16(2);
     record.str("");
@@ -75,7 +75,7 @@ TEST(ModuleIo, TypeRecordAtEachFileVersion) {
 
 TEST(ModuleIo, OlderIdSavesAsTheCurrentRecord) {
   CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
-  CInst* io = Place(&module, TypeIds::AllIn_75, 3, 4);
+  CInst* io = ModuleIoPlace(&module, TypeIds::AllIn_75, 3, 4);
   const std::vector<BYTE> expected = Bytes().u16(138).u16(3).u16(4).str("").i32(Mono).u8(1).str("").data;
   EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { io->Save(ar); }), expected);
   EXPECT_EQ(module.GetInput(0)->GetType(), Mono);  // the outer input got the fixed type
@@ -98,7 +98,7 @@ TEST(ModuleIo, LabelsFromOlderRecords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
-    CInst* io = Place(&module, c.typeId);
+    CInst* io = ModuleIoPlace(&module, c.typeId);
     Bytes record;
     if (c.version <= 120) record.u8(0).u8(0); else record.u16(0).u16(0);
     record.str(c.stored);
@@ -115,7 +115,7 @@ TEST(ModuleIo, LabelsFromOlderRecords) {
 
 TEST(ModuleIo, SetLabelSplitsAtBackslashN) {
   CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
-  auto* in = static_cast<CInstAllIn*>(Place(&module, TypeIds::AllIn));
+  auto* in = static_cast<CInstAllIn*>(ModuleIoPlace(&module, TypeIds::AllIn));
   in->SetLabel("Level\\nOutput level");
   EXPECT_STREQ(in->GetLabel().GetString(), "Level");
   EXPECT_STREQ(in->GetLongLabel().GetString(), "Output level");
@@ -139,11 +139,11 @@ struct Boundary {
   wbtest::CProbe* sink;     // outside, reads the module
   Boundary() {
     source = s.Probe({}, {Float});
-    module = static_cast<CInstCustom*>(Place(s.root(), TypeIds::Custom, 10, 0));
-    in = static_cast<CInstAllIn*>(Place(module, TypeIds::AllIn, 0, 0));
+    module = static_cast<CInstCustom*>(ModuleIoPlace(s.root(), TypeIds::Custom, 10, 0));
+    in = static_cast<CInstAllIn*>(ModuleIoPlace(module, TypeIds::AllIn, 0, 0));
     inside = new wbtest::CProbe(module, {Float}, {Float});
     module->GetContents()->AddComponent(inside);
-    out = static_cast<CInstAllOut*>(Place(module, TypeIds::AllOut, 20, 0));
+    out = static_cast<CInstAllOut*>(ModuleIoPlace(module, TypeIds::AllOut, 20, 0));
     in->SetOutputType(0, Float);
     out->SetInputType(0, Float);
     module->CreateLink(in, 0, inside, 0);
@@ -173,9 +173,9 @@ TEST(ModuleIo, PullsAndTriggersCrossTheBoundaryBothWays) {
 // module's view, until it lets go.
 TEST(ModuleIo, AMouseCaptureInsideReachesThePanelOutside) {
   wbtest::Schematic s;
-  auto* panel = static_cast<CInstModuleGui*>(Place(s.root(), TypeIds::ModuleGui_1191, 0, 0));
-  auto* module = static_cast<CInstCustom*>(Place(s.root(), TypeIds::Custom, 10, 0));
-  auto* in = static_cast<CInstAllIn*>(Place(module, TypeIds::AllIn, 0, 0));
+  auto* panel = static_cast<CInstModuleGui*>(ModuleIoPlace(s.root(), TypeIds::ModuleGui_1191, 0, 0));
+  auto* module = static_cast<CInstCustom*>(ModuleIoPlace(s.root(), TypeIds::Custom, 10, 0));
+  auto* in = static_cast<CInstAllIn*>(ModuleIoPlace(module, TypeIds::AllIn, 0, 0));
   in->SetOutputType(0, View);
   auto* control = new wbtest::CProbe(module, {View}, {});
   module->GetContents()->AddComponent(control);
@@ -228,14 +228,14 @@ TEST(ModuleIo, StreamNegotiationMapsTheRequestedKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.own << " <- " << c.requested);
     CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
-    auto* in = static_cast<CInstAllIn*>(Place(&module, TypeIds::AllIn));
+    auto* in = static_cast<CInstAllIn*>(ModuleIoPlace(&module, TypeIds::AllIn));
     in->SetOutputType(0, c.own);
     in->R2L_SetInOutType(1, c.requested, 0);
     EXPECT_EQ(in->GetOutput(0)->GetType(), c.result);
     EXPECT_EQ(module.GetInput(0)->GetType(), c.result);
   }
   CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
-  auto* in = static_cast<CInstAllIn*>(Place(&module, TypeIds::AllIn));
+  auto* in = static_cast<CInstAllIn*>(ModuleIoPlace(&module, TypeIds::AllIn));
   in->SetOutputType(0, Float);
   in->R2L_SetInOutType(1, Mono, 0);  // not a stream end: ignored
   EXPECT_EQ(in->GetOutput(0)->GetType(), Float);
@@ -249,7 +249,7 @@ TEST(ModuleIo, StreamIsActiveAsksTheOuterOutputOncePerPass) {
 
 TEST(ModuleIo, UnregisterAndRegisterRestoreTheOuterConnectorsAndLinks) {
   Boundary b;
-  auto* second = static_cast<CInstAllIn*>(Place(b.module, TypeIds::AllIn, 0, 6));
+  auto* second = static_cast<CInstAllIn*>(ModuleIoPlace(b.module, TypeIds::AllIn, 0, 6));
   b.module->RebuildConnectors();
   ASSERT_EQ(b.module->GetInputCount(), 2);
   CConnectorIn* first = b.module->GetInput(0);
@@ -298,8 +298,8 @@ TEST(ModuleIo, TheFlagsAnswerForTheOwnConnectorOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chosen);
     CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
-    auto* in = static_cast<CInstAllIn*>(Place(&module, TypeIds::AllIn));
-    auto* out = static_cast<CInstAllOut*>(Place(&module, TypeIds::AllOut, 20, 0));
+    auto* in = static_cast<CInstAllIn*>(ModuleIoPlace(&module, TypeIds::AllIn));
+    auto* out = static_cast<CInstAllOut*>(ModuleIoPlace(&module, TypeIds::AllOut, 20, 0));
     in->SetOutputType(0, c.chosen);
     out->SetInputType(0, c.chosen);
     EXPECT_EQ(in->IsOutputTemplate(0), c.isTemplate);
@@ -336,7 +336,7 @@ TEST(ModuleIo, OwnConnectorRetypingAndTheLabelsPlaceOfEachKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typeId);
     CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
-    CInst* io = Place(&module, c.typeId, 10, 20);
+    CInst* io = ModuleIoPlace(&module, c.typeId, 10, 20);
     EXPECT_EQ(io->CanRetypeOutput(0), c.ownIsOutput);
     EXPECT_EQ(io->CanRetypeInput(0), !c.ownIsOutput);
     EXPECT_EQ(c.ownIsOutput ? io->GetOutputTypes(0) : io->GetInputTypes(0), selectable);
@@ -348,10 +348,10 @@ TEST(ModuleIo, OwnConnectorRetypingAndTheLabelsPlaceOfEachKind) {
 
 TEST(ModuleIo, OuterConnectorsFollowThePlaceOfTheInnerComponents) {
   CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
-  CInst* low = Place(&module, TypeIds::AllIn, 0, 10);
-  CInst* high = Place(&module, TypeIds::AllIn, 30, 2);
-  CInst* sameA = Place(&module, TypeIds::AllIn, 5, 6);
-  CInst* sameB = Place(&module, TypeIds::AllIn, 5, 6);
+  CInst* low = ModuleIoPlace(&module, TypeIds::AllIn, 0, 10);
+  CInst* high = ModuleIoPlace(&module, TypeIds::AllIn, 30, 2);
+  CInst* sameA = ModuleIoPlace(&module, TypeIds::AllIn, 5, 6);
+  CInst* sameB = ModuleIoPlace(&module, TypeIds::AllIn, 5, 6);
   low->SetLabel("low");
   high->SetLabel("high");
   module.RebuildConnectors();

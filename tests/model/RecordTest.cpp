@@ -19,7 +19,7 @@ namespace {
 
 using namespace ConnectorTypes;
 using wbtest::CProbe;
-using Bytes = std::vector<BYTE>;
+using RecordBytes = std::vector<BYTE>;
 
 using wb::test::ReadFixture;
 using wb::test::ReadThrough;
@@ -48,7 +48,7 @@ TEST(CommonRecord, Version121ReadsWordsAndFoldsBigCoordinates) {
 
 TEST(CommonRecord, ShortRecordRaisesTheArchiveException) {
   CProbe c(nullptr, {}, {});
-  Bytes bytes = ReadFixture("common_v121_fold.bin");
+  RecordBytes bytes = ReadFixture("common_v121_fold.bin");
   bytes.resize(3);
   EXPECT_THROW(ReadThrough(bytes, [&](CArchive& ar) { c.Load(ar, 175); }), CArchiveException);
 }
@@ -67,7 +67,7 @@ TEST(CommonRecord, AStoppedProgressReadsAndWritesNothing) {
   CProbe c(nullptr, {}, {}, &synth);
   CLoadProgress progress(&synth, 10);
   progress.m_stop = 1;
-  EXPECT_EQ(StoreBytes([&](CArchive& ar) { c.Save(ar); }), Bytes());
+  EXPECT_EQ(StoreBytes([&](CArchive& ar) { c.Save(ar); }), RecordBytes());
   EXPECT_EQ(ReadThrough(ReadFixture("common_v120.bin"), [&](CArchive& ar) { c.Load(ar, 120); }), 5u);
 }
 
@@ -121,7 +121,7 @@ TEST(LinkRecord, MoreBendPointsThanTheCountByteHoldsKeepTheRecordReadable) {
   CLink* link = m.s.Link(m.source, 0, m.target, 0);
   for (int i = 0; i < 300; ++i) link->MakePoints()->Add(static_cast<float>(i), 1);
   link->SetStraight(true);
-  const Bytes bytes = StoreBytes([&](CArchive& ar) { link->Save(ar); });
+  const RecordBytes bytes = StoreBytes([&](CArchive& ar) { link->Save(ar); });
   ASSERT_EQ(bytes[0], 255);
   EXPECT_EQ(bytes.size(), 1u + 255 * 4 + 11);
   LinkModule n;

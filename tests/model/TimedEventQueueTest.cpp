@@ -18,12 +18,12 @@
 namespace {
 
 // A custom event that records its name and the clock when it fires.
-struct Log {
+struct TimedEventQueueLog {
   std::vector<std::string> fired;
   int cleanedUp = 0;
 };
 
-CTimedEventBase* Event(Log& log, const char* name, double time, CTimedEventQueue* queue = nullptr) {
+CTimedEventBase* Event(TimedEventQueueLog& log, const char* name, double time, CTimedEventQueue* queue = nullptr) {
   auto* event = new CTimedEventCustom(
       nullptr, name,
       [&log, name, queue] { log.fired.push_back(queue ? FormatString("%s@%g", name, queue->GetCurrentTime()).str() : name); },
@@ -39,7 +39,7 @@ using Calls = std::vector<std::pair<int, int>>;
 }  // namespace
 
 TEST(TimedEventQueue, EqualTimesFireInConstructionOrder) {
-  Log log;
+  TimedEventQueueLog log;
   CTimedEventQueue queue(nullptr, false);
   CTimedEventBase* a = Event(log, "a", 0.0);
   CTimedEventBase* b = Event(log, "b", 0.0);
@@ -53,7 +53,7 @@ TEST(TimedEventQueue, EqualTimesFireInConstructionOrder) {
 }
 
 TEST(TimedEventQueue, RenderPassStopsBeforeEachDueEvent) {
-  Log log;
+  TimedEventQueueLog log;
   CTimedEventQueue queue(nullptr, false);
   queue.PushEngineEvent(Event(log, "early", -5.0, &queue));  // before the block: before sample 0
   queue.PushEngineEvent(Event(log, "mid", 2 * kDt, &queue));
@@ -74,7 +74,7 @@ TEST(TimedEventQueue, RenderPassStopsBeforeEachDueEvent) {
 }
 
 TEST(TimedEventQueue, EventsPushedWhileFiringFireInTheSamePass) {
-  Log log;
+  TimedEventQueueLog log;
   CTimedEventQueue queue(nullptr, false);
   auto* first = new CTimedEventCustom(nullptr, "first", [&] {
     log.fired.push_back("first");
@@ -87,7 +87,7 @@ TEST(TimedEventQueue, EventsPushedWhileFiringFireInTheSamePass) {
 }
 
 TEST(TimedEventQueue, GuiEventsWaitUntilTheClockHasPassedThem) {
-  Log log;
+  TimedEventQueueLog log;
   CTimedEventQueue queue(nullptr, false);
   queue.PushGuiEvent(Event(log, "gui", queue.GetCurrentTime()));
   queue.FlushDue();
@@ -99,7 +99,7 @@ TEST(TimedEventQueue, GuiEventsWaitUntilTheClockHasPassedThem) {
 }
 
 TEST(TimedEventQueue, TimerTakesOverASecondAfterTheLastRender) {
-  Log log;
+  TimedEventQueueLog log;
   CTimedEventQueue queue(nullptr, false);
   queue.SetAudioDriven(true);
   // At most the last render tick, which is read from the same coarse clock (a few milliseconds
@@ -120,7 +120,7 @@ TEST(TimedEventQueue, TimerTakesOverASecondAfterTheLastRender) {
 }
 
 TEST(TimedEventQueue, RemoveEventsForKeepsOtherComponentsAndKeptKinds) {
-  Log log;
+  TimedEventQueueLog log;
   CTimedEventQueue queue(nullptr, false);
   // The targets are only compared, never called.
   auto* mine = reinterpret_cast<CInst*>(0x1000);
@@ -140,7 +140,7 @@ TEST(TimedEventQueue, RemoveEventsForKeepsOtherComponentsAndKeptKinds) {
 }
 
 TEST(TimedEventQueue, PausedQueueFiresAndRendersNothing) {
-  Log log;
+  TimedEventQueueLog log;
   CTimedEventQueue queue(nullptr, false);
   queue.PushEngineEvent(Event(log, "e", 0.0));
   queue.Pause();
@@ -156,7 +156,7 @@ TEST(TimedEventQueue, ScriptOwnedEventsAreDeletedOffTheRenderPath) {
   std::vector<std::function<void()>> posted;
   CTimedEventQueue::SetScriptThreadPoster([&](std::function<void()> task) { posted.push_back(std::move(task)); });
   {
-    Log log;
+    TimedEventQueueLog log;
     CTimedEventQueue queue(nullptr, false);
     CTimedEventBase* event = Event(log, "script", 0.0);
     event->m_scriptOwned = true;
@@ -178,7 +178,7 @@ TEST(TimedEventQueue, DestructorStopsItsTimerBeforeFreeing) {
   // The timer thread advances and fires while the queue is destroyed; the sanitizers catch a
   // callback that outlives the queue.
   for (int round = 0; round < 20; ++round) {
-    Log log;
+    TimedEventQueueLog log;
     auto queue = std::make_unique<CTimedEventQueue>(nullptr, true);
     for (int i = 0; i < 50; ++i) queue->PushEngineEvent(Event(log, "e", i * 0.0001));
     std::this_thread::sleep_for(std::chrono::milliseconds(round % 3 * 7));

@@ -51,16 +51,16 @@ CInstCustom* Sub(CInstCustom* module, const char* label) {
   return sub;
 }
 
-struct Tree {
+struct WirelessTree {
   CSynth synth;
   std::unique_ptr<CInstCustom> root{new CInstCustom(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0), &synth)};
-  Tree() { root->SetLabel("root"); }
+  WirelessTree() { root->SetLabel("root"); }
 };
 
 using Partners = std::vector<CInstWirelessIn*>;
 
 TEST(Wireless, KindBitsAndScopes) {
-  Tree t;
+  WirelessTree t;
   CInstCustom* a = Sub(t.root.get(), "A");
   const std::tuple<int, DWORD, CInstCustom*> kinds[] = {
       {TypeIds::WirelessOutStaticInt, 0x56, a},
@@ -87,7 +87,7 @@ TEST(Wireless, KindBitsAndScopes) {
 
 // Module A holds an Int output N and module B; B holds an input N and a module C with an input N.
 TEST(Wireless, IntOutputServesTheSubModulesUntilAnotherTakesOver) {
-  Tree t;
+  WirelessTree t;
   CInstCustom* a = Sub(t.root.get(), "A");
   CInstWirelessOut* outA = Out(a, TypeIds::WirelessOutStaticInt, "N");
   CInstWirelessIn* inA = In(a, "N");  // directly in the scope: never a partner
@@ -114,7 +114,7 @@ TEST(Wireless, IntOutputServesTheSubModulesUntilAnotherTakesOver) {
 // N of A feeds the inputs inside B and those in B's siblings. Below, inside X, a child module
 // holding an Ext output N takes its sibling modules away from both.
 TEST(Wireless, ExtOutputsServeTheSiblingModules) {
-  Tree t;
+  WirelessTree t;
   CInstCustom* a = Sub(t.root.get(), "A");
   CInstWirelessOut* intA = Out(a, TypeIds::WirelessOutStaticInt, "N");
   CInstCustom* b = Sub(a, "B");
@@ -139,7 +139,7 @@ TEST(Wireless, ExtOutputsServeTheSiblingModules) {
 }
 
 TEST(Wireless, ViewPartnersAreOrderedByTheirOrderValues) {
-  Tree t;
+  WirelessTree t;
   CInstCustom* a = Sub(t.root.get(), "A");
   CInstWirelessOut* out = Out(a, TypeIds::WirelessOutStaticInt, "", View);
   CInstCustom* b = Sub(a, "B");
@@ -156,7 +156,7 @@ TEST(Wireless, ViewPartnersAreOrderedByTheirOrderValues) {
 }
 
 TEST(Wireless, UnregisteringKeepsThePlaceOfAnInput) {
-  Tree t;
+  WirelessTree t;
   CInstCustom* a = Sub(t.root.get(), "A");
   CInstWirelessOut* out = Out(a, TypeIds::WirelessOutStaticInt, "N", View);
   CInstCustom* b = Sub(a, "B");
@@ -176,7 +176,7 @@ TEST(Wireless, UnregisteringKeepsThePlaceOfAnInput) {
 // --- records ---
 
 TEST(Wireless, RecordsOfOutputAndInput) {
-  Tree t;
+  WirelessTree t;
   CInstCustom* a = Sub(t.root.get(), "A");
   CInstWirelessOut* out = Out(a, TypeIds::WirelessOutStaticInt, "N", Int);
   CInstCustom* b = Sub(a, "B");
@@ -197,7 +197,7 @@ TEST(Wireless, RecordsOfOutputAndInput) {
 // anything is allocated for it (a damaged file once asked for gigabytes here); a path cut short
 // by the end of the record is refused too.
 TEST(Wireless, DamagedPartnerPathsAreRefused) {
-  Tree t;
+  WirelessTree t;
   CInstWirelessOut* out = Out(t.root.get(), TypeIds::WirelessOutStaticInt, "N");
   const std::vector<std::vector<BYTE>> records = {
       Bytes().i32(Float).u8(0).i32(1).i32(0x44444444).i32(1).data,
@@ -217,7 +217,7 @@ TEST(Wireless, DamagedPartnerPathsAreRefused) {
 
 TEST(Wireless, OrderValueOfAPastedInputComesAfterTheOthers) {
   for (bool loading : {true, false}) {
-    Tree t;
+    WirelessTree t;
     t.synth.Phases().SetLoading(loading);
     CInstWirelessIn* in = In(t.root.get(), "");
     const std::vector<BYTE> record = Bytes().u8(View).u8(1).u16(3).data;
@@ -230,7 +230,7 @@ TEST(Wireless, OrderValueOfAPastedInputComesAfterTheOthers) {
 // A schematic saved with its partners reads them back from the paths; a path that leads to a
 // plain component is reported in the editor and the output searches instead.
 TEST(Wireless, StoredPartnersAndTheFallBack) {
-  Tree t;
+  WirelessTree t;
   CInstCustom* a = Sub(t.root.get(), "A");
   CInstWirelessOut* out = Out(a, TypeIds::WirelessOutStaticInt, "N");
   CInstCustom* b = Sub(a, "B");
@@ -276,7 +276,7 @@ TEST(Wireless, StoredPartnersAndTheFallBack) {
 }
 
 TEST(Wireless, ModuleBlobKeepsItsWirelessLinks) {
-  Tree t;
+  WirelessTree t;
   CInstCustom* a = Sub(t.root.get(), "A");
   Out(a, TypeIds::WirelessOutStaticInt, "N", String);
   CInstCustom* b = Sub(a, "B");
@@ -301,7 +301,7 @@ TEST(Wireless, ModuleBlobKeepsItsWirelessLinks) {
 // --- what crosses a link ---
 
 // Two wireless outputs of one type fed by two probes, one wireless input feeding a probe.
-struct Link2 : Tree {
+struct Link2 : WirelessTree {
   explicit Link2(int type) {
     CInstCustom* a = Sub(root.get(), "A");
     out1 = Out(a, TypeIds::WirelessOutStaticInt, "N", type);
@@ -377,7 +377,7 @@ TEST(Wireless, PullsCombineOverTheFeedingOutputs) {
 }
 
 TEST(Wireless, PushesReachEveryPartner) {
-  Tree t;
+  WirelessTree t;
   CInstCustom* a = Sub(t.root.get(), "A");
   CInstWirelessOut* out = Out(a, TypeIds::WirelessOutStaticInt, "N", Trigger);
   CProbe* src = new CProbe(a, {}, {Trigger});
@@ -407,7 +407,7 @@ TEST(Wireless, PushesReachEveryPartner) {
 
 // A dynamic output takes its name from input 1 and relinks when it changes.
 TEST(Wireless, DynamicOutputTakesANewName) {
-  Tree t;
+  WirelessTree t;
   CInstCustom* a = Sub(t.root.get(), "A");
   auto* out = static_cast<CInstWirelessOutDynamic*>(Out(a, TypeIds::WirelessOutDynamicInt, "old", Float));
   CProbe* name = new CProbe(a, {}, {String});
@@ -441,7 +441,7 @@ TEST(Wireless, ADynamicVoicesOutputThatChangesItsNameReroutesTheVoices) {
   };
   for (const Case& c : {Case{Voices, "new", 1}, Case{Voices, "old", 0}, Case{Float, "new", 0}}) {
     SCOPED_TRACE(c.type);
-    Tree t;
+    WirelessTree t;
     Rerouted listener(&t.synth);
     CInstCustom* a = Sub(t.root.get(), "A");
     auto* out = static_cast<CInstWirelessOutDynamic*>(Out(a, TypeIds::WirelessOutDynamicInt, "old", c.type));
@@ -457,7 +457,7 @@ TEST(Wireless, ADynamicVoicesOutputThatChangesItsNameReroutesTheVoices) {
 
 // The stream-kind negotiation maps the kind a boolean or double stream input receives.
 TEST(Wireless, StreamKindNegotiation) {
-  Tree t;
+  WirelessTree t;
   CInstCustom* a = Sub(t.root.get(), "A");
   CInstWirelessOut* out = Out(a, TypeIds::WirelessOutStaticInt, "N", StreamBoolean);
   CInstCustom* b = Sub(a, "B");
@@ -498,7 +498,7 @@ TEST(Wireless, OwnConnectorAnswersByTypeAndFlags) {
       {StreamBoolean, wb::kIoFixed, false, false, true, false},  // the base rule
       {Float, 0, true, false, false, false},
   };
-  Tree t;
+  WirelessTree t;
   CInstCustom* a = Sub(t.root.get(), "A");
   for (const Case& c : cases) {
     CInstWirelessOut* out = Out(t.root.get(), TypeIds::WirelessOutStaticInt, "N", c.type);

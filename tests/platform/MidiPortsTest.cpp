@@ -10,10 +10,10 @@
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using MidiPortsBytes = std::vector<BYTE>;
 
-Bytes FromEvent(const snd_seq_event_t& event) {
-  Bytes bytes;
+MidiPortsBytes FromEvent(const snd_seq_event_t& event) {
+  MidiPortsBytes bytes;
   EXPECT_TRUE(wb::AlsaEventToMidiBytes(event, bytes));
   return bytes;
 }
@@ -29,7 +29,7 @@ TEST(MidiAlsaEvents, ReceivedEventsBecomeMessagesInRange) {
   struct Case {
     const char* name;
     snd_seq_event_t event;
-    Bytes bytes;
+    MidiPortsBytes bytes;
   };
   const Case cases[] = {
       {"note on", Event([](snd_seq_event_t* e) { snd_seq_ev_set_noteon(e, 12, 64, 100); }), {0x9C, 64, 100}},
@@ -60,19 +60,19 @@ TEST(MidiAlsaEvents, ReceivedEventsBecomeMessagesInRange) {
   snd_seq_event_t e;
   snd_seq_ev_clear(&e);
   snd_seq_ev_set_sysex(&e, 4, sysEx);
-  EXPECT_EQ(FromEvent(e), Bytes(sysEx, sysEx + 4));
+  EXPECT_EQ(FromEvent(e), MidiPortsBytes(sysEx, sysEx + 4));
   snd_seq_ev_clear(&e);
   e.type = SND_SEQ_EVENT_PORT_SUBSCRIBED;
-  Bytes bytes;
+  MidiPortsBytes bytes;
   EXPECT_FALSE(wb::AlsaEventToMidiBytes(e, bytes));
 }
 
 TEST(MidiAlsaEvents, MessagesBecomeEventsAndBack) {
-  const Bytes messages[] = {{0x90, 0x3C, 0x64}, {0x8F, 0, 127}, {0xA5, 70, 33}, {0xB9, 7, 127}, {0xC3, 5},
+  const MidiPortsBytes messages[] = {{0x90, 0x3C, 0x64}, {0x8F, 0, 127}, {0xA5, 70, 33}, {0xB9, 7, 127}, {0xC3, 5},
                             {0xD1, 90},         {0xE0, 0, 0x40}, {0xEF, 0x7F, 0x7F}, {0xF1, 0x39}, {0xF2, 0x68, 0x07},
                             {0xF3, 17},         {0xF6},          {0xF8},          {0xFA},        {0xFB},
                             {0xFC},             {0xFE},          {0xFF},          {0xF0, 0x43, 0x12, 0xF7}};
-  for (const Bytes& m : messages) {
+  for (const MidiPortsBytes& m : messages) {
     SCOPED_TRACE(static_cast<int>(m[0]));
     snd_seq_event_t e;
     snd_seq_ev_clear(&e);
@@ -82,18 +82,18 @@ TEST(MidiAlsaEvents, MessagesBecomeEventsAndBack) {
 }
 
 TEST(MidiAlsaEvents, NoteOnWithVelocityZeroLeavesAsNoteOffAndBadBytesStay) {
-  const Bytes noteOn0 = {0x92, 60, 0};
+  const MidiPortsBytes noteOn0 = {0x92, 60, 0};
   snd_seq_event_t e;
   snd_seq_ev_clear(&e);
   ASSERT_TRUE(wb::MidiBytesToAlsaEvent(noteOn0.data(), 3, e));
   EXPECT_EQ(e.type, SND_SEQ_EVENT_NOTEOFF);
   EXPECT_EQ(e.data.note.channel, 2);
-  const Bytes loud = {0x90, 0xC8, 0xFF};  // data bytes out of range are held to 127
+  const MidiPortsBytes loud = {0x90, 0xC8, 0xFF};  // data bytes out of range are held to 127
   ASSERT_TRUE(wb::MidiBytesToAlsaEvent(loud.data(), 3, e));
   EXPECT_EQ(e.data.note.note, 127);
   EXPECT_EQ(e.data.note.velocity, 127);
-  const Bytes refused[] = {{}, {0x40, 1}, {0xF4}, {0xFD}, {0xFF, 0x2F, 0x00}};
-  for (const Bytes& m : refused) EXPECT_FALSE(wb::MidiBytesToAlsaEvent(m.data(), m.size(), e));
+  const MidiPortsBytes refused[] = {{}, {0x40, 1}, {0xF4}, {0xFD}, {0xFF, 0x2F, 0x00}};
+  for (const MidiPortsBytes& m : refused) EXPECT_FALSE(wb::MidiBytesToAlsaEvent(m.data(), m.size(), e));
 }
 
 TEST(MidiPorts, TheSequencerBackEndFailsCleanlyWithoutPorts) {

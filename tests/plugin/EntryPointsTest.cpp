@@ -12,21 +12,21 @@
 
 namespace {
 
-const char* const kPluginTemplate = WB_BINARY_DIR "/" WB_OWN_TEMPLATE_FOLDER "/wbplugin.so";
+const char* const kEntryPointsPluginTemplate = WB_BINARY_DIR "/" WB_OWN_TEMPLATE_FOLDER "/wbplugin.so";
 
 template <typename Fn>
-Fn Symbol(void* library, const char* name) {
+Fn EntryPointsSymbol(void* library, const char* name) {
   return reinterpret_cast<Fn>(dlsym(library, name));
 }
 
 // The plug-in template carries no schematic, so its start-up fails (cleanly) and ModuleEntry
 // says so; products made from it balance ModuleEntry and ModuleExit (BundleTest.cpp).
 TEST(PluginEntryPoints, LoadAndRefuseToStartWithoutASchematic) {
-  void* library = dlopen(kPluginTemplate, RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(kEntryPointsPluginTemplate, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
-  auto moduleEntry = Symbol<bool (*)(void*)>(library, "ModuleEntry");
-  auto moduleExit = Symbol<bool (*)()>(library, "ModuleExit");
-  auto getFactory = Symbol<void* (*)()>(library, "GetPluginFactory");
+  auto moduleEntry = EntryPointsSymbol<bool (*)(void*)>(library, "ModuleEntry");
+  auto moduleExit = EntryPointsSymbol<bool (*)()>(library, "ModuleExit");
+  auto getFactory = EntryPointsSymbol<void* (*)()>(library, "GetPluginFactory");
   ASSERT_NE(moduleEntry, nullptr);
   ASSERT_NE(moduleExit, nullptr);
   ASSERT_NE(getFactory, nullptr);
@@ -41,7 +41,7 @@ TEST(PluginEntryPoints, LoadAndRefuseToStartWithoutASchematic) {
 // The library's dynamic symbol table, read by binutils' nm, defines exactly the five entry points:
 // nothing of ours (nor of the static libraries it carries) is visible to the host.
 TEST(PluginEntryPoints, ExportsExactlyTheFiveEntryPoints) {
-  const std::string command = std::string("nm -D --defined-only --format=just-symbols '") + kPluginTemplate + "'";
+  const std::string command = std::string("nm -D --defined-only --format=just-symbols '") + kEntryPointsPluginTemplate + "'";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::set<std::string> exported;

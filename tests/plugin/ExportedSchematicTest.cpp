@@ -35,12 +35,11 @@
 namespace {
 
 using Gdiplus::ARGB;
-using Gdiplus::Bitmap;
 using wb::test::RunShell;
 using wb::test::TempFolder;
 
 const std::string kFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures/";
-const std::string kTool = "/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/product_tool.py";
+const std::string kExportedSchematicTool = "/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/product_tool.py";
 const char* const kTemplate = WB_BINARY_DIR "/" WB_OWN_TEMPLATE_FOLDER "/wbplugin.so";
 const char* const kFonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
                               "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf"};
@@ -53,7 +52,7 @@ std::vector<BYTE> ReadFile(const std::string& path) {
 
 // What python finds for an expression over a product (p: its contents, s: the plain stream).
 std::string Python(const std::string& product, const std::string& expression) {
-  const auto r = RunShell(kTool + " check '" + product + "' \"" + expression + "\"");
+  const auto r = RunShell(kExportedSchematicTool + " check '" + product + "' \"" + expression + "\"");
   return r.status == 0 ? r.out : "error: " + r.out;
 }
 
@@ -78,9 +77,9 @@ CInst* NewPictureHolder(ComponentTypeId typeId, CInstCustom* parent, const float
   return new CPictureHolder(typeId, parent);
 }
 
-Bitmap* Picture(const std::vector<ARGB>& pixels) {
+Gdiplus::Bitmap* Picture(const std::vector<ARGB>& pixels) {
   StartupGdiplus();
-  auto* bitmap = new Bitmap(static_cast<INT>(pixels.size()), 1, Gdiplus::PixelFormat32bppARGB);
+  auto* bitmap = new Gdiplus::Bitmap(static_cast<INT>(pixels.size()), 1, Gdiplus::PixelFormat32bppARGB);
   for (size_t x = 0; x < pixels.size(); ++x) bitmap->SetPixel(static_cast<INT>(x), 0, pixels[x]);
   return bitmap;
 }
@@ -304,7 +303,7 @@ TEST(ExportedSchematic, TheProgramStreamAsPythonReadsIt) {
       WriteExeSchematic(top, ar, options, true);
       ar.Close();
     }
-    const auto r = RunShell(kTool + " program '" + path + "' | /usr/bin/python3 -c \"import json, sys; p = json.load(sys.stdin); "
+    const auto r = RunShell(kExportedSchematicTool + " program '" + path + "' | /usr/bin/python3 -c \"import json, sys; p = json.load(sys.stdin); "
                             "print(p['title'], p['options'], p['reference_zoom'], p['no_wave_table_files'], "
                             "p['code_buffer_size'] > 0, p['font_count'], p['bitmap_count'], p['root_type_id'], p['rgb'])\"");
     EXPECT_EQ(r.out, std::string("My Program 41 8.0 1 True 2 3 1 ") + c.rgb + "\n");

@@ -28,12 +28,12 @@ using wb::test::RunShell;
 using wb::test::StoreBytes;
 using wb::test::TempFolder;
 
-const std::string kFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures/";
-const std::string kPython = "python3 " + std::string(WB_TEST_DATA_DIR) + "/product_tool.py";
+const std::string kProductFormatFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures/";
+const std::string kProductFormatPython = "python3 " + std::string(WB_TEST_DATA_DIR) + "/product_tool.py";
 
 // repr() of a python expression over what the python reader finds in a product file (as `p`).
 std::string PythonCheck(const std::string& path, const std::string& expression) {
-  const auto r = RunShell(kPython + " check '" + path + "' \"" + expression + "\"");
+  const auto r = RunShell(kProductFormatPython + " check '" + path + "' \"" + expression + "\"");
   EXPECT_EQ(r.status, 0) << r.out;
   std::string out = r.out;
   while (!out.empty() && out.back() == '\n') out.pop_back();
@@ -140,7 +140,7 @@ TEST(PluginHeader, WrongMagicThrows42BeforeAnyFieldAndShortRecordsEndOfFile) {
 
 TEST(CompressedSchematic, ReadsTheFirstEntryOfAMultiEntryZipWhateverItsName) {
   CFile file;
-  ASSERT_TRUE(file.Open((kFixtures + "multi_entry.zip").c_str(), CFile::modeRead));
+  ASSERT_TRUE(file.Open((kProductFormatFixtures + "multi_entry.zip").c_str(), CFile::modeRead));
   CCompressedSchematicArchive zip(&file, true, 5);
   char text[12] = {};
   zip.GetArchive().ReadExact(text, 12);
@@ -148,7 +148,7 @@ TEST(CompressedSchematic, ReadsTheFirstEntryOfAMultiEntryZipWhateverItsName) {
   zip.Close();
   EXPECT_EQ(file.GetPosition(), file.GetLength());  // the caller's file stays open, at its end
 
-  CCompressedSchematicArchive byName(CString((kFixtures + "multi_entry.zip").c_str()), true, 5);
+  CCompressedSchematicArchive byName(CString((kProductFormatFixtures + "multi_entry.zip").c_str()), true, 5);
   byName.GetArchive().ReadExact(text, 5);
   EXPECT_EQ(std::string(text, 5), "FIRST");
 }
@@ -157,7 +157,7 @@ TEST(CompressedSchematic, RefusesWhatIsNoContainerWithAClearError) {
   // A container whose entry claims far more than it holds is refused after reading what it holds.
   for (const char* name : {"empty.zip", "header.bin", "no_archive.bin", "claims_a_gigabyte.zip"}) {
     CFile file;
-    ASSERT_TRUE(file.Open((kFixtures + name).c_str(), CFile::modeRead));
+    ASSERT_TRUE(file.Open((kProductFormatFixtures + name).c_str(), CFile::modeRead));
     try {
       CCompressedSchematicArchive zip(&file, true, 5);
       FAIL() << name;
@@ -210,7 +210,7 @@ TEST(AppendedArchive, ReadsThePythonWritersArchive) {
   TempFolder temp;
   CAppendedArchiveContents results;
   CString reason;
-  ASSERT_TRUE(ReadAppendedArchive(results, CString((kFixtures + "product.bin").c_str()), temp.Path().c_str(), &reason))
+  ASSERT_TRUE(ReadAppendedArchive(results, CString((kProductFormatFixtures + "product.bin").c_str()), temp.Path().c_str(), &reason))
       << reason.str();
 
   // Memory entries come in reverse file order, so the first schematic of the file is last.
@@ -254,7 +254,7 @@ TEST(AppendedArchive, DamagedDirectoriesFailCleanlyWithNothingExtracted) {
     TempFolder temp;
     CAppendedArchiveContents results;
     CString reason;
-    EXPECT_FALSE(ReadAppendedArchive(results, CString((kFixtures + c.fixture).c_str()), temp.Path().c_str(), &reason))
+    EXPECT_FALSE(ReadAppendedArchive(results, CString((kProductFormatFixtures + c.fixture).c_str()), temp.Path().c_str(), &reason))
         << c.fixture;
     EXPECT_NE(reason.str().find(c.reason), std::string::npos) << c.fixture << ": " << reason.str();
     EXPECT_TRUE(results.m_memoryEntries.empty()) << c.fixture;
@@ -269,7 +269,7 @@ TEST(AppendedArchive, ALinkPlantedInTheTemporaryFolderIsNeverFollowed) {
   ASSERT_EQ(symlink(outside.Path().c_str(), (temp / "RubyInc").c_str()), 0);
   ASSERT_EQ(symlink((outside / "cert.pem").c_str(), (temp / "cert.pem").c_str()), 0);
   CAppendedArchiveContents results;
-  EXPECT_TRUE(ReadAppendedArchive(results, CString((kFixtures + "product.bin").c_str()), temp.Path().c_str()));
+  EXPECT_TRUE(ReadAppendedArchive(results, CString((kProductFormatFixtures + "product.bin").c_str()), temp.Path().c_str()));
   EXPECT_TRUE(std::filesystem::is_empty(outside.Path()));  // neither write went through a link
   EXPECT_EQ(results.m_memoryEntries.size(), 4u);           // the rest of the archive was read
 }

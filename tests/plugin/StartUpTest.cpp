@@ -35,14 +35,14 @@ namespace {
 
 using wb::test::TempFolder;
 
-const std::string kModule = std::string(WB_TEST_DATA_DIR) + "/../tools/fixtures/small_module.bin";
+const std::string kStartUpModule = std::string(WB_TEST_DATA_DIR) + "/../tools/fixtures/small_module.bin";
 
 std::vector<BYTE> ModuleBytes() {
-  const std::string text = wb::test::ReadFileText(kModule);
+  const std::string text = wb::test::ReadFileText(kStartUpModule);
   return std::vector<BYTE>(text.begin(), text.end());
 }
 
-CVst3ExportOptions Options(const char* name) {
+CVst3ExportOptions StartUpOptions(const char* name) {
   CVst3ExportOptions options;
   options.m_name = name;
   options.m_vendor = "Halver";
@@ -67,10 +67,10 @@ std::string Product(const TempFolder& temp, const std::vector<std::pair<const ch
   for (const auto& [name, type] : schematics) {
     auto stream = std::make_unique<CMemFile>(4096);
     if (zipped) {
-      wb::WriteVst3SchematicEntry(*module, Options(name), true, *stream);
+      wb::WriteVst3SchematicEntry(*module, StartUpOptions(name), true, *stream);
     } else {
       CArchive ar(stream.get(), CArchive::store);
-      WriteVst3Schematic(*module, ar, Options(name), true);
+      WriteVst3Schematic(*module, ar, StartUpOptions(name), true);
       ar.Close();
     }
     writer.AddData("mod.wbsc", type, kStoreInMemory, stream.get());

@@ -27,16 +27,16 @@ using wb::test::RunShell;
 using wb::test::TempFolder;
 using wb::test::Vst3Module;
 
-const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-const std::string kFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures/";
+const std::string kVst3LifeCycleTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+const std::string kVst3LifeCycleFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures/";
 
 class Vst3LifeCycle : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_out = new TempFolder;
-    const auto pass = RunShell(kTool + " bundle " + kFixtures + "vst3_pass_through.bin " + s_out->Path() +
+    const auto pass = RunShell(kVst3LifeCycleTool + " bundle " + kVst3LifeCycleFixtures + "vst3_pass_through.bin " + s_out->Path() +
                                " --name PassThru --vendor Halver --category 5 --class-id 00112233445566778899AABBCCDDEEFF");
-    const auto stereo = RunShell(kTool + " bundle " + kFixtures + "vst3_stereo_midi.bin " + s_out->Path() +
+    const auto stereo = RunShell(kVst3LifeCycleTool + " bundle " + kVst3LifeCycleFixtures + "vst3_stereo_midi.bin " + s_out->Path() +
                                  " --name Stereo --category 0 --class-id 0F0E0D0C0B0A09080706050403020100");
     s_bundleOutput = pass.out + stereo.out;
     s_bundleStatus = pass.status | stereo.status;
@@ -321,13 +321,13 @@ TEST_F(Vst3LifeCycleThreads, OneInstancePerThreadAtOnce) {
 // product renders half its input.
 TEST_F(Vst3LifeCycle, TheGainSchematicHalvesTheHostsAudio) {
   const std::string blob = s_out->Path() + "/gain.bin";
-  const auto built = RunShell(kTool + " module build " + kFixtures + "../../tools/fixtures/gain.json " + blob +
-                              " && " + kTool + " bundle " + blob + " " + s_out->Path() + " --name Gain");
+  const auto built = RunShell(kVst3LifeCycleTool + " module build " + kVst3LifeCycleFixtures + "../../tools/fixtures/gain.json " + blob +
+                              " && " + kVst3LifeCycleTool + " bundle " + blob + " " + s_out->Path() + " --name Gain");
   ASSERT_EQ(built.status, 0) << built.out;
   const std::string product = *s_out / "Gain.vst3/Contents/" WB_BUNDLE_ARCH "/Gain.so";
   // Exported as the editor exports: the product runs the code compiled at export, and its stream
   // holds no code text.
-  const auto text = RunShell("python3 " + kFixtures + "../product_tool.py check '" + product +
+  const auto text = RunShell("python3 " + kVst3LifeCycleFixtures + "../product_tool.py check '" + product +
                              "' \"s is not None and b'out = in * 0.5' not in s\"");
   EXPECT_EQ(text.out, "True\n");
   Vst3Module module(product);

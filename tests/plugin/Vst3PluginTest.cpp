@@ -52,16 +52,16 @@ using wb::test::EventList;
 using wb::test::MemoryStream;
 using wb::test::ParamChanges;
 
-const std::string kFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures/";
+const std::string kVst3PluginFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures/";
 
-std::vector<BYTE> ReadFile(const std::string& path) {
+std::vector<BYTE> Vst3PluginReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The plug-in stream of a module blob, as the VST 3 export writes it.
-std::vector<BYTE> PluginStream(const std::string& fixture) {
-  wb::test::EngineModule held(ReadFile(kFixtures + fixture));
+std::vector<BYTE> Vst3PluginPluginStream(const std::string& fixture) {
+  wb::test::EngineModule held(Vst3PluginReadFile(kVst3PluginFixtures + fixture));
   CMemFile file(4096);
   {
     CArchive ar(&file, CArchive::store, 4096);
@@ -97,7 +97,7 @@ std::vector<BYTE> HandMadeStream(const std::vector<BYTE>& tables, const std::vec
 }
 
 std::vector<BYTE> ModuleRecord(const std::string& fixture) {
-  std::vector<BYTE> blob = ReadFile(kFixtures + fixture);
+  std::vector<BYTE> blob = Vst3PluginReadFile(kVst3PluginFixtures + fixture);
   return std::vector<BYTE>(blob.begin() + 6, blob.end());
 }
 
@@ -191,7 +191,7 @@ class FakePresets : public wb::IPluginPresets {
 // A pass-through plug-in with a preset manager of the test's, initialised by a host; terminated
 // when it goes.
 struct InitialisedPlugin {
-  InitialisedPlugin(int programs, int parameters) : on(PluginStream("vst3_pass_through.bin")), presets(programs, parameters) {
+  InitialisedPlugin(int programs, int parameters) : on(Vst3PluginPluginStream("vst3_pass_through.bin")), presets(programs, parameters) {
     on.plugin->SetPresetManager(&presets);
     initialised = on.plugin->initialize(&host);
   }
@@ -206,7 +206,7 @@ struct InitialisedPlugin {
 };
 
 TEST(Vst3Plugin, LinksTheTopModulesConnectorsToHostChannels) {
-  PluginOn on(PluginStream("vst3_stereo_midi.bin"));
+  PluginOn on(Vst3PluginPluginStream("vst3_stereo_midi.bin"));
   const wb::CHostLinks& links = on.plugin->GetHostLinks();
   EXPECT_EQ(on.plugin->GetLoadError(), "");
   EXPECT_EQ(links.inputNames, (std::vector<CString>{"In1", "Side"}));
@@ -267,7 +267,7 @@ TEST(Vst3Plugin, EventsSplitTheBlockAndAreHeldToIt) {
       {"out of order", 128, {100, 20}, {"render 0 100", "midi 90 00 3F", "midi 90 01 3F", "render 100 28"}},
       {"a flush call", 0, {3}, {"midi 90 00 3F"}},
   };
-  PluginOn on(PluginStream("vst3_pass_through.bin"));
+  PluginOn on(Vst3PluginPluginStream("vst3_pass_through.bin"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EventList events;
@@ -348,7 +348,7 @@ TEST(Vst3Plugin, MidiEmulationParametersSendTheMidiBytesMidoMakes) {
   }
 
   // Through the process call, in the order of the queues; other ids are ignored.
-  PluginOn on(PluginStream("vst3_pass_through.bin"));
+  PluginOn on(Vst3PluginPluginStream("vst3_pass_through.bin"));
   ParamChanges changes;
   changes.Add(0x200000 + 7, 0.0, 0);
   wb::test::ParamQueue& twoPoints = changes.Add(0x200000 + 129, 0.0, 0);
@@ -362,7 +362,7 @@ TEST(Vst3Plugin, MidiEmulationParametersSendTheMidiBytesMidoMakes) {
 }
 
 TEST(Vst3Plugin, MidiFromTheEngineGoesToTheHostAsEvents) {
-  PluginOn on(PluginStream("vst3_stereo_midi.bin"));
+  PluginOn on(Vst3PluginPluginStream("vst3_stereo_midi.bin"));
   for (const CMidiMessage& message : {CMidiMessage{0x91, 60, 100}, CMidiMessage{0x92, 61, 0}, CMidiMessage{0x83, 62, 0},
                                       CMidiMessage{0xB4, 7, 99}, CMidiMessage{0xE0, 1, 2}, CMidiMessage{}})
     on.plugin->SendMidiOut(message);
@@ -396,7 +396,7 @@ TEST(Vst3Plugin, MidiFromTheEngineGoesToTheHostAsEvents) {
   EXPECT_TRUE(next.events.empty());
 
   // Without a host MIDI output nothing is queued.
-  PluginOn plain(PluginStream("vst3_pass_through.bin"));
+  PluginOn plain(Vst3PluginPluginStream("vst3_pass_through.bin"));
   plain.plugin->SendMidiOut({0x90, 60, 100});
   EventList none;
   vst3::ProcessData block = Block(0, nullptr, nullptr, nullptr, &none);
@@ -406,7 +406,7 @@ TEST(Vst3Plugin, MidiFromTheEngineGoesToTheHostAsEvents) {
 
 TEST(Vst3Plugin, TransportComesOnlyWithAProcessContext) {
   wb::ResetHostTransport();
-  PluginOn on(PluginStream("vst3_pass_through.bin"));
+  PluginOn on(Vst3PluginPluginStream("vst3_pass_through.bin"));
   CSynth* engine = on.plugin->GetEngine();
   ASSERT_NE(engine, nullptr);
   on.plugin->setActive(1);  // arms the sound reset
@@ -457,7 +457,7 @@ TEST(Vst3Plugin, TransportComesOnlyWithAProcessContext) {
 // its note events reach the schematic as MIDI, and the MIDI the schematic sends comes back as the
 // host's output events (a module whose Stream and Midi inputs are wired to its outputs).
 TEST(Vst3Plugin, AudioAndNotesRunThroughTheSchematicAndBack) {
-  PluginOn on(PluginStream("../../tools/fixtures/midi_through.bin"));
+  PluginOn on(Vst3PluginPluginStream("../../tools/fixtures/midi_through.bin"));
   ASSERT_EQ(on.plugin->GetLoadError(), "");
   wb::test::HostApplication host;
   ASSERT_EQ(on.plugin->initialize(&host), vst3::kResultOk);
@@ -495,7 +495,7 @@ TEST(Vst3Plugin, AudioAndNotesRunThroughTheSchematicAndBack) {
 }
 
 TEST(Vst3Plugin, StateIsThePresetManagersChunkWithItsLengthChecked) {
-  PluginOn on(PluginStream("vst3_pass_through.bin"));
+  PluginOn on(Vst3PluginPluginStream("vst3_pass_through.bin"));
   MemoryStream none;
   EXPECT_EQ(Component(on).getState(&none), vst3::kResultFalse);  // no preset manager
   EXPECT_TRUE(none.Bytes().empty());
@@ -629,7 +629,7 @@ TEST(Vst3Plugin, ControllerShowsTheProgramsAndParametersOfThePresetManager) {
 // The pass-through plug-in with a preset manager of three programs and a preset float: the
 // schematic's own manager, found through the path the export writes.
 std::vector<BYTE> PresetPluginStream() {
-  wb::test::EngineModule held(ReadFile(kFixtures + "vst3_pass_through.bin"));
+  wb::test::EngineModule held(Vst3PluginReadFile(kVst3PluginFixtures + "vst3_pass_through.bin"));
   const float at[2] = {0, 0};
   auto* manager = dynamic_cast<CInstPresetManager*>(CreateComponent(TypeIds::PresetManager, held.module.get(), at));
   CInst* gain = CreateComponent(TypeIds::PresetFloat, held.module.get(), at);
@@ -826,7 +826,7 @@ TEST(Vst3Plugin, TheHostsNameReachesTheHostInformationComponents) {
   const float at[2] = {0, 0};
   auto* info = s.Add(static_cast<CInstVstHostInfo*>(CreateComponent(TypeIds::VstHostInfo, s.root(), at)));
   ASSERT_NE(info, nullptr);
-  PluginOn on(PluginStream("vst3_pass_through.bin"));
+  PluginOn on(Vst3PluginPluginStream("vst3_pass_through.bin"));
   wb::test::HostApplication host;
   ASSERT_EQ(on.plugin->initialize(&host), vst3::kResultOk);
   EXPECT_EQ(info->R2L_GetString(1, 1), "Wirebench test host");
@@ -873,7 +873,7 @@ TEST(Vst3Plugin, TheHeaderSetsTheCodeBufferSizeTheScriptTimeOutTheWaveTableFiles
   header.m_waveTableFiles = false;
   header.m_zoom = 1.5f;
   {
-    PluginOn on(PluginStream("vst3_pass_through.bin"));
+    PluginOn on(Vst3PluginPluginStream("vst3_pass_through.bin"));
     ASSERT_NE(on.plugin->GetEngine(), nullptr);
     EXPECT_EQ(on.plugin->GetEngine()->GetRootModule()->GetViewZoom(), 1.5f);
   }
@@ -885,7 +885,7 @@ TEST(Vst3Plugin, TheHeaderSetsTheCodeBufferSizeTheScriptTimeOutTheWaveTableFiles
 }
 
 TEST(Vst3Plugin, ASchematicThatCannotBeLoadedLeavesASilentPlugIn) {
-  std::vector<BYTE> good = PluginStream("vst3_pass_through.bin");
+  std::vector<BYTE> good = Vst3PluginPluginStream("vst3_pass_through.bin");
   std::vector<BYTE> badMagic = good;
   badMagic[0] = 'X';
   struct Case {

@@ -28,7 +28,7 @@ class CCountingDevice : public wb::CSoundDevice {
   std::atomic<size_t>& m_frames;
 };
 
-CString Eval(const std::string& script) {
+CString RubyPlaySoundEval(const std::string& script) {
   CString answer;
   wb::test::OnRubyThread([&] {
     int state = 0;
@@ -48,13 +48,13 @@ TEST(RubyPlaySound, ScriptsPlayWaitAndStopSounds) {
   std::atomic<size_t> frames{0};
   auto previous = wb::SetSoundDevice(std::make_unique<CCountingDevice>(frames));
   const std::string wav = folder.Path() + "/s16.wav";
-  EXPECT_EQ(Eval("playSound('" + wav + "', 'sync')"), "true");
+  EXPECT_EQ(RubyPlaySoundEval("playSound('" + wav + "', 'sync')"), "true");
   EXPECT_EQ(frames.load(), 500u);  // the file's frames, played before the script went on
-  EXPECT_EQ(Eval("playSound('" + wav + "', 'LOOP')"), "true");
-  EXPECT_EQ(Eval("playSound"), "true");
+  EXPECT_EQ(RubyPlaySoundEval("playSound('" + wav + "', 'LOOP')"), "true");
+  EXPECT_EQ(RubyPlaySoundEval("playSound"), "true");
   const size_t looped = frames.load();
   EXPECT_GE(looped, 500u);
-  EXPECT_EQ(Eval("[playSound('" + folder.Path() + "/missing.wav'), playSound('')]"), "[true, true]");
+  EXPECT_EQ(RubyPlaySoundEval("[playSound('" + folder.Path() + "/missing.wav'), playSound('')]"), "[true, true]");
   EXPECT_EQ(frames.load(), looped);
   wb::SetSoundDevice(std::move(previous));
 }

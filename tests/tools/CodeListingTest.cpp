@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+const std::string kCodeListingTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
 const std::string kFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures";
 
 struct Piece {
@@ -51,7 +51,7 @@ std::vector<Piece> ParseListing(const std::string& out, std::vector<std::vector<
 }
 
 TEST(CodeListing, PrintsTheLinkedPiecesInOrder) {
-  const auto r = wb::test::RunShell(kTool + " code listing " + kFixtures + "/passthrough.bin");
+  const auto r = wb::test::RunShell(kCodeListingTool + " code listing " + kFixtures + "/passthrough.bin");
   ASSERT_EQ(r.status, 0) << r.out;
   std::vector<std::vector<std::string>> listed;
   const std::vector<Piece> pieces = ParseListing(r.out, &listed);
@@ -95,10 +95,10 @@ TEST(CodeListing, PrintsTheLinkedPiecesInOrder) {
 }
 
 TEST(CodeListing, FailsClearly) {
-  const auto missing = wb::test::RunShell(kTool + " code listing /nonexistent/module.bin");
+  const auto missing = wb::test::RunShell(kCodeListingTool + " code listing /nonexistent/module.bin");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "wirebench: cannot read /nonexistent/module.bin\n");
-  EXPECT_EQ(wb::test::RunShell(kTool + " code listing").status, 2);
+  EXPECT_EQ(wb::test::RunShell(kCodeListingTool + " code listing").status, 2);
 }
 
 }  // namespace

@@ -9,29 +9,29 @@
 
 namespace {
 
-const char* const kCheck = "check_devices.py";
+const char* const kDevicesRunCheck = "check_devices.py";
 const std::string kStandIns = "WB_STANDIN_DIR=" + std::string(WB_STANDIN_DIR);
 
-TEST(DevicesRun, ComPortTalksToAPseudoTerminal) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "comport", kStandIns)); }
+TEST(DevicesRun, ComPortTalksToAPseudoTerminal) { EXPECT_TRUE(wb::test::CasesPass(kDevicesRunCheck, "comport", kStandIns)); }
 
-TEST(DevicesRun, HidExchangesReportsWithAStandIn) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "hid", kStandIns)); }
+TEST(DevicesRun, HidExchangesReportsWithAStandIn) { EXPECT_TRUE(wb::test::CasesPass(kDevicesRunCheck, "hid", kStandIns)); }
 
-TEST(DevicesRun, RacingTelemetryArrivesOverUdp) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "racing", kStandIns)); }
+TEST(DevicesRun, RacingTelemetryArrivesOverUdp) { EXPECT_TRUE(wb::test::CasesPass(kDevicesRunCheck, "racing", kStandIns)); }
 
 TEST(DevicesRun, EmacsysBoardAndModemAgainstAStandIn) {
-  EXPECT_TRUE(wb::test::CasesPass(kCheck, "emacsys", kStandIns));
+  EXPECT_TRUE(wb::test::CasesPass(kDevicesRunCheck, "emacsys", kStandIns));
 }
 
 TEST(DevicesRun, JoysticksAndGamepadsReadEvdevRecords) {
-  EXPECT_TRUE(wb::test::CasesPass(kCheck, "controllers", kStandIns));
+  EXPECT_TRUE(wb::test::CasesPass(kDevicesRunCheck, "controllers", kStandIns));
 }
 
-TEST(DevicesRun, DmxPacketsThroughAStandInFtdiLibrary) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "dmx", kStandIns)); }
+TEST(DevicesRun, DmxPacketsThroughAStandInFtdiLibrary) { EXPECT_TRUE(wb::test::CasesPass(kDevicesRunCheck, "dmx", kStandIns)); }
 
 TEST(DevicesRun, KestrixBoardAndSprockletsOverUsbAndBluetooth) {
-  EXPECT_TRUE(wb::test::CasesPass(kCheck, "kestrix kestrixbt", kStandIns));
+  EXPECT_TRUE(wb::test::CasesPass(kDevicesRunCheck, "kestrix kestrixbt", kStandIns));
 }
 
-TEST(DevicesRun, WiiRemotesThroughAStandInLibrary) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "wiimote", kStandIns)); }
+TEST(DevicesRun, WiiRemotesThroughAStandInLibrary) { EXPECT_TRUE(wb::test::CasesPass(kDevicesRunCheck, "wiimote", kStandIns)); }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+const std::string kDspCommandTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
 
 using wb::test::RunShell;
 using Result = wb::test::ShellResult;
@@ -53,23 +53,23 @@ TEST(DspCommand, RunsProgramsAsNumpyComputesThem) {
 
 TEST(DspCommand, TranslatePrintsTheTextOrWhereReadingStopped) {
   const std::string good = WriteTemp("good.dsp", "streamin in; streamout out; out = in * 0.5;");
-  const Result ok = RunShell(kTool + " dsp translate " + good);
+  const Result ok = RunShell(kDspCommandTool + " dsp translate " + good);
   EXPECT_EQ(ok.status, 0) << ok.out;
   EXPECT_EQ(ok.out.substr(0, 46), "streamin in;\nstreamout out;\nfloat _F_0P5=0.5;\n");
 
   const std::string bad = WriteTemp("bad.dsp", "streamout out;\nhop(12) { out = 1; }\n");
-  const Result syntax = RunShell(kTool + " dsp translate --target x86 " + bad);
+  const Result syntax = RunShell(kDspCommandTool + " dsp translate --target x86 " + bad);
   EXPECT_EQ(syntax.status, 1);
   EXPECT_EQ(syntax.out, "line 2, column 5: syntax error near: 12) { out = 1; }\n");
 
   const std::string reserved = WriteTemp("reserved.dsp", "float xmm0;");
-  const Result name = RunShell(kTool + " dsp translate " + reserved);
+  const Result name = RunShell(kDspCommandTool + " dsp translate " + reserved);
   EXPECT_EQ(name.status, 1);
   EXPECT_EQ(name.out, "line 1, column 7: reserved name 'xmm0' (a register name) near: xmm0;\n");
 
   // The large-array warning is a message, not a refusal: the text translates and assembles.
   const std::string large = WriteTemp("large.dsp", "float a, c[999999994];");
-  const Result big = RunShell(kTool + " dsp translate " + large);
+  const Result big = RunShell(kDspCommandTool + " dsp translate " + large);
   EXPECT_EQ(big.status, 0) << big.out;
 }
 

@@ -11,14 +11,14 @@
 
 namespace {
 
-const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-const char* const kCheck = "check_edit_window.py";
-const std::string kFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures";
+const std::string kEditCommandTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+const char* const kEditCommandCheck = "check_edit_window.py";
+const std::string kEditCommandFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures";
 
 TEST(EditCommand, WindowPaintsWhatDrawModuleDraws) {
   wb::test::TempFolder work;
   const auto r =
-      wb::test::RunCheckScript(kCheck, work.Path(), kFixtures + " same-pixels grid selection scrolled stays-open");
+      wb::test::RunCheckScript(kEditCommandCheck, work.Path(), kEditCommandFixtures + " same-pixels grid selection scrolled stays-open");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok same-pixels\nok grid\nok selection\nok scrolled\nok stays-open\n");
 }
@@ -86,17 +86,17 @@ TEST(EditCommand, RefusesWhatItCannotOpen) {
   wb::test::TempFolder work;
   // A file that is not there opens a new schematic (EditFiles' checks); one that holds neither
   // form of a module is refused in plain words.
-  auto r = wb::test::RunShell("printf 'not a module' > " + work.Path() + "/other.bin && " + kTool + " edit " +
+  auto r = wb::test::RunShell("printf 'not a module' > " + work.Path() + "/other.bin && " + kEditCommandTool + " edit " +
                               work.Path() + "/other.bin --headless --seconds 0.01");
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("not a module file"), std::string::npos) << r.out;
-  r = wb::test::RunShell("DISPLAY=:9999 " + kTool + " edit " + kFixtures + "/small_module.bin --seconds 0.01");
+  r = wb::test::RunShell("DISPLAY=:9999 " + kEditCommandTool + " edit " + kEditCommandFixtures + "/small_module.bin --seconds 0.01");
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("cannot open the X display"), std::string::npos) << r.out;
-  r = wb::test::RunShell(kTool + " edit " + kFixtures + "/small_module.bin --seconds -1");
+  r = wb::test::RunShell(kEditCommandTool + " edit " + kEditCommandFixtures + "/small_module.bin --seconds -1");
   EXPECT_EQ(r.status, 2) << r.out;
   for (const char* step : {"key:Ctrl+Hyper", "wait:-1", "dblclick:3"}) {
-    r = wb::test::RunShell(kTool + " edit " + kFixtures + "/small_module.bin --headless --step " + step);
+    r = wb::test::RunShell(kEditCommandTool + " edit " + kEditCommandFixtures + "/small_module.bin --headless --step " + step);
     EXPECT_EQ(r.status, 2) << step << ": " << r.out;
   }
 }

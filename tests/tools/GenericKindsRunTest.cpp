@@ -10,18 +10,18 @@
 
 namespace {
 
-const char* const kCheck = "check_generic.py";
+const char* const kGenericKindsRunCheck = "check_generic.py";
 
 TEST(GenericKindsRun, ComparisonsChangesSwitchesLengthsAndValueBoxesMatchPython) {
-  EXPECT_TRUE(wb::test::CasesPass(kCheck, "compare compare-trigger changed changed-record select lswitch length "
+  EXPECT_TRUE(wb::test::CasesPass(kGenericKindsRunCheck, "compare compare-trigger changed changed-record select lswitch length "
                                           "older-ids edit edit-formats"));
 }
 
 TEST(GenericKindsRun, ArraysMatchPython) {
-  EXPECT_TRUE(wb::test::CasesPass(kCheck, "array-store array-fixed array-lists array-access array-history "
+  EXPECT_TRUE(wb::test::CasesPass(kGenericKindsRunCheck, "array-store array-fixed array-lists array-access array-history "
                                           "array-loop array-extremes array-append array-column"));
 }
 
-TEST(GenericKindsRun, MathsMatchNumpy) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "maths3 maths2")); }
+TEST(GenericKindsRun, MathsMatchNumpy) { EXPECT_TRUE(wb::test::CasesPass(kGenericKindsRunCheck, "maths3 maths2")); }
 
 }  // namespace

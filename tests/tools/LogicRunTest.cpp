@@ -17,11 +17,11 @@
 
 namespace {
 
-const char* const kCheck = "check_logic_run.py";
+const char* const kLogicRunCheck = "check_logic_run.py";
 const char* const kRetired = "check_retired.py";
 
 TEST(LogicRun, TriggerCounterLoopAndTimerKindsMatchPython) {
-  EXPECT_TRUE(wb::test::CasesPass(kCheck, "counter updown divider edges transition loop ifthenelse timer slide "
+  EXPECT_TRUE(wb::test::CasesPass(kLogicRunCheck, "counter updown divider edges transition loop ifthenelse timer slide "
                                           "index bus routing memory host matrix dynamic memcode wave wavearray "
                                           "table mipmap streamroute busstream busdrawing drawing rand"));
 }

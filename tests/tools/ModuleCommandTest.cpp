@@ -18,10 +18,10 @@
 
 namespace {
 
-const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+const std::string kModuleCommandTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
 const std::string kFixture = std::string(WB_TEST_DATA_DIR) + "/fixtures/small_module.bin";
 
-using Result = wb::test::ShellResult;
+using ModuleCommandResult = wb::test::ShellResult;
 using wb::test::RunShell;
 
 std::string ReadAll(const std::string& path) {
@@ -35,15 +35,15 @@ std::string TempPath(const std::string& name) {
 
 // `module dump` of the blob into the file `name`, read by Python's json module as `t`; `answer`
 // is the statement that prints what the tree holds.
-Result DumpReadByPython(const std::string& blob, const std::string& name, const std::string& answer) {
+ModuleCommandResult DumpReadByPython(const std::string& blob, const std::string& name, const std::string& answer) {
   const std::string json = TempPath(name);
-  const Result r = RunShell(kTool + " module dump " + blob + " > " + json);
+  const ModuleCommandResult r = RunShell(kModuleCommandTool + " module dump " + blob + " > " + json);
   if (r.status != 0) return r;
   return wb::test::RunPythonProgram("import json,sys; t=json.load(open(sys.argv[1])); " + answer, json);
 }
 
 TEST(ModuleCommand, DumpPrintsTheTreeAsJson) {
-  const Result py = DumpReadByPython(kFixture, "dump.json",
+  const ModuleCommandResult py = DumpReadByPython(kFixture, "dump.json",
                                      "s=t['components']; print(t['type'], t['class'], t['label'], "
                                      "[c['class'] for c in s], s[1]['label'], s[1]['links'], t['links'], "
                                      "t['inputs'], s[0]['outputs'][0]['type'], s[2]['x'])");
@@ -56,7 +56,7 @@ TEST(ModuleCommand, DumpPrintsTheTreeAsJson) {
 
 TEST(ModuleCommand, ResaveWritesTheSameBytes) {
   const std::string out = TempPath("resaved.bin");
-  const Result r = RunShell(kTool + " module resave " + kFixture + " " + out);
+  const ModuleCommandResult r = RunShell(kModuleCommandTool + " module resave " + kFixture + " " + out);
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(ReadAll(out), ReadAll(kFixture));
 }
@@ -69,11 +69,11 @@ TEST(ModuleCommand, HeaderTypeIdIsKeptAsRead) {
   bytes[7] = static_cast<char>(543 >> 8);
   const std::string in = TempPath("header543.bin");
   std::ofstream(in, std::ios::binary) << bytes;
-  Result r = RunShell(kTool + " module dump " + in);
+  ModuleCommandResult r = RunShell(kModuleCommandTool + " module dump " + in);
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("\"inner\""), std::string::npos) << r.out;
   const std::string out = TempPath("header543-resaved.bin");
-  r = RunShell(kTool + " module resave " + in + " " + out);
+  r = RunShell(kModuleCommandTool + " module resave " + in + " " + out);
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(ReadAll(out), bytes);
 }
@@ -83,7 +83,7 @@ TEST(ModuleCommand, DamagedInputFailsWithAClearError) {
   ASSERT_GT(bytes.size(), 40u);
   const std::string cut = TempPath("cut.bin");
   std::ofstream(cut, std::ios::binary) << bytes.substr(0, 40);
-  Result r = RunShell(kTool + " module dump " + cut);
+  ModuleCommandResult r = RunShell(kModuleCommandTool + " module dump " + cut);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("end of archive"), std::string::npos) << r.out;
 
@@ -93,13 +93,13 @@ TEST(ModuleCommand, DamagedInputFailsWithAClearError) {
   unknown[31] = 0;
   const std::string unknownPath = TempPath("unknown.bin");
   std::ofstream(unknownPath, std::ios::binary) << unknown;
-  r = RunShell(kTool + " module resave " + unknownPath + " " + TempPath("never.bin"));
+  r = RunShell(kModuleCommandTool + " module resave " + unknownPath + " " + TempPath("never.bin"));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Schematic Load: Type (14) not found"), std::string::npos) << r.out;
 
-  r = RunShell(kTool + " module dump " + TempPath("missing.bin"));
+  r = RunShell(kModuleCommandTool + " module dump " + TempPath("missing.bin"));
   EXPECT_EQ(r.status, 1);
-  r = RunShell(kTool + " module dump");
+  r = RunShell(kModuleCommandTool + " module dump");
   EXPECT_EQ(r.status, 2);
 }
 
@@ -112,31 +112,31 @@ const std::string kGain = std::string(WB_TEST_DATA_DIR) + "/fixtures/gain.json";
 // dump, build from that dump, dump again: the same tree.
 TEST(ModuleCommand, BuildFromADumpGivesTheSameTree) {
   const std::string first = TempPath("first.json"), built = TempPath("built.bin"), second = TempPath("second.json");
-  ASSERT_EQ(RunShell(kTool + " module dump " + kFixture + " > " + first).status, 0);
-  const Result r = RunShell(kTool + " module build " + first + " " + built);
+  ASSERT_EQ(RunShell(kModuleCommandTool + " module dump " + kFixture + " > " + first).status, 0);
+  const ModuleCommandResult r = RunShell(kModuleCommandTool + " module build " + first + " " + built);
   ASSERT_EQ(r.status, 0) << r.out;
-  ASSERT_EQ(RunShell(kTool + " module dump " + built + " > " + second).status, 0);
-  const Result py = wb::test::RunPythonProgram(
+  ASSERT_EQ(RunShell(kModuleCommandTool + " module dump " + built + " > " + second).status, 0);
+  const ModuleCommandResult py = wb::test::RunPythonProgram(
       "import json,sys; a=json.load(open(sys.argv[1])); b=json.load(open(sys.argv[2])); print(a == b or (a, b))",
       first + " " + second);
   EXPECT_EQ(py.out, "True\n");
 }
 
-Result CheckModuleJson(const std::string& check, const std::string& work) {
+ModuleCommandResult CheckModuleJson(const std::string& check, const std::string& work) {
   return wb::test::RunCheckScriptWith("check_module_json.py",
                                       std::string(WB_TEST_DATA_DIR) + "/.. " + work + " " + check);
 }
 
 TEST(ModuleCommand, BuildAndDumpAreInversesOverEveryKind) {
   wb::test::TempFolder work;
-  const Result r = CheckModuleJson("every-kind", work.Path());
+  const ModuleCommandResult r = CheckModuleJson("every-kind", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok every-kind\n");
 }
 
 TEST(ModuleCommand, BuildAndDumpAreInversesForCodeWrittenByAnotherTool) {
   wb::test::TempFolder work;
-  const Result r = CheckModuleJson("foreign-code", work.Path());
+  const ModuleCommandResult r = CheckModuleJson("foreign-code", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok foreign-code\n");
 }
@@ -146,7 +146,7 @@ TEST(ModuleCommand, BuildAndDumpAreInversesForCodeWrittenByAnotherTool) {
 // (tests/tools/check_link_joins.py: one run of one schematic, one build).
 TEST(ModuleCommand, LinksJoinAsTheWindowJoinsDrawnLinks) {
   wb::test::TempFolder work;
-  const Result r = wb::test::RunCheckScript("check_link_joins.py", work.Path());
+  const ModuleCommandResult r = wb::test::RunCheckScript("check_link_joins.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok joins\n");
 }
@@ -155,7 +155,7 @@ TEST(ModuleCommand, LinksJoinAsTheWindowJoinsDrawnLinks) {
 // `module dump`, and `module builtin` (tests/tools/check_module_stats.py, one wirebench process).
 TEST(ModuleCommand, StatsHelpAndBuiltinModules) {
   wb::test::TempFolder work;
-  const Result r = wb::test::RunCheckScriptWith(
+  const ModuleCommandResult r = wb::test::RunCheckScriptWith(
       "check_module_stats.py", std::string(WB_TEST_DATA_DIR) + "/fixtures/module_stats.json " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok\n");
@@ -163,7 +163,7 @@ TEST(ModuleCommand, StatsHelpAndBuiltinModules) {
 
 TEST(ModuleCommand, BuildAndDumpAreInversesOverEveryFixtureModule) {
   wb::test::TempFolder work;
-  const Result r = CheckModuleJson("fixtures", work.Path());
+  const ModuleCommandResult r = CheckModuleJson("fixtures", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("ok fixtures\n"), std::string::npos) << r.out;
   // The module blobs among the fixtures: a fixture that stops loading shows here.
@@ -181,8 +181,8 @@ TEST(ModuleCommand, BuildAndDumpAreInversesOverEveryFixtureModule) {
 TEST(ModuleCommand, ResaveKeepsTheStoredPartnersOfWirelessOutputs) {
   wb::test::TempFolder work;
   const std::string built = work.Path() + "/kinds.bin", resaved = work.Path() + "/resaved.bin";
-  ASSERT_EQ(RunShell(kTool + " module build " + std::string(WB_TEST_DATA_DIR) + "/fixtures/every_kind.json " + built).status, 0);
-  const Result r = RunShell(kTool + " module resave " + built + " " + resaved);
+  ASSERT_EQ(RunShell(kModuleCommandTool + " module build " + std::string(WB_TEST_DATA_DIR) + "/fixtures/every_kind.json " + built).status, 0);
+  const ModuleCommandResult r = RunShell(kModuleCommandTool + " module resave " + built + " " + resaved);
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(ReadAll(resaved), ReadAll(built));
 }
@@ -193,9 +193,9 @@ TEST(ModuleCommand, ResaveKeepsTheStoredPartnersOfWirelessOutputs) {
 // adaptable pins took the mono type of the module's pins when the module was read.
 TEST(ModuleCommand, BuildCompilesCodeAndSavesItWithTheModule) {
   const std::string built = TempPath("gain.bin");
-  const Result r = RunShell(kTool + " module build " + kGain + " " + built);
+  const ModuleCommandResult r = RunShell(kModuleCommandTool + " module build " + kGain + " " + built);
   ASSERT_EQ(r.status, 0) << r.out;
-  const Result py = DumpReadByPython(built, "gain.json",
+  const ModuleCommandResult py = DumpReadByPython(built, "gain.json",
                                      "c=t['components']; print(t['label'], [x['class'] for x in c], "
                                      "repr(c[1]['code']), c[1]['inputs'], c[1]['outputs'], c[0]['outputs'], "
                                      "c[2]['inputs'], t['links'], t['inputs'], t['outputs'])");
@@ -244,7 +244,7 @@ TEST(ModuleCommand, BuildRefusesBadInputAndKeepsTheOldFile) {
     const std::string json = TempPath("bad.json"), out = TempPath("kept.bin");
     std::ofstream(json, std::ios::binary) << c.json;
     std::ofstream(out, std::ios::binary) << "old";
-    const Result r = RunShell(kTool + " module build " + json + " " + out);
+    const ModuleCommandResult r = RunShell(kModuleCommandTool + " module build " + json + " " + out);
     EXPECT_EQ(r.status, 1) << c.name << ": " << r.out;
     EXPECT_NE(r.out.find(c.error), std::string::npos) << c.name << ": " << r.out;
     EXPECT_EQ(ReadAll(out), "old") << c.name;
@@ -253,10 +253,10 @@ TEST(ModuleCommand, BuildRefusesBadInputAndKeepsTheOldFile) {
   // texts too.
   const std::string json = TempPath("broken.json"), out = TempPath("broken.bin");
   std::ofstream(json, std::ios::binary) << "{\"type\": 1, \"components\": [{\"type\": 154, \"code\": \"out = ;\"}]}";
-  const Result r = RunShell(kTool + " module build " + json + " " + out);
+  const ModuleCommandResult r = RunShell(kModuleCommandTool + " module build " + json + " " + out);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("the code does not compile (line 1, column"), std::string::npos) << r.out;
-  const Result dump = RunShell(kTool + " module dump " + out);
+  const ModuleCommandResult dump = RunShell(kModuleCommandTool + " module dump " + out);
   EXPECT_NE(dump.out.find("\"code\": \"out = ;\""), std::string::npos) << dump.out;
 }
 

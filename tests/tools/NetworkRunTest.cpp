@@ -10,17 +10,17 @@
 
 namespace {
 
-std::string Check(const std::string& cases) {
+std::string NetworkRunCheck(const std::string& cases) {
   return wb::test::CheckOutputInNewFolder("check_network.py", cases);
 }
 
-TEST(NetworkRun, ClientTalksTcpAndUdpToPythonPeers) { EXPECT_EQ(Check("client"), "ok client\n"); }
+TEST(NetworkRun, ClientTalksTcpAndUdpToPythonPeers) { EXPECT_EQ(NetworkRunCheck("client"), "ok client\n"); }
 
-TEST(NetworkRun, TcpServerServesTenClients) { EXPECT_EQ(Check("tcpserver"), "ok tcpserver\n"); }
+TEST(NetworkRun, TcpServerServesTenClients) { EXPECT_EQ(NetworkRunCheck("tcpserver"), "ok tcpserver\n"); }
 
-TEST(NetworkRun, SystemIdentityMatchesSysfsAndStatvfs) { EXPECT_EQ(Check("identity"), "ok identity\n"); }
+TEST(NetworkRun, SystemIdentityMatchesSysfsAndStatvfs) { EXPECT_EQ(NetworkRunCheck("identity"), "ok identity\n"); }
 
-TEST(NetworkRun, UdpServerKeepsItsPeersInOrder) { EXPECT_EQ(Check("udpserver"), "ok udpserver\n"); }
+TEST(NetworkRun, UdpServerKeepsItsPeersInOrder) { EXPECT_EQ(NetworkRunCheck("udpserver"), "ok udpserver\n"); }
 
 }  // namespace
 

@@ -11,10 +11,10 @@
 
 namespace {
 
-const char* const kCheck = "check_option_selectors.py";
+const char* const kOptionSelectorRunCheck = "check_option_selectors.py";
 
 TEST(OptionSelectorRun, IndexAndSettingsSelectorsAndRecordsMatchPython) {
-  EXPECT_TRUE(wb::test::CasesPass(kCheck, "index index_saved xsettings records damaged"));
+  EXPECT_TRUE(wb::test::CasesPass(kOptionSelectorRunCheck, "index index_saved xsettings records damaged"));
 }
 
 }  // namespace

@@ -13,11 +13,11 @@
 
 namespace {
 
-const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-const char* const kCheck = "check_panel_run.py";
+const std::string kPanelRunTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+const char* const kPanelRunCheck = "check_panel_run.py";
 
 TEST(PanelRun, ThePictureFollowsTheChainsRulesAndTheMouseReachesIt) {
-  EXPECT_EQ(wb::test::CheckOutputInNewFolder(kCheck), "ok panel\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder(kPanelRunCheck), "ok panel\n");
 }
 
 // A mouse area with a button, an accumulating drag and the wheel behind it, given clicks on and
@@ -69,19 +69,19 @@ TEST(PanelRun, AModuleWithoutAFrontPanelOrABadSizeIsRefused) {
   wb::test::TempFolder work;
   const std::string json = work.Path() + "/plain.json";
   ASSERT_EQ(wb::test::RunShell("printf '%s' '{\"type\": 1, \"components\": []}' > " + json).status, 0);
-  auto r = wb::test::RunShell(kTool + " run " + json + " --panel " + work.Path() + "/p.png 2>&1");
+  auto r = wb::test::RunShell(kPanelRunTool + " run " + json + " --panel " + work.Path() + "/p.png 2>&1");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("the top module has no front panel"), std::string::npos) << r.out;
-  r = wb::test::RunShell(kTool + " run " + json + " --panel-size 0x3 2>&1");
+  r = wb::test::RunShell(kPanelRunTool + " run " + json + " --panel-size 0x3 2>&1");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("--panel-size takes WxH"), std::string::npos) << r.out;
-  r = wb::test::RunShell(kTool + " run " + json + " --step click:1 2>&1");
+  r = wb::test::RunShell(kPanelRunTool + " run " + json + " --step click:1 2>&1");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("click: takes X,Y"), std::string::npos) << r.out;
-  r = wb::test::RunShell(kTool + " run " + json + " --step drop:1,2 --step key:Nokey 2>&1");
+  r = wb::test::RunShell(kPanelRunTool + " run " + json + " --step drop:1,2 --step key:Nokey 2>&1");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("drop: takes X,Y,PATH"), std::string::npos) << r.out;
-  r = wb::test::RunShell(kTool + " run " + json + " --step key:Ctrl+Nokey 2>&1");
+  r = wb::test::RunShell(kPanelRunTool + " run " + json + " --step key:Ctrl+Nokey 2>&1");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("unknown key Nokey"), std::string::npos) << r.out;
 }

@@ -9,18 +9,18 @@
 
 namespace {
 
-const char* const kCheck = "check_poly.py";
+const char* const kPolyRenderCheck = "check_poly.py";
 
-TEST(PolyRender, TheTestInstrumentPlaysChords) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "instrument")); }
+TEST(PolyRender, TheTestInstrumentPlaysChords) { EXPECT_TRUE(wb::test::CasesPass(kPolyRenderCheck, "instrument")); }
 
-TEST(PolyRender, NoteFrequenciesMatchNumpyWithinAnUlp) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "frequencies")); }
+TEST(PolyRender, NoteFrequenciesMatchNumpyWithinAnUlp) { EXPECT_TRUE(wb::test::CasesPass(kPolyRenderCheck, "frequencies")); }
 
-TEST(PolyRender, SumMaximumAndMinimumMixers) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "mixers")); }
+TEST(PolyRender, SumMaximumAndMinimumMixers) { EXPECT_TRUE(wb::test::CasesPass(kPolyRenderCheck, "mixers")); }
 
-TEST(PolyRender, TheStreamValueSamplerGivesEveryPlayingLane) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "sampler")); }
+TEST(PolyRender, TheStreamValueSamplerGivesEveryPlayingLane) { EXPECT_TRUE(wb::test::CasesPass(kPolyRenderCheck, "sampler")); }
 
-TEST(PolyRender, APolySectionCrossesABusIntoAModule) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "bus")); }
+TEST(PolyRender, APolySectionCrossesABusIntoAModule) { EXPECT_TRUE(wb::test::CasesPass(kPolyRenderCheck, "bus")); }
 
-TEST(PolyRender, VoicesReachTheirMixersThroughRoutingComponents) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "routed")); }
+TEST(PolyRender, VoicesReachTheirMixersThroughRoutingComponents) { EXPECT_TRUE(wb::test::CasesPass(kPolyRenderCheck, "routed")); }
 
 }  // namespace

@@ -12,9 +12,9 @@
 
 namespace {
 
-const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-const std::string kFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures";
-const char* const kCheck = "check_render.py";
+const std::string kRenderCommandTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+const std::string kRenderCommandFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures";
+const char* const kRenderCommandCheck = "check_render.py";
 
 using wb::test::RunCheckScriptWith;
 using wb::test::RunShell;
@@ -22,7 +22,7 @@ using wb::test::RunShell;
 TEST(RenderCommand, RenderedFilesMatchNumpy) {
   wb::test::TempFolder work;
   const auto r =
-      RunCheckScriptWith(kCheck, kFixtures + " " + work.Path() +
+      RunCheckScriptWith(kRenderCommandCheck, kRenderCommandFixtures + " " + work.Path() +
                                      " passthrough odd-block pcm-input split short silence narrow-input gain midi");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
@@ -34,7 +34,7 @@ TEST(RenderCommand, RenderedFilesMatchNumpy) {
 // MP3 input written by sox renders at its own rate and length (tests/tools/check_render_media.py).
 TEST(RenderCommand, MediaFilesOfOtherProgramsRender) {
   wb::test::TempFolder work;
-  const auto r = RunCheckScriptWith("check_render_media.py", kFixtures + " " + work.Path() + " tempo sox-input");
+  const auto r = RunCheckScriptWith("check_render_media.py", kRenderCommandFixtures + " " + work.Path() + " tempo sox-input");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok tempo\nok sox-input\n");
 }
@@ -43,7 +43,7 @@ TEST(RenderCommand, UnreadableInputFailsWithAClearMessage) {
   wb::test::TempFolder work;
   const std::string garbage = work.Path() + "/garbage.bin";
   std::ofstream(garbage) << "this is not a module and not a wave file";
-  const std::string pass = kFixtures + "/passthrough.bin";
+  const std::string pass = kRenderCommandFixtures + "/passthrough.bin";
   struct Case {
     std::string args;
     int status;
@@ -63,7 +63,7 @@ TEST(RenderCommand, UnreadableInputFailsWithAClearMessage) {
       {"", 2, "wirebench render: no module file"},
   };
   for (const Case& c : cases) {
-    const auto r = RunShell(kTool + " render " + c.args);
+    const auto r = RunShell(kRenderCommandTool + " render " + c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
     EXPECT_EQ(r.out.rfind(c.message, 0), 0u) << c.args << "\n" << r.out;
   }

@@ -11,16 +11,16 @@ namespace {
 
 using wb::test::RunShell;
 
-const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+const std::string kRubyCommandTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
 
 TEST(RubyCommand, PrintsTheConsoleOrTheNumberedError) {
-  auto r = RunShell(kTool + " ruby eval 'puts 6 * 7; print \"no line end\"'");
+  auto r = RunShell(kRubyCommandTool + " ruby eval 'puts 6 * 7; print \"no line end\"'");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "42\nno line end\n");
-  r = RunShell("printf 'puts \"before\"\\n\\nundefined_name\\n' | " + kTool + " ruby eval -");
+  r = RunShell("printf 'puts \"before\"\\n\\nundefined_name\\n' | " + kRubyCommandTool + " ruby eval -");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "before\nLine 3: undefined local variable or method `undefined_name' for main:Object\n");
-  r = RunShell(kTool + " ruby eval");
+  r = RunShell(kRubyCommandTool + " ruby eval");
   EXPECT_EQ(r.status, 2);
 }
 

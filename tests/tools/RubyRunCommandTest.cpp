@@ -13,12 +13,12 @@
 
 namespace {
 
-const char* const kCheck = "check_ruby_run.py";
+const char* const kRubyRunCommandCheck = "check_ruby_run.py";
 const char* const kClasses = "check_ruby_classes.py";
 const char* const kDrawing = "check_ruby_drawing.py";
 
 TEST(RubyRunCommand, ScriptsMatchPython) {
-  EXPECT_TRUE(wb::test::CasesPass(kCheck, "values order midi timeout storm syntax state bridges tools"));
+  EXPECT_TRUE(wb::test::CasesPass(kRubyRunCommandCheck, "values order midi timeout storm syntax state bridges tools"));
 }
 
 // The script classes Color (words written out by hand), Midi (bytes made by mido), Frame (sines

@@ -14,14 +14,14 @@
 
 namespace {
 
-const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-const char* const kCheck = "check_run.py";
-const std::string kFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures";
+const std::string kRunCommandTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+const char* const kRunCommandCheck = "check_run.py";
+const std::string kRunCommandFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures";
 
 using wb::test::RunShell;
 
 TEST(RunCommand, PrintedValuesMatchPython) {
-  EXPECT_TRUE(wb::test::CasesPass(kCheck, "values conversions tickers dsp samples-option wireless code-edited"));
+  EXPECT_TRUE(wb::test::CasesPass(kRunCommandCheck, "values conversions tickers dsp samples-option wireless code-edited"));
 }
 
 // The after-load trigger, the shell-execute component's report through its ticker, stream value
@@ -64,7 +64,7 @@ TEST(RunCommand, RefusalsSayWhyAndRunNothing) {
   std::ofstream(ins) << kInputs;
   const std::string cut = work.Path() + "/cut.bin";
   {
-    std::ifstream in(kFixtures + "/small_module.bin", std::ios::binary);
+    std::ifstream in(kRunCommandFixtures + "/small_module.bin", std::ios::binary);
     std::string bytes(40, '\0');
     in.read(bytes.data(), 40);
     std::ofstream(cut, std::ios::binary) << bytes;
@@ -124,7 +124,7 @@ TEST(RunCommand, RefusalsSayWhyAndRunNothing) {
       {ins + " --loud", 2, "wirebench run: unknown option --loud\n..."},
   };
   for (const Case& c : cases) {
-    const auto r = RunShell(kTool + " run " + c.args);
+    const auto r = RunShell(kRunCommandTool + " run " + c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
     if (c.output.size() > 3 && c.output.ends_with("...")) {
       const std::string start = c.output.substr(0, c.output.size() - 3);
@@ -139,15 +139,15 @@ TEST(RunCommand, RefusalsSayWhyAndRunNothing) {
 // as the host names unnamed channels, and a trigger into a value input changes nothing.
 TEST(RunCommand, BlobsRunAsTheirJsonAndUnnamedOutputsGetTheHostsNames) {
   wb::test::TempFolder work;
-  const auto fromBlob = RunShell(kTool + " run " + kFixtures + "/small_module.bin --step in=0.5 --step in!");
+  const auto fromBlob = RunShell(kRunCommandTool + " run " + kRunCommandFixtures + "/small_module.bin --step in=0.5 --step in!");
   EXPECT_EQ(fromBlob.status, 0) << fromBlob.out;
   EXPECT_EQ(fromBlob.out, "out = 0\nout = 0.5\nout = 0.5\n");
-  ASSERT_EQ(RunShell(kTool + " module dump " + kFixtures + "/small_module.bin > " + work.Path() + "/small.json").status, 0);
-  const auto fromJson = RunShell(kTool + " run " + work.Path() + "/small.json --step in=0.5 --step in!");
+  ASSERT_EQ(RunShell(kRunCommandTool + " module dump " + kRunCommandFixtures + "/small_module.bin > " + work.Path() + "/small.json").status, 0);
+  const auto fromJson = RunShell(kRunCommandTool + " run " + work.Path() + "/small.json --step in=0.5 --step in!");
   EXPECT_EQ(fromJson.out, fromBlob.out);
 
   // midi_through: unnamed outputs (a Stream output made Mono by the host linking, and a Midi one).
-  const auto midi = RunShell(kTool + " run " + kFixtures + "/midi_through.bin --step 'Notes=\"80 3C 00\"' --step samples:1");
+  const auto midi = RunShell(kRunCommandTool + " run " + kRunCommandFixtures + "/midi_through.bin --step 'Notes=\"80 3C 00\"' --step samples:1");
   EXPECT_EQ(midi.status, 0) << midi.out;
   EXPECT_EQ(midi.out, "Out1 = null\nOut2 = []\nOut1 = null\nOut2 = [\"80 3C 00\"]\nOut1 = 0\nOut2 = []\n");
 }

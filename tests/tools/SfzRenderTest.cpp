@@ -9,14 +9,14 @@
 
 namespace {
 
-const char* const kCheck = "check_sfz.py";
+const char* const kSfzRenderCheck = "check_sfz.py";
 
 TEST(SfzRender, RegionsByKeyAndVelocityPlayAsVoicesAndEndAfterTheirRelease) {
-  EXPECT_TRUE(wb::test::CasesPass(kCheck, "layers"));
+  EXPECT_TRUE(wb::test::CasesPass(kSfzRenderCheck, "layers"));
 }
 
-TEST(SfzRender, LoopsFromTheSamplesSmplChunksPlayOverAndOver) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "loops")); }
+TEST(SfzRender, LoopsFromTheSamplesSmplChunksPlayOverAndOver) { EXPECT_TRUE(wb::test::CasesPass(kSfzRenderCheck, "loops")); }
 
-TEST(SfzRender, AnInstrumentThatDoesNotLoadPlaysNothing) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "broken")); }
+TEST(SfzRender, AnInstrumentThatDoesNotLoadPlaysNothing) { EXPECT_TRUE(wb::test::CasesPass(kSfzRenderCheck, "broken")); }
 
 }  // namespace

@@ -8,26 +8,26 @@
 
 namespace {
 
-const char* const kCheck = "check_stream_kinds.py";
+const char* const kStreamKindsRenderCheck = "check_stream_kinds.py";
 
-TEST(StreamKindsRender, OscillatorsAndRamp) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "oscillators ramp")); }
+TEST(StreamKindsRender, OscillatorsAndRamp) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "oscillators ramp")); }
 
-TEST(StreamKindsRender, BiquadAndCoefficients) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "biquad")); }
+TEST(StreamKindsRender, BiquadAndCoefficients) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "biquad")); }
 
-TEST(StreamKindsRender, MathsCompareAndRounding) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "maths")); }
+TEST(StreamKindsRender, MathsCompareAndRounding) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "maths")); }
 
-TEST(StreamKindsRender, SelectTrigonometryPackingAndPrecision) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "lanes")); }
+TEST(StreamKindsRender, SelectTrigonometryPackingAndPrecision) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "lanes")); }
 
-TEST(StreamKindsRender, PitchToFrequencyImpulseAndCounters) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "generators")); }
+TEST(StreamKindsRender, PitchToFrequencyImpulseAndCounters) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "generators")); }
 
-TEST(StreamKindsRender, Smoothers) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "smoothers")); }
+TEST(StreamKindsRender, Smoothers) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "smoothers")); }
 
-TEST(StreamKindsRender, DelaysAndFeedback) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "delays")); }
+TEST(StreamKindsRender, DelaysAndFeedback) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "delays")); }
 
-TEST(StreamKindsRender, MidiValuesAndTransport) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "midi-transport")); }
+TEST(StreamKindsRender, MidiValuesAndTransport) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "midi-transport")); }
 
-TEST(StreamKindsRender, ArraysPositionsAndEnvelope) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "arrays-positions")); }
+TEST(StreamKindsRender, ArraysPositionsAndEnvelope) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "arrays-positions")); }
 
-TEST(StreamKindsRender, StreamsToArraysAndSamplePositions) { EXPECT_TRUE(wb::test::CasesPass(kCheck, "capture")); }
+TEST(StreamKindsRender, StreamsToArraysAndSamplePositions) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "capture")); }
 
 }  // namespace

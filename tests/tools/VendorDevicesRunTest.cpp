@@ -9,26 +9,26 @@
 
 namespace {
 
-std::string Check(const std::string& script) {
+std::string VendorDevicesRunCheck(const std::string& script) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunCheckScriptWith(script, std::string(WB_STANDIN_DIR) + " " + work.Path());
   return wb::test::CheckOutput(r);
 }
 
 TEST(VendorDevicesRun, PhidgetsAgainstTheirStandIn) {
-  EXPECT_EQ(Check("check_phidgets.py"), "ok address\nok ifkit\nok lcd\nok spatial\nok ir\nok motion\nok sensors\nok missing\n");
+  EXPECT_EQ(VendorDevicesRunCheck("check_phidgets.py"), "ok address\nok ifkit\nok lcd\nok spatial\nok ir\nok motion\nok sensors\nok missing\n");
 }
 
 }  // namespace
 
 namespace {
 
-TEST(VendorDevicesRun, LabJackAgainstItsStandIn) { EXPECT_EQ(Check("check_labjack.py"), "ok labjack\n"); }
+TEST(VendorDevicesRun, LabJackAgainstItsStandIn) { EXPECT_EQ(VendorDevicesRunCheck("check_labjack.py"), "ok labjack\n"); }
 
 }  // namespace
 
 namespace {
 
-TEST(VendorDevicesRun, XimeaAgainstItsStandIn) { EXPECT_EQ(Check("check_ximea.py"), "ok ximea\n"); }
+TEST(VendorDevicesRun, XimeaAgainstItsStandIn) { EXPECT_EQ(VendorDevicesRunCheck("check_ximea.py"), "ok ximea\n"); }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include "model/Connector.h"
 
 namespace {
-enum In { kPositionIn, kConnectIn, kDisconnectIn, kReportIn, kSendIn, kRefreshIn };
-enum Out { kConnectedOut, kProductsOut, kManufacturersOut, kIdsOut, kReceivedOut };
+enum HIDIn { kPositionIn, kConnectIn, kDisconnectIn, kReportIn, kSendIn, kRefreshIn };
+enum HIDOut { kConnectedOut, kProductsOut, kManufacturersOut, kIdsOut, kReceivedOut };
 }  // namespace
 
 CInstHID::CInstHID(int typeId, CInstCustom* parent, Gdiplus::PointF position)

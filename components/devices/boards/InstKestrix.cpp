@@ -113,12 +113,12 @@ using namespace wb::kestrix;
 
 namespace {
 
-enum In { kConnectIn, kSelectorIn, kFirstLIn = 2, kFirstSIn = 6, kPIn = 14, kInputs = 15 };
-enum Out { kConnectedOut, kStatusOut, kFirstBOut = 2, kFirstAOut = 6, kFirstDOut = 10, kFirstSocketOut = 15 };
+enum KestrixIn { kConnectIn, kSelectorIn, kFirstLIn = 2, kFirstSIn = 6, kPIn = 14, kInputs = 15 };
+enum KestrixOut { kConnectedOut, kStatusOut, kFirstBOut = 2, kFirstAOut = 6, kFirstDOut = 10, kFirstSocketOut = 15 };
 constexpr int kUsbIdleLimit = 50, kBluetoothIdleLimit = 200, kLResendPolls = 350;
 
 // The connected boards by number (UI thread only).
-std::map<int, CInstKestrix*>& Boards() {
+std::map<int, CInstKestrix*>& KestrixBoards() {
   static std::map<int, CInstKestrix*> boards;
   return boards;
 }
@@ -146,8 +146,8 @@ CInstKestrix::~CInstKestrix() {
 }
 
 CInstKestrix* CInstKestrix::Find(int number) {
-  const auto it = Boards().find(number);
-  return it == Boards().end() ? nullptr : it->second;
+  const auto it = KestrixBoards().find(number);
+  return it == KestrixBoards().end() ? nullptr : it->second;
 }
 
 void CInstKestrix::OnMouse(CGuiMouseEvent* event) {
@@ -172,13 +172,13 @@ void CInstKestrix::AdaptOutputTypes(int outputIndex) {
 void CInstKestrix::Join() {
   if (m_number) return;
   int n = 1;
-  while (Boards().count(n)) ++n;
-  Boards()[n] = this;
+  while (KestrixBoards().count(n)) ++n;
+  KestrixBoards()[n] = this;
   m_number = n;
 }
 
 void CInstKestrix::Leave() {
-  if (m_number) Boards().erase(m_number);
+  if (m_number) KestrixBoards().erase(m_number);
   m_number = 0;
 }
 

@@ -42,7 +42,7 @@ namespace {
 // Evdev axis codes of the eight DirectInput axes, in output order.
 constexpr int kAxisCodes[CInstDirectInputJoystick::kAxes] = {ABS_X,  ABS_Y,  ABS_Z,        ABS_RX,
                                                             ABS_RY, ABS_RZ, ABS_THROTTLE, ABS_RUDDER};
-constexpr int kOpenOut = 0, kButtonsOut = 1, kFirstAxisOut = 2, kFirstHatOut = 10;
+constexpr int kGameControllersOpenOut = 0, kButtonsOut = 1, kFirstAxisOut = 2, kFirstHatOut = 10;
 }  // namespace
 
 CInstDirectInputJoystick::CInstDirectInputJoystick(int, CInstCustom* parent, Gdiplus::PointF position)
@@ -60,7 +60,7 @@ void CInstDirectInputJoystick::Trigger(int output, DWORD triggerId) {
 }
 
 void CInstDirectInputJoystick::AfterLoad() {
-  for (int output = kOpenOut; output < kFirstHatOut + kHats; ++output) Trigger(output, NewTriggerId());
+  for (int output = kGameControllersOpenOut; output < kFirstHatOut + kHats; ++output) Trigger(output, NewTriggerId());
 }
 
 void CInstDirectInputJoystick::Unregister(CInst* component) {
@@ -92,7 +92,7 @@ void CInstDirectInputJoystick::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     GUID guid{};
     m_open = (text.IsEmpty() || ParseGuid(text, guid)) && OpenDevice(text.IsEmpty() ? CString() : GuidToString(guid));
   }
-  Trigger(kOpenOut, NewTriggerId());
+  Trigger(kGameControllersOpenOut, NewTriggerId());
 }
 
 void CInstDirectInputJoystick::Tick() {
@@ -132,7 +132,7 @@ void CInstDirectInputJoystick::Tick() {
   if (changed) Trigger(kButtonsOut, id);
 }
 
-bool CInstDirectInputJoystick::R2L_GetBoolean(DWORD, WORD outIndex) { return outIndex == kOpenOut && m_open; }
+bool CInstDirectInputJoystick::R2L_GetBoolean(DWORD, WORD outIndex) { return outIndex == kGameControllersOpenOut && m_open; }
 
 float CInstDirectInputJoystick::R2L_GetFloat(DWORD, WORD outIndex) {
   if (!m_open) return 0.0f;

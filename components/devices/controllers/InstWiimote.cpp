@@ -40,7 +40,7 @@ struct XwiiEvent {
   } v;
 };
 
-// The entries the remotes use, in the order of kEntryNames.
+// The entries the remotes use, in the order of kWiimoteEntryNames.
 struct XwiiApi {
   xwii_monitor* (*monitorNew)(bool, bool);
   char* (*monitorPoll)(xwii_monitor*);
@@ -54,11 +54,11 @@ struct XwiiApi {
   int (*ifaceRumble)(xwii_iface*, bool);
   int (*ifaceSetLed)(xwii_iface*, unsigned, bool);
 };
-constexpr const char* kEntryNames[] = {"xwii_monitor_new",     "xwii_monitor_poll",   "xwii_monitor_unref",
+constexpr const char* kWiimoteEntryNames[] = {"xwii_monitor_new",     "xwii_monitor_poll",   "xwii_monitor_unref",
                                        "xwii_iface_new",       "xwii_iface_unref",    "xwii_iface_open",
                                        "xwii_iface_close",     "xwii_iface_available", "xwii_iface_dispatch",
                                        "xwii_iface_rumble",    "xwii_iface_set_led"};
-static_assert(sizeof(XwiiApi) == sizeof(kEntryNames) / sizeof(kEntryNames[0]) * sizeof(void*));
+static_assert(sizeof(XwiiApi) == sizeof(kWiimoteEntryNames) / sizeof(kWiimoteEntryNames[0]) * sizeof(void*));
 
 constexpr unsigned kIfaceCore = 0x1, kIfaceAccel = 0x2, kIfaceIr = 0x4, kIfaceWritable = 0x10000;
 constexpr unsigned kEventKey = 0, kEventAccel = 1, kEventIr = 2, kEventWatch = 7;
@@ -68,7 +68,7 @@ constexpr unsigned kKeyBits[] = {0x0001, 0x0002, 0x0008, 0x0004, 0x0800, 0x0400,
 // The bits of outputs 1..11: A, B, up, down, left, right, minus, plus, home, one, two.
 constexpr unsigned kOutputBits[] = {0x0800, 0x0400, 0x0008, 0x0004, 0x0001, 0x0002, 0x1000, 0x0010, 0x8000, 0x0200, 0x0100};
 constexpr double kUnitsPerG = 100.0;
-constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+constexpr double kWiimoteDegrees = 180.0 / 3.14159265358979323846;
 
 // The Nunchuk's input device as the kernel's driver makes it: the stick on ABS_HAT0X and
 // ABS_HAT0Y (-120..120, up and right positive), the accelerometer on ABS_RX, ABS_RY and ABS_RZ
@@ -81,8 +81,8 @@ constexpr int kNunchukLookPolls = 100;
 // Pitch and roll in degrees from an acceleration in g: a device lying flat, buttons up, reads 0
 // and 0.
 void Orientation(const double* a, float& pitch, float& roll) {
-  pitch = static_cast<float>(std::atan2(a[1], std::hypot(a[0], a[2])) * kDegrees);
-  roll = static_cast<float>(std::atan2(a[0], a[2]) * kDegrees);
+  pitch = static_cast<float>(std::atan2(a[1], std::hypot(a[0], a[2])) * kWiimoteDegrees);
+  roll = static_cast<float>(std::atan2(a[0], a[2]) * kWiimoteDegrees);
 }
 
 // The event node of the Nunchuk plugged into the remote whose HID device folder libxwiimote
@@ -116,7 +116,7 @@ const XwiiApi* Xwii() {
   static const XwiiApi* api = []() -> const XwiiApi* {
     static XwiiApi entries;
     void* library = wb::OpenDeviceLibraries(wb::DeviceLibraryFamily::Wiimote);
-    return wb::ResolveEntries(library, kEntryNames, reinterpret_cast<void**>(&entries)) ? &entries : nullptr;
+    return wb::ResolveEntries(library, kWiimoteEntryNames, reinterpret_cast<void**>(&entries)) ? &entries : nullptr;
   }();
   if (!api) wb::ReportMissingDeviceLibrary(wb::DeviceLibraryFamily::Wiimote, true, true);
   return api;
@@ -258,7 +258,7 @@ class CWiiRemote {
 
 namespace {
 enum WiiIn { kConnectIn, kFirstLedIn, kRumbleIn = 5 };
-constexpr int kConnectedOut = 0, kFirstButtonOut = 1, kFirstValueOut = 12, kNumberOut = 17;
+constexpr int kWiimoteConnectedOut = 0, kFirstButtonOut = 1, kFirstValueOut = 12, kNumberOut = 17;
 constexpr int kNunchukC = 1, kNunchukZ = 2, kNunchukFirstValue = 3;
 }  // namespace
 
@@ -335,7 +335,7 @@ void CInstWiimote::Connect() {
   if (led && led->HasLinks()) ApplyLeds(id);
   CConnectorIn* rumble = GetInput(kRumbleIn);
   if (rumble && rumble->HasLinks()) ApplyRumble(id);
-  Trigger(kConnectedOut, id);
+  Trigger(kWiimoteConnectedOut, id);
 }
 
 void CInstWiimote::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
@@ -349,7 +349,7 @@ void CInstWiimote::Tick() {
   bool changed = false;
   if (!m_remote->Poll(changed)) {
     m_connected = false;
-    Trigger(kConnectedOut, NewTriggerId());
+    Trigger(kWiimoteConnectedOut, NewTriggerId());
     return;
   }
   if (!changed) return;
@@ -369,7 +369,7 @@ void CInstWiimote::Tick() {
 }
 
 bool CInstWiimote::R2L_GetBoolean(DWORD, WORD outIndex) {
-  if (outIndex == kConnectedOut) return m_connected;
+  if (outIndex == kWiimoteConnectedOut) return m_connected;
   return outIndex >= kFirstButtonOut && outIndex < kFirstValueOut && m_buttons[outIndex - kFirstButtonOut];
 }
 

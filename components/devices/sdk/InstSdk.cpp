@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kCodeKey = "CInstSdk";
+constexpr const char* kSdkCodeKey = "CInstSdk";
 // The host values a component follows: tempo, numerator, denominator, offline, playing.
 constexpr int kFollowedHostValues[] = {HOST_TEMPO, HOST_TIME_SIG_NUMERATOR, HOST_TIME_SIG_DENOMINATOR, HOST_OFFLINE,
                                        HOST_PLAYING};
@@ -133,7 +133,7 @@ void CInstSdk::BuildPlaceholderSymbol() {
 bool CInstSdk::CreateModuleInstance(const BYTE* state, size_t size) {
   // The per-sample code comes from the engine's cache under the global engine mutex, which is
   // taken before (never inside) the component's own lock.
-  if (m_module && !m_code && !UseCachedCode(kCodeKey)) CompileCode(kCodeKey, CodeText(wb::kBuildCodeTarget));
+  if (m_module && !m_code && !UseCachedCode(kSdkCodeKey)) CompileCode(kSdkCodeKey, CodeText(wb::kBuildCodeTarget));
   std::lock_guard lock(m_eventLock);
   if (m_instanceExists) return true;
   if (!m_module) return false;

@@ -20,15 +20,15 @@
 
 namespace {
 
-enum In {
+enum ComPortIn {
   kPortIn, kBaudIn, kStopBitsIn, kParityIn, kDataBitsIn, kOpenIn, kCloseIn, kDataIn, kEndCharIn, kSendIn, kHexIn,
   kLoggingIn, kClearLogIn, kNoZeroIn, kRefreshIn, kClearQueueIn
 };
-enum Out { kOpenOut, kReceivedOut, kWrittenOut, kLogOut, kPortsOut, kOpeningOut, kQueuedOut };
-enum Code { kOpenResult = 0, kReceived = 2, kLogLine = 3, kWritten = 4, kQueueChanged = 6 };
+enum ComPortOut { kOpenOut, kReceivedOut, kWrittenOut, kLogOut, kPortsOut, kOpeningOut, kQueuedOut };
+enum ComPortCode { kOpenResult = 0, kReceived = 2, kLogLine = 3, kWritten = 4, kQueueChanged = 6 };
 
 constexpr int kReadWaitMs = 10;
-constexpr unsigned kShortStopMs = 100, kLongStopMs = 3000;
+constexpr unsigned kComPortShortStopMs = 100, kLongStopMs = 3000;
 
 using PortFd = wb::devices::CDeviceFd;
 
@@ -277,7 +277,7 @@ void CInstComPort::Close(bool shortWait) {
     return;
   }
   AppendLog(FormatString("Trying to close COM%d\r\n", m_port));
-  if (m_worker.Exists()) m_worker.Stop(shortWait ? kShortStopMs : kLongStopMs);
+  if (m_worker.Exists()) m_worker.Stop(shortWait ? kComPortShortStopMs : kLongStopMs);
   SetOpen(false);
   std::shared_ptr<PortFd> port = std::move(m_shared->port);
   // A worker that has not stopped yet keeps the port until it returns.

@@ -406,7 +406,7 @@ void PutLe16(BYTE* p, WORD v) {
 }
 
 // x scaled by `scale`, truncated toward zero and held within [low, high]; NaN is 0.
-long long Scaled(float x, double scale, long long low, long long high) {
+long long AudioFileScaled(float x, double scale, long long low, long long high) {
   if (std::isnan(x)) return 0;
   const double v = std::trunc(static_cast<double>(x) * scale);
   return v <= static_cast<double>(low) ? low : v >= static_cast<double>(high) ? high : static_cast<long long>(v);
@@ -460,20 +460,20 @@ bool CWaveFileWriter::Write(const float* values, DWORD count) {
     const float x = values[i];
     switch (m_format) {
       case Int8:
-        p[0] = static_cast<BYTE>(Scaled(x + 1.0f, 128.0, 0, 255));
+        p[0] = static_cast<BYTE>(AudioFileScaled(x + 1.0f, 128.0, 0, 255));
         break;
       case Int16:
-        PutLe16(p, static_cast<WORD>(Scaled(x, 32768.0, -32768, 32767)));
+        PutLe16(p, static_cast<WORD>(AudioFileScaled(x, 32768.0, -32768, 32767)));
         break;
       case Int24: {
-        const auto v = static_cast<uint32_t>(Scaled(x, 2147483648.0, INT32_MIN, INT32_MAX));
+        const auto v = static_cast<uint32_t>(AudioFileScaled(x, 2147483648.0, INT32_MIN, INT32_MAX));
         p[0] = static_cast<BYTE>(v >> 8);
         p[1] = static_cast<BYTE>(v >> 16);
         p[2] = static_cast<BYTE>(v >> 24);
         break;
       }
       case Int32:
-        PutLe32(p, static_cast<DWORD>(Scaled(x, 2147483648.0, INT32_MIN, INT32_MAX)));
+        PutLe32(p, static_cast<DWORD>(AudioFileScaled(x, 2147483648.0, INT32_MIN, INT32_MAX)));
         break;
       case Float32:
         std::memcpy(p, &x, 4);

@@ -42,7 +42,7 @@ bool IsLineEnd(const std::string& t) { return t == "\r\n" || t == "\n"; }
 bool IsComment(const std::string& t) { return t.size() >= 2 && t[0] == '/' && t[1] == '/'; }
 bool IsHeader(const std::string& t) { return t == "<region>" || t == "<group>"; }
 
-std::string Trimmed(const std::string& s) {
+std::string SfzInstrumentTrimmed(const std::string& s) {
   size_t a = 0, b = s.size();
   while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
   while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
@@ -76,7 +76,7 @@ std::deque<std::string> Tokenize(const std::string& text) {
       }
     }
     if (!found) break;
-    const std::string before = Trimmed(text.substr(pos, best - pos));
+    const std::string before = SfzInstrumentTrimmed(text.substr(pos, best - pos));
     if (!before.empty() || previous == found) tokens.push_back(before);
     tokens.emplace_back(found);
     previous = found;
@@ -203,7 +203,7 @@ SfzRegion::SfzRegion() {
 int ParseNoteNumber(const CString& value) {
   const int number = DecimalToInt(value.GetString());
   if (number != 0) return number;
-  const std::string t = Trimmed(value.GetString());
+  const std::string t = SfzInstrumentTrimmed(value.GetString());
   if (t.size() < 2) return 0;
   static const int kClasses[7] = {9, 11, 0, 2, 4, 5, 7};  // A to G
   const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(t[0])));

@@ -33,7 +33,7 @@ std::uint32_t GetBe(const std::vector<BYTE>& in, size_t at) {
   return v;
 }
 
-void Fire(CInst& c, int output) {
+void PresetFilesFire(CInst& c, int output) {
   if (CConnectorOut* out = c.GetOutput(output)) out->SendTrigger(c.NewTriggerId());
 }
 }  // namespace
@@ -128,12 +128,12 @@ void CInstPresetLoad::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
       CSingleLock lock(&GlobalEngineMutex(), TRUE);
       AudioRoadOf(*m_synth).SetRebuildSuspended(false);
     }
-    Fire(*this, kLoadNames);
+    PresetFilesFire(*this, kLoadNames);
     if (loaded) {
-      Fire(*this, kLoadVersion);
-      Fire(*this, kLoadCurrent);
+      PresetFilesFire(*this, kLoadVersion);
+      PresetFilesFire(*this, kLoadCurrent);
     }
-    Fire(*this, loaded ? kLoadDone : kLoadFailed);
+    PresetFilesFire(*this, loaded ? kLoadDone : kLoadFailed);
     AudioRoadOf(*m_synth).ResumeEngine(true, !(flags & kKeepDevices), true, !(flags & kNoRecompile));
   }
 }
@@ -188,5 +188,5 @@ void CInstPresetSave::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   } catch (...) {
     saved = false;
   }
-  Fire(*this, saved ? kSaveDone : kSaveFailed);
+  PresetFilesFire(*this, saved ? kSaveDone : kSaveFailed);
 }

@@ -13,7 +13,7 @@
 #include "util/StringUtils.h"
 
 namespace {
-enum In { kPreset, kSize, kSelect, kElement, kName, kShort, kUnits, kAutomatable, kStored, kDefault, kArray, kReset,
+enum PresetFloatArrayIn { kPreset, kSize, kSelect, kElement, kName, kShort, kUnits, kAutomatable, kStored, kDefault, kArray, kReset,
           kEditing, kOrder };
 enum Out { kArrayOut, kElementOut, kSelectedOut, kBeforeOut, kAfterOut };
 }  // namespace

@@ -10,9 +10,9 @@
 #include "util/StringUtils.h"
 
 namespace {
-constexpr int kKeepDevices = 1, kKeepVoices = 2, kNoRecompile = 4;
+constexpr int kPresetTablesKeepDevices = 1, kKeepVoices = 2, kNoRecompile = 4;
 
-void Fire(CInst& c, int output) {
+void PresetTablesFire(CInst& c, int output) {
   if (CConnectorOut* out = c.GetOutput(output)) out->SendTrigger(c.NewTriggerId());
 }
 }  // namespace
@@ -22,7 +22,7 @@ void CInstPresetFromPlainText::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   CString text = GetInput(0) ? GetInput(0)->GetString(triggerId) : CString();
   const bool oneProgram = GetInput(2) && GetInput(2)->GetBoolean(triggerId);
   const int flags = GetInput(1) ? GetInput(1)->GetInt(triggerId) : 0;
-  if (m_synth) AudioRoadOf(*m_synth).SuspendEngine(true, !(flags & kKeepDevices), !(flags & kKeepVoices));
+  if (m_synth) AudioRoadOf(*m_synth).SuspendEngine(true, !(flags & kPresetTablesKeepDevices), !(flags & kKeepVoices));
   bool read = false;
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
@@ -38,9 +38,9 @@ void CInstPresetFromPlainText::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
       AudioRoadOf(*m_synth).SetRebuildSuspended(false);
     }
   }
-  Fire(*this, 1);
-  Fire(*this, read ? 2 : 3);
-  if (m_synth) AudioRoadOf(*m_synth).ResumeEngine(true, !(flags & kKeepDevices), true, !(flags & kNoRecompile));
+  PresetTablesFire(*this, 1);
+  PresetTablesFire(*this, read ? 2 : 3);
+  if (m_synth) AudioRoadOf(*m_synth).ResumeEngine(true, !(flags & kPresetTablesKeepDevices), true, !(flags & kNoRecompile));
 }
 
 void CInstPresetToPlainText::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
@@ -50,6 +50,6 @@ void CInstPresetToPlainText::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   const bool oneProgram = GetInput(1) && GetInput(1)->GetBoolean(triggerId);
   m_resultText.Empty();
   WritePresetTable(m_resultText, names, oneProgram);
-  Fire(*this, 1);
-  Fire(*this, 2);
+  PresetTablesFire(*this, 1);
+  PresetTablesFire(*this, 2);
 }

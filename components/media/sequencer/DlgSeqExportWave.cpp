@@ -4,7 +4,7 @@
 #include <mutex>
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_dlgSeqExportWaveMutex;
 std::deque<std::vector<std::pair<int, int>>> g_answers;
 }  // namespace
 
@@ -13,14 +13,14 @@ CDlgSeqExportWave::CDlgSeqExportWave(int channelCount) : m_channelCount(channelC
 }
 
 void CDlgSeqExportWave::QueueAnswers(std::vector<std::pair<int, int>> answers) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_dlgSeqExportWaveMutex);
   g_answers.push_back(std::move(answers));
 }
 
 int CDlgSeqExportWave::DoModal() {
   std::vector<std::pair<int, int>> answers;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_dlgSeqExportWaveMutex);
     if (!g_answers.empty()) {
       answers = std::move(g_answers.front());
       g_answers.pop_front();

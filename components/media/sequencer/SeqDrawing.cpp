@@ -18,7 +18,6 @@ using namespace Gdiplus;
 
 namespace {
 
-ARGB Ui(int id) { return GetUiStyle(id).GetColour(); }
 
 constexpr int kTrackBackground = 671, kTrackSelectedBackground = 672;
 constexpr int kControlsBackground = 715, kControlsSelectedBackground = 716, kControlsMuteOverlay = 717;
@@ -45,7 +44,7 @@ void FillRect(Graphics* g, ARGB colour, const RectF& r) {
 }  // namespace
 
 std::array<ARGB, 5> SeqTrackColours(bool selected) {
-  return {Ui(selected ? kTrackSelectedBackground : kTrackBackground), Ui(673), Ui(674), Ui(675), Ui(676)};
+  return {UiColour(selected ? kTrackSelectedBackground : kTrackBackground), UiColour(673), UiColour(674), UiColour(675), UiColour(676)};
 }
 
 std::array<ARGB, 7> SeqClipColours(int colourIndex, bool selected) {
@@ -53,7 +52,7 @@ std::array<ARGB, 7> SeqClipColours(int colourIndex, bool selected) {
   const int base = kClipSets + 14 * set + (selected ? 7 : 0);
   // The style keeps background, foreground main and secondary, title background, foreground and
   // separator, then the border; a clip hands the border out fourth.
-  return {Ui(base), Ui(base + 1), Ui(base + 2), Ui(base + 6), Ui(base + 3), Ui(base + 4), Ui(base + 5)};
+  return {UiColour(base), UiColour(base + 1), UiColour(base + 2), UiColour(base + 6), UiColour(base + 3), UiColour(base + 4), UiColour(base + 5)};
 }
 
 // --- buttons, icon, title ---
@@ -70,13 +69,13 @@ void CGOSeqTrackButton::Draw(Graphics* g, float zoom, PointF origin) {
                   m_rect.Height * zoom - 2);
   const int b = kButtonBases[m_kind] + (m_pressed ? 6 : IsChecked() ? 3 : 0);
   CSmoothingOnScope smoothing(g, true);
-  SolidBrush fill(Ui(b));
+  SolidBrush fill(UiColour(b));
   FillRoundRect(g, &fill, box, 4);
-  Pen pen(Ui(b + 1), 1.0f);
+  Pen pen(UiColour(b + 1), 1.0f);
   DrawRoundRect(g, &pen, box, 4);
   static const char* const kLetters[3] = {"M", "S", "R"};
   std::unique_ptr<Font> font(CreateEditorFont(59, box.Height * 0.75f));
-  DrawTextAt(g, PointF(box.X + box.Width / 2, box.Y + box.Height / 2 + 1), kLetters[m_kind], font.get(), Ui(b + 2),
+  DrawTextAt(g, PointF(box.X + box.Width / 2, box.Y + box.Height / 2 + 1), kLetters[m_kind], font.get(), UiColour(b + 2),
              StringAlignmentCenter, StringAlignmentCenter);
 }
 
@@ -136,7 +135,7 @@ void CGOSeqTrackTitle::Draw(Graphics* g, float zoom, PointF origin) {
   if (m_io && m_io->GetName() != m_text) m_text = m_io->GetName();
   CSmoothingOnScope smoothing(g, true);
   std::unique_ptr<Font> font(CreateEditorFont(57, 11 * zoom));
-  DrawTextInRect(g, Moved(m_textRect, zoom, origin), m_text, font.get(), Ui(kTitleText), StringAlignmentNear,
+  DrawTextInRect(g, Moved(m_textRect, zoom, origin), m_text, font.get(), UiColour(kTitleText), StringAlignmentNear,
                  StringAlignmentCenter, false);
 }
 
@@ -159,19 +158,19 @@ void CGOSeqTrackKnob::Draw(Graphics* g, float zoom, PointF origin) {
   CSmoothingOnScope smoothing(g, true);
   const RectF box = Moved(m_rect, zoom, origin);
   const RectF ellipse(box.X + 1, box.Y + 1, box.Width - 2, box.Height - 2);
-  SolidBrush fill(Ui(kKnobBackground));
+  SolidBrush fill(UiColour(kKnobBackground));
   g->FillEllipse(&fill, ellipse);
   const float pen = m_rect.Width / 5;
   const float inset = 2 + pen / 2;
   const RectF arc(ellipse.X + inset, ellipse.Y + inset, ellipse.Width - 2 * inset, ellipse.Height - 2 * inset);
-  Pen back(Ui(kKnobIndicatorBackground), pen);
+  Pen back(UiColour(kKnobIndicatorBackground), pen);
   g->DrawArc(&back, arc, -225.0f, 270.0f);
   const float v = std::clamp(m_value, 0.0f, 1.0f);
   if (v > 0) {
-    Pen indicator(Ui(kKnobIndicator), pen);
+    Pen indicator(UiColour(kKnobIndicator), pen);
     g->DrawArc(&indicator, arc, -225.0f, v * 270.0f);
   }
-  Pen border(Ui(kKnobBorder), 1.0f);
+  Pen border(UiColour(kKnobBorder), 1.0f);
   g->DrawEllipse(&border, ellipse);
 }
 
@@ -179,14 +178,14 @@ void CGOSeqTrackLed::Draw(Graphics* g, float zoom, PointF origin) {
   if (!g || !m_visible) return;
   CSmoothingOnScope smoothing(g, true);
   const RectF box = Moved(m_rect, zoom, origin);
-  SolidBrush fill(Ui(kLedBackground));
+  SolidBrush fill(UiColour(kLedBackground));
   g->FillEllipse(&fill, box);
   if (m_value > 0) {
     const float v = std::min(m_value, 1.0f);
-    SolidBrush lit(LerpArgb(Ui(kLedBackground), Ui(kLedIndicator), v * 0.5f + 0.5f));
+    SolidBrush lit(LerpArgb(UiColour(kLedBackground), UiColour(kLedIndicator), v * 0.5f + 0.5f));
     g->FillEllipse(&lit, RectF(box.X + 2, box.Y + 2, box.Width - 4, box.Height - 4));
   }
-  Pen border(Ui(kLedBorder), 1.0f);
+  Pen border(UiColour(kLedBorder), 1.0f);
   g->DrawEllipse(&border, box);
 }
 
@@ -199,14 +198,14 @@ float CGOSeqTrackMeter::Scale(float v) const {
 void CGOSeqTrackMeter::Draw(Graphics* g, float, PointF) {
   if (!g || !m_visible) return;
   const RectF inner(m_rect.X + 1, m_rect.Y + 1, m_rect.Width - 2, m_rect.Height - 2);
-  FillRect(g, Ui(kMeterBackground), inner);
+  FillRect(g, UiColour(kMeterBackground), inner);
   if (m_value > 0) {
     const float p = Scale(m_value);
     const float h = p * (m_rect.Height - 2);
     if (h > 0) {
       // A vertical gradient over the whole inner height with the stops red, yellow, green,
       // green, painted row by row over the filled part.
-      const ARGB colours[4] = {Ui(kMeterRed), Ui(kMeterYellow), Ui(kMeterGreen), Ui(kMeterGreen)};
+      const ARGB colours[4] = {UiColour(kMeterRed), UiColour(kMeterYellow), UiColour(kMeterGreen), UiColour(kMeterGreen)};
       const float stops[4] = {0.0f, m_logarithmic ? 1 - Scale(0.75f) : 0.25f, m_logarithmic ? 1 - Scale(0.4f) : 0.6f,
                               1.0f};
       const float top = inner.Y + inner.Height - h;
@@ -222,10 +221,10 @@ void CGOSeqTrackMeter::Draw(Graphics* g, float, PointF) {
       }
     }
   }
-  Pen margin(Ui(kMeterMargin), 1.0f);
+  Pen margin(UiColour(kMeterMargin), 1.0f);
   const float y = inner.Y + inner.Height - Scale(1.0f) * inner.Height;
   g->DrawLine(&margin, inner.X, y, inner.X + inner.Width, y);
-  Pen border(Ui(kMeterBorder), 1.0f);
+  Pen border(UiColour(kMeterBorder), 1.0f);
   g->DrawRectangle(&border, RectF(m_rect.X, m_rect.Y, m_rect.Width - 1, m_rect.Height - 1));
 }
 
@@ -263,12 +262,12 @@ void CGOSeqTrackControls::Draw(Graphics* g, float zoom, PointF origin) {
   if (!g || !m_visible) return;
   const RectF box = Moved(m_rect, zoom, origin);
   auto* track = m_io ? static_cast<CSeqTrackBase*>(m_io->GetTrack()) : nullptr;
-  FillRect(g, Ui(track && track->IsSelected() ? kControlsSelectedBackground : kControlsBackground), box);
-  Pen right(Ui(kControlsBorderRight), 1.0f), bottom(Ui(kControlsBorderBottom), 1.0f);
+  FillRect(g, UiColour(track && track->IsSelected() ? kControlsSelectedBackground : kControlsBackground), box);
+  Pen right(UiColour(kControlsBorderRight), 1.0f), bottom(UiColour(kControlsBorderBottom), 1.0f);
   g->DrawLine(&right, box.X + box.Width - 1, box.Y, box.X + box.Width - 1, box.Y + box.Height);
   g->DrawLine(&bottom, box.X, box.Y + box.Height - 1, box.X + box.Width, box.Y + box.Height - 1);
   if (m_title.IsVisible()) m_title.Draw(g, zoom, origin);
-  if (track && !track->IsAudible()) FillRect(g, Ui(kControlsMuteOverlay), box);
+  if (track && !track->IsAudible()) FillRect(g, UiColour(kControlsMuteOverlay), box);
 }
 
 CGraphicsObj* CGOSeqTrackControls::HitTest(PointF point) {

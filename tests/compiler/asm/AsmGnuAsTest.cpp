@@ -97,7 +97,7 @@ Cls RegisterClass(K k, bool x64) {
   return Cls::Mem;
 }
 
-struct Case {
+struct AsmGnuAsCase {
   std::string ours;
   std::string gas;
   std::string title;
@@ -133,7 +133,7 @@ std::string WidthWord(const AsmForm& f, bool x64) {
 
 // `wide` (x86 only): the registers of the A kinds and of memory operands spelled with their 64-bit
 // names in our text; as gets the 32-bit names, whose bytes they must give.
-bool MakeCase(const AsmForm& f, const std::vector<Cls>& cls, bool x64, int index, Case& out, bool wide = false) {
+bool MakeCase(const AsmForm& f, const std::vector<Cls>& cls, bool x64, int index, AsmGnuAsCase& out, bool wide = false) {
   if (Picked(f, cls, x64) != &f) return false;
   const bool memoryRegisters = x64 || wide;
   const int regs[2] = {3, 6};  // ebx / esi, xmm3 / xmm6
@@ -219,8 +219,8 @@ bool MakeCase(const AsmForm& f, const std::vector<Cls>& cls, bool x64, int index
   return true;
 }
 
-std::vector<Case> Cases(bool x64) {
-  std::vector<Case> cases;
+std::vector<AsmGnuAsCase> Cases(bool x64) {
+  std::vector<AsmGnuAsCase> cases;
   for (const AsmForm& f : AsmForms()) {
     if (!FormApplies(f, x64)) continue;
     std::vector<Cls> regs;
@@ -233,7 +233,7 @@ std::vector<Case> Cases(bool x64) {
     // On x86 a case that names a register of the A kinds or a memory register comes twice: with
     // the 32-bit names and with the 64-bit ones.
     const auto add = [&](const std::vector<Cls>& cls) {
-      Case c;
+      AsmGnuAsCase c;
       if (!MakeCase(f, cls, x64, static_cast<int>(cases.size()), c)) return;
       cases.push_back(c);
       bool named = false;
@@ -256,13 +256,13 @@ std::vector<Case> Cases(bool x64) {
 constexpr size_t kSlot = 512;
 
 // Assembles the cases with GNU as; the .text bytes, or an empty vector with the reason in error.
-std::vector<uint8_t> GnuAssemble(const std::vector<Case>& cases, bool x64, std::string& error) {
+std::vector<uint8_t> GnuAssemble(const std::vector<AsmGnuAsCase>& cases, bool x64, std::string& error) {
   const fs::path dir = fs::temp_directory_path() / ("wb-asm-oracle-" + std::to_string(getpid()) + (x64 ? "-64" : "-32"));
   fs::create_directories(dir);
   {
     std::ofstream s(dir / "cases.s");
     s << ".intel_syntax noprefix\n.text\n";
-    for (const Case& c : cases) s << c.gas << "\n.balign " << kSlot << ", 0xcc\n";
+    for (const AsmGnuAsCase& c : cases) s << c.gas << "\n.balign " << kSlot << ", 0xcc\n";
   }
   const std::string cmd = "cd '" + dir.string() + "' && as " + (x64 ? "--64" : "--32") +
                           " -o cases.o cases.s 2> as.log && objcopy -O binary -j .text cases.o cases.bin";
@@ -287,7 +287,7 @@ class AsmGnuAs : public ::testing::TestWithParam<bool> {};
 TEST_P(AsmGnuAs, EveryFormMatchesTheOracle) {
   if (!HaveGnuAs()) GTEST_SKIP() << "GNU as is not installed (scripts/install-deps installs binutils)";
   const bool x64 = GetParam();
-  const std::vector<Case> cases = Cases(x64);
+  const std::vector<AsmGnuAsCase> cases = Cases(x64);
   ASSERT_GT(cases.size(), 300u);
   std::string error;
   const std::vector<uint8_t> gas = GnuAssemble(cases, x64, error);
@@ -295,7 +295,7 @@ TEST_P(AsmGnuAs, EveryFormMatchesTheOracle) {
   ASSERT_EQ(gas.size(), cases.size() * kSlot);
   int compared = 0;
   for (size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
+    const AsmGnuAsCase& c = cases[i];
     SCOPED_TRACE(c.title + ": " + c.ours.substr(0, 80) + " / as: " + c.gas.substr(0, 80));
     Assembled a = Assemble(c.ours, x64 ? CODE_TARGET_X64 : CODE_TARGET_X86);
     ASSERT_TRUE(a.debug.empty()) << a.debug;
@@ -450,7 +450,7 @@ TEST_P(DisassemblerObjdump, EveryFormListsAsObjdumpReadsIt) {
   if (!wbtest::HaveObjdump()) GTEST_SKIP() << "objdump is not installed (scripts/install-deps installs binutils)";
   const bool x64 = GetParam();
   const int target = x64 ? CODE_TARGET_X64 : CODE_TARGET_X86;
-  const std::vector<Case> cases = Cases(x64);
+  const std::vector<AsmGnuAsCase> cases = Cases(x64);
   // The first instruction of every case, one after the other: objdump reads them in step.
   std::vector<unsigned char> all;
   std::vector<std::string> ours(cases.size());
@@ -486,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, DisassemblerObjdump, ::testing::Values(false, 
 
 // The listing's own cases: the line layout, the count limit, truncation and unknown opcodes.
 TEST(Disassembler, ListingLinesLimitsAndErrors) {
-  struct Case {
+  struct AsmGnuAsCase {
     std::vector<unsigned char> bytes;
     std::string line;
   } cases[] = {
@@ -509,7 +509,7 @@ TEST(Disassembler, ListingLinesLimitsAndErrors) {
       {{0x0F, 0x1F, 0x84, 0, 0, 0, 0, 0}, "nop [eax+eax];                \t// 0f 1f 84 00 00 00 00 00\r\n"},
       {{0x0F, 0x28}, "<-ERROR->\r\n"},
   };
-  for (const Case& c : cases) {
+  for (const AsmGnuAsCase& c : cases) {
     const std::string got = DisassembleToText(c.bytes.data(), static_cast<int>(c.bytes.size()), 0, 10, CODE_TARGET_X64).str();
     EXPECT_EQ(got, c.line);
   }

@@ -17,7 +17,7 @@ const T* VarAs(const CCompiledCode& code, const char* name) {
   return dynamic_cast<const T*>(code.FindVar(name));
 }
 
-uint32_t Bits(float f) {
+uint32_t AsmLanguageBits(float f) {
   uint32_t u;
   std::memcpy(&u, &f, 4);
   return u;
@@ -143,7 +143,7 @@ TEST(AsmLanguage, Initialisers) {
   const CCompiledCode& code = *a.code;
   EXPECT_EQ(VarAs<CVarFloat>(code, "x")->GetLane(3), 0.5f);
   EXPECT_EQ(VarAs<CVarFloat>(code, "y")->GetLane(2), 3.0f);
-  EXPECT_EQ(Bits(VarAs<CVarFloat>(code, "f")->GetLane(0)), 0xFFFFFFFFu);
+  EXPECT_EQ(AsmLanguageBits(VarAs<CVarFloat>(code, "f")->GetLane(0)), 0xFFFFFFFFu);
   EXPECT_EQ(VarAs<CVarInt>(code, "b")->GetLane(1), -1);
   EXPECT_EQ(VarAs<CVarInt>(code, "c")->GetLane(1), 0);
   EXPECT_EQ(VarAs<CVarInt>(code, "i")->GetLane(0), 16);

@@ -7,17 +7,17 @@
 
 namespace {
 
-struct Case {
+struct DspGrammarCase {
   const char* text;
   bool accepted;
 };
 
 // Declarations that the cases share.
-const std::string kHead =
+const std::string kDspGrammarHead =
     "streamin in; streamout out; float a, b, c, d, x, y, n; int i; double dd; float arr[4]; ";
 
 TEST(DspGrammar, AcceptsAndRejectsTheLanguage) {
-  const Case cases[] = {
+  const DspGrammarCase cases[] = {
       // a literal's sign touches its digits; a separated sign is neither
       {"x = -1.5;", true},
       {"x = -y;", true},
@@ -88,14 +88,14 @@ TEST(DspGrammar, AcceptsAndRejectsTheLanguage) {
       // built-in names are known unless in the compatibility mode
       {"x = _PI + _DPI + _CHANNEL_GATE_OFFSET;", true},
   };
-  for (const Case& c : cases) {
-    const std::string text = kHead + c.text;
+  for (const DspGrammarCase& c : cases) {
+    const std::string text = kDspGrammarHead + c.text;
     EXPECT_EQ(wb::CheckDspSyntax(CString(text)).ok, c.accepted) << c.text;
   }
 }
 
 TEST(DspGrammar, DeclarationsAndNames) {
-  const Case cases[] = {
+  const DspGrammarCase cases[] = {
       {"", true},
       {"  // only a comment", true},
       {"/* a block */ \r\n", true},
@@ -120,7 +120,7 @@ TEST(DspGrammar, DeclarationsAndNames) {
       {"# COMPATIBILITY_3_0_8 float _PI; _PI = 1;", true},
       {"float _PI;", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(wb::CheckDspSyntax(CString(c.text)).ok, c.accepted) << c.text;
+  for (const DspGrammarCase& c : cases) EXPECT_EQ(wb::CheckDspSyntax(CString(c.text)).ok, c.accepted) << c.text;
 }
 
 // Names the assembler would refuse or that would collide with generated ones are refused where

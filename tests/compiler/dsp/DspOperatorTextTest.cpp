@@ -25,7 +25,7 @@ std::string WithoutCr(const std::string& s) {
 
 // The assembler's complaint about the translation of a DSP text, empty when it assembles for both
 // targets.
-std::string AssemblerError(const std::string& dsp) {
+std::string DspAssemblerError(const std::string& dsp) {
   return wb::test::AssemblerError(TranslateDspCode(CString(dsp)).str());
 }
 
@@ -180,7 +180,7 @@ TEST(DspOperatorText, WritesTheLinesOfEachConstruct) {
     if (c.absent) {
       EXPECT_EQ(out.find(c.absent), std::string::npos) << c.dsp << "\n" << out;
     }
-    EXPECT_EQ(AssemblerError(c.dsp), "") << c.dsp;
+    EXPECT_EQ(DspAssemblerError(c.dsp), "") << c.dsp;
   }
 }
 
@@ -196,7 +196,7 @@ TEST(DspOperatorText, PowIsThePowerOperatorAndLabelsAreOwnedByTheirChannel) {
     if (label.ends_with("_begin")) labels.insert(label);
   }
   EXPECT_EQ(labels.size(), 8u) << out;
-  EXPECT_EQ(AssemblerError("int a, b, y; y = a ^ b + b ^ 2;"), "");
+  EXPECT_EQ(DspAssemblerError("int a, b, y; y = a ^ b + b ^ 2;"), "");
 }
 
 // The index operand clamped into the array: a constant now, anything else in a register.

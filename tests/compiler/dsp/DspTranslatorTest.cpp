@@ -13,10 +13,10 @@ namespace {
 
 using wb::test::AssemblerError;
 using wb::test::Translate;
-using Golden = wb::test::DspGolden;
+using DspTranslatorGolden = wb::test::DspGolden;
 
 TEST(DspTranslator, GoldenTexts) {
-  const Golden cases[] = {
+  const DspTranslatorGolden cases[] = {
       // the gain of the main job
       {"streamin in; streamout out; out = in * 0.5;",
        "streamin in;\nstreamout out;\nfloat _F_0P5=0.5;\n"
@@ -151,7 +151,7 @@ TEST(DspTranslator, GoldenTexts) {
       {"", ""},
       {"/* nothing */", ""},
   };
-  for (const Golden& g : cases) {
+  for (const DspTranslatorGolden& g : cases) {
     const std::string out = Translate(g.dsp);
     EXPECT_EQ(out, g.assembler) << g.dsp;
     if (out.find("PI;") == std::string::npos) {

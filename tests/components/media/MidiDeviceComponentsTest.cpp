@@ -19,14 +19,14 @@
 namespace {
 
 using namespace ConnectorTypes;
-using Bytes = std::vector<BYTE>;
+using MidiDeviceComponentsBytes = std::vector<BYTE>;
 
 // An engine in a product's run mode (slot i is device i) over fake devices.
-struct Rig {
+struct MidiDeviceComponentsRig {
   wb::ScopedRunMode mode{2};
   wbtest::ScopedFakeMidiPorts ports;
   wbtest::Schematic s{false};
-  Rig(std::vector<CString> inputs, std::vector<CString> outputs) : ports(std::move(inputs), std::move(outputs)) {}
+  MidiDeviceComponentsRig(std::vector<CString> inputs, std::vector<CString> outputs) : ports(std::move(inputs), std::move(outputs)) {}
   CInst* Make(int typeId) {
     const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
     const float position[2] = {0, 0};
@@ -57,7 +57,7 @@ std::vector<WORD> Fired(wbtest::CProbe* p) {
 }
 
 TEST(MidiDeviceComponents, ListsShowSlotsNamesAndWhatIsFree) {
-  Rig r({"keys", "pads"}, {"synth"});
+  MidiDeviceComponentsRig r({"keys", "pads"}, {"synth"});
   CInst* ins = r.Make(TypeIds::MidiInDevices);
   CInst* outs = r.Make(TypeIds::MidiOutDevices);
   wbtest::CProbe* watch = r.Watch(ins);
@@ -79,7 +79,7 @@ TEST(MidiDeviceComponents, ListsShowSlotsNamesAndWhatIsFree) {
 }
 
 TEST(MidiDeviceComponents, SelectorsClaimReleaseAndReportFailure) {
-  Rig r({"keys", "pads"}, {});
+  MidiDeviceComponentsRig r({"keys", "pads"}, {});
   auto* first = static_cast<CInstMidiInSelect*>(r.Make(TypeIds::MidiInSelect));
   auto* second = static_cast<CInstMidiInSelect*>(r.Make(TypeIds::MidiInSelect));
   wbtest::CProbe* a = r.Watch(first);
@@ -122,7 +122,7 @@ TEST(MidiDeviceComponents, SelectorsClaimReleaseAndReportFailure) {
 }
 
 TEST(MidiDeviceComponents, InputMidiLeavesAsTimedEventsAndOutputMidiReachesItsDevice) {
-  Rig r({"keys"}, {"synth", "drums"});
+  MidiDeviceComponentsRig r({"keys"}, {"synth", "drums"});
   auto* in = static_cast<CInstMidiInSelect*>(r.Make(TypeIds::MidiInSelect));
   wbtest::CProbe* heard = r.Watch(in);
   r.Feed(in, 0, 0);
@@ -142,7 +142,7 @@ TEST(MidiDeviceComponents, InputMidiLeavesAsTimedEventsAndOutputMidiReachesItsDe
   ASSERT_EQ(out->GetSelected(), 1);
   source->GetOutput(0)->SendMidi(2, CMidiMessage(0xB0, 7, 100));
   EXPECT_TRUE(r.ports->Sent(0).empty());
-  EXPECT_EQ(r.ports->Sent(1), (std::vector<Bytes>{{0xB0, 7, 100}}));
+  EXPECT_EQ(r.ports->Sent(1), (std::vector<MidiDeviceComponentsBytes>{{0xB0, 7, 100}}));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 
 namespace {
 
-const std::string kOracle = "/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/media/midi_files.py";
+const std::string kMidiFileOracle = "/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/media/midi_files.py";
 
 using wb::test::RunShell;
 
@@ -41,7 +41,7 @@ std::string Dump(const CMidiFileData& file) {
 }
 
 std::string OracleDump(const std::string& path) {
-  const auto r = RunShell(kOracle + " dump " + path);
+  const auto r = RunShell(kMidiFileOracle + " dump " + path);
   EXPECT_EQ(r.status, 0) << r.out;
   return r.out;
 }
@@ -66,7 +66,7 @@ std::vector<std::string> Hex(const CMidiBuffer& b) {
 
 TEST(MidiFile, FilesWrittenByMidoReadEventForEvent) {
   wb::test::TempFolder work;
-  ASSERT_EQ(RunShell(kOracle + " write " + work.Path()).status, 0);
+  ASSERT_EQ(RunShell(kMidiFileOracle + " write " + work.Path()).status, 0);
   for (const char* name : {"long_events.mid", "format0.mid"}) {
     const std::string path = work.Path() + "/" + name;
     auto file = ReadMidiFile(path.c_str());
@@ -117,8 +117,8 @@ std::string SoundingNotes(const CMidiFileData& file) {
 // header declares (padding, a chunk running past the end) are no part of the file.
 TEST(MidiFile, RestruckNotesSoundAndJunkAfterTheTracksIsIgnored) {
   wb::test::TempFolder work;
-  ASSERT_EQ(RunShell(kOracle + " write " + work.Path()).status, 0);
-  const auto oracle = RunShell(kOracle + " notes " + work.Path() + "/restruck.mid");
+  ASSERT_EQ(RunShell(kMidiFileOracle + " write " + work.Path()).status, 0);
+  const auto oracle = RunShell(kMidiFileOracle + " notes " + work.Path() + "/restruck.mid");
   ASSERT_EQ(oracle.status, 0);
   for (const char* name : {"restruck.mid", "padded.mid", "overrun.mid"}) {
     auto file = ReadMidiFile((work.Path() + "/" + name).c_str());
@@ -130,7 +130,7 @@ TEST(MidiFile, RestruckNotesSoundAndJunkAfterTheTracksIsIgnored) {
 
 TEST(MidiFile, FilesWeWriteReadBackByMidoAsTheyWere) {
   wb::test::TempFolder work;
-  ASSERT_EQ(RunShell(kOracle + " write " + work.Path()).status, 0);
+  ASSERT_EQ(RunShell(kMidiFileOracle + " write " + work.Path()).status, 0);
   for (const char* name : {"long_events.mid", "format0.mid"}) {
     auto file = ReadMidiFile((work.Path() + "/" + name).c_str());
     ASSERT_TRUE(file);

@@ -21,7 +21,7 @@ namespace {
 
 using namespace ConnectorTypes;
 
-struct Redraw : CInstDrawRedraw {
+struct MidiInputRedrawRedraw : CInstDrawRedraw {
   using CInstDrawRedraw::CInstDrawRedraw;
   int redraws = 0;
   void DoRedraw() override { ++redraws; }
@@ -32,7 +32,7 @@ struct Redraw : CInstDrawRedraw {
 struct Listener {
   wbtest::CProbe* probe;
   std::vector<bool> deferred;
-  Listener(wbtest::Schematic& s, Redraw& view) : probe(s.Probe({Midi}, {})) {
+  Listener(wbtest::Schematic& s, MidiInputRedrawRedraw& view) : probe(s.Probe({Midi}, {})) {
     probe->onMidi = [this, &view](const CMidiMessage&, WORD) {
       deferred.push_back(CInstDrawRedraw::IsDeferred());
       view.RequestRedraw();
@@ -45,7 +45,7 @@ void FireDueEvents(CSynth& synth) { synth.Phases().GetEventQueue()->AdvanceTo(sy
 TEST(MidiInputRedraw, HostMidiWavesDeferRedrawsToTheNextTick) {
   wb::CHeadlessMessageLoop loop;
   wbtest::Schematic s(false);
-  Redraw view(TypeIds::Ticker10, s.root(), Gdiplus::PointF(0, 0));
+  MidiInputRedrawRedraw view(TypeIds::Ticker10, s.root(), Gdiplus::PointF(0, 0));
   Listener heard(s, view);
   s.synth.Host().LinkHostMidiInput(heard.probe->GetInput(0), "Keys");
   ASSERT_TRUE(s.synth.Host().HasHostMidiInput());
@@ -73,7 +73,7 @@ TEST(MidiInputRedraw, DeviceMidiWavesDeferRedrawsToo) {
   wb::CHeadlessMessageLoop loop;
   wbtest::Schematic s(false);
   s.synth.SetEditorOpen(true);  // a product redraws only while its editor shows
-  Redraw view(TypeIds::Ticker10, s.root(), Gdiplus::PointF(0, 0));
+  MidiInputRedrawRedraw view(TypeIds::Ticker10, s.root(), Gdiplus::PointF(0, 0));
   Listener heard(s, view);
   const wb::TypeIdRow* row = wb::FindTypeIdRow(TypeIds::MidiInSelect);
   const float position[2] = {0, 0};

@@ -18,20 +18,20 @@ namespace {
 
 using namespace ConnectorTypes;
 
-CInst* Make(wbtest::Schematic& s, int typeId) {
+CInst* MidiMessageComponentsMake(wbtest::Schematic& s, int typeId) {
   const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
   const float position[2] = {0, 0};
   return row && row->creator ? s.Add(row->creator(typeId, s.root(), position)) : nullptr;
 }
 
 // A component with a MIDI source on input 0 and a probe on every output.
-struct Rig {
+struct MidiMessageComponentsRig {
   wbtest::Schematic s{false};
   CInst* kind = nullptr;
   wbtest::CProbe* source = nullptr;
   wbtest::CProbe* sink = nullptr;
-  explicit Rig(int typeId) {
-    kind = Make(s, typeId);
+  explicit MidiMessageComponentsRig(int typeId) {
+    kind = MidiMessageComponentsMake(s, typeId);
     source = s.Probe({}, {Midi});
     std::vector<int> types;
     for (int i = 0; i < kind->GetOutputCount(); ++i) types.push_back(kind->GetOutput(i)->GetType());
@@ -70,7 +70,7 @@ using Strings = std::vector<std::string>;
 using Indexes = std::vector<WORD>;
 
 TEST(MidiMessageComponents, NoteKeepsTheLastHeldNote) {
-  Rig r(TypeIds::MidiNote);
+  MidiMessageComponentsRig r(TypeIds::MidiNote);
   r.s.synth.SetSampleRate(44100, false);
   for (int n : {60, 64, 67}) r.Send({0x90, static_cast<BYTE>(n), 100});
   EXPECT_EQ(r.Fired().size(), 9u);
@@ -92,7 +92,7 @@ TEST(MidiMessageComponents, NoteKeepsTheLastHeldNote) {
 }
 
 TEST(MidiMessageComponents, ExtractorsFireOnChange) {
-  Rig bend(TypeIds::MidiPitchBend);
+  MidiMessageComponentsRig bend(TypeIds::MidiPitchBend);
   bend.Send({0xE0, 0x00, 0x40});
   EXPECT_TRUE(bend.Fired().empty());  // 8192 already
   bend.Send({0xE3, 0x7F, 0x7F});
@@ -100,14 +100,14 @@ TEST(MidiMessageComponents, ExtractorsFireOnChange) {
   bend.Send({0xB0, 1, 2});
   EXPECT_EQ(bend.Fired(), (Indexes{0}));
 
-  Rig touch(TypeIds::MidiAftertouch);
+  MidiMessageComponentsRig touch(TypeIds::MidiAftertouch);
   touch.Send({0xD5, 33});
   touch.Send({0xD5, 33});
   touch.Send({0xA0, 60, 40});  // key pressure is not channel pressure
   EXPECT_EQ(touch.Get(0), 33);
   EXPECT_EQ(touch.Fired(), (Indexes{0}));
 
-  Rig cc(TypeIds::MidiCC);
+  MidiMessageComponentsRig cc(TypeIds::MidiCC);
   cc.Feed(1, 7);
   cc.kind->L2R_TriggerId(cc.kind->NewTriggerId(), 1);
   cc.Send({0xB0, 10, 5});
@@ -119,7 +119,7 @@ TEST(MidiMessageComponents, ExtractorsFireOnChange) {
 }
 
 TEST(MidiMessageComponents, SplitTakesMessagesApart) {
-  Rig r(TypeIds::MidiSplit);
+  MidiMessageComponentsRig r(TypeIds::MidiSplit);
   r.Send({0x93, 0x3C, 0x64});
   EXPECT_EQ((std::vector<int>{r.Get(0), r.Get(1), r.Get(2), r.Get(3)}), (std::vector<int>{0x90, 4, 60, 100}));
   EXPECT_EQ(r.Fired(), (Indexes{0, 1, 2, 3, 4}));
@@ -140,7 +140,7 @@ TEST(MidiMessageComponents, EventBuildsMessagesByTheChannelRule) {
                         {0x95, 17, "0:90 01 02"}, {0x95, 18, "0:91 01 02"}, {0xC0, 16, "0:CF 01"},
                         {0xF8, 9, "0:F8"}, {5, 3, "0:"}};
   for (const Case& c : cases) {
-    Rig r(TypeIds::MidiEvent);
+    MidiMessageComponentsRig r(TypeIds::MidiEvent);
     r.Feed(0, c.status);
     r.Feed(1, c.channel);
     r.Feed(2, 0x101);  // taken as a byte
@@ -151,19 +151,19 @@ TEST(MidiMessageComponents, EventBuildsMessagesByTheChannelRule) {
 }
 
 TEST(MidiMessageComponents, FiltersRouteMatchesToTheFirstOutput) {
-  Rig channel(TypeIds::MidiChannelFilter);
+  MidiMessageComponentsRig channel(TypeIds::MidiChannelFilter);
   channel.Feed(1, 16);
   channel.Send({0x9F, 60, 1});
   channel.Send({0x90, 60, 1});
   channel.Send({0xF8});
   EXPECT_EQ(channel.Sent(), (Strings{"0:9F 3C 01", "1:90 3C 01", "1:F8"}));
-  Rig note(TypeIds::MidiNoteFilter);
+  MidiMessageComponentsRig note(TypeIds::MidiNoteFilter);
   note.Feed(1, 60);
   note.Send({0x80, 60, 0});
   note.Send({0xA0, 61, 5});
   note.Send({0xB0, 60, 5});
   EXPECT_EQ(note.Sent(), (Strings{"0:80 3C 00", "1:A0 3D 05", "1:B0 3C 05"}));
-  Rig status(TypeIds::MidiStatusFilter);
+  MidiMessageComponentsRig status(TypeIds::MidiStatusFilter);
   status.Feed(1, 0xB5);
   status.Send({0xB9, 1, 2});
   status.Send({0xC0, 1});
@@ -171,14 +171,14 @@ TEST(MidiMessageComponents, FiltersRouteMatchesToTheFirstOutput) {
 }
 
 TEST(MidiMessageComponents, SysexTextBothWays) {
-  Rig to(TypeIds::MidiStringToSysex);
+  MidiMessageComponentsRig to(TypeIds::MidiStringToSysex);
   wbtest::CProbe* text = to.Feed(0, 0, String);
   for (const char* t : {"7E7F0901", "90", "F07E"}) {
     text->text = t;
     to.kind->L2R_TriggerId(to.kind->NewTriggerId(), 1);
   }
   EXPECT_EQ(to.Sent(), (Strings{"0:F0 7E 7F 09 01 F7", "0:F0 7E F7"}));
-  Rig from(TypeIds::MidiSysexToString);
+  MidiMessageComponentsRig from(TypeIds::MidiSysexToString);
   from.Send({0xF0, 0x43, 0xF7});
   from.Send({0x90, 1, 1});
   EXPECT_EQ(from.kind->R2L_GetString(0, 0), CString("F043F7"));
@@ -186,7 +186,7 @@ TEST(MidiMessageComponents, SysexTextBothWays) {
 }
 
 TEST(MidiMessageComponents, BufferSendsInArrivalOrder) {
-  Rig r(TypeIds::MidiBuffer);
+  MidiMessageComponentsRig r(TypeIds::MidiBuffer);
   r.Send({0x90, 1, 1});
   r.Send({0xC0, 2});
   r.Send({0x80, 1, 0});
@@ -204,7 +204,7 @@ TEST(MidiMessageComponents, BufferSendsInArrivalOrder) {
 
 // The note player's threads send into the sink; read it only after they are done.
 TEST(MidiMessageComponents, NoteEventPlaysNotesOnThreadsItFinishes) {
-  Rig r(TypeIds::MidiNoteEvent);
+  MidiMessageComponentsRig r(TypeIds::MidiNoteEvent);
   auto* player = static_cast<CInstMidiNoteEvent*>(r.kind);
   wbtest::CProbe* duration = r.Feed(3, 20);
   player->L2R_TriggerId(player->NewTriggerId(), 3);

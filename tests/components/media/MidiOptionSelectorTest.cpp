@@ -22,14 +22,14 @@
 namespace {
 
 using namespace ConnectorTypes;
-using Bytes = std::vector<BYTE>;
+using MidiOptionSelectorBytes = std::vector<BYTE>;
 using wb::test::StoreBytes;
 
-struct Rig {
+struct MidiOptionSelectorRig {
   wb::ScopedRunMode mode{2};
   wbtest::ScopedFakeMidiPorts ports;
   wbtest::Schematic s{false};
-  Rig(std::vector<CString> inputs, std::vector<CString> outputs) : ports(std::move(inputs), std::move(outputs)) {}
+  MidiOptionSelectorRig(std::vector<CString> inputs, std::vector<CString> outputs) : ports(std::move(inputs), std::move(outputs)) {}
   template <class T>
   T* Make(int typeId) {
     const float position[2] = {0, 0};
@@ -37,7 +37,7 @@ struct Rig {
   }
 };
 
-void Click(CInstOptionSelector* sel, int row) {
+void MidiOptionSelectorClick(CInstOptionSelector* sel, int row) {
   CGuiMouseEvent e;
   e.m_kind = CGuiMouseEvent::LeftDown;
   e.m_x = 3;
@@ -46,7 +46,7 @@ void Click(CInstOptionSelector* sel, int row) {
 }
 
 TEST(MidiOptionSelectors, OutputSelectorClaimsSlotsByClicksAndSendsToEach) {
-  Rig r({}, {"synth", "drums", "bass"});
+  MidiOptionSelectorRig r({}, {"synth", "drums", "bass"});
   auto* sel = r.Make<CInstMidiOutputSelector>(TypeIds::MidiOutputSelector);
   EXPECT_EQ(sel->GetOptions(), (std::vector<CString>{"synth", "drums", "bass"}));
   EXPECT_FALSE(sel->IsSingleChoice());
@@ -55,20 +55,20 @@ TEST(MidiOptionSelectors, OutputSelectorClaimsSlotsByClicksAndSendsToEach) {
   // Another component holds "drums": disabled, a click does not select it.
   auto* other = r.Make<CInstMidiOutSelect>(TypeIds::MidiOutSelect);
   other->SelectDevice(1);
-  Click(sel, 0);
-  Click(sel, 1);
-  Click(sel, 2);
+  MidiOptionSelectorClick(sel, 0);
+  MidiOptionSelectorClick(sel, 1);
+  MidiOptionSelectorClick(sel, 2);
   EXPECT_EQ(sel->GetSelectedIndexes(), (std::vector<int>{0, 2}));
   EXPECT_TRUE(sel->IsOptionDisabled(0));  // held by this selector
   EXPECT_TRUE(sel->IsOptionDisabled(1));
   wbtest::CProbe* source = r.s.Probe({}, {Midi});
   r.s.Link(source, 0, sel, 0);
   source->GetOutput(0)->SendMidi(1, CMidiMessage(0x90, 60, 100));
-  EXPECT_EQ(r.ports->Sent(0), (std::vector<Bytes>{{0x90, 60, 100}}));
+  EXPECT_EQ(r.ports->Sent(0), (std::vector<MidiOptionSelectorBytes>{{0x90, 60, 100}}));
   EXPECT_TRUE(r.ports->Sent(1).empty());
-  EXPECT_EQ(r.ports->Sent(2), (std::vector<Bytes>{{0x90, 60, 100}}));
+  EXPECT_EQ(r.ports->Sent(2), (std::vector<MidiOptionSelectorBytes>{{0x90, 60, 100}}));
   // A click on a held slot releases it, for others to claim.
-  Click(sel, 0);
+  MidiOptionSelectorClick(sel, 0);
   EXPECT_EQ(sel->GetSelectedIndexes(), (std::vector<int>{2}));
   EXPECT_TRUE(r.s.synth.Midi().IsMidiOutDeviceAvailable(0));
   source->GetOutput(0)->SendMidi(2, CMidiMessage(0xB0, 7, 1));
@@ -94,11 +94,11 @@ TEST(MidiOptionSelectors, OutputSelectorClaimsSlotsByClicksAndSendsToEach) {
 }
 
 TEST(MidiOptionSelectors, SavedSelectionIsClaimedAgainWhereItCanBe) {
-  Rig r({}, {"synth", "drums", "bass", "pads"});
+  MidiOptionSelectorRig r({}, {"synth", "drums", "bass", "pads"});
   auto* sel = r.Make<CInstMidiOutputSelector>(TypeIds::MidiOutputSelector);
-  Click(sel, 3);
-  Click(sel, 0);
-  const Bytes record = StoreBytes([&](CArchive& ar) { sel->SaveData(ar); });
+  MidiOptionSelectorClick(sel, 3);
+  MidiOptionSelectorClick(sel, 0);
+  const MidiOptionSelectorBytes record = StoreBytes([&](CArchive& ar) { sel->SaveData(ar); });
   EXPECT_EQ(record, wb::test::Bytes().u32f(12).u32f(8).i32(2).i32(0).i32(3).data);
   // The first one gives its slots up; with slot 3 held elsewhere only slot 0 comes back.
   sel->Unregister(sel);
@@ -112,13 +112,13 @@ TEST(MidiOptionSelectors, SavedSelectionIsClaimedAgainWhereItCanBe) {
 }
 
 TEST(MidiOptionSelectors, InputSelectorQueuesWhatItsDevicesPlay) {
-  Rig r({"keys", "pads"}, {});
+  MidiOptionSelectorRig r({"keys", "pads"}, {});
   auto* sel = r.Make<CInstMidiInputSelector>(TypeIds::MidiInputSelector);
   EXPECT_EQ(sel->GetOptions(), (std::vector<CString>{"keys", "pads"}));
   EXPECT_EQ(sel->GetStyleBase(), 288);
   wbtest::CProbe* heard = r.s.Probe({Midi}, {});
   r.s.Link(sel, 0, heard, 0);
-  Click(sel, 1);
+  MidiOptionSelectorClick(sel, 1);
   EXPECT_EQ(sel->GetSelectedIndexes(), (std::vector<int>{1}));
   EXPECT_TRUE(r.ports->IsInputOpen(1));
   r.ports->Deliver(1, {0x90, 0x40, 0x20});
@@ -126,13 +126,13 @@ TEST(MidiOptionSelectors, InputSelectorQueuesWhatItsDevicesPlay) {
   r.s.synth.Phases().GetEventQueue()->AdvanceTo(r.s.synth.Phases().GetEventTime() + 0.01);
   ASSERT_EQ(heard->midi.size(), 1u);
   EXPECT_EQ(heard->midi[0], CMidiMessage(0x90, 0x40, 0x20));
-  Click(sel, 1);
+  MidiOptionSelectorClick(sel, 1);
   EXPECT_TRUE(sel->GetSelectedIndexes().empty());
   EXPECT_TRUE(r.s.synth.Midi().IsMidiInDeviceAvailable(1));
 }
 
 TEST(MidiOptionSelectors, WithoutDevicesTheListIsEmpty) {
-  Rig r({}, {});
+  MidiOptionSelectorRig r({}, {});
   auto* in = r.Make<CInstMidiInputSelector>(TypeIds::MidiInputSelector);
   auto* out = r.Make<CInstMidiOutputSelector>(TypeIds::MidiOutputSelector);
   EXPECT_EQ(in->GetOptionCount(), 0);

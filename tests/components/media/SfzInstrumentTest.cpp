@@ -22,7 +22,7 @@ using namespace wb::sfz;
 using Ints = std::vector<int>;
 using Floats = std::vector<float>;
 
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void SfzInstrumentWrite(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A WAV file whose "smpl" chunk holds one loop from `start` to `end` (frames), after an odd-sized
 // chunk.
@@ -41,7 +41,7 @@ void WriteLoopedWave(const std::string& path, unsigned start, unsigned end) {
   chunk("smpl", u32s({0, 0, 22675, 60, 0, 0, 0, 1, 0, 0, 0, start, end, 0, 0}));
   chunk("data", std::string(8, '\0'));
   const unsigned size = static_cast<unsigned>(body.size());
-  Write(path, "RIFF" + std::string(reinterpret_cast<const char*>(&size), 4) + body);
+  SfzInstrumentWrite(path, "RIFF" + std::string(reinterpret_cast<const char*>(&size), 4) + body);
 }
 
 TEST(SfzInstrument, GroupsAndRegionsBecomeArrays) {
@@ -52,7 +52,7 @@ TEST(SfzInstrument, GroupsAndRegionsBecomeArrays) {
   // A region of unknown opcodes before any group (dropped); two velocity layers over one key
   // range, then a second group that changes only the volume; a comment line hiding a region; a
   // name with spaces; tabs between opcodes.
-  Write(folder + "piano.sfz",
+  SfzInstrumentWrite(folder + "piano.sfz",
         "// a hand-made piano\r\n"
         "<region> xyz=1\r\n"
         "<group> lokey=36 hikey=48 ampeg_release=0.5\r\n"
@@ -118,7 +118,7 @@ TEST(SfzInstrument, NotesAndFailures) {
 
 TEST(SfzInstrument, TheComponentAnswersOnItsBus) {
   wb::test::TempFolder work;
-  Write(work.Path() + "/two.sfz", "<region> key=40 sample=a.wav\n<region> key=41 sample=b.wav effect2=3\n");
+  SfzInstrumentWrite(work.Path() + "/two.sfz", "<region> key=40 sample=a.wav\n<region> key=41 sample=b.wav effect2=3\n");
   wbtest::Schematic s(false);
   const wb::TypeIdRow* row = wb::FindTypeIdRow(TypeIds::SFZ);
   const float position[2] = {0, 0};

@@ -28,7 +28,7 @@ namespace {
 
 using namespace ConnectorTypes;
 
-CInst* Make(wbtest::Schematic& s, int typeId) { return s.Add(wbtest::MakeKind(typeId, s.root())); }
+CInst* WaveFileComponentsMake(wbtest::Schematic& s, int typeId) { return s.Add(wbtest::MakeKind(typeId, s.root())); }
 
 // A stereo float WAV of the values.
 void WriteWave(const std::string& path, const std::vector<float>& values, int channels = 2) {
@@ -38,13 +38,13 @@ void WriteWave(const std::string& path, const std::vector<float>& values, int ch
   ASSERT_TRUE(writer.Close());
 }
 
-std::vector<float> FloatsOf(const CMemBlock* block) {
+std::vector<float> WaveFileComponentsFloatsOf(const CMemBlock* block) {
   std::vector<float> v(static_cast<size_t>(block->GetLength() / 4));
   if (!v.empty()) std::memcpy(v.data(), block->GetData(), v.size() * 4);
   return v;
 }
 
-struct Dependent : IMemDependent {
+struct WaveFileComponentsDependent : IMemDependent {
   CMemBlock* held = nullptr;
   int told = 0;
   void OnMemBlockGone(CMemBlock* block) override {
@@ -55,7 +55,7 @@ struct Dependent : IMemDependent {
 
 // Writes a record into the file and rewinds it for reading.
 template <typename Write>
-void Record(CMemFile& file, Write write) {
+void WaveFileComponentsRecord(CMemFile& file, Write write) {
   {
     CArchive out(&file, CArchive::store);
     write(out);
@@ -72,7 +72,7 @@ TEST(WaveFileComponents, StoredPathsAreFoundBesideTheSchematic) {
   WriteWave(folder.Path() + "/songs/b.wav", {0.25f, 0.75f, 1.0f, 0.0f});
   wbtest::Schematic s(false);
   s.synth.SetSchematicPath((folder.Path() + "/songs/song.wbs").c_str());
-  CInst* load = Make(s, TypeIds::WaveLoad);
+  CInst* load = WaveFileComponentsMake(s, TypeIds::WaveLoad);
   wbtest::CProbe* in = s.Probe({}, {String});
   s.Link(in, 0, load, 0);
   struct Case {
@@ -86,7 +86,7 @@ TEST(WaveFileComponents, StoredPathsAreFoundBesideTheSchematic) {
     load->L2R_TriggerId(load->NewTriggerId(), 1);
     EXPECT_EQ(load->R2L_GetInt(0, 4), 2);
     ASSERT_NE(load->R2L_GetMemArray(0, 0), nullptr);
-    EXPECT_EQ(FloatsOf(load->R2L_GetMemArray(0, 0)), c.values);
+    EXPECT_EQ(WaveFileComponentsFloatsOf(load->R2L_GetMemArray(0, 0)), c.values);
   }
 }
 
@@ -95,14 +95,14 @@ TEST(WaveFileComponents, TheOldBlockGoesAfterTheOutputsAnnouncedTheNewOne) {
   const std::string path = folder.Path() + "/w.wav";
   WriteWave(path, {0.5f, -0.5f, 0.25f, -0.25f});
   wbtest::Schematic s(false);
-  CInst* load = Make(s, TypeIds::WaveLoad);
+  CInst* load = WaveFileComponentsMake(s, TypeIds::WaveLoad);
   wbtest::CProbe* in = s.Probe({}, {String});
   in->text = path.c_str();
   s.Link(in, 0, load, 0);
   wbtest::CProbe* sink = s.Probe({Mem}, {});
   s.Link(load, 0, sink, 0);
   load->L2R_TriggerId(load->NewTriggerId(), 1);
-  Dependent dependent;
+  WaveFileComponentsDependent dependent;
   dependent.held = load->R2L_GetMemArray(0, 0);
   dependent.held->AddDependent(&dependent);
   int toldWhenAnnounced = -1;
@@ -128,9 +128,9 @@ TEST(WaveFileComponents, TheOldBlockGoesAfterTheOutputsAnnouncedTheNewOne) {
 
 TEST(WaveFileComponents, WaveLoadKeepsItsSamplesInItsRecord) {
   wbtest::Schematic s(false);
-  CInst* load = Make(s, TypeIds::WaveLoad);
+  CInst* load = WaveFileComponentsMake(s, TypeIds::WaveLoad);
   CMemFile file;
-  Record(file, [](CArchive& ar) {
+  WaveFileComponentsRecord(file, [](CArchive& ar) {
     ar << 44100 << 2 << 4;
     for (float v : {0.5f, -1.0f, 2.0f, 0.0f}) ar << v;
   });
@@ -141,16 +141,16 @@ TEST(WaveFileComponents, WaveLoadKeepsItsSamplesInItsRecord) {
   EXPECT_EQ(load->R2L_GetInt(0, 4), 2);
   EXPECT_EQ(load->R2L_GetMemArray(0, 0)->GetKind(), 2);
   CMemFile again;
-  Record(again, [&](CArchive& ar) { load->SaveData(ar); });
+  WaveFileComponentsRecord(again, [&](CArchive& ar) { load->SaveData(ar); });
   CArchive back(&again, CArchive::load);
   std::unique_ptr<CInst> copy(wbtest::MakeKind(TypeIds::WaveLoad, nullptr));
   copy->LoadData(back, 200);
-  EXPECT_EQ(FloatsOf(copy->R2L_GetMemArray(0, 0)), (std::vector<float>{0.5f, -1.0f, 2.0f, 0.0f}));
+  EXPECT_EQ(WaveFileComponentsFloatsOf(copy->R2L_GetMemArray(0, 0)), (std::vector<float>{0.5f, -1.0f, 2.0f, 0.0f}));
 
   for (const std::vector<int>& damaged : {std::vector<int>{44100, 2, -4}, std::vector<int>{44100, 2, 0x7FFFFFFF},
                                           std::vector<int>{44100, 2, 8, 0}}) {
     CMemFile bad;
-    Record(bad, [&](CArchive& ar) {
+    WaveFileComponentsRecord(bad, [&](CArchive& ar) {
       for (int v : damaged) ar << v;
     });
     CArchive ar(&bad, CArchive::load);
@@ -162,11 +162,11 @@ TEST(WaveFileComponents, WaveLoadKeepsItsSamplesInItsRecord) {
 
 TEST(WaveFileComponents, WaveFileArraySavesWithOrWithoutItsSamples) {
   wbtest::Schematic s(false);
-  CInst* array = Make(s, TypeIds::WaveFileArray);
+  CInst* array = WaveFileComponentsMake(s, TypeIds::WaveFileArray);
   wbtest::CProbe* flag = s.Probe({}, {Boolean});
   s.Link(flag, 0, array, 8);
   CMemFile file;
-  Record(file, [](CArchive& ar) {
+  WaveFileComponentsRecord(file, [](CArchive& ar) {
     ar << 2 << 2;            // stereo, two entries
     ar << 4 << 1.0f << 2.0f << 3.0f << 4.0f << 8000 << 2;
     ar << 0 << 0 << 0;       // an empty entry
@@ -184,20 +184,20 @@ TEST(WaveFileComponents, WaveFileArraySavesWithOrWithoutItsSamples) {
   for (const Case& c : {Case{false, {8000, 0}, 4}, Case{true, {0, 0}, 0}}) {
     flag->boolean = c.withoutSamples;
     CMemFile saved;
-    Record(saved, [&](CArchive& ar) { array->SaveData(ar); });
+    WaveFileComponentsRecord(saved, [&](CArchive& ar) { array->SaveData(ar); });
     CArchive back(&saved, CArchive::load);
     std::unique_ptr<CInst> copy(wbtest::MakeKind(TypeIds::WaveFileArray, nullptr));
     copy->LoadData(back, 200);
     wb::MemBlockList* blocks = copy->R2L_GetMemArray2(0, 0);
     ASSERT_EQ(blocks->size(), 2u);  // the count survives either way
-    EXPECT_EQ((*blocks)[0] ? FloatsOf((*blocks)[0]).size() : 0u, c.values);
+    EXPECT_EQ((*blocks)[0] ? WaveFileComponentsFloatsOf((*blocks)[0]).size() : 0u, c.values);
     EXPECT_EQ((*blocks)[1], nullptr);
     EXPECT_EQ(*copy->R2L_GetIntArray(0, 1), c.rates);
   }
 
   // Before version 85 no channel count (stereo), before 88 no rate and frame count (n / channels).
   CMemFile old;
-  Record(old, [](CArchive& ar) { ar << 1 << 6 << 0.f << 0.f << 0.f << 0.f << 0.f << 0.f; });
+  WaveFileComponentsRecord(old, [](CArchive& ar) { ar << 1 << 6 << 0.f << 0.f << 0.f << 0.f << 0.f << 0.f; });
   CArchive oldIn(&old, CArchive::load);
   std::unique_ptr<CInst> older(wbtest::MakeKind(TypeIds::WaveFileArray, nullptr));
   older->LoadData(oldIn, 84);
@@ -209,7 +209,7 @@ TEST(WaveFileComponents, WaveFileArraySavesWithOrWithoutItsSamples) {
   for (const std::vector<int>& damaged :
        {std::vector<int>{2, -1}, std::vector<int>{2, 0x7FFFFFFF}, std::vector<int>{2, 1, -8}, std::vector<int>{2, 1, 16}}) {
     CMemFile bad;
-    Record(bad, [&](CArchive& ar) {
+    WaveFileComponentsRecord(bad, [&](CArchive& ar) {
       for (int v : damaged) ar << v;
     });
     CArchive ar(&bad, CArchive::load);
@@ -221,7 +221,7 @@ TEST(WaveFileComponents, WaveFileArraySavesWithOrWithoutItsSamples) {
 
 TEST(WaveFileComponents, LinkingTheArrayInputsSendsNoTrigger) {
   wbtest::Schematic s(false);
-  CInst* array = Make(s, TypeIds::WaveFileArray);
+  CInst* array = WaveFileComponentsMake(s, TypeIds::WaveFileArray);
   wbtest::CProbe* sink = s.Probe({MemArray}, {});
   s.Link(array, 0, sink, 0);
   wbtest::CProbe* count = s.Probe({}, {Int});
@@ -233,7 +233,7 @@ TEST(WaveFileComponents, LinkingTheArrayInputsSendsNoTrigger) {
 
 TEST(MidiValueComponents, PitchBendStartsAgainWhenItsInputLinksChange) {
   wbtest::Schematic s(false);
-  CInst* bend = Make(s, TypeIds::MidiPitchBend);
+  CInst* bend = WaveFileComponentsMake(s, TypeIds::MidiPitchBend);
   wbtest::CProbe* source = s.Probe({}, {Midi});
   wbtest::CProbe* sink = s.Probe({Int}, {});
   s.Link(bend, 0, sink, 0);
@@ -251,7 +251,7 @@ TEST(MidiValueComponents, PitchBendStartsAgainWhenItsInputLinksChange) {
 
 TEST(MidiValueComponents, ControllerOutputsFireWithRedrawsDeferredAndTheFlagComesBack) {
   wbtest::Schematic s(false);
-  CInst* cc = Make(s, TypeIds::MidiCC);
+  CInst* cc = WaveFileComponentsMake(s, TypeIds::MidiCC);
   wbtest::CProbe* source = s.Probe({}, {Midi});
   wbtest::CProbe* sink = s.Probe({Int, Trigger}, {});
   s.Link(source, 0, cc, 0);
