@@ -1,42 +1,25 @@
-// The type-id rows and the creators of the built classes, generated from type_ids.tsv, and the
-// lookups over them. This file (through the generated rows) is the one place that includes
-// every built component class.
+// The lookups over the type-id rows. The rows, with the creator of every built class, are
+// generated from type_ids.tsv into catalogue/TypeIdRows.cpp, which stands above the component
+// families and installs them here as the program starts (InstallTypeIdRows), so that nothing of
+// the catalogue's own library names a component class.
 #include "catalogue/TypeIds.h"
-
-#include <new>
 
 #include "platform/CString.h"
 #include "platform/Resources.h"
-#include "platform/gdiplus/GdiplusTypes.h"
 
 namespace wb {
+
 namespace {
-
-// The creators the generated rows name. A class constructor takes (type id, parent module or
-// null, position), as the component base's does; a throwing constructor frees the memory and the
-// exception passes on, and a failed allocation gives null.
-template <class T>
-CInst* NewComponent(ComponentTypeId typeId, CInstCustom* parent, const float* position) {
-  return new (std::nothrow) T(typeId, parent, Gdiplus::PointF(position[0], position[1]));
-}
-
-// Classes whose creator does more than construct (module inputs and outputs, front panels,
-// static wireless outputs) do it in a static Create with the same arguments.
-template <class T>
-CInst* StaticCreate(ComponentTypeId typeId, CInstCustom* parent, const float* position) {
-  return T::Create(typeId, parent, Gdiplus::PointF(position[0], position[1]));
-}
-
+// The installed rows; constant-initialised, so no start-up order sees anything but null or them.
+constinit const TypeIdRow* InstalledTypeIdRows = nullptr;
 }  // namespace
-}  // namespace wb
 
-#include "catalogue/ComponentCreatorData.inc"
-
-namespace wb {
+void InstallTypeIdRows(const TypeIdRow* rows) { InstalledTypeIdRows = rows; }
 
 const TypeIdRow* FindTypeIdRow(int typeId) {
+  if (!InstalledTypeIdRows) return nullptr;
   if (static_cast<unsigned>(typeId) >= static_cast<unsigned>(kComponentTypeIdCount)) return nullptr;
-  return &kTypeIdRows[typeId];
+  return &InstalledTypeIdRows[typeId];
 }
 
 namespace {

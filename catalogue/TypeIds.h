@@ -81,6 +81,11 @@ struct TypeIdRow {
 // The row of an id; null outside 0..1199.
 const TypeIdRow* FindTypeIdRow(int typeId);
 
+// The table's rows, kComponentTypeIdCount of them indexed by id. They name every built class, so
+// they live above the component families (catalogue/TypeIdRows.cpp, the library wbcreators),
+// which installs them before main; a program without that library finds no row.
+void InstallTypeIdRows(const TypeIdRow* rows);
+
 // The name and description of the kind an id makes, from the string ids of the kind's row (an
 // older id's kind is the id it is saved as); empty outside 0..1199 and for a kind without them.
 CString TypeIdNameText(int typeId);

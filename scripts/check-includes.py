@@ -145,22 +145,24 @@ LIBRARIES = {
     'code': 'wbasm',
     'compiler/asm': 'wbasm',
     'compiler/dsp': 'wbdsp',
-    'model/values': 'wbcore',
-    'model': 'wbcore',
-    'catalogue': 'wbcore',
-    'look': 'wbcore',
-    'engine': 'wbcore',
-    'ruby': 'wbcore',
-    'components': 'wbcore',
-    'startup': 'wbcore',
-    'editor': 'wbcore',
-    'toolbox': 'wbcore',
-    'codeedit': 'wbcore',
+    'model/values': 'wbvalues',
+    'model': 'wbmodel',
+    'catalogue': 'wbmodel',
+    'look': 'wbmodel',
+    'engine': 'wbmodel',
+    'ruby': 'wbruby',
+    'components': 'wbcomponents',
+    'startup': 'wbstartup',
+    'editor': 'wbeditor',
+    'toolbox': 'wbtoolbox',
+    'codeedit': 'wbcodeedit',
     'plugin': 'wbvst3plugin',
     'tools': 'wirebench',
 }
 # Files that a library other than their folder's compiles.
 FILE_LIBRARIES = {
+    # the type-id rows with the creator of every built class, above the component families
+    'catalogue/TypeIdRows.cpp': 'wbcreators',
     'plugin/PluginEntry.cpp': 'wbplugin64',  # the bundle's exported entry points
     # the vision components' companion library, the only one that links OpenCV
     'components/devices/vision/companion/VisionLibrary.cpp': 'wbvision',

@@ -7,7 +7,7 @@
 Run by the build; the outputs are not committed.
 
 Only ids whose class has a header in the data get a creator; every other id with a class is
-left "not built yet". The output is included by catalogue/TypeIds.cpp, which defines the two
+left "not built yet". The output is included by catalogue/TypeIdRows.cpp, which defines the two
 creator templates it names (NewComponent<T>, StaticCreate<T>)."""
 import re
 import sys

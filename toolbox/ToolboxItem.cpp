@@ -112,7 +112,3 @@ bool CGOToolboxItem::PassesDeviceFilter(const DeviceSwitches& switches) const {
   const CPrimitiveSymbol* symbol = GetSymbol();
   return symbol && KindFlagsPassDeviceFilter(symbol->GetFlags(), switches);
 }
-
-bool SameModuleFileLocation(const CModuleFileLocation& a, const CModuleFileLocation& b) {
-  return a.GetKind() == b.GetKind() && a.GetPath().CompareNoCase(b.GetPath().GetString()) == 0;
-}

@@ -16,7 +16,9 @@ struct CToolboxItemKey {
 };
 
 // Equal kinds and full paths equal ignoring case.
-bool SameModuleFileLocation(const CModuleFileLocation& a, const CModuleFileLocation& b);
+inline bool SameModuleFileLocation(const CModuleFileLocation& a, const CModuleFileLocation& b) {
+  return a.GetKind() == b.GetKind() && a.GetPath().CompareNoCase(b.GetPath().GetString()) == 0;
+}
 inline bool operator==(const CToolboxItemKey& a, const CToolboxItemKey& b) {
   return a.typeId == b.typeId && SameModuleFileLocation(a.location, b.location);
 }

@@ -155,17 +155,19 @@ class LibraryMembership(unittest.TestCase):
         tree = Tree({p: '' for p in ['model/A.cpp', 'model/values/B.cpp', 'look/C.cpp', 'plugin/Vst3D.cpp',
                                      'plugin/PluginEntry.cpp', 'code/E.cpp', 'engine/F.cpp', 'engine/F.h']})
         try:
-            members = {'model/A.cpp': ['wbcore'], 'model/values/B.cpp': ['wbcore'], 'look/C.cpp': ['wbcore'],
+            members = {'model/A.cpp': ['wbmodel'], 'model/values/B.cpp': ['wbvalues'], 'look/C.cpp': ['wbmodel'],
                        'plugin/Vst3D.cpp': ['wbvst3plugin'], 'plugin/PluginEntry.cpp': ['wbplugin64'],
-                       'code/E.cpp': ['wbasm'], 'engine/F.cpp': ['wbcore']}
+                       'code/E.cpp': ['wbasm'], 'engine/F.cpp': ['wbmodel']}
             self.assertEqual(check.check_libraries(tree.root, members), [])
-            members.update({'look/C.cpp': ['wbcore', 'wbasm'], 'code/E.cpp': ['wbcore'],
-                            'plugin/PluginEntry.cpp': ['wbvst3plugin']})
+            # model/values is a library of its own although model/ prefixes it
+            members.update({'look/C.cpp': ['wbmodel', 'wbasm'], 'code/E.cpp': ['wbmodel'],
+                            'model/values/B.cpp': ['wbmodel'], 'plugin/PluginEntry.cpp': ['wbvst3plugin']})
             del members['engine/F.cpp']
             self.assertEqual(check.check_libraries(tree.root, members), [
-                'code/E.cpp: compiled into wbcore, but its folder belongs to wbasm',
-                'engine/F.cpp: compiled into no library (its folder belongs to wbcore)',
-                'look/C.cpp: compiled into wbasm, wbcore, but its folder belongs to wbcore',
+                'code/E.cpp: compiled into wbmodel, but its folder belongs to wbasm',
+                'engine/F.cpp: compiled into no library (its folder belongs to wbmodel)',
+                'look/C.cpp: compiled into wbasm, wbmodel, but its folder belongs to wbmodel',
+                'model/values/B.cpp: compiled into wbmodel, but its folder belongs to wbvalues',
                 'plugin/PluginEntry.cpp: compiled into wbvst3plugin, but its folder belongs to wbplugin64',
             ])
         finally:
