@@ -155,10 +155,6 @@ const wb::SignatureTable& CInstAllAbs::GetSignatureTable() const {
   return rows;
 }
 
-bool CInstAllAbs::Serves(WORD outIndex, int type) const {
-  return outIndex < GetOutputCount() && GetOutput(outIndex)->GetType() == type;
-}
-
 void CInstAllAbs::L2R_TriggerId(DWORD triggerId, WORD) { TriggerFirstOutput(triggerId); }
 
 float CInstAllAbs::R2L_GetFloat(DWORD id, WORD o) { return Serves(o, Float) ? SignCleared(GetInput(0)->GetFloat(id)) : 0.0f; }

@@ -110,7 +110,6 @@ class CInstAllAbs : public CInstAllBase {
   wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
 
  private:
-  bool Serves(WORD outIndex, int type) const;
   wb::MathsResult m_result;
 };
 

@@ -74,10 +74,6 @@ Gdiplus::RectF CInstAllMaths3::ComputeAreaFloat(Gdiplus::RectF r, float f) {
   return Gdiplus::RectF(x, y, w, h);
 }
 
-bool CInstAllMaths3::Serves(WORD outIndex, int type) const {
-  return outIndex < GetOutputCount() && GetOutput(outIndex)->GetType() == type;
-}
-
 int CInstAllMaths3::InputType(int input) const {
   CConnectorIn* in = GetInput(input);
   return in ? in->GetType() : 0;

@@ -47,7 +47,6 @@ class CInstAllMaths3 : public CInstAllBase {
   int GetIntOperand(int input, DWORD triggerId);
 
  protected:
-  bool Serves(WORD outIndex, int type) const;
   int InputType(int input) const;
   // The kernels: each fills the cache's list of its kind from the two operands.
   void ComputeFloatArray(DWORD triggerId);

@@ -23,10 +23,6 @@ const wb::SignatureTable& CInstAllSort::GetSignatureTable() const {
   return rows;
 }
 
-bool CInstAllSort::Serves(WORD outIndex, int type) const {
-  return outIndex < GetOutputCount() && GetOutput(outIndex)->GetType() == type;
-}
-
 void CInstAllSort::L2R_TriggerId(DWORD triggerId, WORD) { TriggerFirstOutput(triggerId); }
 
 wb::FloatArray* CInstAllSort::R2L_GetFloatArray(DWORD id, WORD o) {
