@@ -54,6 +54,13 @@ class CInstAllMaths3 : public CInstAllBase {
   void ComputePointArray(DWORD triggerId);
   void ComputeStringArray(DWORD triggerId);
   void ComputeStringIntArray(DWORD triggerId, int intInput);
+  // The string kernel that fits the inputs' types.
+  void ComputeStrings(DWORD triggerId);
+  // The list output of the type: the cache's list of the kind, computed by the kernel once per
+  // trigger id; null when the output is of another type.
+  template <typename List>
+  List* CachedList(DWORD triggerId, WORD outIndex, int type, wb::MathsResult::Kind kind,
+                   void (CInstAllMaths3::*compute)(DWORD), List& (wb::MathsResult::*list)());
 
   wb::MathsResult m_result;
   bool m_booleanMode = false;
