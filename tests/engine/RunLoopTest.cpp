@@ -17,8 +17,11 @@
 #include "engine/CodeCache.h"
 #include "engine/MonoSoundProcess.h"
 #include "platform/ExecMemory.h"
+#include "tests/support/RunOneSample.h"
 
 namespace {
+
+using wb::test::RunOneSample;
 
 constexpr int kIndex = CMonoSoundProcess::kStreamDataOffset;
 constexpr int kDestination = kIndex + 16;
@@ -53,17 +56,6 @@ const std::string kReadTwo = [] {
 
 std::vector<BYTE> StageOf(const CCompiledCode& code) {
   return std::vector<BYTE>(code.GetStageCode(1), code.GetStageCode(1) + code.GetStageSize(1));
-}
-
-// One per-sample call on block a, and a run of that one sample on block b; the run's index after it.
-int RunOneSample(const wb::ExecBuffer& sampleBuffer, const wb::ExecBuffer& runBuffer, int counter, BYTE* a, BYTE* b) {
-  sampleBuffer.Entry<wb::CodeEntry>()(counter, a);
-  wb::RunFrame frame;
-  frame.counter = counter;
-  frame.index = 0;
-  frame.end = 1;
-  runBuffer.Entry<wb::RunEntry>()(counter, b, &frame);
-  return frame.index;
 }
 
 // The code's stages linked as a per-sample buffer (the prologue, the stages, the epilogue) and as
