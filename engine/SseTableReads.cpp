@@ -390,6 +390,28 @@ std::vector<std::pair<int, int>> FindTableReadSpans(const BYTE* stretch, int siz
   return spans;
 }
 
+bool StaysInStretch(const BYTE* stretch, int size) {
+  for (int at = 0; at < size;) {
+    const BYTE* next = stretch + at;
+    wb::StepLinkedInstruction(next, stretch + size - 1);
+    const int length = static_cast<int>(next - (stretch + at));
+    if (length <= 0 || length > size - at) return false;
+    int target = 0;
+    switch (FlowOf(stretch + at, at, length, target)) {
+      case Flow::kUnknown:
+        return false;
+      case Flow::kJump:
+      case Flow::kBranch:
+        if (target < 0 || target > size) return false;
+        break;
+      case Flow::kNext:
+        break;
+    }
+    at += length;
+  }
+  return true;
+}
+
 void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize, std::vector<RunMove>* moves,
                      const std::vector<SlotStores>* storesFirst) {
   if (moves) moves->clear();

@@ -61,6 +61,10 @@ void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize,
 // Where the table reads of a stretch lie: [at, at + size) from its start.
 std::vector<std::pair<int, int>> FindTableReadSpans(const BYTE* stretch, int size);
 
+// Whether a stretch of linked code passes control only to its own instructions and its end: no
+// call, return, indirect branch, trap or branch out of it, every instruction one the passes read.
+bool StaysInStretch(const BYTE* stretch, int size);
+
 // A linked buffer's copy with its table reads by SSE loads.
 class CodeCopy {
  public:

@@ -253,8 +253,9 @@ TEST(RunLoop, ATableReadAfterSlotsKeptInRegistersIsReadBySseLoads) {
   }
 }
 
-// The frame's afterSample runs after each sample's stores, with the index already advanced, and
-// the loop goes on with its registers as they were; the counter is written when the run ends.
+// The frame's afterSample runs after each sample's stores (of every channel), with the index
+// already advanced, and the loop goes on with its registers as they were; the counter is written
+// when the run ends.
 std::vector<std::pair<int, float>> g_steps;
 float* g_samples = nullptr;
 void WB_CODE_CALL RecordStep(wb::RunFrame* frame) { g_steps.emplace_back(frame->index, g_samples[frame->index - 1]); }
@@ -271,24 +272,27 @@ TEST(RunLoop, AfterSampleIsCalledAfterEachSamplesStores) {
   const std::vector<BYTE> stages = StageOf(*code), in = StageOf(prologue), out = StageOf(epilogue);
   const std::vector<BYTE> run = wb::LinkRunLoop(in.data(), static_cast<int>(in.size()), stages.data(),
                                                 static_cast<int>(stages.size()), out.data(),
-                                                static_cast<int>(out.size()), 1);
+                                                static_cast<int>(out.size()), 2);
   wb::ExecBuffer runBuffer;
   ASSERT_TRUE(runBuffer.Allocate(run.size()) && runBuffer.Assign(run.data(), run.size()));
   alignas(16) BYTE block[kBlockSize] = {};
   for (int lane = 0; lane < 4; ++lane) std::memcpy(block + kIndex + 4 * lane, &lane, 4);
-  float samples[6] = {9, 9, 9, 9, 9, 9};
+  float samples[6] = {9, 9, 9, 9, 9, 9}, second[6] = {7, 7, 7, 7, 7, 7};
   wb::RunFrame frame;
   frame.counter = 40;
   frame.index = 2;
   frame.end = 5;
   frame.sources[0] = reinterpret_cast<const float*>(block + kDestination + 4);  // lane 1: 2.0
   frame.destinations[0] = samples;
+  frame.sources[1] = reinterpret_cast<const float*>(block + kDestination + 12);  // lane 3: 4.0
+  frame.destinations[1] = second;
   frame.afterSample = RecordStep;
   g_steps.clear();
   g_samples = samples;
   runBuffer.Entry<wb::RunEntry>()(frame.counter, block, &frame);
   EXPECT_EQ(g_steps, (std::vector<std::pair<int, float>>{{3, 2.0f}, {4, 2.0f}, {5, 2.0f}}));
   EXPECT_EQ(std::vector<float>(samples, samples + 6), (std::vector<float>{9, 9, 2, 2, 2, 9}));
+  EXPECT_EQ(std::vector<float>(second, second + 6), (std::vector<float>{7, 7, 4, 4, 4, 7}));
   EXPECT_EQ(frame.index, 5);
   EXPECT_EQ(frame.counter, 43);
 }
