@@ -20,29 +20,20 @@
 #include "model/ModuleContents.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/RunMode.h"
-#include "platform/WindowBackend.h"
+#include "platform/WindowBackend_headless.h"
 
 namespace {
 
 constexpr int kSide = 20;
 
 // The headless back end that counts what is presented.
-class CCountingBackend : public wb::IWindowBackend {
+class CCountingBackend : public wb::CHeadlessWindowBackend {
  public:
   explicit CCountingBackend(double* pixels) : m_pixels(pixels) {}
   const char* GetName() const override { return "counting"; }
-  bool CreateNative(HWND, std::uintptr_t, const RECT&, bool, bool, const std::string&, std::uintptr_t& nativeId) override {
-    nativeId = 0;
-    return true;
-  }
-  void DestroyNative(HWND, std::uintptr_t) override {}
-  void ShowNative(std::uintptr_t, bool) override {}
-  void ReparentNative(std::uintptr_t, std::uintptr_t, int, int) override {}
-  void MoveNative(std::uintptr_t, const RECT&) override {}
   void Present(std::uintptr_t, const wb::CWindowSurface&, const RECT& area) override {
     *m_pixels += static_cast<double>(area.right - area.left) * static_cast<double>(area.bottom - area.top);
   }
-  bool ReadBack(std::uintptr_t, wb::CWindowSurface&) override { return true; }
 
  private:
   double* m_pixels;

@@ -104,26 +104,39 @@ using wb::EmitInt;
 constexpr BYTE kFrameCounter = offsetof(wb::RunFrame, counter);
 constexpr BYTE kFrameIndex = offsetof(wb::RunFrame, index);
 constexpr BYTE kFrameEnd = offsetof(wb::RunFrame, end);
-static_assert(kFrameCounter == 0 && kFrameIndex == 4 && kFrameEnd == 8);
+constexpr BYTE kFrameLimit = offsetof(wb::RunFrame, limit);
+static_assert(kFrameCounter == 0 && kFrameIndex == 4 && kFrameEnd == 8 && kFrameLimit == 12);
 
 }  // namespace
 
 namespace wb {
 
 // The prologue; rbx, rsi and rdi saved (the stages keep them, as every call must) with rdi
-// holding the frame, ebx the index and esi the counter; then for each sample the counter into ecx
-// and the block into rdx, the stages, the stores of the channels at the index, and the index and
-// counter advanced, the index written back to the frame (the counter once the loop ends: it is
-// the starting counter plus the samples done); the registers restored and the epilogue. On x64
-// four pushes keep the stack as a per-sample call has it (and aligned for the call of
-// afterSample, which keeps rbx, rsi, rdi and rbp as every call of this convention does); on x86
-// the frame comes on the stack and the epilogue's ret takes it off (ret 4, as the convention has
-// the callee do). The stages' stored values are forwarded in place; each table read of the stages
-// keeps its push rcx and pop rcx in place, with a jump to its SSE form between them.
+// holding the frame, the index in a register (x64: r15, x86: ebx) and esi the counter (x64: the
+// counter less the index, which the loop adds to give the counter); then for
+// each sample the counter into ecx and the block into rdx, the stages, the stores of the channels
+// at the index, and the index and counter advanced, the index written back to the frame (the
+// counter once the loop ends: it is the starting counter plus the samples done); the registers
+// restored and the epilogue. On x86 the frame comes on the stack and the epilogue's ret takes it
+// off (ret 4, as the convention has the callee do). The stages' stored values are forwarded in
+// place; each table read of the stages keeps its push rcx and pop rcx in place, its SSE form or a
+// jump to it between them.
+//
+// On x64 the loop also keeps r12 to r15, which no stage names and every call keeps: the first
+// channel's source and destination in r12 and r13, the frame in r14 and the index in r15. The
+// loop runs to the frame's limit without looking at afterSample: the end, or with afterSample
+// the next sample, after which afterSample is called and the limit moved on by one. When the
+// stages pass control nowhere but through themselves (no call leaves the buffer), the index is
+// written to the frame only where the loop leaves (the fault detour's stub writes it from r15
+// too). Eight pushes keep the stack as a per-sample call has it (and aligned for the call of
+// afterSample, which keeps rbx, rsi, rdi, rbp and r12 to r15 as every call of this convention
+// does).
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
                               const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt,
                               std::vector<RunMove>* moves, int* keptCount, const std::vector<int>* visible,
                               LateSlots* late) {
+  // The index only in r15 between the loop's exits: a fault in the stages takes the detour.
+  const bool registerIndex = kLinkedX64 && late && StaysInStretch(stages, stagesSize);
   // The stages' stored values forwarded and their slots kept in registers, in place.
   std::vector<BYTE> body(stages, stages + stagesSize);
   ForwardStoredValues(body, 0, stagesSize);
@@ -163,24 +176,70 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     if (k.reg >= 8) saved.push_back(k.reg);
   const int savedSize = 16 * static_cast<int>(saved.size());
   constexpr int kPointer = kLinkedX64 ? 8 : 4;
-  // An access of a pointer of the frame, [rdi+disp32] (REX.W on x64).
-  auto frameAccess = [&](std::vector<BYTE>& code, BYTE op, BYTE modrm, size_t offset) {
-    if (kLinkedX64) code.push_back(0x48);
+  // An access of a pointer of the frame, [rdi+disp32] (REX.W on x64, with `rex` more bits).
+  auto frameAccess = [&](std::vector<BYTE>& code, BYTE op, BYTE modrm, size_t offset, BYTE rex = 0) {
+    if (kLinkedX64) code.push_back(0x48 | rex);
     Emit(code, {op, modrm});
     EmitInt(code, static_cast<int>(offset));
+  };
+  // The index register's forms: a store into the frame and a load from it (x64: r15d through rdi,
+  // or `base` 6 for r14), an increment and a compare with a field of the frame.
+  auto indexAccess = [&](std::vector<BYTE>& code, BYTE op, BYTE field, int base = 7) {
+    if (kLinkedX64) Emit(code, {static_cast<BYTE>(base == 7 ? 0x44 : 0x45), op, static_cast<BYTE>(0x78 | base), field});
+    else Emit(code, {op, 0x5F, field});     // [edi+field], ebx
+  };
+  auto limitNext = [&](std::vector<BYTE>& code) {  // the limit: the sample after the index
+    Emit(code, {0x41, 0x8D, 0x47, 0x01});  // lea eax,[r15+1]
+    Emit(code, {0x89, 0x47, kFrameLimit});  // mov [rdi+limit],eax
+  };
+  auto jumpTo = [&](std::vector<BYTE>& code, std::initializer_list<BYTE> op, int target) {
+    Emit(code, op);
+    EmitInt(code, target - static_cast<int>(code.size() + 4));
+  };
+  auto jumpFrom = [&](std::vector<BYTE>& code, std::initializer_list<BYTE> op) {
+    Emit(code, op);
+    EmitInt(code, 0);
+    return static_cast<int>(code.size());
+  };
+  auto land = [&](std::vector<BYTE>& code, int from) {
+    const int rel = static_cast<int>(code.size()) - from;
+    std::memcpy(code.data() + from - 4, &rel, 4);
+  };
+  // afterSample with the frame: the late slots stored first, the kept ones loaded again after it
+  // (it may write the block and change xmm0..xmm7).
+  auto callAfterSample = [&](std::vector<BYTE>& code) {
+    for (const KeptSlot& k : lateSlots) EmitSlotStore(code, k);
+    frameAccess(code, 0x8B, 0x87, offsetof(RunFrame, afterSample));  // mov rax,[rdi+afterSample]
+    if (kLinkedX64) code.push_back(0x48);
+    Emit(code, {0x89, 0xF9});                  // mov rcx,rdi
+    if (kLinkedX64) Emit(code, {0x48, 0x83, 0xEC, 0x20});  // sub rsp,32 (the callee's home space)
+    Emit(code, {0xFF, 0xD0});                  // call rax
+    if (kLinkedX64) Emit(code, {0x48, 0x83, 0xC4, 0x20});  // add rsp,32
+    loadKept(code);
+  };
+  auto testAfterSample = [&](std::vector<BYTE>& code) {
+    frameAccess(code, 0x83, 0xBF, offsetof(RunFrame, afterSample));  // cmp qword [rdi+afterSample],0
+    code.push_back(0x00);
   };
 
   std::vector<BYTE> code(prologue, prologue + prologueSize);
   if constexpr (kLinkedX64) {
     Emit(code, {0x53, 0x56, 0x57, 0x57});    // push rbx; push rsi; push rdi; push rdi
+    Emit(code, {0x41, 0x54, 0x41, 0x55, 0x41, 0x56, 0x41, 0x57});  // push r12; push r13; push r14; push r15
     Emit(code, {0x4C, 0x89, 0xC7});          // mov rdi,r8
+    Emit(code, {0x4D, 0x89, 0xC6});          // mov r14,r8
   } else {
     Emit(code, {0x53, 0x56, 0x57});          // push ebx; push esi; push edi
     // mov edi,[esp+20]: the frame, past the three pushes, the prologue's push ebp and the return
     Emit(code, {0x8B, 0x7C, 0x24, static_cast<BYTE>(16 + 4)});
   }
-  Emit(code, {0x8B, 0x5F, kFrameIndex});     // mov ebx,[rdi+index]
+  indexAccess(code, 0x8B, kFrameIndex);      // mov r15d (ebx),[rdi+index]
   Emit(code, {0x8B, 0x77, kFrameCounter});   // mov esi,[rdi+counter]
+  if (kLinkedX64) Emit(code, {0x44, 0x29, 0xFE});  // sub esi,r15d: the counter less the index
+  if (kLinkedX64 && channels > 0) {
+    frameAccess(code, 0x8B, 0xA7, offsetof(RunFrame, sources), 0x04);       // mov r12,[rdi+sources[0]]
+    frameAccess(code, 0x8B, 0xAF, offsetof(RunFrame, destinations), 0x04);  // mov r13,[rdi+destinations[0]]
+  }
   if (savedSize) {
     Emit(code, {0x48, 0x81, 0xEC});          // sub rsp,16*saved
     EmitInt(code, savedSize);
@@ -188,8 +247,15 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
       Emit(code, {0x44, 0x0F, 0x11, static_cast<BYTE>(0x44 | ((saved[j] & 7) << 3)), 0x24, static_cast<BYTE>(16 * j)});
   }
   loadKept(code);
+  if constexpr (kLinkedX64) {
+    Emit(code, {0x8B, 0x47, kFrameEnd});     // mov eax,[rdi+end]
+    testAfterSample(code);
+    Emit(code, {0x74, 0x04});                // jz past the lea
+    limitNext(code);
+  }
   const int loop = static_cast<int>(code.size());
-  Emit(code, {0x89, 0xF1});                  // mov ecx,esi
+  if (kLinkedX64) Emit(code, {0x42, 0x8D, 0x0C, 0x3E});  // lea ecx,[rsi+r15]
+  else Emit(code, {0x89, 0xF1});             // mov ecx,esi
   if (kLinkedX64) code.push_back(0x48);
   Emit(code, {0x89, 0xEA});                  // mov rdx,rbp
   const int stagesStart = static_cast<int>(code.size());
@@ -198,32 +264,44 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   // The kept slots that the channels may read back into the block.
   for (const KeptSlot& k : eachSample) EmitSlotStore(code, k);
   for (int c = 0; c < channels; ++c) {
+    if (kLinkedX64 && c == 0) {
+      Emit(code, {0x41, 0x8B, 0x04, 0x24});        // mov eax,[r12]
+      Emit(code, {0x43, 0x89, 0x44, 0xBD, 0x00});  // mov [r13+r15*4],eax
+      continue;
+    }
     frameAccess(code, 0x8B, 0x87, offsetof(RunFrame, sources) + kPointer * c);  // mov rax,[rdi+sources[c]]
     Emit(code, {0x8B, 0x00});                                                               // mov eax,[rax]
     frameAccess(code, 0x8B, 0x8F, offsetof(RunFrame, destinations) + kPointer * c);  // mov rcx,[rdi+destinations[c]]
-    Emit(code, {0x89, 0x04, 0x99});                                                         // mov [rcx+rbx*4],eax
+    if (kLinkedX64) Emit(code, {0x42, 0x89, 0x04, 0xB9});  // mov [rcx+r15*4],eax
+    else Emit(code, {0x89, 0x04, 0x99});                   // mov [ecx+ebx*4],eax
   }
-  Emit(code, {0xFF, 0xC3, 0xFF, 0xC6});      // inc ebx; inc esi
-  Emit(code, {0x89, 0x5F, kFrameIndex});     // mov [rdi+index],ebx
-  frameAccess(code, 0x83, 0xBF, offsetof(RunFrame, afterSample));  // cmp qword [rdi+afterSample],0
-  code.push_back(0x00);
-  Emit(code, {0x0F, 0x84});                  // jz past the call and the kept slots read again
-  const int skip = static_cast<int>(code.size());
-  EmitInt(code, 0);
-  for (const KeptSlot& k : lateSlots) EmitSlotStore(code, k);  // afterSample may read the block
-  frameAccess(code, 0x8B, 0x87, offsetof(RunFrame, afterSample));  // mov rax,[rdi+afterSample]
-  if (kLinkedX64) code.push_back(0x48);
-  Emit(code, {0x89, 0xF9});                  // mov rcx,rdi
-  if (kLinkedX64) Emit(code, {0x48, 0x83, 0xEC, 0x20});  // sub rsp,32 (the callee's home space)
-  Emit(code, {0xFF, 0xD0});                  // call rax
-  if (kLinkedX64) Emit(code, {0x48, 0x83, 0xC4, 0x20});  // add rsp,32
-  loadKept(code);                            // afterSample may write the block and change xmm0..xmm7
-  const int skipped = static_cast<int>(code.size()) - (skip + 4);
-  std::memcpy(code.data() + skip, &skipped, 4);
-  Emit(code, {0x3B, 0x5F, kFrameEnd});       // cmp ebx,[rdi+end]
-  Emit(code, {0x0F, 0x8C});                  // jl loop
-  EmitInt(code, loop - static_cast<int>(code.size() + 4));
-  Emit(code, {0x89, 0x77, kFrameCounter});   // mov [rdi+counter],esi
+  if constexpr (kLinkedX64) {
+    Emit(code, {0x41, 0xFF, 0xC7});              // inc r15d
+    if (!registerIndex) indexAccess(code, 0x89, kFrameIndex);  // mov [rdi+index],r15d
+    indexAccess(code, 0x3B, kFrameLimit);        // cmp r15d,[rdi+limit]
+    jumpTo(code, {0x0F, 0x8C}, loop);            // jl loop
+    if (registerIndex) indexAccess(code, 0x89, kFrameIndex);  // mov [rdi+index],r15d
+    testAfterSample(code);
+    const int none = jumpFrom(code, {0x0F, 0x84});  // jz done
+    callAfterSample(code);
+    indexAccess(code, 0x3B, kFrameEnd);          // cmp r15d,[rdi+end]
+    const int ended = jumpFrom(code, {0x0F, 0x8D});  // jge done
+    limitNext(code);
+    jumpTo(code, {0xE9}, loop);                  // jmp loop
+    land(code, none);
+    land(code, ended);
+  } else {
+    Emit(code, {0xFF, 0xC3, 0xFF, 0xC6});        // inc ebx; inc esi
+    indexAccess(code, 0x89, kFrameIndex);        // mov [edi+index],ebx
+    testAfterSample(code);
+    const int none = jumpFrom(code, {0x0F, 0x84});  // jz past the call
+    callAfterSample(code);
+    land(code, none);
+    Emit(code, {0x3B, 0x5F, kFrameEnd});         // cmp ebx,[edi+end]
+    jumpTo(code, {0x0F, 0x8C}, loop);            // jl loop
+  }
+  if (kLinkedX64) Emit(code, {0x42, 0x8D, 0x04, 0x3E});  // lea eax,[rsi+r15]
+  Emit(code, {0x89, static_cast<BYTE>(kLinkedX64 ? 0x47 : 0x77), kFrameCounter});  // mov [rdi+counter],eax (esi)
   for (const KeptSlot& k : lateSlots) EmitSlotStore(code, k);
   const int liveEnd = static_cast<int>(code.size());
   if (savedSize) {
@@ -233,6 +311,7 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     EmitInt(code, savedSize);
   }
   if constexpr (kLinkedX64) {
+    Emit(code, {0x41, 0x5F, 0x41, 0x5E, 0x41, 0x5D, 0x41, 0x5C});  // pop r15; pop r14; pop r13; pop r12
     Emit(code, {0x5F, 0x5F, 0x5E, 0x5B});    // pop rdi; pop rdi; pop rsi; pop rbx
     code.insert(code.end(), epilogue, epilogue + epilogueSize);
   } else {
@@ -246,8 +325,9 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   ReadTablesBySse(code, stagesStart, stagesSize, moves, &keptSlots.beforeTableReads);
   if (late) {
     *late = LateSlots();
-    if (!lateSlots.empty()) {
-      // The detour's stub: the late slots into the block, then a fault of its own.
+    if (!lateSlots.empty() || registerIndex) {
+      // The detour's stub: the late slots into the block and the index into the frame, then a
+      // fault of its own.
       late->slots = lateSlots;
       late->live[0][0] = loop;
       late->live[0][1] = liveEnd;
@@ -255,6 +335,7 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
       late->live[1][1] = static_cast<int>(code.size());
       late->stub = static_cast<int>(code.size());
       for (const KeptSlot& k : lateSlots) EmitSlotStore(code, k);
+      if (registerIndex) indexAccess(code, 0x89, kFrameIndex, 6);  // mov [r14+index],r15d
       Emit(code, {0x0F, 0x0B});  // ud2
     }
   }
@@ -479,7 +560,7 @@ void IAudioOutputProcessing::Process(int start, int count, int channels) {
       GetRunStores(channels, run.frame.sources, run.frame.destinations) &&
       (m_runLate.slots.empty() || ChannelsReadNoLateSlot(channels, run.frame.sources))) {
     run.runEntry = m_runCode.pages.Entry<wb::RunEntry>();
-    if (!m_runLate.slots.empty()) {
+    if (m_runLate.stub) {
       const BYTE* code = m_runCode.Data();
       for (int r = 0; r < 2; ++r)
         for (int e = 0; e < 2; ++e) run.detour.ranges[r][e] = code + m_runLate.live[r][e];

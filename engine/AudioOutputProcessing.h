@@ -61,12 +61,12 @@ struct GuardedFault;
 // *sources[c] into destinations[c][index] for each linked channel; then, when afterSample is
 // set, calls it with the frame (the engine moves the transport there while the host plays). The
 // buffer addresses the fields by these offsets. The channel arrays are filled only as far as the
-// channels go.
+// channels go. `limit` is the loop's own: where it stops next (x64).
 struct RunFrame {
   int counter;
   int index;
   int end;
-  int unused;
+  int limit;
   const float* sources[kMaxHostAudioChannels];
   float* destinations[kMaxHostAudioChannels];
   void(WB_CODE_CALL* afterSample)(RunFrame* frame) = nullptr;
@@ -94,7 +94,9 @@ using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFram
 // but tables. `late` receives them, where their registers hold them and the stub that stores them:
 // the caller runs the buffer with that fault detour (platform/FaultGuard.h), so that a fault leaves
 // the block as the per-sample code would, and takes the buffer only for channels that read none of
-// them.
+// them. On x64, with `late` given and stages that pass control only through themselves, the loop
+// also keeps the index in a register until it leaves, and the stub writes it into the frame: a
+// stub is then linked even without late slots.
 struct LateSlots {
   std::vector<KeptSlot> slots;
   int live[2][2] = {};  // [begin, end) twice, from the buffer's start

@@ -248,24 +248,24 @@ std::vector<DirectSoundDevice> GetDirectSoundDevices() {
   return DirectSoundTable();
 }
 
-void ListDirectSoundInDevices(std::vector<CString>& names, std::vector<int>& indexes) {
+// The names and table indexes of the devices with channels of one direction (`channels`).
+static void ListDirectSoundDevicesWith(int DirectSoundDevice::*channels, std::vector<CString>& names,
+                                       std::vector<int>& indexes) {
   std::lock_guard lock(TheLayer().tableMutex);
   const std::vector<DirectSoundDevice>& table = DirectSoundTable();
   for (std::size_t i = 0; i < table.size(); ++i)
-    if (table[i].maxInputChannels > 0) {
+    if (table[i].*channels > 0) {
       names.push_back(table[i].name);
       indexes.push_back(static_cast<int>(i));
     }
 }
 
+void ListDirectSoundInDevices(std::vector<CString>& names, std::vector<int>& indexes) {
+  ListDirectSoundDevicesWith(&DirectSoundDevice::maxInputChannels, names, indexes);
+}
+
 void ListDirectSoundOutDevices(std::vector<CString>& names, std::vector<int>& indexes) {
-  std::lock_guard lock(TheLayer().tableMutex);
-  const std::vector<DirectSoundDevice>& table = DirectSoundTable();
-  for (std::size_t i = 0; i < table.size(); ++i)
-    if (table[i].maxOutputChannels > 0) {
-      names.push_back(table[i].name);
-      indexes.push_back(static_cast<int>(i));
-    }
+  ListDirectSoundDevicesWith(&DirectSoundDevice::maxOutputChannels, names, indexes);
 }
 
 void ForgetDirectSoundDevices() {

@@ -201,10 +201,7 @@ bool CSequencer::SetSampleRate(double rate) {
   return true;
 }
 
-int CSequencer::GetBeatsPerBar() {
-  CSingleLock lock(&m_lock, TRUE);
-  return m_sigNumerator;
-}
+int CSequencer::GetBeatsPerBar() { return ReadLocked(m_sigNumerator); }
 
 bool CSequencer::GetLoopInBeats(double& start, double& end) {
   CSingleLock lock(&m_lock, TRUE);
@@ -229,25 +226,13 @@ double CSequencer::GetSecondsPerBeat() {
   return 60.0 / m_tempo;
 }
 
-double CSequencer::GetSampleRate() {
-  CSingleLock lock(&m_lock, TRUE);
-  return m_sampleRate;
-}
+double CSequencer::GetSampleRate() { return ReadLocked(m_sampleRate); }
 
-bool CSequencer::IsPlaying() {
-  CSingleLock lock(&m_lock, TRUE);
-  return m_playing;
-}
+bool CSequencer::IsPlaying() { return ReadLocked(m_playing); }
 
-double CSequencer::GetTempo() {
-  CSingleLock lock(&m_lock, TRUE);
-  return m_tempo;
-}
+double CSequencer::GetTempo() { return ReadLocked(m_tempo); }
 
-uint64_t CSequencer::GetPosition() {
-  CSingleLock lock(&m_lock, TRUE);
-  return m_position;
-}
+uint64_t CSequencer::GetPosition() { return ReadLocked(m_position); }
 
 void CSequencer::SetPlaying(bool playing) {
   CSingleLock lock(&m_lock, TRUE);
@@ -433,10 +418,7 @@ void CSequencer::RefreshTrackWindows(ISeqIO*) {
   if (m_window && !(m_synth && PhasesOf(*m_synth).IsClosing())) m_window->RelayoutPanes();
 }
 
-std::vector<ISeqIO*> CSequencer::GetTracks() {
-  CSingleLock lock(&m_lock, TRUE);
-  return m_tracks;
-}
+std::vector<ISeqIO*> CSequencer::GetTracks() { return ReadLocked(m_tracks); }
 
 CSeqSharedMedia* CSequencer::CreateSharedMedia(int kind) {
   if (kind < 0 || kind > 2) return nullptr;

@@ -221,6 +221,13 @@ class CSequencer {
   const SeqBlockInfo& GetBlockInfo() const { return m_info; }
 
  private:
+  // A copy of a field of the time line or the track list, read under the lock.
+  template <class T>
+  T ReadLocked(const T& field) {
+    CSingleLock lock(&m_lock, TRUE);
+    return field;
+  }
+
   ISeqWindow* m_window = nullptr;
   CSynth* m_synth;
   std::vector<ISeqIO*> m_tracks;

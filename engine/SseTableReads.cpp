@@ -312,61 +312,72 @@ void EmitInt64(std::vector<BYTE>& code, uint64_t value) {
   code.insert(code.end(), bytes, bytes + 8);
 }
 
-// The SSE form of a table read at the end of `code`, jumping back to `back`: table after table,
-// the four lanes loaded, put together, quieted and stored at once. Its lane loads are told as the
-// x87 form's fld (`at` is the read's place in the stages).
-void EmitTableRead(std::vector<BYTE>& code, const TableRead& read, int back, int dead,
-                   std::vector<wb::RunMove>* moves, const wb::SlotStores* storesFirst, std::vector<int>& quietUses) {
-  const int start = static_cast<int>(code.size());
+// The SSE form of a table read, appended to `form`, whose first byte will stand at `base` of the
+// code: table after table, the four lanes loaded, put together, quieted and stored at once. Its
+// lane loads are told as the x87 form's fld, the rest as the read's start (`at` is the read's
+// place in the stages). `filler` prefix bytes go before its register forms, at most
+// kMaxFillerPrefixes before each, for a form written in place; what is left of them is returned.
+// `held` is the table that rcx already holds (x64; 0: none), and then the one it is left with.
+int EmitTableRead(std::vector<BYTE>& form, int base, const TableRead& read, int dead, std::vector<wb::RunMove>* moves,
+                  const wb::SlotStores* storesFirst, std::vector<int>& quietUses, int filler, uint64_t& held) {
+  const int start = static_cast<int>(form.size());
+  // A form without a memory operand, behind as many filler prefixes as are left for it.
+  auto plain = [&](std::initializer_list<BYTE> bytes) {
+    const int prefixes = std::min(filler, wb::kMaxFillerPrefixes);
+    form.insert(form.end(), static_cast<size_t>(prefixes), wb::kFillerPrefix);
+    filler -= prefixes;
+    Emit(form, bytes);
+  };
   if (storesFirst)
-    for (const wb::KeptSlot& kept : storesFirst->stores) wb::EmitSlotStore(code, kept);
+    for (const wb::KeptSlot& kept : storesFirst->stores) wb::EmitSlotStore(form, kept);
   const int kept = kScratch & ~dead;
-  if (kept && kLinkedX64) code.push_back(0x48);
-  if (kept) Emit(code, {0x8D, 0x64, 0x24, 0xD0});                  // lea rsp,[rsp-48]
-  if (kept & 2) Emit(code, {0xF3, 0x0F, 0x7F, 0x0C, 0x24});        // movdqu [rsp],xmm1
-  if (kept & 4) Emit(code, {0xF3, 0x0F, 0x7F, 0x54, 0x24, 0x10});  // movdqu [rsp+16],xmm2
-  if (kept & 8) Emit(code, {0xF3, 0x0F, 0x7F, 0x5C, 0x24, 0x20});  // movdqu [rsp+32],xmm3
+  if (kept && kLinkedX64) form.push_back(0x48);
+  if (kept) Emit(form, {0x8D, 0x64, 0x24, 0xD0});                  // lea rsp,[rsp-48]
+  if (kept & 2) Emit(form, {0xF3, 0x0F, 0x7F, 0x0C, 0x24});        // movdqu [rsp],xmm1
+  if (kept & 4) Emit(form, {0xF3, 0x0F, 0x7F, 0x54, 0x24, 0x10});  // movdqu [rsp+16],xmm2
+  if (kept & 8) Emit(form, {0xF3, 0x0F, 0x7F, 0x5C, 0x24, 0x20});  // movdqu [rsp+32],xmm3
   for (int t = 0; t < read.tables; ++t) {
-    if constexpr (kLinkedX64) {
-      Emit(code, {0x48, 0xB9});                      // mov rcx,table
-      EmitInt64(code, read.table[t]);
+    if (kLinkedX64 && read.table[t] != held) {
+      plain({0x48, 0xB9});                           // mov rcx,table
+      EmitInt64(form, read.table[t]);
+      held = read.table[t];
     }
     const BYTE lanes[4] = {0x0C, 0x14, 0x14, 0x1C};  // xmm1, xmm2, xmm2, xmm3
     for (int lane = 0; lane < 4; ++lane) {
-      Emit(code, {0x8B, 0x85});                      // mov eax,[rbp+index+4*lane]
-      EmitInt(code, read.index + 4 * lane);
-      const int load = static_cast<int>(code.size());
+      Emit(form, {0x8B, 0x85});                      // mov eax,[rbp+index+4*lane]
+      EmitInt(form, read.index + 4 * lane);
+      const int load = static_cast<int>(form.size());
       if constexpr (kLinkedX64) {
-        Emit(code, {0xF3, 0x0F, 0x10, lanes[lane], 0x81});  // movss xmmN,[rcx+rax*4]
+        Emit(form, {0xF3, 0x0F, 0x10, lanes[lane], 0x81});  // movss xmmN,[rcx+rax*4]
       } else {
-        Emit(code, {0xF3, 0x0F, 0x10, lanes[lane], 0x85});  // movss xmmN,[table+eax*4]
-        EmitInt(code, static_cast<int>(read.table[t]));
+        Emit(form, {0xF3, 0x0F, 0x10, lanes[lane], 0x85});  // movss xmmN,[table+eax*4]
+        EmitInt(form, static_cast<int>(read.table[t]));
       }
-      if (moves) moves->push_back({load, static_cast<int>(code.size()), read.at + LaneLoadOffset(read.tables, lane, t)});
-      if (lane == 1) Emit(code, {0x0F, 0x14, 0xCA}); // unpcklps xmm1,xmm2
+      if (moves)
+        moves->push_back({base + load, base + static_cast<int>(form.size()),
+                          read.at + LaneLoadOffset(read.tables, lane, t)});
+      if (lane == 1) plain({0x0F, 0x14, 0xCA});      // unpcklps xmm1,xmm2
     }
-    Emit(code, {0x0F, 0x14, 0xD3});                  // unpcklps xmm2,xmm3
-    Emit(code, {0x0F, 0x16, 0xCA});                  // movlhps xmm1,xmm2
-    Emit(code, {0x0F, 0x28, 0xD1});                  // movaps xmm2,xmm1
-    Emit(code, {0x0F, 0xC2, 0xD2, 0x03});            // cmpunordps xmm2,xmm2
+    plain({0x0F, 0x14, 0xD3});                       // unpcklps xmm2,xmm3
+    plain({0x0F, 0x16, 0xCA});                       // movlhps xmm1,xmm2
+    plain({0x0F, 0x28, 0xD1});                       // movaps xmm2,xmm1
+    plain({0x0F, 0xC2, 0xD2, 0x03});                 // cmpunordps xmm2,xmm2
     // andps xmm2,[kQuietBit] (x86), andps xmm2,[rip+the copy after the forms] (x64)
-    Emit(code, {0x0F, 0x54, 0x15});
-    if (kLinkedX64) quietUses.push_back(static_cast<int>(code.size()));
-    EmitInt(code, static_cast<int>(reinterpret_cast<uintptr_t>(kQuietBit)));
-    Emit(code, {0x0F, 0x56, 0xCA});                  // orps xmm1,xmm2
-    Emit(code, {0x0F, 0x11, 0x8D});                  // movups [rbp+destination],xmm1
-    EmitInt(code, read.destination[t]);
+    Emit(form, {0x0F, 0x54, 0x15});
+    if (kLinkedX64) quietUses.push_back(base + static_cast<int>(form.size()));
+    EmitInt(form, static_cast<int>(reinterpret_cast<uintptr_t>(kQuietBit)));
+    plain({0x0F, 0x56, 0xCA});                       // orps xmm1,xmm2
+    Emit(form, {0x0F, 0x11, 0x8D});                  // movups [rbp+destination],xmm1
+    EmitInt(form, read.destination[t]);
   }
-  if (kept & 2) Emit(code, {0xF3, 0x0F, 0x6F, 0x0C, 0x24});        // movdqu xmm1,[rsp]
-  if (kept & 4) Emit(code, {0xF3, 0x0F, 0x6F, 0x54, 0x24, 0x10});  // movdqu xmm2,[rsp+16]
-  if (kept & 8) Emit(code, {0xF3, 0x0F, 0x6F, 0x5C, 0x24, 0x20});  // movdqu xmm3,[rsp+32]
-  if (kept && kLinkedX64) code.push_back(0x48);
-  if (kept) Emit(code, {0x8D, 0x64, 0x24, 0x30});                  // lea rsp,[rsp+48]
-  // Back at the pop rcx, which leaves rcx as the x87 form does.
-  Emit(code, {0xE9});                                // jmp back
-  EmitInt(code, back - static_cast<int>(code.size() + 4));
+  if (kept & 2) Emit(form, {0xF3, 0x0F, 0x6F, 0x0C, 0x24});        // movdqu xmm1,[rsp]
+  if (kept & 4) Emit(form, {0xF3, 0x0F, 0x6F, 0x54, 0x24, 0x10});  // movdqu xmm2,[rsp+16]
+  if (kept & 8) Emit(form, {0xF3, 0x0F, 0x6F, 0x5C, 0x24, 0x20});  // movdqu xmm3,[rsp+32]
+  if (kept && kLinkedX64) form.push_back(0x48);
+  if (kept) Emit(form, {0x8D, 0x64, 0x24, 0x30});                  // lea rsp,[rsp+48]
   // The rest of it is told at the read's start.
-  if (moves) moves->push_back({start, static_cast<int>(code.size()), read.at});
+  if (moves) moves->push_back({base + start, base + static_cast<int>(form.size()), read.at});
+  return filler;
 }
 
 }  // namespace
@@ -379,6 +390,28 @@ std::vector<std::pair<int, int>> FindTableReadSpans(const BYTE* stretch, int siz
   return spans;
 }
 
+bool StaysInStretch(const BYTE* stretch, int size) {
+  for (int at = 0; at < size;) {
+    const BYTE* next = stretch + at;
+    wb::StepLinkedInstruction(next, stretch + size - 1);
+    const int length = static_cast<int>(next - (stretch + at));
+    if (length <= 0 || length > size - at) return false;
+    int target = 0;
+    switch (FlowOf(stretch + at, at, length, target)) {
+      case Flow::kUnknown:
+        return false;
+      case Flow::kJump:
+      case Flow::kBranch:
+        if (target < 0 || target > size) return false;
+        break;
+      case Flow::kNext:
+        break;
+    }
+    at += length;
+  }
+  return true;
+}
+
 void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize, std::vector<RunMove>* moves,
                      const std::vector<SlotStores>* storesFirst) {
   if (moves) moves->clear();
@@ -388,20 +421,70 @@ void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize,
   for (const TableRead& read : reads)
     dead.push_back(DeadScratch(code.data() + stretchStart, stretchSize, read.at + read.size - 1));
   std::vector<int> quietUses;  // x64: where a form reads the quiet bits
-  for (size_t n = 0; n < reads.size(); ++n) {
+  auto storesBefore = [&](const TableRead& read) -> const SlotStores* {
+    if (storesFirst)
+      for (const SlotStores& s : *storesFirst)
+        if (s.readAt == read.at) return &s;
+    return nullptr;
+  };
+  // Reads first to last in place, between the first one's push rcx and the last one's pop rcx
+  // (the pops and pushes between them, which would give rcx back only to keep it again, become
+  // filler), the register forms taking the bytes left over as filler prefixes; false (nothing
+  // written) when they do not fit.
+  auto inPlace = [&](size_t first, size_t last) {
+    const int from = stretchStart + reads[first].at + 1;
+    const int to = stretchStart + reads[last].at + reads[last].size - 1;
+    auto forms = [&](std::vector<BYTE>& form, std::vector<RunMove>* formMoves, std::vector<int>& uses, int filler) {
+      uint64_t held = 0;
+      for (size_t k = first; k <= last; ++k)
+        filler = EmitTableRead(form, from, reads[k], dead[k], formMoves, storesBefore(reads[k]), uses, filler, held);
+      return filler;
+    };
+    std::vector<BYTE> form;
+    std::vector<int> uses;
+    forms(form, nullptr, uses, 0);
+    const int size = static_cast<int>(form.size());
+    if (size > to - from) return false;
+    const size_t moved = moves ? moves->size() : 0;
+    form.clear();
+    uses.clear();
+    if (forms(form, moves, uses, to - from - size) != 0) {
+      if (moves) moves->resize(moved);
+      return false;
+    }
+    std::copy(form.begin(), form.end(), code.begin() + from);
+    quietUses.insert(quietUses.end(), uses.begin(), uses.end());
+    return true;
+  };
+  for (size_t n = 0; n < reads.size();) {
+    // The reads that follow this one with nothing between them go together where they fit.
+    size_t last = n;
+    while (last + 1 < reads.size() && reads[last].at + reads[last].size == reads[last + 1].at) ++last;
+    if (last > n && inPlace(n, last)) {
+      n = last + 1;
+      continue;
+    }
     const TableRead& read = reads[n];
-    // SseTableReadsIn place: push rcx, a jump to the SSE form, filler never run, pop rcx (where it returns).
+    if (inPlace(n, n)) {
+      ++n;
+      continue;
+    }
+    // Elsewhere: push rcx, a jump to the SSE form appended after the code, filler never run,
+    // pop rcx (where it returns, which leaves rcx as the x87 form does).
     const int at = stretchStart + read.at;
     const int back = at + read.size - 1;
     std::fill(code.begin() + at + 1, code.begin() + back, BYTE{0x90});
     code[static_cast<size_t>(at) + 1] = 0xE9;
     const int rel = static_cast<int>(code.size()) - (at + 6);
     std::memcpy(code.data() + at + 2, &rel, 4);
-    const SlotStores* stores = nullptr;
-    if (storesFirst)
-      for (const SlotStores& s : *storesFirst)
-        if (s.readAt == read.at) stores = &s;
-    EmitTableRead(code, read, back, dead[n], moves, stores, quietUses);
+    std::vector<BYTE> form;
+    uint64_t held = 0;
+    EmitTableRead(form, static_cast<int>(code.size()), read, dead[n], moves, storesBefore(read), quietUses, 0, held);
+    code.insert(code.end(), form.begin(), form.end());
+    Emit(code, {0xE9});                                // jmp back
+    EmitInt(code, back - static_cast<int>(code.size() + 4));
+    if (moves) moves->back().runEnd = static_cast<int>(code.size());
+    ++n;
   }
   if (quietUses.empty()) return;
   // x64: the quiet bits after the forms, 16-byte aligned (as the code's start is), read relative
@@ -460,11 +543,11 @@ const void* PlainCodeAddress(const void* address) {
   for (const CodeCopy* copy : Copies()) {
     const BYTE* base = copy->m_code.Data();
     if (!base || at < base || at >= base + copy->m_code.size) continue;
-    // Before the appended forms the copy is the plain buffer byte for byte.
-    if (at < base + copy->m_plainSize) return copy->m_plain + (at - base);
     for (const RunMove& move : copy->m_moves)
       if (at >= base + move.runStart && at < base + move.runEnd)
         return copy->m_plain + copy->m_stretchStart + move.stagesOffset;
+    // Outside the SSE forms the copy's instructions stand where the plain buffer's do.
+    if (at < base + copy->m_plainSize) return copy->m_plain + (at - base);
     return address;
   }
   return address;

@@ -5,17 +5,21 @@
 // index into eax, then for each table read with it (one, or sine and cosine) the table into rcx,
 // fld and fstp of one float; pop rcx (x86: fld [table+eax*4], ecx left alone). Four single stores and the wide load of them that the next
 // piece of code makes cannot be forwarded, and stall every sample. ReadTablesBySse rewrites each
-// such read of a stretch of linked code into a jump to an SSE form appended after the code: for
-// each table four movss loads, put together and stored at once. It keeps every register but eax
-// and rcx as it was (the ones it borrows go to the stack and back, the flags are not touched),
+// such read of a stretch of linked code into an SSE form: for each table four movss loads, put
+// together and stored at once, written in place between the read's push rcx and pop rcx where it
+// fits (the bytes left over as filler prefixes of its register forms, engine/LinkedCodeReading.h;
+// reads that follow one another directly share one push and pop, and a table that rcx already
+// holds is not loaded again), else appended after the code with a jump there and back. It keeps
+// every register but eax and rcx as it was (the ones it borrows go to the stack and back, the
+// flags are not touched),
 // or as good as it was: a borrowed register that the stretch overwrites before it reads it, on
 // every way on from the read, is not kept (a way that leaves the stretch, or meets a call, a
 // return, an indirect branch or a form the pass does not model, reads every register);
 // leaves eax and rcx as the x87 form leaves them, and sets the quiet bit of a NaN as the x87 unit
 // does, so the floats stored are the same bits.
 //
-// A fault in the appended code is told at the x87 form's instruction: each RunMove says which
-// instruction of the rewritten stretch a piece of appended code stands for.
+// A fault in an SSE form is told at the x87 form's instruction: each RunMove says which
+// instruction of the rewritten stretch a piece of an SSE form stands for.
 //
 // A code copy (CodeCopy) is a linked buffer copied with its table reads rewritten and its stored
 // values forwarded (engine/StoredValueForwarding.h, in place); while it is
@@ -45,10 +49,10 @@ struct RunMove {
 };
 
 // Rewrites the table reads of code[stretchStart, stretchStart + stretchSize) (their push rcx and
-// pop rcx stay in place, a jump to the SSE form between them) and appends the SSE forms to
-// `code` (x64: and the 16 bytes of quiet bits they read, relative to themselves, so the code must
-// run from a 16-byte aligned address, as a code buffer's pages do). `moves` (when given) receives
-// where each appended piece stands in for the stretch.
+// pop rcx stay in place, the SSE form or a jump to it between them) and appends the SSE forms that
+// do not fit in place to `code` (x64: and the 16 bytes of quiet bits every form reads, relative to
+// itself, so the code must run from a 16-byte aligned address, as a code buffer's pages do).
+// `moves` (when given) receives where each piece of a form stands in for the stretch.
 // `storesFirst` (when given) names slots kept in registers that each read's SSE form stores back
 // into the block first (engine/SlotRegisters.h).
 void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize, std::vector<RunMove>* moves,
@@ -56,6 +60,10 @@ void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize,
 
 // Where the table reads of a stretch lie: [at, at + size) from its start.
 std::vector<std::pair<int, int>> FindTableReadSpans(const BYTE* stretch, int size);
+
+// Whether a stretch of linked code passes control only to its own instructions and its end: no
+// call, return, indirect branch, trap or branch out of it, every instruction one the passes read.
+bool StaysInStretch(const BYTE* stretch, int size);
 
 // A linked buffer's copy with its table reads by SSE loads.
 class CodeCopy {

@@ -69,24 +69,30 @@ BYTE KeyCharacter(UINT virtualKey) {
     if (c != plain && wb::VirtualKeyOfChar(static_cast<char>(c)) == virtualKey) return static_cast<BYTE>(c);
   return static_cast<BYTE>(plain);
 }
-}  // namespace
 
-bool CSynth::OnKeyDown(UINT virtualKey, UINT repeatCount, UINT flags) {
+using SynthListenersKeyHandler = bool (IKeyboardListener::*)(BYTE, UINT, UINT, UINT);
+
+// Offers a key to every keyboard listener through `handler` (OnKeyDown or OnKeyUp): whether one
+// of them used it.
+bool SynthListenersOfferKey(CListenerList<IKeyboardListener>& listeners, SynthListenersKeyHandler handler,
+                            UINT virtualKey, UINT repeatCount, UINT flags) {
   const BYTE character = KeyCharacter(virtualKey);
   bool used = false;
-  Listeners<IKeyboardListener>().ForEach([&](IKeyboardListener* l) {
-    used = l->OnKeyDown(character, virtualKey, repeatCount, flags & 0x7FFF) || used;
+  listeners.ForEach([&](IKeyboardListener* l) {
+    used = (l->*handler)(character, virtualKey, repeatCount, flags & 0x7FFF) || used;
   });
   return used;
 }
+}  // namespace
+
+bool CSynth::OnKeyDown(UINT virtualKey, UINT repeatCount, UINT flags) {
+  return SynthListenersOfferKey(Listeners<IKeyboardListener>(), &IKeyboardListener::OnKeyDown, virtualKey,
+                                repeatCount, flags);
+}
 
 bool CSynth::OnKeyUp(UINT virtualKey, UINT repeatCount, UINT flags) {
-  const BYTE character = KeyCharacter(virtualKey);
-  bool used = false;
-  Listeners<IKeyboardListener>().ForEach([&](IKeyboardListener* l) {
-    used = l->OnKeyUp(character, virtualKey, repeatCount, flags & 0x7FFF) || used;
-  });
-  return used;
+  return SynthListenersOfferKey(Listeners<IKeyboardListener>(), &IKeyboardListener::OnKeyUp, virtualKey,
+                                repeatCount, flags);
 }
 
 void CSynth::NotifyAudioDevicesChanged() {

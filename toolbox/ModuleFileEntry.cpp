@@ -127,27 +127,22 @@ bool CModuleFileEntry::LoadHeader(const CModuleFileLocation& location, bool head
   CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
   try {
     CArchive ar(&file, CArchive::load, 4096);
-    WORD v = 0;
+    // A ".rmo" file has its byte count first; then it is checked like a module file: its record
+    // is read with its version.
     if (rmo) {
       DWORD byteCount = 0;
-      ar >> byteCount >> v;
-      if (version) *version = v;
-      // A ".rmo" file is checked like a module file: its record is read with its version.
-      if (v < wb::kOldestModuleFileVersion || v > wb::kCurrentFileVersion) {
-        Fail(FormatString("%s: module file version %u is outside %u..%u", path.GetString(), v,
-                          static_cast<unsigned>(wb::kOldestModuleFileVersion),
-                          static_cast<unsigned>(wb::kCurrentFileVersion)));
-        return false;
-      }
-    } else {
-      ar >> v;
-      if (version) *version = v;
-      if (v < wb::kOldestModuleFileVersion || v > wb::kCurrentFileVersion) {
-        Fail(FormatString("%s: module file version %u is outside %u..%u", path.GetString(), v,
-                          static_cast<unsigned>(wb::kOldestModuleFileVersion),
-                          static_cast<unsigned>(wb::kCurrentFileVersion)));
-        return false;
-      }
+      ar >> byteCount;
+    }
+    WORD v = 0;
+    ar >> v;
+    if (version) *version = v;
+    if (v < wb::kOldestModuleFileVersion || v > wb::kCurrentFileVersion) {
+      Fail(FormatString("%s: module file version %u is outside %u..%u", path.GetString(), v,
+                        static_cast<unsigned>(wb::kOldestModuleFileVersion),
+                        static_cast<unsigned>(wb::kCurrentFileVersion)));
+      return false;
+    }
+    if (!rmo) {
       ModuleFileHeader header;
       ReadModuleFileHeader(ar, v, header);
       ApplyHeader(header);

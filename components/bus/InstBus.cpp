@@ -52,7 +52,8 @@ std::vector<CString> ReadBusNames(const CString& text) {
 // --- the common part of both ends ---
 
 CInstBusEnd::CInstBusEnd(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position), m_width(BusSymbolWidth(this) - 2.0f) {
+    : CInstGrownBody(typeId, parent, position) {
+  m_width = BusSymbolWidth(this) - 2.0f;
   QueueForAfterLoad();
 }
 
@@ -62,6 +63,20 @@ void CInstBusEnd::ReadNames() {
   m_names = wb::ReadBusNames(text);
   m_namesRead = true;
   OnNamesRead();
+}
+
+void CInstBusEnd::ReadNamesAndGrow() {
+  ReadNames();
+  GrowPins();
+  LabelPins();
+}
+
+void CInstBusEnd::AfterLoad() { ReadNamesAndGrow(); }
+
+void CInstBusEnd::FitPins() {
+  GrowPins();
+  TrimPins();
+  LabelPins();
 }
 
 const std::vector<CString>& CInstBusEnd::GetNames() {
@@ -85,26 +100,6 @@ bool CInstBusEnd::Resize(Gdiplus::SizeF size) {
     output->SetOffset(static_cast<int>(m_width), static_cast<int>(at.Y - m_y));
   }
   return changed;
-}
-
-Gdiplus::RectF CInstBusEnd::GetRect(float zoom) {
-  const int rows = std::max(m_minRows, std::max(GetInputCount(), GetOutputCount()) + 1);
-  return Gdiplus::RectF((m_x - 1.0f) * zoom, m_y * zoom, (m_width + 2.0f) * zoom, static_cast<float>(rows * 2 + 1) * zoom);
-}
-
-Gdiplus::RectF CInstBusEnd::GetLabelRect(Gdiplus::PointF position) {
-  return Gdiplus::RectF(position.X, position.Y - 1.5f, m_width + 2.0f, 2.0f);
-}
-
-void CInstBusEnd::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) {
-  wb::GrownBody body(m_width, std::max(GetInputCount(), GetOutputCount()), CString());
-  body.background.AddOutlinePath(path, zoom, position);
-}
-
-void CInstBusEnd::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF*, int) {
-  if (!g || zoom == 0.0f) return;
-  wb::GrownBody body(m_width, std::max(GetInputCount(), GetOutputCount()), wb::SymbolTitleText(m_symbol));
-  wb::DrawBodyOfParts(*this, g, position, zoom, body.background, &body.title);
 }
 
 void CInstBusEnd::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
@@ -149,49 +144,21 @@ CInstBusCreate::CInstBusCreate(int typeId, CInstCustom* parent, Gdiplus::PointF 
   if (CConnectorOut* output = GetOutput(0)) output->SetOffset(static_cast<int>(m_width), 1);
 }
 
-CInstBusCreate::~CInstBusCreate() {
-  for (CConnectorIn* spare : m_spares) delete spare;
-}
+CInstBusCreate::~CInstBusCreate() = default;
 
 CConnectorIn* CInstBusCreate::ElementInput(const CString& name) {
   const int k = FindName(name);
   return k >= 0 ? GetInput(k + 1) : nullptr;
 }
 
-void CInstBusCreate::SyncInputs() {
-  const int wanted = std::min(static_cast<int>(m_names.size()), wb::kMaxBusElements);
-  // Spares linked again (an undone unlink) come back with every spare before them.
-  int lastLinked = -1;
-  for (size_t k = 0; k < m_spares.size(); ++k)
-    if (m_spares[k]->HasLinks()) lastLinked = static_cast<int>(k);
-  for (int k = 0; k <= lastLinked; ++k) {
-    CConnectorIn* spare = m_spares.front();
-    m_spares.erase(m_spares.begin());
-    spare->SetType(LinkedType(spare));
-    spare->SetIndex(GetInputCount());
-    m_inputs.push_back(spare);
-  }
-  while (GetInputCount() - 1 < wanted && !m_spares.empty()) {
-    CConnectorIn* spare = m_spares.front();
-    m_spares.erase(m_spares.begin());
-    spare->SetType(Template);
-    spare->SetIndex(GetInputCount());
-    m_inputs.push_back(spare);
-  }
-  while (GetInputCount() - 1 < wanted) {
-    const int i = GetInputCount();
-    AddInput(Template, 0, 2 * i + 3);
-  }
+void CInstBusCreate::GrowPins() {
+  m_spares.Restore(m_inputs, 1, std::min(static_cast<int>(m_names.size()), wb::kMaxBusElements), &LinkedType, Template,
+                   [this](int i) { AddInput(Template, 0, 2 * i + 3); });
 }
 
-void CInstBusCreate::TrimInputs() {
-  while (GetInputCount() - 1 > static_cast<int>(m_names.size()) && GetInputCount() > 1 && !m_inputs.back()->HasLinks()) {
-    m_spares.insert(m_spares.begin(), m_inputs.back());
-    m_inputs.pop_back();
-  }
-}
+void CInstBusCreate::TrimPins() { m_spares.Keep(m_inputs, 1, static_cast<int>(m_names.size())); }
 
-void CInstBusCreate::LabelInputs() {
+void CInstBusCreate::LabelPins() {
   for (int i = 1; i < GetInputCount(); ++i) {
     CConnectorIn* input = m_inputs[static_cast<size_t>(i)];
     if (i - 1 < static_cast<int>(m_names.size())) {
@@ -204,33 +171,23 @@ void CInstBusCreate::LabelInputs() {
   }
 }
 
-void CInstBusCreate::AfterLoad() {
-  ReadNames();
-  SyncInputs();
-  LabelInputs();
-}
-
 void CInstBusCreate::AdaptInputTypes(int inputIndex) {
   if (!m_namesRead) ReadNames();
   if (inputIndex == 0) return;
   if (CConnectorIn* input = GetInput(inputIndex)) input->SetType(LinkedType(input));
-  SyncInputs();
-  TrimInputs();
-  LabelInputs();
+  FitPins();
 }
 
 void CInstBusCreate::AdaptOutputTypes(int outputIndex) {
   CInst::AdaptOutputTypes(outputIndex);
-  LabelInputs();
+  LabelPins();
 }
 
 void CInstBusCreate::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (!m_namesRead) ReadNames();
   if (inIndex == 0) {
     ReadNames();
-    SyncInputs();
-    TrimInputs();
-    LabelInputs();
+    FitPins();
     if (EngineEditable(m_synth)) RecompileUnderMutex(m_synth);
     return;
   }
@@ -391,9 +348,7 @@ CInstBusExtract::CInstBusExtract(int typeId, CInstCustom* parent, Gdiplus::Point
   m_minRows = 3;
 }
 
-CInstBusExtract::~CInstBusExtract() {
-  for (CConnectorOut* spare : m_spares) delete spare;
-}
+CInstBusExtract::~CInstBusExtract() = default;
 
 void CInstBusExtract::OnNamesRead() { m_lastTriggers.assign(m_names.size(), 0xFFFFFFFFu); }
 
@@ -406,40 +361,19 @@ CConnectorIn* CInstBusExtract::Bus(int j, CString& name) {
   return GetInput(1);
 }
 
-void CInstBusExtract::SyncOutputs() {
-  const int wanted = std::min(static_cast<int>(m_names.size()), wb::kMaxBusElements);
-  int lastLinked = -1;
-  for (size_t k = 0; k < m_spares.size(); ++k)
-    if (m_spares[k]->HasLinks()) lastLinked = static_cast<int>(k);
-  for (int k = 0; k <= lastLinked; ++k) {
-    CConnectorOut* spare = m_spares.front();
-    m_spares.erase(m_spares.begin());
-    const int t = AskedType(spare);
-    spare->SetType(t ? t : Template);
-    spare->SetIndex(GetOutputCount());
-    m_outputs.push_back(spare);
-  }
-  while (GetOutputCount() < wanted && !m_spares.empty()) {
-    CConnectorOut* spare = m_spares.front();
-    m_spares.erase(m_spares.begin());
-    spare->SetType(Template);
-    spare->SetIndex(GetOutputCount());
-    m_outputs.push_back(spare);
-  }
-  while (GetOutputCount() < wanted) {
-    const int j = GetOutputCount();
-    AddOutput(Template, static_cast<int>(m_width), 2 * j + 3);
-  }
+void CInstBusExtract::GrowPins() {
+  m_spares.Restore(
+      m_outputs, 0, std::min(static_cast<int>(m_names.size()), wb::kMaxBusElements),
+      [this](CConnectorOut* spare) {
+        const int t = AskedType(spare);
+        return t ? t : Template;
+      },
+      Template, [this](int j) { AddOutput(Template, static_cast<int>(m_width), 2 * j + 3); });
 }
 
-void CInstBusExtract::TrimOutputs() {
-  while (GetOutputCount() > static_cast<int>(m_names.size()) && !m_outputs.back()->HasLinks()) {
-    m_spares.insert(m_spares.begin(), m_outputs.back());
-    m_outputs.pop_back();
-  }
-}
+void CInstBusExtract::TrimPins() { m_spares.Keep(m_outputs, 0, static_cast<int>(m_names.size())); }
 
-void CInstBusExtract::LabelOutputs() {
+void CInstBusExtract::LabelPins() {
   CConnectorIn* bus = GetInput(1);
   for (int j = 0; j < GetOutputCount(); ++j) {
     CConnectorOut* output = m_outputs[static_cast<size_t>(j)];
@@ -464,12 +398,6 @@ void CInstBusExtract::LabelOutputs() {
   }
 }
 
-void CInstBusExtract::AfterLoad() {
-  ReadNames();
-  SyncOutputs();
-  LabelOutputs();
-}
-
 void CInstBusExtract::AdaptOutputTypes(int outputIndex) {
   if (!m_namesRead) ReadNames();
   if (CConnectorOut* output = GetOutput(outputIndex)) {
@@ -483,17 +411,13 @@ void CInstBusExtract::AdaptOutputTypes(int outputIndex) {
     }
     output->SetType(t);
   }
-  SyncOutputs();
-  TrimOutputs();
-  LabelOutputs();
+  FitPins();
 }
 
 void CInstBusExtract::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex == 0) {
     ReadNames();
-    SyncOutputs();
-    TrimOutputs();
-    LabelOutputs();
+    FitPins();
   } else if (inIndex != 1) {
     return;
   }
@@ -624,9 +548,7 @@ void CInstBusExtract::R2L_SetInOutType(DWORD passId, int type, WORD j) {
   if (CConnectorOut* output = GetOutput(j)) output->SetType(type);
   CConnectorIn* names = GetInput(0);
   if (GetNames().empty() && names && names->HasLinks()) {
-    ReadNames();
-    SyncOutputs();
-    LabelOutputs();
+    ReadNamesAndGrow();
   }
   CString name;
   if (CConnectorIn* bus = Bus(j, name)) bus->R2L_BusSetInOutType(name, passId, type);

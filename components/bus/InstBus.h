@@ -15,7 +15,8 @@
 
 #include <vector>
 
-#include "model/Inst.h"
+#include "components/logic/InstGrownBody.h"
+#include "util/SparePins.h"
 
 namespace wb {
 // The element names of a names text: split at "," and at line breaks, each trimmed, empty names
@@ -25,25 +26,28 @@ std::vector<CString> ReadBusNames(const CString& text);
 constexpr int kMaxBusElements = 255;
 }  // namespace wb
 
-class CInstBusEnd : public CInst {
+class CInstBusEnd : public CInstGrownBody {
  public:
   CInstBusEnd(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   bool IsResizable() override { return true; }
   bool Resize(Gdiplus::SizeF size) override;
-  Gdiplus::RectF GetRect(float zoom) override;
-  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
-  // The descriptor's background and title grown to the body width and the rows of pins, then the
-  // pins' labels (DrawContents) and the standard parts.
-  void GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) override;
-  void DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF* clip,
-                int flags) override;
   // Each element pin's label, cut with "..." to the body width less 2; "*n/a" for a pin beyond
   // the names.
   void DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
   const std::vector<CString>& GetNames();
+  // The names read again, the element pins grown to them and labelled.
+  void AfterLoad() override;
 
  protected:
   void ReadNames();
+  // The element pins: grown toward the names (spares first), unlinked surplus pins at the end
+  // kept as spares, each labelled (and typed) by its name.
+  virtual void GrowPins() = 0;
+  virtual void TrimPins() = 0;
+  virtual void LabelPins() = 0;
+  void ReadNamesAndGrow();
+  // Grown, trimmed and labelled.
+  void FitPins();
   // The first element of the name, -1 when none.
   int FindName(const CString& name);
   // The record: u8 count, f32 body width from version 91 on.
@@ -55,8 +59,6 @@ class CInstBusEnd : public CInst {
 
   std::vector<CString> m_names;
   bool m_namesRead = false;
-  float m_width;
-  int m_minRows = 2;
 };
 
 class CInstBusCreate : public CInstBusEnd {
@@ -64,7 +66,6 @@ class CInstBusCreate : public CInstBusEnd {
   CInstBusCreate(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstBusCreate() override;
 
-  void AfterLoad() override;
   void AdaptInputTypes(int inputIndex) override;
   void AdaptOutputTypes(int outputIndex) override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
@@ -113,11 +114,11 @@ class CInstBusCreate : public CInstBusEnd {
   int ElementCount();
   // The element input of the first equal name, null when none.
   CConnectorIn* ElementInput(const CString& name);
-  void SyncInputs();
-  void TrimInputs();
-  void LabelInputs();
+  void GrowPins() override;
+  void TrimPins() override;
+  void LabelPins() override;
   bool ElementPinsAreInputs() const override { return true; }
-  std::vector<CConnectorIn*> m_spares;  // owned, lowest index first
+  wb::SparePins<CConnectorIn> m_spares;
   DWORD m_lastRelink = 0xFFFFFFFFu;
   std::vector<bool> m_initMarks;  // one per input
   DWORD m_initSoundPass = 0xFFFFFFFFu;
@@ -128,7 +129,6 @@ class CInstBusExtract : public CInstBusEnd {
   CInstBusExtract(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstBusExtract() override;
 
-  void AfterLoad() override;
   void AdaptOutputTypes(int outputIndex) override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   void L2R_BusTriggerId(const CString& name, DWORD triggerId, WORD inIndex) override;
@@ -178,10 +178,10 @@ class CInstBusExtract : public CInstBusEnd {
   // Input 1 and the name of output j, when j is a named output and the bus is there.
   CConnectorIn* Bus(int j, CString& name);
   int AskedType(CConnectorOut* output);
-  void SyncOutputs();
-  void TrimOutputs();
-  void LabelOutputs();
-  std::vector<CConnectorOut*> m_spares;  // owned, lowest index first
+  void GrowPins() override;
+  void TrimPins() override;
+  void LabelPins() override;
+  wb::SparePins<CConnectorOut> m_spares;
   std::vector<DWORD> m_lastTriggers;     // one per name
   int m_baseOffset = 0;
   DWORD m_allocationPass = 0xFFFFFFFFu;

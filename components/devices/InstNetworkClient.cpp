@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "components/devices/NetworkText.h"
 #include "catalogue/TypeIdNames.h"
 #include "model/Connector.h"
 
@@ -18,24 +17,14 @@ CString Decimal(int value) {
 }  // namespace
 
 CInstNetworkClient::CInstNetworkClient(int, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstSync(TypeIds::NetworkClient, parent, position) {
+    : CInstNetworkPeer(TypeIds::NetworkClient, parent, position,
+                       {kData, kHex, kLogging, kReceivedOut, kSentOut, kLogOut}) {
   m_socket.SetOwner(this);
   QueueForAfterLoad();
 }
 
 // The socket's threads stop before the owner record goes.
 CInstNetworkClient::~CInstNetworkClient() { m_socket.CloseSocket(); }
-
-void CInstNetworkClient::Trigger(int output, DWORD triggerId) {
-  if (CConnectorOut* out = GetOutput(output)) out->SendTrigger(triggerId);
-}
-
-void CInstNetworkClient::ReadLogging(DWORD triggerId) { m_logging = InBool(kLogging, triggerId); }
-
-void CInstNetworkClient::ReadHex(DWORD triggerId) {
-  m_hex = InBool(kHex, triggerId);
-  m_socket.SetHex(m_hex);
-}
 
 void CInstNetworkClient::AfterLoad() {
   const DWORD id = NewTriggerId();
@@ -65,20 +54,13 @@ void CInstNetworkClient::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     case kConnect: Connect(triggerId); break;
     case kDisconnect: Disconnect(); break;
     case kHex: ReadHex(triggerId); break;
-    case kSend: SendInput(triggerId); break;
+    case kSend: SendInput(triggerId, m_connected); break;
     case kClearLog:
       m_log.Empty();
       Trigger(kLogOut, triggerId);
       break;
     default: break;
   }
-}
-
-void CInstNetworkClient::AppendLog(const CString& text) {
-  if (!m_logging) return;
-  m_log += text;
-  m_log += "\r\n";
-  Trigger(kLogOut, NewTriggerId());
 }
 
 void CInstNetworkClient::Connect(DWORD triggerId) {
@@ -120,36 +102,16 @@ void CInstNetworkClient::Disconnect() {
   AppendLog("Socket closed");
 }
 
-void CInstNetworkClient::SendInput(DWORD triggerId) {
-  if (!m_connected) {
-    AppendLog("No connection - cannot send data");
-    return;
-  }
-  const CString text = InString(kData, triggerId);
-  const std::vector<BYTE> bytes = wb::network::BytesOfText(text, m_hex);
-  if (bytes.empty()) return;
+const char* CInstNetworkClient::Send(const std::vector<BYTE>& bytes) {
   const int sent = m_socket.SendData(bytes.data(), static_cast<int>(bytes.size()));
-  if (sent < static_cast<int>(bytes.size())) {
-    AppendLog(sent < 0 ? "Send failed - data not sent" : "Send timed out - data not sent");
-    return;
-  }
-  Trigger(kSentOut, NewTriggerId());
-  CString line;
-  line.Format("Sent %d bytes : \"%s\"", static_cast<int>(bytes.size()), text.GetString());
-  AppendLog(line);
+  if (sent >= static_cast<int>(bytes.size())) return nullptr;
+  return sent < 0 ? "Send failed - data not sent" : "Send timed out - data not sent";
 }
 
 void CInstNetworkClient::OnSyncEvent(SyncEventBase* event) {
   switch (event->GetTypeCode()) {
     case CSyncSocket::kConnected: OnConnected(); break;
-    case CSyncSocket::kReceived: {
-      m_received = static_cast<SyncEvent<CString>*>(event)->GetValue();
-      CString line;
-      line.Format("Received %d bytes : \"%s\"", wb::network::ReceivedCount(m_received, m_hex), m_received.GetString());
-      AppendLog(line);
-      Trigger(kReceivedOut, NewTriggerId());
-      break;
-    }
+    case CSyncSocket::kReceived: Received(static_cast<SyncEvent<CString>*>(event)->GetValue()); break;
     case CSyncSocket::kStatus: AppendLog(static_cast<SyncEvent<CString>*>(event)->GetValue()); break;
     case CSyncSocket::kSocketEvent:
       if (m_tcp && static_cast<SyncEvent<CSyncSocket::EventData>*>(event)->GetValue().code == CSocketComm::Dropped)

@@ -7,10 +7,10 @@
 // or fails is logged and fires nothing.
 #pragma once
 
+#include "components/devices/InstNetworkPeer.h"
 #include "components/devices/SyncSocket.h"
-#include "model/InstSync.h"
 
-class CInstNetworkClient : public CInstSync {
+class CInstNetworkClient : public CInstNetworkPeer {
  public:
   CInstNetworkClient(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstNetworkClient() override;
@@ -29,18 +29,11 @@ class CInstNetworkClient : public CInstSync {
   void Connect(DWORD triggerId);
   void OnConnected();
   void Disconnect();
-  void SendInput(DWORD triggerId);
-  void AppendLog(const CString& text);
-  void ReadLogging(DWORD triggerId);
-  void ReadHex(DWORD triggerId);
-  void Trigger(int output, DWORD triggerId);
+  const char* Send(const std::vector<BYTE>& bytes) override;
+  void SetSocketsHex(bool hex) override { m_socket.SetHex(hex); }
 
-  CString m_received;
-  CString m_log;
   CString m_remotePort;
   bool m_connected = false;
-  bool m_logging = false;
   bool m_tcp = true;
-  bool m_hex = false;
   CSyncSocket m_socket;
 };

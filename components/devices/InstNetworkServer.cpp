@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "components/devices/NetworkText.h"
 #include "catalogue/TypeIdNames.h"
 #include "model/Connector.h"
 
@@ -20,7 +19,8 @@ constexpr char kNotRunning[] = "@WB:NOTRUNNING@";
 }  // namespace
 
 CInstNetworkServer::CInstNetworkServer(int, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstSync(TypeIds::NetworkServer, parent, position) {
+    : CInstNetworkPeer(TypeIds::NetworkServer, parent, position,
+                       {kData, kHex, kLogging, kReceivedOut, kSentOut, kLogOut}) {
   for (CSyncSocket& socket : m_sockets) {
     socket.SetOwner(this);
     socket.SetServerMode(true);
@@ -34,15 +34,8 @@ CInstNetworkServer::~CInstNetworkServer() {
   for (CSyncSocket& socket : m_sockets) socket.CloseSocket();
 }
 
-void CInstNetworkServer::Trigger(int output, DWORD triggerId) {
-  if (CConnectorOut* out = GetOutput(output)) out->SendTrigger(triggerId);
-}
-
-void CInstNetworkServer::ReadLogging(DWORD triggerId) { m_logging = InBool(kLogging, triggerId); }
-
-void CInstNetworkServer::ReadHex(DWORD triggerId) {
-  m_hex = InBool(kHex, triggerId);
-  for (CSyncSocket& socket : m_sockets) socket.SetHex(m_hex);
+void CInstNetworkServer::SetSocketsHex(bool hex) {
+  for (CSyncSocket& socket : m_sockets) socket.SetHex(hex);
 }
 
 void CInstNetworkServer::AfterLoad() {
@@ -76,7 +69,7 @@ void CInstNetworkServer::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
       break;
     case kStop: Stop(); break;
     case kHex: ReadHex(triggerId); break;
-    case kSend: SendInput(triggerId); break;
+    case kSend: SendInput(triggerId, m_running); break;
     case kLogging: ReadLogging(triggerId); break;
     case kClear:
       m_log.Empty();
@@ -86,13 +79,6 @@ void CInstNetworkServer::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
       break;
     default: break;
   }
-}
-
-void CInstNetworkServer::AppendLog(const CString& text, bool newLine) {
-  if (!m_logging) return;
-  m_log += text;
-  if (newLine) m_log += "\r\n";
-  Trigger(kLogOut, NewTriggerId());
 }
 
 void CInstNetworkServer::Start() {
@@ -166,23 +152,10 @@ void CInstNetworkServer::BroadcastText(const char* text) {
   SendToAll(reinterpret_cast<const BYTE*>(text), static_cast<int>(std::strlen(text)));
 }
 
-void CInstNetworkServer::SendInput(DWORD triggerId) {
-  if (!m_running) {
-    AppendLog("No connection - cannot send data");
-    return;
-  }
-  const CString text = InString(kData, triggerId);
-  const std::vector<BYTE> bytes = wb::network::BytesOfText(text, m_hex);
-  if (bytes.empty()) return;
+const char* CInstNetworkServer::Send(const std::vector<BYTE>& bytes) {
   const int reached = SendToAll(bytes.data(), static_cast<int>(bytes.size()));
-  if (reached <= 0) {
-    AppendLog(reached < 0 ? "Send failed - data not sent" : (m_tcp ? "No client - data not sent" : "No peer - data not sent"));
-    return;
-  }
-  Trigger(kSentOut, NewTriggerId());
-  CString line;
-  line.Format("Sent %d bytes : \"%s\"", static_cast<int>(bytes.size()), text.GetString());
-  AppendLog(line);
+  if (reached > 0) return nullptr;
+  return reached < 0 ? "Send failed - data not sent" : (m_tcp ? "No client - data not sent" : "No peer - data not sent");
 }
 
 void CInstNetworkServer::FindFreeSocket() {
@@ -206,11 +179,7 @@ void CInstNetworkServer::OnSyncEvent(SyncEventBase* event) {
         BroadcastText(kRunning);
         return;
       }
-      m_received = text;
-      CString line;
-      line.Format("Received %d bytes : \"%s\"", wb::network::ReceivedCount(text, m_hex), text.GetString());
-      AppendLog(line);
-      Trigger(kReceivedOut, NewTriggerId());
+      Received(text);
       break;
     }
     case CSyncSocket::kStatus: AppendLog(static_cast<SyncEvent<CString>*>(event)->GetValue()); break;

@@ -14,10 +14,10 @@
 
 #include <array>
 
+#include "components/devices/InstNetworkPeer.h"
 #include "components/devices/SyncSocket.h"
-#include "model/InstSync.h"
 
-class CInstNetworkServer : public CInstSync {
+class CInstNetworkServer : public CInstNetworkPeer {
  public:
   static constexpr int kSocketCount = 10;
 
@@ -35,25 +35,18 @@ class CInstNetworkServer : public CInstSync {
  private:
   void Start();
   void Stop();
-  void SendInput(DWORD triggerId);
+  const char* Send(const std::vector<BYTE>& bytes) override;
+  void SetSocketsHex(bool hex) override;
   // Sends to every client (TCP) or peer (UDP): the number reached, or -1 when the bounded wait
   // ran out or a send failed before anyone was reached.
   int SendToAll(const BYTE* bytes, int count);
   void BroadcastText(const char* text);
   void FindFreeSocket();
-  void AppendLog(const CString& text, bool newLine = true);
-  void ReadLogging(DWORD triggerId);
-  void ReadHex(DWORD triggerId);
-  void Trigger(int output, DWORD triggerId);
 
-  CString m_received;
-  CString m_log;
   CString m_port;
   CString m_address;
   bool m_tcp = true;
   bool m_running = false;
-  bool m_logging = false;
-  bool m_hex = false;
   std::array<CSyncSocket, kSocketCount> m_sockets;
   CSyncSocket* m_current = nullptr;
 };

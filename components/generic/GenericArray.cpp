@@ -139,6 +139,8 @@ void GenericArray::Create(int kind) {
   if (KindOfStorage(m_storage) != kind) m_storage = EmptyOfKind(kind);
 }
 
+int GenericArray::Kind() const { return KindOfStorage(m_storage); }
+
 int GenericArray::Count() const {
   int n = 0;
   std::visit(
@@ -187,6 +189,12 @@ void GenericArray::Append(const ArrayElement& value) {
 
 void GenericArray::Clear() {
   OnList(m_storage, [&](auto& list) { list.clear(); });
+}
+
+void GenericArray::Reserve(int n, int spare) {
+  OnList(m_storage, [&](auto& list) {
+    if (n > 0 && list.capacity() < static_cast<size_t>(n)) list.reserve(static_cast<size_t>(n) + static_cast<size_t>(spare));
+  });
 }
 
 void GenericArray::Resize(int n, const ArrayElement& fill) {

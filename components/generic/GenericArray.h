@@ -45,6 +45,8 @@ class GenericArray {
   using Storage = std::variant<std::monostate, StringArray, FloatArray, IntArray, PointArray>;
 
   bool Exists() const { return m_storage.index() != 0; }
+  // The kind of the list; Template when there is none.
+  int Kind() const;
   void Free() { m_storage = std::monostate(); }
   // An empty list of the kind when there is no list (or one of another kind); nothing for Template.
   void Create(int kind);
@@ -55,6 +57,8 @@ class GenericArray {
   void Remove(int i);
   void Append(const ArrayElement& value);
   void Clear();
+  // Room for n elements; when the list must grow for them, room for spare more as well.
+  void Reserve(int n, int spare);
   // Cut to n elements, or grown to n with the fill.
   void Resize(int n, const ArrayElement& fill);
   // Elements [first, last) as a new list of the same kind.

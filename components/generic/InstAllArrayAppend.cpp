@@ -10,7 +10,7 @@ constexpr int kFirstTypeRecordVersion = 152;
 }
 
 CInstAllArrayAppend::CInstAllArrayAppend(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstAllBase(TypeIds::AllArrayAppend, typeId, parent, position) {
+    : ArrayAnswer(TypeIds::AllArrayAppend, typeId, parent, position) {
   ApplyCreationPresets();
 }
 
@@ -23,12 +23,11 @@ const wb::SignatureTable& CInstAllArrayAppend::GetSignatureTable() const {
 
 void CInstAllArrayAppend::L2R_TriggerId(DWORD triggerId, WORD) { GetOutput(0)->SendTrigger(triggerId); }
 
-template <typename T>
-T* CInstAllArrayAppend::Concatenate(DWORD id, WORD outIndex, int arrayType) {
+wb::GenericArray* CInstAllArrayAppend::PulledArray(DWORD id, WORD outIndex, int arrayType) {
   CConnectorOut* out = GetOutput(outIndex);
   if (!out || out->GetType() != arrayType) return nullptr;
   const int kind = wb::ElementKindOfArrayType(arrayType);
-  if (id != m_resultId || !m_result.Get<T>()) {
+  if (id != m_resultId || m_result.Kind() != kind) {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     m_resultId = id;
     if (GetInput(0)->GetType() != arrayType) {
@@ -41,20 +40,7 @@ T* CInstAllArrayAppend::Concatenate(DWORD id, WORD outIndex, int arrayType) {
     for (int i = 0; i < second.Count(); ++i) first.Append(second.At(i));
     m_result = std::move(first);
   }
-  return m_result.Get<T>();
-}
-
-wb::FloatArray* CInstAllArrayAppend::R2L_GetFloatArray(DWORD t, WORD o) {
-  return Concatenate<wb::FloatArray>(t, o, ConnectorTypes::FloatArray);
-}
-wb::IntArray* CInstAllArrayAppend::R2L_GetIntArray(DWORD t, WORD o) {
-  return Concatenate<wb::IntArray>(t, o, ConnectorTypes::IntArray);
-}
-wb::StringArray* CInstAllArrayAppend::R2L_GetStringArray(DWORD t, WORD o) {
-  return Concatenate<wb::StringArray>(t, o, ConnectorTypes::StringArray);
-}
-wb::PointArray* CInstAllArrayAppend::R2L_GetPointArray(DWORD t, WORD o) {
-  return Concatenate<wb::PointArray>(t, o, ConnectorTypes::PointArray);
+  return &m_result;
 }
 
 void CInstAllArrayAppend::LoadData(CArchive& ar, int fileVersion) {

@@ -36,6 +36,11 @@ CInstAllArrayColumn::~CInstAllArrayColumn() {
   for (CConnectorOut* out : m_spareOutputs) delete out;
 }
 
+void CInstAllArrayColumn::L2R_TriggerId(DWORD triggerId, WORD) {
+  const int outputs = m_columnOnInputs ? GetOutputCount() : GetOutputCount() - 1;
+  for (int k = 0; k < outputs; ++k) GetOutput(k)->SendTrigger(triggerId);
+}
+
 wb::ConnectorTypeList CInstAllArrayColumn::GetInputTypes(int i) {
   if (i < 0 || i >= GetInputCount()) return {};
   return m_columnOnInputs ? wb::ElementTypeList() : wb::ArrayTypeList();

@@ -29,6 +29,8 @@ class CInstAllArrayColumn : public CInst {
   void AdaptOutputTypes(int i) override;
   void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
+  // A trigger at any input goes on from every output but the splitter's free pin.
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
 
   // The body grows with the column: 2 grid units a pin and 3 more, the symbol's width; the label
   // sits above it. Every pin but the free one is labelled with its index.

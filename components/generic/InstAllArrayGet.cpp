@@ -11,7 +11,7 @@ constexpr int kElementRecordVersion = 94;
 }  // namespace
 
 CInstAllArrayGet::CInstAllArrayGet(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstAllArrayKind(TypeIds::AllArrayGet, typeId, parent, position, {{true, 0, true}, {false, 0, false}}) {}
+    : ElementAnswer(TypeIds::AllArrayGet, typeId, parent, position, {{true, 0, true}, {false, 0, false}}) {}
 
 void CInstAllArrayGet::Fetch(DWORD id) {
   if (!wb::IsElementKind(m_kind)) return;
@@ -30,17 +30,9 @@ void CInstAllArrayGet::L2R_TriggerId(DWORD id, WORD inIndex) {
   GetOutput(1)->SendTrigger(fresh);
 }
 
-template <typename T>
-T CInstAllArrayGet::Held(int kind, T empty) const {
-  if (m_kind != kind || !m_element) return empty;
-  const T* v = std::get_if<T>(&*m_element);
-  return v ? *v : empty;
+std::optional<wb::ArrayElement> CInstAllArrayGet::PulledElement(DWORD, WORD, int kind) {
+  return m_kind == kind ? m_element : std::nullopt;
 }
-
-float CInstAllArrayGet::R2L_GetFloat(DWORD, WORD) { return Held(ConnectorTypes::Float, 0.0f); }
-int CInstAllArrayGet::R2L_GetInt(DWORD, WORD) { return Held(ConnectorTypes::Int, 0); }
-CString CInstAllArrayGet::R2L_GetString(DWORD, WORD) { return Held(ConnectorTypes::String, CString()); }
-Gdiplus::PointF CInstAllArrayGet::R2L_GetPoint(DWORD, WORD) { return Held(ConnectorTypes::Point, Gdiplus::PointF()); }
 
 void CInstAllArrayGet::AfterLoad() {
   if (!m_fetchAfterLoad) return;

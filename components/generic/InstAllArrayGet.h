@@ -7,15 +7,11 @@
 
 #include "components/generic/InstAllArrayKind.h"
 
-class CInstAllArrayGet : public CInstAllArrayKind {
+class CInstAllArrayGet : public wb::ElementAnswer<CInstAllArrayKind> {
  public:
   CInstAllArrayGet(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
-  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
-  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
   // Records older than version 94 hold no element: it is fetched in the after-load pass.
   void AfterLoad() override;
   void LoadData(CArchive& ar, int fileVersion) override;
@@ -25,11 +21,10 @@ class CInstAllArrayGet : public CInstAllArrayKind {
 
  protected:
   void DropData() override { m_element.reset(); }
+  // The held element, at output 0.
+  std::optional<wb::ArrayElement> PulledElement(DWORD, WORD, int kind) override;
 
  private:
-  template <typename T>
-  T Held(int kind, T empty) const;
-
   std::optional<wb::ArrayElement> m_element;
   bool m_fetchAfterLoad = false;
 };

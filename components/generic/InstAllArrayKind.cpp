@@ -13,7 +13,7 @@ bool AllArrayKindLists(const wb::ConnectorTypeList& list, int type) { return std
 
 CInstAllArrayKind::CInstAllArrayKind(int kindTypeId, int creationTypeId, CInstCustom* parent, Gdiplus::PointF position,
                                      std::vector<Adaptive> adaptive)
-    : CInst(kindTypeId, parent, position), m_kind(ConnectorTypes::Template), m_adaptive(std::move(adaptive)) {
+    : ArrayAnswer(kindTypeId, parent, position), m_kind(ConnectorTypes::Template), m_adaptive(std::move(adaptive)) {
   if (creationTypeId != kindTypeId && GetInputCount() > 0) {
     const int kind = wb::PresetElementKind(creationTypeId);
     if (kind != ConnectorTypes::Template) {
@@ -104,24 +104,8 @@ void CInstAllArrayKind::ReadKindRecord(CArchive& ar) {
 
 void CInstAllArrayKind::WriteKindRecord(CArchive& ar) const { ar << m_kind; }
 
-template <typename T>
-T* CInstAllArrayKind::AnswerArray(DWORD triggerId, WORD outIndex, int type) {
-  if (wb::ArrayTypeOfElementKind(m_kind) != type) return nullptr;
-  wb::GenericArray* array = ArrayForPull(triggerId, outIndex);
-  return array ? array->Get<T>() : nullptr;
-}
-
-wb::FloatArray* CInstAllArrayKind::R2L_GetFloatArray(DWORD t, WORD o) {
-  return AnswerArray<wb::FloatArray>(t, o, ConnectorTypes::FloatArray);
-}
-wb::IntArray* CInstAllArrayKind::R2L_GetIntArray(DWORD t, WORD o) {
-  return AnswerArray<wb::IntArray>(t, o, ConnectorTypes::IntArray);
-}
-wb::StringArray* CInstAllArrayKind::R2L_GetStringArray(DWORD t, WORD o) {
-  return AnswerArray<wb::StringArray>(t, o, ConnectorTypes::StringArray);
-}
-wb::PointArray* CInstAllArrayKind::R2L_GetPointArray(DWORD t, WORD o) {
-  return AnswerArray<wb::PointArray>(t, o, ConnectorTypes::PointArray);
+wb::GenericArray* CInstAllArrayKind::PulledArray(DWORD triggerId, WORD outIndex, int arrayType) {
+  return wb::ArrayTypeOfElementKind(m_kind) == arrayType ? ArrayForPull(triggerId, outIndex) : nullptr;
 }
 
 // --- a held array ---

@@ -10,10 +10,10 @@
 
 #include <vector>
 
-#include "components/generic/GenericArray.h"
+#include "components/generic/ArrayAnswer.h"
 #include "model/Inst.h"
 
-class CInstAllArrayKind : public CInst {
+class CInstAllArrayKind : public wb::ArrayAnswer<CInst> {
  public:
   // One adaptive connector: an input or an output, its index, and whether it carries the array
   // type (else the element kind).
@@ -36,13 +36,6 @@ class CInstAllArrayKind : public CInst {
   void AdaptInputTypes(int i) override;
   void AdaptOutputTypes(int i) override;
 
-  // The array outputs: the list that ArrayForPull gives, when the kind's array type is the pulled
-  // one; null otherwise.
-  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
-  wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
-  wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
-  wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
-
   int GetKind() const { return m_kind; }
   // Tries the probes while the kind is Template, then types every adaptive connector by the kind.
   void ResolveElementKind();
@@ -57,14 +50,15 @@ class CInstAllArrayKind : public CInst {
   void WriteKindRecord(CArchive& ar) const;
   // The list behind an array output, for a pull of the kind's array type; null for none.
   virtual wb::GenericArray* ArrayForPull(DWORD, WORD) { return nullptr; }
+  // The array outputs: the list that ArrayForPull gives, when the kind's array type is the pulled
+  // one.
+  wb::GenericArray* PulledArray(DWORD triggerId, WORD outIndex, int arrayType) override;
 
   int m_kind;
 
  private:
   const Adaptive* Find(bool input, int index) const;
   void Retype(const Adaptive& a, int type);
-  template <typename T>
-  T* AnswerArray(DWORD triggerId, WORD outIndex, int type);
 
   std::vector<Adaptive> m_adaptive;
 };

@@ -8,7 +8,7 @@
 #include "platform/Time.h"
 
 CInstAllArrayLoop::CInstAllArrayLoop(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstAllArrayKind(TypeIds::AllArrayLoop, typeId, parent, position, {{true, 0, true}, {false, 0, false}}) {}
+    : ElementAnswer(TypeIds::AllArrayLoop, typeId, parent, position, {{true, 0, true}, {false, 0, false}}) {}
 
 void CInstAllArrayLoop::L2R_TriggerId(DWORD id, WORD inIndex) {
   if (inIndex != 3) return;
@@ -44,17 +44,11 @@ void CInstAllArrayLoop::Walk(DWORD id) {
   }
 }
 
-template <typename T>
-T CInstAllArrayLoop::Held(WORD outIndex, int kind, T empty) const {
-  if (outIndex != 0 || m_kind != kind || !m_element) return empty;
-  const T* v = std::get_if<T>(&*m_element);
-  return v ? *v : empty;
+std::optional<wb::ArrayElement> CInstAllArrayLoop::PulledElement(DWORD, WORD outIndex, int kind) {
+  return outIndex == 0 && m_kind == kind ? m_element : std::nullopt;
 }
 
-float CInstAllArrayLoop::R2L_GetFloat(DWORD, WORD o) { return Held(o, ConnectorTypes::Float, 0.0f); }
-int CInstAllArrayLoop::R2L_GetInt(DWORD, WORD o) { return o == 1 ? m_index : Held(o, ConnectorTypes::Int, 0); }
-CString CInstAllArrayLoop::R2L_GetString(DWORD, WORD o) { return Held(o, ConnectorTypes::String, CString()); }
-Gdiplus::PointF CInstAllArrayLoop::R2L_GetPoint(DWORD, WORD o) { return Held(o, ConnectorTypes::Point, Gdiplus::PointF()); }
+int CInstAllArrayLoop::R2L_GetInt(DWORD t, WORD o) { return o == 1 ? m_index : ElementAnswer::R2L_GetInt(t, o); }
 
 void CInstAllArrayLoop::LoadData(CArchive& ar, int) {
   m_element.reset();

@@ -9,15 +9,13 @@
 
 #include "components/generic/InstAllArrayKind.h"
 
-class CInstAllArrayLoop : public CInstAllArrayKind {
+class CInstAllArrayLoop : public wb::ElementAnswer<CInstAllArrayKind> {
  public:
   CInstAllArrayLoop(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
+  // Output 1: the index.
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
-  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
   void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
 
@@ -26,11 +24,11 @@ class CInstAllArrayLoop : public CInstAllArrayKind {
 
  protected:
   void DropData() override { m_element.reset(); }
+  // The element of the walk, at output 0.
+  std::optional<wb::ArrayElement> PulledElement(DWORD, WORD outIndex, int kind) override;
 
  private:
   void Walk(DWORD triggerId);
-  template <typename T>
-  T Held(WORD outIndex, int kind, T empty) const;
 
   std::optional<wb::ArrayElement> m_element;
   int m_index = 0;

@@ -8,6 +8,5 @@
 class CInstAllArrayMax : public CInstAllArrayMinMax {
  public:
   CInstAllArrayMax(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-      : CInstAllArrayMinMax(TypeIds::AllArrayMax, typeId, parent, position) {}
-  bool IsMax() const override { return true; }
+      : CInstAllArrayMinMax(TypeIds::AllArrayMax, typeId, parent, position, true) {}
 };

@@ -8,6 +8,5 @@
 class CInstAllArrayMin : public CInstAllArrayMinMax {
  public:
   CInstAllArrayMin(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-      : CInstAllArrayMinMax(TypeIds::AllArrayMin, typeId, parent, position) {}
-  bool IsMax() const override { return false; }
+      : CInstAllArrayMinMax(TypeIds::AllArrayMin, typeId, parent, position, false) {}
 };

@@ -8,9 +8,11 @@
 
 class CInstAllArrayMinMax : public CInstAllBase {
  public:
-  using CInstAllBase::CInstAllBase;
+  // max: the member finds the largest element, else the smallest.
+  CInstAllArrayMinMax(int kindTypeId, int creationTypeId, CInstCustom* parent, Gdiplus::PointF position, bool max)
+      : CInstAllBase(kindTypeId, creationTypeId, parent, position), m_max(max) {}
 
-  virtual bool IsMax() const = 0;
+  bool IsMax() const { return m_max; }
 
   const wb::SignatureTable& GetSignatureTable() const override;
   bool CanRetypeInput(int i) override { return i == 0; }
@@ -22,6 +24,7 @@ class CInstAllArrayMinMax : public CInstAllBase {
   void SaveData(CArchive& ar) override;
 
  private:
+  bool m_max;
   int m_index = 0;
   float m_float = 0.0f;
   int m_int = 0;

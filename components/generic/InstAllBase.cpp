@@ -36,6 +36,10 @@ CInstAllBase::~CInstAllBase() = default;
 
 void CInstAllBase::OnTypesChanged(DWORD) {}
 
+bool CInstAllBase::Serves(WORD outIndex, int type) const {
+  return outIndex < GetOutputCount() && GetOutput(outIndex)->GetType() == type;
+}
+
 void CInstAllBase::TriggerFirstOutput(DWORD triggerId) {
   if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(triggerId);
 }

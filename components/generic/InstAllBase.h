@@ -87,6 +87,9 @@ class CInstAllBase : public CInst {
   void LoadTypeRecord(CArchive& ar, int fileVersion);
   // The id the component was created as (its own or an older one).
   int GetCreationTypeId() const { return m_creationTypeId; }
+  // Whether output outIndex exists and has the type (a pull of another type answers the neutral
+  // value).
+  bool Serves(WORD outIndex, int type) const;
 
   std::vector<int> m_pinnedInputs;
   std::vector<int> m_pinnedOutputs;

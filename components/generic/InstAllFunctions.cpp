@@ -60,13 +60,13 @@ float ToDecibel(float x) { return 20.0f * std::log10(x); }
 
 CInstAllFunction::CInstAllFunction(int kindTypeId, int typeId, CInstCustom* parent, Gdiplus::PointF position,
                                    Function f, int typesVersion)
-    : CInstAllMaths2(kindTypeId, typeId, parent, position), m_function(f), m_typesVersion(typesVersion) {
+    : CInstAllTypedFunction(kindTypeId, typeId, parent, position, typesVersion), m_function(f) {
   ApplyCreationPresets();
 }
 
-const wb::SignatureTable& CInstAllFunction::GetSignatureTable() const { return StandardRows(); }
+const wb::SignatureTable& CInstAllTypedFunction::GetSignatureTable() const { return StandardRows(); }
 
-void CInstAllFunction::LoadData(CArchive& ar, int fileVersion) {
+void CInstAllTypedFunction::LoadData(CArchive& ar, int fileVersion) {
   wb::LoadTypesSince(*this, ar, fileVersion, m_typesVersion);
 }
 
@@ -105,10 +105,9 @@ const wb::SignatureTable& CInstAllInverse::GetSignatureTable() const {
 
 CInstAllRateFunction::CInstAllRateFunction(int kindTypeId, int typeId, CInstCustom* parent, Gdiplus::PointF position,
                                            Function f, int typesVersion)
-    : CInstAllMaths2(kindTypeId, typeId, parent, position),
+    : CInstAllTypedFunction(kindTypeId, typeId, parent, position, typesVersion),
       ISampleRateListener(m_synth),
-      m_function(f),
-      m_typesVersion(typesVersion) {
+      m_function(f) {
   ApplyCreationPresets();
   Subscribe();
   if (m_synth && RunMode() == 0) AddToParentRegisterList();
@@ -116,13 +115,7 @@ CInstAllRateFunction::CInstAllRateFunction(int kindTypeId, int typeId, CInstCust
 
 CInstAllRateFunction::~CInstAllRateFunction() { Unsubscribe(); }
 
-const wb::SignatureTable& CInstAllRateFunction::GetSignatureTable() const { return StandardRows(); }
-
 void CInstAllRateFunction::PrepareCompute() { m_rate = m_synth ? SampleRateOf(*m_synth) : kRateWithoutEngine; }
-
-void CInstAllRateFunction::LoadData(CArchive& ar, int fileVersion) {
-  wb::LoadTypesSince(*this, ar, fileVersion, m_typesVersion);
-}
 
 void CInstAllRateFunction::Register(CInst*) {
   Subscribe();
@@ -153,10 +146,6 @@ const wb::SignatureTable& CInstAllAbs::GetSignatureTable() const {
   static const wb::SignatureTable rows =
       wb::UniformSignatures({Template, Float, Int, Point, FloatArray, IntArray, PointArray}, 2);
   return rows;
-}
-
-bool CInstAllAbs::Serves(WORD outIndex, int type) const {
-  return outIndex < GetOutputCount() && GetOutput(outIndex)->GetType() == type;
 }
 
 void CInstAllAbs::L2R_TriggerId(DWORD triggerId, WORD) { TriggerFirstOutput(triggerId); }
@@ -214,12 +203,12 @@ const wb::SignatureTable& CInstAllFloatMap::GetSignatureTable() const {
 void CInstAllFloatMap::L2R_TriggerId(DWORD triggerId, WORD) { TriggerFirstOutput(triggerId); }
 
 float CInstAllFloatMap::R2L_GetFloat(DWORD id, WORD o) {
-  if (o >= GetOutputCount() || GetOutput(o)->GetType() != Float) return 0.0f;
+  if (!Serves(o, Float)) return 0.0f;
   return m_function(GetInput(0)->GetFloat(id));
 }
 
 wb::FloatArray* CInstAllFloatMap::R2L_GetFloatArray(DWORD id, WORD o) {
-  if (o >= GetOutputCount() || GetOutput(o)->GetType() != FloatArray) return nullptr;
+  if (!Serves(o, FloatArray)) return nullptr;
   if (id == m_resultId) return &m_result;
   m_resultId = id;
   m_result.clear();

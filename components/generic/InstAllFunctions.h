@@ -19,43 +19,53 @@
 #include "components/generic/InstAllMaths2.h"
 #include "engine/Listener.h"
 
-// A one-operand member: its kind, its rows, its function and the first file version whose
-// record holds its types (0: every version).
-class CInstAllFunction : public CInstAllMaths2 {
+// A one-operand member of the standard rows (a float, a point or their lists) whose record holds
+// its types from a file version on (0: every version).
+class CInstAllTypedFunction : public CInstAllMaths2 {
+ public:
+  CInstAllTypedFunction(int kindTypeId, int typeId, CInstCustom* parent, Gdiplus::PointF position, int typesVersion)
+      : CInstAllMaths2(kindTypeId, typeId, parent, position), m_typesVersion(typesVersion) {}
+  const wb::SignatureTable& GetSignatureTable() const override;
+  void LoadData(CArchive& ar, int fileVersion) override;
+
+ private:
+  int m_typesVersion;
+};
+
+// A one-operand member: its kind, its function and the first file version whose record holds its
+// types.
+class CInstAllFunction : public CInstAllTypedFunction {
  public:
   using Function = float (*)(float);
   CInstAllFunction(int kindTypeId, int typeId, CInstCustom* parent, Gdiplus::PointF position, Function f,
                    int typesVersion);
-  const wb::SignatureTable& GetSignatureTable() const override;
   float ComputeFloat(float x) override { return m_function(x); }
-  void LoadData(CArchive& ar, int fileVersion) override;
 
  private:
   Function m_function;
-  int m_typesVersion;
 };
 
-#define WB_ALL_FUNCTION(Name) \
-  class CInstAll##Name : public CInstAllFunction { \
+// The members on their base, declared alike (made in InstAllFunctions.cpp).
+#define WB_ALL_FUNCTION(Name, Base) \
+  class CInstAll##Name : public Base { \
    public: \
     CInstAll##Name(int typeId, CInstCustom* parent, Gdiplus::PointF position); \
   };
-WB_ALL_FUNCTION(Sin)
-WB_ALL_FUNCTION(Cos)
-WB_ALL_FUNCTION(Asin)
-WB_ALL_FUNCTION(Acos)
-WB_ALL_FUNCTION(Atan)
-WB_ALL_FUNCTION(Tan)
-WB_ALL_FUNCTION(Tanh)
-WB_ALL_FUNCTION(Sinh)
-WB_ALL_FUNCTION(Cosh)
-WB_ALL_FUNCTION(Ln)
-WB_ALL_FUNCTION(Log10)
-WB_ALL_FUNCTION(Log2)
-WB_ALL_FUNCTION(Reciprocal)
-WB_ALL_FUNCTION(PitchToHz)
-WB_ALL_FUNCTION(HzToPitch)
-#undef WB_ALL_FUNCTION
+WB_ALL_FUNCTION(Sin, CInstAllFunction)
+WB_ALL_FUNCTION(Cos, CInstAllFunction)
+WB_ALL_FUNCTION(Asin, CInstAllFunction)
+WB_ALL_FUNCTION(Acos, CInstAllFunction)
+WB_ALL_FUNCTION(Atan, CInstAllFunction)
+WB_ALL_FUNCTION(Tan, CInstAllFunction)
+WB_ALL_FUNCTION(Tanh, CInstAllFunction)
+WB_ALL_FUNCTION(Sinh, CInstAllFunction)
+WB_ALL_FUNCTION(Cosh, CInstAllFunction)
+WB_ALL_FUNCTION(Ln, CInstAllFunction)
+WB_ALL_FUNCTION(Log10, CInstAllFunction)
+WB_ALL_FUNCTION(Log2, CInstAllFunction)
+WB_ALL_FUNCTION(Reciprocal, CInstAllFunction)
+WB_ALL_FUNCTION(PitchToHz, CInstAllFunction)
+WB_ALL_FUNCTION(HzToPitch, CInstAllFunction)
 
 class CInstAllInverse : public CInstAllFunction {
  public:
@@ -65,36 +75,28 @@ class CInstAllInverse : public CInstAllFunction {
 };
 
 // The members that read the engine's sample rate at every computation.
-class CInstAllRateFunction : public CInstAllMaths2, public ISampleRateListener {
+class CInstAllRateFunction : public CInstAllTypedFunction, public ISampleRateListener {
  public:
   using Function = float (*)(float x, float rate);
   CInstAllRateFunction(int kindTypeId, int typeId, CInstCustom* parent, Gdiplus::PointF position, Function f,
                        int typesVersion);
   ~CInstAllRateFunction() override;
-  const wb::SignatureTable& GetSignatureTable() const override;
   void PrepareCompute() override;
   float ComputeFloat(float x) override { return m_function(x, m_rate); }
-  void LoadData(CArchive& ar, int fileVersion) override;
   void Register(CInst* component) override;
   void Unregister(CInst* component) override;
   void OnSampleRate() override;
 
  private:
   Function m_function;
-  int m_typesVersion;
   float m_rate = 0.0f;
 };
 
-#define WB_ALL_RATE_FUNCTION(Name) \
-  class CInstAll##Name : public CInstAllRateFunction { \
-   public: \
-    CInstAll##Name(int typeId, CInstCustom* parent, Gdiplus::PointF position); \
-  };
-WB_ALL_RATE_FUNCTION(FreqToHz)
-WB_ALL_RATE_FUNCTION(HzToFreq)
-WB_ALL_RATE_FUNCTION(FreqToPitch)
-WB_ALL_RATE_FUNCTION(PitchToFreq)
-#undef WB_ALL_RATE_FUNCTION
+WB_ALL_FUNCTION(FreqToHz, CInstAllRateFunction)
+WB_ALL_FUNCTION(HzToFreq, CInstAllRateFunction)
+WB_ALL_FUNCTION(FreqToPitch, CInstAllRateFunction)
+WB_ALL_FUNCTION(PitchToFreq, CInstAllRateFunction)
+#undef WB_ALL_FUNCTION
 
 class CInstAllAbs : public CInstAllBase {
  public:
@@ -110,7 +112,6 @@ class CInstAllAbs : public CInstAllBase {
   wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
 
  private:
-  bool Serves(WORD outIndex, int type) const;
   wb::MathsResult m_result;
 };
 

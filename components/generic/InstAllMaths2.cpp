@@ -28,10 +28,6 @@ Gdiplus::RectF CInstAllMaths2::ComputeArea(Gdiplus::RectF a) {
   return Gdiplus::RectF(x, y, w, h);
 }
 
-bool CInstAllMaths2::Serves(WORD outIndex, int type) const {
-  return outIndex < GetOutputCount() && GetOutput(outIndex)->GetType() == type;
-}
-
 void CInstAllMaths2::L2R_TriggerId(DWORD triggerId, WORD) { TriggerFirstOutput(triggerId); }
 
 float CInstAllMaths2::R2L_GetFloat(DWORD id, WORD o) {

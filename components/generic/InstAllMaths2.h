@@ -80,9 +80,6 @@ class CInstAllMaths2 : public CInstAllBase {
   wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
 
  protected:
-  // Whether output outIndex exists and has the type.
-  bool Serves(WORD outIndex, int type) const;
-
   wb::MathsResult m_result;
 };
 

@@ -74,10 +74,6 @@ Gdiplus::RectF CInstAllMaths3::ComputeAreaFloat(Gdiplus::RectF r, float f) {
   return Gdiplus::RectF(x, y, w, h);
 }
 
-bool CInstAllMaths3::Serves(WORD outIndex, int type) const {
-  return outIndex < GetOutputCount() && GetOutput(outIndex)->GetType() == type;
-}
-
 int CInstAllMaths3::InputType(int input) const {
   CConnectorIn* in = GetInput(input);
   return in ? in->GetType() : 0;
@@ -171,50 +167,44 @@ Gdiplus::RectF* CInstAllMaths3::R2L_GetArea(DWORD id, WORD o) {
   return &result;
 }
 
-wb::FloatArray* CInstAllMaths3::R2L_GetFloatArray(DWORD id, WORD o) {
-  if (!Serves(o, FloatArray)) return nullptr;
-  if (!m_result.Holds(wb::MathsResult::kFloats, id)) {
+template <typename List>
+List* CInstAllMaths3::CachedList(DWORD id, WORD o, int type, wb::MathsResult::Kind kind,
+                                 void (CInstAllMaths3::*compute)(DWORD), List& (wb::MathsResult::*list)()) {
+  if (!Serves(o, type)) return nullptr;
+  if (!m_result.Holds(kind, id)) {
     m_result.SetTriggerId(id);
     PrepareCompute();
-    ComputeFloatArray(id);
+    (this->*compute)(id);
   }
-  return &m_result.Floats();
+  return &(m_result.*list)();
+}
+
+wb::FloatArray* CInstAllMaths3::R2L_GetFloatArray(DWORD id, WORD o) {
+  return CachedList(id, o, FloatArray, wb::MathsResult::kFloats, &CInstAllMaths3::ComputeFloatArray, &wb::MathsResult::Floats);
 }
 
 wb::IntArray* CInstAllMaths3::R2L_GetIntArray(DWORD id, WORD o) {
-  if (!Serves(o, IntArray)) return nullptr;
-  if (!m_result.Holds(wb::MathsResult::kInts, id)) {
-    m_result.SetTriggerId(id);
-    PrepareCompute();
-    ComputeIntArray(id);
-  }
-  return &m_result.Ints();
+  return CachedList(id, o, IntArray, wb::MathsResult::kInts, &CInstAllMaths3::ComputeIntArray, &wb::MathsResult::Ints);
 }
 
 wb::PointArray* CInstAllMaths3::R2L_GetPointArray(DWORD id, WORD o) {
-  if (!Serves(o, PointArray)) return nullptr;
-  if (!m_result.Holds(wb::MathsResult::kPoints, id)) {
-    m_result.SetTriggerId(id);
-    PrepareCompute();
-    ComputePointArray(id);
-  }
-  return &m_result.Points();
+  return CachedList(id, o, PointArray, wb::MathsResult::kPoints, &CInstAllMaths3::ComputePointArray,
+                    &wb::MathsResult::Points);
 }
 
 wb::StringArray* CInstAllMaths3::R2L_GetStringArray(DWORD id, WORD o) {
-  if (!Serves(o, StringArray)) return nullptr;
-  if (!m_result.Holds(wb::MathsResult::kStrings, id)) {
-    m_result.SetTriggerId(id);
-    PrepareCompute();
-    auto intSide = [&](int input) {
-      const int t = InputType(input);
-      return t == Int || t == Boolean || t == IntArray;
-    };
-    if (intSide(0)) ComputeStringIntArray(id, 0);
-    else if (intSide(1)) ComputeStringIntArray(id, 1);
-    else ComputeStringArray(id);
-  }
-  return &m_result.Strings();
+  return CachedList(id, o, StringArray, wb::MathsResult::kStrings, &CInstAllMaths3::ComputeStrings,
+                    &wb::MathsResult::Strings);
+}
+
+void CInstAllMaths3::ComputeStrings(DWORD id) {
+  auto intSide = [&](int input) {
+    const int t = InputType(input);
+    return t == Int || t == Boolean || t == IntArray;
+  };
+  if (intSide(0)) ComputeStringIntArray(id, 0);
+  else if (intSide(1)) ComputeStringIntArray(id, 1);
+  else ComputeStringArray(id);
 }
 
 // --- kernels ---

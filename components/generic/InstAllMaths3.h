@@ -47,7 +47,6 @@ class CInstAllMaths3 : public CInstAllBase {
   int GetIntOperand(int input, DWORD triggerId);
 
  protected:
-  bool Serves(WORD outIndex, int type) const;
   int InputType(int input) const;
   // The kernels: each fills the cache's list of its kind from the two operands.
   void ComputeFloatArray(DWORD triggerId);
@@ -55,6 +54,13 @@ class CInstAllMaths3 : public CInstAllBase {
   void ComputePointArray(DWORD triggerId);
   void ComputeStringArray(DWORD triggerId);
   void ComputeStringIntArray(DWORD triggerId, int intInput);
+  // The string kernel that fits the inputs' types.
+  void ComputeStrings(DWORD triggerId);
+  // The list output of the type: the cache's list of the kind, computed by the kernel once per
+  // trigger id; null when the output is of another type.
+  template <typename List>
+  List* CachedList(DWORD triggerId, WORD outIndex, int type, wb::MathsResult::Kind kind,
+                   void (CInstAllMaths3::*compute)(DWORD), List& (wb::MathsResult::*list)());
 
   wb::MathsResult m_result;
   bool m_booleanMode = false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
@@ -23,48 +24,46 @@ const wb::SignatureTable& CInstAllSort::GetSignatureTable() const {
   return rows;
 }
 
-bool CInstAllSort::Serves(WORD outIndex, int type) const {
-  return outIndex < GetOutputCount() && GetOutput(outIndex)->GetType() == type;
+void CInstAllSort::L2R_TriggerId(DWORD triggerId, WORD) { TriggerFirstOutput(triggerId); }
+
+namespace {
+
+// The input's list sorted by `less`, once per trigger id, as the cache's list of the kind; under
+// the global engine mutex.
+template <typename List, typename Pull, typename Less>
+List* AllSortSorted(wb::MathsResult& result, wb::MathsResult::Kind kind, List& (wb::MathsResult::*list)(), DWORD id,
+                    Pull pull, Less less) {
+  if (result.Holds(kind, id)) return &(result.*list)();
+  result.SetTriggerId(id);
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  List& out = (result.*list)();
+  const List* pulled = pull();
+  out = pulled ? *pulled : List();
+  std::sort(out.begin(), out.end(), less);
+  return &out;
 }
 
-void CInstAllSort::L2R_TriggerId(DWORD triggerId, WORD) { TriggerFirstOutput(triggerId); }
+}  // namespace
 
 wb::FloatArray* CInstAllSort::R2L_GetFloatArray(DWORD id, WORD o) {
   if (!Serves(o, FloatArray)) return nullptr;
-  if (m_result.Holds(wb::MathsResult::kFloats, id)) return &m_result.Floats();
-  m_result.SetTriggerId(id);
-  CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  wb::FloatArray& out = m_result.Floats();
-  const wb::FloatArray* pulled = GetInput(0)->GetFloatArray(id);
-  out = pulled ? *pulled : wb::FloatArray();
   // NaN orders after every number, so that the order is strict and weak.
-  std::sort(out.begin(), out.end(), [](float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); });
-  return &out;
+  return AllSortSorted(
+      m_result, wb::MathsResult::kFloats, &wb::MathsResult::Floats, id, [&] { return GetInput(0)->GetFloatArray(id); },
+      [](float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); });
 }
 
 wb::IntArray* CInstAllSort::R2L_GetIntArray(DWORD id, WORD o) {
   if (!Serves(o, IntArray)) return nullptr;
-  if (m_result.Holds(wb::MathsResult::kInts, id)) return &m_result.Ints();
-  m_result.SetTriggerId(id);
-  CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  wb::IntArray& out = m_result.Ints();
-  const wb::IntArray* pulled = GetInput(0)->GetIntArray(id);
-  out = pulled ? *pulled : wb::IntArray();
-  std::sort(out.begin(), out.end());
-  return &out;
+  return AllSortSorted(m_result, wb::MathsResult::kInts, &wb::MathsResult::Ints, id,
+                       [&] { return GetInput(0)->GetIntArray(id); }, std::less<int>());
 }
 
 wb::StringArray* CInstAllSort::R2L_GetStringArray(DWORD id, WORD o) {
   if (!Serves(o, StringArray)) return nullptr;
-  if (m_result.Holds(wb::MathsResult::kStrings, id)) return &m_result.Strings();
-  m_result.SetTriggerId(id);
-  CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  wb::StringArray& out = m_result.Strings();
-  const wb::StringArray* pulled = GetInput(0)->GetStringArray(id);
-  out = pulled ? *pulled : wb::StringArray();
-  std::sort(out.begin(), out.end(),
-            [](const CString& a, const CString& b) { return std::strcmp(a.GetString(), b.GetString()) < 0; });
-  return &out;
+  return AllSortSorted(
+      m_result, wb::MathsResult::kStrings, &wb::MathsResult::Strings, id, [&] { return GetInput(0)->GetStringArray(id); },
+      [](const CString& a, const CString& b) { return std::strcmp(a.GetString(), b.GetString()) < 0; });
 }
 
 CInstAllSum::CInstAllSum(int typeId, CInstCustom* parent, Gdiplus::PointF position)

@@ -18,7 +18,6 @@ class CInstAllSort : public CInstAllBase {
   wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
 
  private:
-  bool Serves(WORD outIndex, int type) const;
   wb::MathsResult m_result;
 };
 

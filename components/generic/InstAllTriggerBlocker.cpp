@@ -8,8 +8,7 @@
 using namespace ConnectorTypes;
 
 CConnectorIn* CInstAllPassThrough::SourceFor(WORD outIndex, int type) const {
-  if (outIndex >= GetOutputCount() || GetOutput(outIndex)->GetType() != type) return nullptr;
-  return GetInput(0);
+  return Serves(outIndex, type) ? GetInput(0) : nullptr;
 }
 
 bool CInstAllPassThrough::R2L_GetBoolean(DWORD id, WORD o) {

@@ -21,10 +21,10 @@ Gdiplus::PointF Rotated(Gdiplus::PointF p, float cx, float cy, float degrees) {
   return Gdiplus::PointF(static_cast<float>(cx + dx * c - dy * s), static_cast<float>(cy + dx * s + dy * c));
 }
 
-
-Gdiplus::RectF Placed(const Gdiplus::RectF& area, float scale, const Gdiplus::PointF* offset) {
-  const Gdiplus::PointF o = offset ? *offset : Gdiplus::PointF();
-  return Gdiplus::RectF(area.X * scale - o.X, area.Y * scale - o.Y, area.Width * scale, area.Height * scale);
+// The picture an input carries; null for none.
+Gdiplus::Bitmap* DrawComponentsPicture(CConnectorIn* in, DWORD triggerId) {
+  CSharedBitmap* shared = in ? in->GetBitmap(triggerId) : nullptr;
+  return shared ? shared->GetBitmap() : nullptr;
 }
 
 // The picture's source pixels into the target, through the colour matrix when there is one.
@@ -43,17 +43,15 @@ void DrawPicture(Gdiplus::Graphics* g, Gdiplus::Bitmap* picture, const Gdiplus::
 
 // --- pictures ---
 
-void CInstDrawBitmap::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
-                                        const Gdiplus::RectF* clip, int flags, WORD) {
-  CConnectorIn* pictureIn = GetInput(2);
-  CSharedBitmap* shared = g && pictureIn ? pictureIn->GetBitmap(triggerId) : nullptr;
-  Gdiplus::Bitmap* picture = shared ? shared->GetBitmap() : nullptr;
+void CInstDrawBitmap::DrawOwn(DWORD triggerId, Gdiplus::Graphics* g, const Gdiplus::PointF* offset, float scale) {
+  Gdiplus::Bitmap* picture = g ? DrawComponentsPicture(GetInput(2), triggerId) : nullptr;
   if (picture) {
     const float w = static_cast<float>(picture->GetWidth()), h = static_cast<float>(picture->GetHeight());
     CConnectorIn* areaIn = GetInput(1);
     const Gdiplus::RectF* area = areaIn ? areaIn->GetArea(triggerId) : nullptr;
     const Gdiplus::PointF o = offset ? *offset : Gdiplus::PointF();
-    const Gdiplus::RectF target = area ? Placed(*area, scale, offset) : Gdiplus::RectF(-o.X, -o.Y, w * scale / 8.0f, h * scale / 8.0f);
+    const Gdiplus::RectF target =
+        area ? wb::PlacedInView(*area, offset, scale) : Gdiplus::RectF(-o.X, -o.Y, w * scale / 8.0f, h * scale / 8.0f);
     const Gdiplus::RectF source(0.0f, 0.0f, w, h);
     CConnectorIn* third = GetInput(3);
     Gdiplus::ColorMatrix alpha{};
@@ -70,38 +68,32 @@ void CInstDrawBitmap::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, G
     }
     DrawPicture(g, picture, target, source, matrix);
   }
-  DrawBelow(triggerId, g, offset, scale, clip, flags);
 }
 
-void CInstDrawBitmapArea::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
-                                            const Gdiplus::RectF* clip, int flags, WORD) {
+void CInstDrawBitmapArea::DrawOwn(DWORD triggerId, Gdiplus::Graphics* g, const Gdiplus::PointF* offset, float scale) {
   CConnectorIn* sourceIn = GetInput(2);
   CConnectorIn* targetIn = GetInput(3);
   const Gdiplus::RectF* source = g && sourceIn ? sourceIn->GetArea(triggerId) : nullptr;
   const Gdiplus::RectF* target = source && targetIn ? targetIn->GetArea(triggerId) : nullptr;
   if (target) {
-    const Gdiplus::RectF placed = Placed(*target, scale, offset);
+    const Gdiplus::RectF placed = wb::PlacedInView(*target, offset, scale);
     const Gdiplus::RectF from = *source;
-    CConnectorIn* pictureIn = GetInput(1);
-    CSharedBitmap* shared = pictureIn ? pictureIn->GetBitmap(triggerId) : nullptr;
-    if (Gdiplus::Bitmap* picture = shared ? shared->GetBitmap() : nullptr) {
+    if (Gdiplus::Bitmap* picture = DrawComponentsPicture(GetInput(1), triggerId)) {
       CConnectorIn* matrixIn = GetInput(4);
       DrawPicture(g, picture, placed, from, matrixIn ? matrixIn->R2L_GetColorMatrix(triggerId) : nullptr);
     }
   }
-  DrawBelow(triggerId, g, offset, scale, clip, flags);
 }
 
 // --- text ---
 
-void CInstDrawText::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
-                                      const Gdiplus::RectF* clip, int flags, WORD) {
+void CInstDrawText::DrawOwn(DWORD triggerId, Gdiplus::Graphics* g, const Gdiplus::PointF* offset, float scale) {
   CConnectorIn* areaIn = GetInput(1);
   CConnectorIn* colourIn = GetInput(2);
   const Gdiplus::RectF* area = g && areaIn ? areaIn->GetArea(triggerId) : nullptr;
   const Gdiplus::ARGB* colour = area && colourIn ? colourIn->GetColour(triggerId) : nullptr;
   if (colour) {
-    const Gdiplus::RectF layout = Placed(*area, scale, offset);
+    const Gdiplus::RectF layout = wb::PlacedInView(*area, offset, scale);
     CConnectorIn* textIn = GetInput(3);
     const CString text = textIn ? textIn->GetString(triggerId) : CString();
     const std::u16string wide = Gdiplus::AnsiToWide(text.GetString(), text.GetLength());
@@ -125,7 +117,6 @@ void CInstDrawText::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdi
     Gdiplus::SolidBrush brush(*colour);
     g->DrawString(wide.data(), static_cast<INT>(wide.size()), font, layout, format, &brush);
   }
-  DrawBelow(triggerId, g, offset, scale, clip, flags);
 }
 
 // --- clip ---
@@ -145,8 +136,7 @@ void CInstDrawClip::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdi
                                        : mode == 2 ? Gdiplus::CombineModeComplement
                                        : mode == 3 ? Gdiplus::CombineModeExclude
                                                    : Gdiplus::CombineModeXor;
-  const Gdiplus::PointF o = offset ? *offset : Gdiplus::PointF();
-  const Gdiplus::RectF placed(area->X * scale - o.X, area->Y * scale - o.Y, area->Width * scale, area->Height * scale);
+  const Gdiplus::RectF placed = wb::PlacedInView(*area, offset, scale);
   Gdiplus::Region saved;
   g->GetClip(&saved);
   g->SetClip(placed, combine);

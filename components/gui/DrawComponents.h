@@ -9,11 +9,12 @@
 // Type id 106: inputs 1 area, 2 picture, 3 opacity (0..255; unlinked or 255: none applied).
 // Without an area the picture shows at its own pixel size at scale 8, at the view's grid origin.
 // Type id 372: the same with a colour matrix (input 3) instead of the opacity.
-class CInstDrawBitmap : public CInstViewBase {
+class CInstDrawBitmap : public CInstViewDrawing {
  public:
-  using CInstViewBase::CInstViewBase;
-  void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
-                         const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
+  using CInstViewDrawing::CInstViewDrawing;
+
+ protected:
+  void DrawOwn(DWORD triggerId, Gdiplus::Graphics* g, const Gdiplus::PointF* offset, float scale) override;
 };
 
 class CInstDrawBitmapRC : public CInstDrawBitmap {
@@ -23,20 +24,22 @@ class CInstDrawBitmapRC : public CInstDrawBitmap {
 
 // Type id 172: inputs 1 picture, 2 source area (the picture's pixels), 3 target area, 4 colour
 // matrix.
-class CInstDrawBitmapArea : public CInstViewBase {
+class CInstDrawBitmapArea : public CInstViewDrawing {
  public:
-  using CInstViewBase::CInstViewBase;
-  void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
-                         const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
+  using CInstViewDrawing::CInstViewDrawing;
+
+ protected:
+  void DrawOwn(DWORD triggerId, Gdiplus::Graphics* g, const Gdiplus::PointF* offset, float scale) override;
 };
 
 // Type id 96: inputs 1 area, 2 colour, 3 text, 4 font (its size in grid units; while unlinked
 // "Arial Black" one grid unit high), 5 string format (while unlinked centred both ways).
-class CInstDrawText : public CInstViewBase {
+class CInstDrawText : public CInstViewDrawing {
  public:
-  using CInstViewBase::CInstViewBase;
-  void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
-                         const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
+  using CInstViewDrawing::CInstViewDrawing;
+
+ protected:
+  void DrawOwn(DWORD triggerId, Gdiplus::Graphics* g, const Gdiplus::PointF* offset, float scale) override;
 };
 
 // Type id 428: inputs 1 area, 2 mode (1 union, 2 complement, 3 exclude, 4 and more xor, else

@@ -3,11 +3,22 @@
 // goes on through output 0 and every upward request (view area, window area, view object,
 // redraws, mouse capture) through input 0, unchanged. CViewPassThrough<Base> adds it to any
 // component base (the redraw components are tickers as well); CInstViewBase is the base of the
-// view chain components, which override what they draw, transform or answer.
+// view chain components, which override what they draw, transform or answer; CInstViewDrawing
+// the base of those that draw their own part before the chain below draws over it.
 #pragma once
 
 #include "model/Connector.h"
 #include "model/Inst.h"
+
+namespace wb {
+// An area in grid units as placed in a view drawn at the scale (pixels per grid unit) and offset
+// (pixels; none when null): x × scale − offset x, y × scale − offset y, width × scale, height ×
+// scale.
+inline Gdiplus::RectF PlacedInView(const Gdiplus::RectF& area, const Gdiplus::PointF* offset, float scale) {
+  const Gdiplus::PointF o = offset ? *offset : Gdiplus::PointF();
+  return Gdiplus::RectF(area.X * scale - o.X, area.Y * scale - o.Y, area.Width * scale, area.Height * scale);
+}
+}  // namespace wb
 
 template <class Base>
 class CViewPassThrough : public Base {
@@ -73,4 +84,18 @@ class CViewPassThrough : public Base {
 class CInstViewBase : public CViewPassThrough<CInst> {
  public:
   using CViewPassThrough<CInst>::CViewPassThrough;
+};
+
+class CInstViewDrawing : public CInstViewBase {
+ public:
+  using CInstViewBase::CInstViewBase;
+  void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
+                         const Gdiplus::RectF* clip, int flags, WORD) override {
+    DrawOwn(triggerId, g, offset, scale);
+    DrawBelow(triggerId, g, offset, scale, clip, flags);
+  }
+
+ protected:
+  // The member's own part (g is null when there is nothing to draw into).
+  virtual void DrawOwn(DWORD triggerId, Gdiplus::Graphics* g, const Gdiplus::PointF* offset, float scale) = 0;
 };

@@ -10,20 +10,18 @@
 #include "model/values/PaintTool.h"
 #include "platform/gdiplus/Gdiplus.h"
 
-void CInstViewDrawShape::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
-                                           const Gdiplus::RectF* clip, int flags, WORD) {
+void CInstViewDrawShape::DrawOwn(DWORD triggerId, Gdiplus::Graphics* g, const Gdiplus::PointF* offset, float scale) {
   CConnectorIn* areaIn = GetInput(1);
   CConnectorIn* toolIn = GetInput(2);
   const Gdiplus::RectF* area = areaIn ? areaIn->GetArea(triggerId) : nullptr;
   CPaintTool* tool = area && toolIn ? toolIn->R2L_GetPaintTool(triggerId) : nullptr;
   if (g && tool) {
     const Gdiplus::PointF o = offset ? *offset : Gdiplus::PointF();
-    const Gdiplus::RectF placed(area->X * scale - o.X, area->Y * scale - o.Y, area->Width * scale, area->Height * scale);
+    const Gdiplus::RectF placed = wb::PlacedInView(*area, offset, scale);
     Gdiplus::Pen* pen = tool->GetPen() ? tool->GetScaledPen(o, scale) : nullptr;
     Gdiplus::Brush* brush = pen ? nullptr : (tool->GetBrush() ? tool->GetScaledBrush(o, scale) : nullptr);
     if (pen || brush) DrawShape(g, placed, scale, triggerId, pen, brush);
   }
-  DrawBelow(triggerId, g, offset, scale, clip, flags);
 }
 
 // --- members ---

@@ -15,13 +15,12 @@ class Pen;
 }  // namespace Gdiplus
 
 // What every member shares: the pulls of area and paint tool and the placement.
-class CInstViewDrawShape : public CInstViewBase {
+class CInstViewDrawShape : public CInstViewDrawing {
  public:
-  using CInstViewBase::CInstViewBase;
-  void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
-                         const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
+  using CInstViewDrawing::CInstViewDrawing;
 
  protected:
+  void DrawOwn(DWORD triggerId, Gdiplus::Graphics* g, const Gdiplus::PointF* offset, float scale) override;
   // The shape in the placed area with the pen, or else the brush (exactly one is set).
   virtual void DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& placed, float scale, DWORD triggerId,
                          Gdiplus::Pen* pen, Gdiplus::Brush* brush) = 0;

@@ -68,7 +68,30 @@ int ViewLoopElementOf(int array) {
 
 // --- shared ---
 
+void CInstViewLoopBase::LoadData(CArchive& ar, int) {
+  int type = Template;
+  ar >> type;
+  type = MapOldConnectorType(type);
+  DropValue();
+  m_type = ViewLoopAllowed(GetOutputTypes(1), type) ? type : Template;
+  UpdateTypes();
+}
+
 void CInstViewLoopBase::SaveData(CArchive& ar) { ar << m_type; }
+
+void CInstViewLoopBase::SetValueType(int type) {
+  if (type != m_type) DropValue();
+  m_type = type;
+  UpdateTypes();
+}
+
+void CInstViewLoopBase::SetInputType(int i, int type) {
+  if (CanRetypeInput(i) && ViewLoopAllowed(GetInputTypes(i), type)) SetValueType(ValueTypeOfInput(type));
+}
+
+void CInstViewLoopBase::SetOutputType(int i, int type) {
+  if (CanRetypeOutput(i) && ViewLoopAllowed(GetOutputTypes(i), type)) SetValueType(type);
+}
 
 void CInstViewLoopBase::AdaptInputTypes(int inputIndex) {
   if (CanRetypeInput(inputIndex)) UpdateTypes();
@@ -124,32 +147,12 @@ int CInstViewLoop::R2L_GetInt(DWORD, WORD outIndex) {
   return outIndex == 1 && m_type == Int ? m_int : 0;
 }
 
-void CInstViewLoop::LoadData(CArchive& ar, int) {
-  int type = Template;
-  ar >> type;
-  type = MapOldConnectorType(type);
-  m_type = type == Float || type == Int ? type : Template;
-  UpdateTypes();
-}
-
 wb::ConnectorTypeList CInstViewLoop::GetInputTypes(int i) {
   return i >= 1 && i <= 3 ? wb::ConnectorTypeList{Float, Int, Template} : wb::ConnectorTypeList{};
 }
 
 wb::ConnectorTypeList CInstViewLoop::GetOutputTypes(int i) {
   return i == 1 ? wb::ConnectorTypeList{Float, Int, Template} : wb::ConnectorTypeList{};
-}
-
-void CInstViewLoop::SetInputType(int i, int type) {
-  if (!CanRetypeInput(i) || !ViewLoopAllowed(GetInputTypes(i), type)) return;
-  m_type = type;
-  UpdateTypes();
-}
-
-void CInstViewLoop::SetOutputType(int i, int type) {
-  if (!CanRetypeOutput(i) || !ViewLoopAllowed(GetOutputTypes(i), type)) return;
-  m_type = type;
-  UpdateTypes();
 }
 
 void CInstViewLoop::UpdateTypes() {
@@ -224,15 +227,6 @@ Gdiplus::PointF CInstViewArrayLoop::R2L_GetPoint(DWORD, WORD outIndex) {
   return outIndex == 1 && m_type == Point && m_element ? std::get<Gdiplus::PointF>(*m_element) : Gdiplus::PointF();
 }
 
-void CInstViewArrayLoop::LoadData(CArchive& ar, int) {
-  int type = Template;
-  ar >> type;
-  type = MapOldConnectorType(type);
-  m_element.reset();
-  m_type = type == String || type == Float || type == Int || type == Point ? type : Template;
-  UpdateTypes();
-}
-
 wb::ConnectorTypeList CInstViewArrayLoop::GetInputTypes(int i) {
   return i == 1 ? wb::ConnectorTypeList{FloatArray, IntArray, StringArray, PointArray, Template} : wb::ConnectorTypeList{};
 }
@@ -241,20 +235,7 @@ wb::ConnectorTypeList CInstViewArrayLoop::GetOutputTypes(int i) {
   return i == 1 ? wb::ConnectorTypeList{Float, Int, String, Point, Template} : wb::ConnectorTypeList{};
 }
 
-void CInstViewArrayLoop::SetInputType(int i, int type) {
-  if (!CanRetypeInput(i) || !ViewLoopAllowed(GetInputTypes(i), type)) return;
-  const int element = type == Template ? Template : ViewLoopElementOf(type);
-  if (element != m_type) m_element.reset();
-  m_type = element;
-  UpdateTypes();
-}
-
-void CInstViewArrayLoop::SetOutputType(int i, int type) {
-  if (!CanRetypeOutput(i) || !ViewLoopAllowed(GetOutputTypes(i), type)) return;
-  if (type != m_type) m_element.reset();
-  m_type = type;
-  UpdateTypes();
-}
+int CInstViewArrayLoop::ValueTypeOfInput(int type) const { return type == Template ? Template : ViewLoopElementOf(type); }
 
 void CInstViewArrayLoop::UpdateTypes() {
   if (m_type == Template) {

@@ -18,14 +18,23 @@
 class CInstViewLoopBase : public CInstViewBase {
  public:
   using CInstViewBase::CInstViewBase;
+  // The value type: one that output 1 may take, else Template.
+  void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
   bool CanRetypeOutput(int i) override { return i == 1; }
   void AdaptInputTypes(int inputIndex) override;
   void AdaptOutputTypes(int outputIndex) override;
+  // A type the pin may take becomes the value type (an input's by ValueTypeOfInput).
+  void SetInputType(int i, int type) override;
+  void SetOutputType(int i, int type) override;
 
  protected:
   // Settles the value type from the links while it is Template and types the pins by it.
   virtual void UpdateTypes() = 0;
+  virtual int ValueTypeOfInput(int type) const { return type; }
+  // Drops the value kept of the type, before a load and before the type changes.
+  virtual void DropValue() {}
+  void SetValueType(int type);
 
   int m_type = 20;  // Template until resolved
   int m_index = 0;
@@ -37,15 +46,12 @@ class CInstViewLoop : public CInstViewLoopBase {
   using CInstViewLoopBase::CInstViewLoopBase;
   void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
                          const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
-  // The type: Float or Int, else Template.
-  void LoadData(CArchive& ar, int fileVersion) override;
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
+  // The type: Float or Int, else Template.
   wb::ConnectorTypeList GetInputTypes(int i) override;
   wb::ConnectorTypeList GetOutputTypes(int i) override;
   bool CanRetypeInput(int i) override { return i >= 1 && i <= 3; }
-  void SetInputType(int i, int type) override;
-  void SetOutputType(int i, int type) override;
   int GetCounterType() const { return m_type; }
 
  protected:
@@ -61,21 +67,20 @@ class CInstViewArrayLoop : public CInstViewLoopBase {
   using CInstViewLoopBase::CInstViewLoopBase;
   void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
                          const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
-  // The element type: String, Float, Int or Point, else Template.
-  void LoadData(CArchive& ar, int fileVersion) override;
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
   CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
   Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
   bool CanRetypeInput(int i) override { return i == 1; }
+  // The element type: String, Float, Int or Point, else Template; the input carries its array.
   wb::ConnectorTypeList GetInputTypes(int i) override;
   wb::ConnectorTypeList GetOutputTypes(int i) override;
-  void SetInputType(int i, int type) override;
-  void SetOutputType(int i, int type) override;
   int GetElementType() const { return m_type; }
 
  protected:
   void UpdateTypes() override;
+  int ValueTypeOfInput(int type) const override;
+  void DropValue() override { m_element.reset(); }
 
  private:
   template <typename T, typename Array>

@@ -18,14 +18,12 @@ constexpr int kMathEvaluatorDefaultWidth = 11;  // without a descriptor
 }  // namespace
 
 CInstMathEvaluator::CInstMathEvaluator(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
+    : CInstGrownBody(typeId, parent, position) {
   m_width = DefaultWidth() - 2;
   QueueForAfterLoad();
 }
 
-CInstMathEvaluator::~CInstMathEvaluator() {
-  for (CConnectorIn* spare : m_spares) delete spare;
-}
+CInstMathEvaluator::~CInstMathEvaluator() = default;
 
 float CInstMathEvaluator::DefaultWidth() const {
   return m_symbol ? m_symbol->GetBody().Width : static_cast<float>(kMathEvaluatorDefaultWidth);
@@ -51,29 +49,12 @@ void CInstMathEvaluator::CompileText() {
   }
 }
 
-void CInstMathEvaluator::RestoreSpare() {
-  CConnectorIn* input = m_spares.front();
-  m_spares.erase(m_spares.begin());
-  input->SetIndex(GetInputCount());
-  input->SetType(ConnectorTypes::Float);
-  m_inputs.push_back(input);
-}
-
 void CInstMathEvaluator::AdjustInputs(bool removeSurplus) {
   const int wanted = static_cast<int>(std::min<size_t>(m_evaluator.GetVariableCount(), kMaxVariables));
-  // Spares that still carry links come back first, in their order.
-  const auto lastLinked = std::find_if(m_spares.rbegin(), m_spares.rend(), [](CConnectorIn* c) { return c->HasLinks(); });
-  for (auto n = std::distance(lastLinked, m_spares.rend()); n > 0; --n) RestoreSpare();
-  while (GetInputCount() - 1 < wanted) {
-    if (!m_spares.empty()) RestoreSpare();
-    else AddInput(ConnectorTypes::Float, 0, 2 * GetInputCount() + 3);
-  }
-  if (removeSurplus) {
-    while (GetInputCount() - 1 > wanted && !m_inputs.back()->HasLinks()) {
-      m_spares.insert(m_spares.begin(), m_inputs.back());
-      m_inputs.pop_back();
-    }
-  }
+  m_spares.Restore(
+      m_inputs, 1, wanted, [](CConnectorIn*) { return ConnectorTypes::Float; }, ConnectorTypes::Float,
+      [this](int i) { AddInput(ConnectorTypes::Float, 0, 2 * i + 3); });
+  if (removeSurplus) m_spares.Keep(m_inputs, 1, wanted);
   const std::vector<std::string> names = m_evaluator.GetVariableNames();
   for (int i = 1; i < GetInputCount(); ++i) {
     m_inputs[i]->SetType(ConnectorTypes::Float);
@@ -126,32 +107,6 @@ bool CInstMathEvaluator::Resize(Gdiplus::SizeF size) {
   m_width = width;
   PlaceOutputs();
   return true;
-}
-
-Gdiplus::RectF CInstMathEvaluator::GetRect(float zoom) {
-  const int pins = std::max(GetInputCount(), GetOutputCount());
-  const float height = 2.0f * static_cast<float>(std::max(pins + 1, 2)) + 1;
-  return Gdiplus::RectF((m_x - 1) * zoom, m_y * zoom, (m_width + 2) * zoom, height * zoom);
-}
-
-Gdiplus::RectF CInstMathEvaluator::GetLabelRect(Gdiplus::PointF position) {
-  return Gdiplus::RectF(position.X, position.Y - 1.5f, m_width + 2, 2.0f);
-}
-
-// --- the body: the standard look's background and title grown to the width and the pins ---
-
-using wb::GrownBody;
-
-void CInstMathEvaluator::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) {
-  GrownBody body(m_width, std::max(GetInputCount(), GetOutputCount()), CString());
-  body.background.AddOutlinePath(path, zoom, position);
-}
-
-void CInstMathEvaluator::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF*,
-                                  int) {
-  if (!g || zoom == 0.0f) return;
-  GrownBody body(m_width, std::max(GetInputCount(), GetOutputCount()), wb::SymbolTitleText(m_symbol));
-  wb::DrawBodyOfParts(*this, g, position, zoom, body.background, &body.title);
 }
 
 void CInstMathEvaluator::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {

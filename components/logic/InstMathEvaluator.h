@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "components/generic/MathEvaluator.h"
-#include "model/Inst.h"
+#include "components/logic/InstGrownBody.h"
+#include "util/SparePins.h"
 
-class CInstMathEvaluator : public CInst {
+class CInstMathEvaluator : public CInstGrownBody {
  public:
   // Variable inputs a component can have (its record counts them in one byte).
   static constexpr int kMaxVariables = 255;
@@ -27,18 +28,12 @@ class CInstMathEvaluator : public CInst {
   void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
   bool Resize(Gdiplus::SizeF size) override;
-  Gdiplus::RectF GetRect(float zoom) override;
-  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
-  // The standard body grown to the width and the pins, with each variable's name beside its
-  // input (shortened with "..." to fit).
-  void GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) override;
-  void DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF* clip,
-                int flags) override;
+  // Each variable's name beside its input (shortened with "..." to fit).
   void DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
 
   float GetWidth() const { return m_width; }
   bool IsCompiled() const { return m_compiled; }
-  size_t GetSpareCount() const { return m_spares.size(); }
+  size_t GetSpareCount() const { return m_spares.Count(); }
 
  private:
   float DefaultWidth() const;
@@ -48,12 +43,10 @@ class CInstMathEvaluator : public CInst {
   // Grows the inputs to the variable count (spares first); with removeSurplus takes unlinked
   // inputs off the end while there are too many; then labels them.
   void AdjustInputs(bool removeSurplus);
-  void RestoreSpare();
   void BindAndEvaluate();
 
   MathEvaluator::Evaluator m_evaluator{true};
   float m_result = 0;
-  float m_width;
   bool m_compiled = false;
-  std::vector<CConnectorIn*> m_spares;  // front: the most recently removed
+  wb::SparePins<CConnectorIn> m_spares;  // front: the most recently removed
 };

@@ -295,28 +295,27 @@ void RefitModule(CInstCustom* module) {
   module->Resize(
       Gdiplus::SizeF(static_cast<float>(module->GetOutlineWidth()) + 2.0f, static_cast<float>(module->GetOutlineHeight())));
 }
-}  // namespace
 
-void CItemHandle::RemoveFromModule() const {
-  CInstCustom* parent = m_item ? m_item->GetParent() : nullptr;
+// Takes the item out of its parent module's contents or puts it back (`change`), its connector
+// types kept, and refits the module both ways, so that a module input or output coming back
+// gives the module the height it had.
+void ItemHandleChangeParentContents(CInst* item, void (CModuleContents::*change)(CInst*)) {
+  CInstCustom* parent = item ? item->GetParent() : nullptr;
   if (!parent || !parent->GetContents()) return;
   {
-    const CKeepTypes kept(m_item);
-    parent->GetContents()->RemoveComponent(m_item);
+    const CKeepTypes kept(item);
+    (parent->GetContents()->*change)(item);
   }
   RefitModule(parent);
 }
+}  // namespace
+
+void CItemHandle::RemoveFromModule() const {
+  ItemHandleChangeParentContents(m_item, &CModuleContents::RemoveComponent);
+}
 
 void CItemHandle::RestoreToModule() const {
-  CInstCustom* parent = m_item ? m_item->GetParent() : nullptr;
-  if (!parent || !parent->GetContents()) return;
-  {
-    const CKeepTypes kept(m_item);
-    parent->GetContents()->InsertComponent(m_item);
-  }
-  // Refitted as on removal, so that a module input or output coming back gives the module the
-  // height it had.
-  RefitModule(parent);
+  ItemHandleChangeParentContents(m_item, &CModuleContents::InsertComponent);
 }
 
 void CItemHandle::RunAfterLoadTree() const {

@@ -17,6 +17,7 @@
 #include "platform/Debug.h"
 #include "platform/Exceptions.h"
 #include "tests/support/ArchiveInMemory.h"
+#include "tests/support/MakeKind.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -24,16 +25,9 @@ namespace {
 using namespace ConnectorTypes;
 using wb::test::Bytes;
 
-const float kAt[2] = {0, 0};
-
-template <typename T>
-T* Make(wbtest::Schematic& s, int typeId) {
-  return s.Add(dynamic_cast<T*>(CreateComponent(typeId, s.root(), kAt)));
-}
-
 TEST(GenericArrays, KindFromLinksAndRetyping) {
   wbtest::Schematic s;
-  auto* store = Make<CInstAllArray>(s, TypeIds::AllArray);
+  auto* store = wbtest::AddKind<CInstAllArray>(s, TypeIds::AllArray);
   EXPECT_EQ(store->GetKind(), Template);
   EXPECT_EQ(store->R2L_GetFloatArray(store->NewTriggerId(), 0), nullptr);
   EXPECT_EQ(store->R2L_GetInt(store->NewTriggerId(), 2), 0);
@@ -46,7 +40,7 @@ TEST(GenericArrays, KindFromLinksAndRetyping) {
   EXPECT_EQ(store->GetInput(0)->GetType(), Float);
   EXPECT_EQ(store->GetOutput(0)->GetType(), FloatArray);
   // With the kind in place, linking an array source copies its array at once.
-  auto* typed = Make<CInstAllArray>(s, TypeIds::AllArray);
+  auto* typed = wbtest::AddKind<CInstAllArray>(s, TypeIds::AllArray);
   typed->SetInputType(0, Float);
   s.Link(source, 0, typed, 4);
   typed->GetInput(4)->OnLinksChanged();
@@ -66,7 +60,7 @@ TEST(GenericArrays, KindFromLinksAndRetyping) {
 
 TEST(GenericArrays, NoArrayIsNotAnEmptyOne) {
   wbtest::Schematic s;
-  auto* store = Make<CInstAllArray>(s, TypeIds::AllArray_350);  // made as a Float store
+  auto* store = wbtest::AddKind<CInstAllArray>(s, TypeIds::AllArray_350);  // made as a Float store
   EXPECT_EQ(store->GetTypeId(), TypeIds::AllArray);
   EXPECT_EQ(store->GetKind(), Float);
   wbtest::CProbe* source = s.Probe({}, {FloatArray});
@@ -88,7 +82,7 @@ TEST(GenericArrays, NoArrayIsNotAnEmptyOne) {
 TEST(GenericArrays, OlderRecords) {
   wbtest::Schematic s;
   // A String store: no strings before version 70.
-  auto* strings = Make<CInstAllArray>(s, TypeIds::AllArray_338);
+  auto* strings = wbtest::AddKind<CInstAllArray>(s, TypeIds::AllArray_338);
   const Bytes two = Bytes().i32(2).str("a").str("b");
   EXPECT_EQ(wb::test::ReadThrough(two.data, [&](CArchive& ar) { strings->LoadData(ar, 69); }), two.data.size());
   EXPECT_EQ(strings->R2L_GetStringArray(strings->NewTriggerId(), 0), nullptr);
@@ -96,12 +90,12 @@ TEST(GenericArrays, OlderRecords) {
   ASSERT_NE(strings->R2L_GetStringArray(strings->NewTriggerId(), 0), nullptr);
   EXPECT_EQ(*strings->R2L_GetStringArray(strings->NewTriggerId(), 0), (wb::StringArray{"a", "b"}));
   // Older stacks stored bottom first; a Float stack below version 110 stored nothing.
-  auto* stack = Make<CInstAllArrayStack>(s, TypeIds::AllArrayStack_590);
+  auto* stack = wbtest::AddKind<CInstAllArrayStack>(s, TypeIds::AllArrayStack_590);
   const Bytes three = Bytes().i32(3).str("a").str("b").str("c");
   EXPECT_EQ(wb::test::ReadThrough(three.data, [&](CArchive& ar) { stack->LoadData(ar, 150); }), 0u);
   EXPECT_EQ(*stack->R2L_GetStringArray(stack->NewTriggerId(), 2), (wb::StringArray{"c", "b", "a"}));
   EXPECT_EQ(stack->R2L_GetString(stack->NewTriggerId(), 0), "c");
-  auto* floats = Make<CInstAllArrayStack>(s, TypeIds::AllArrayStack_238);
+  auto* floats = wbtest::AddKind<CInstAllArrayStack>(s, TypeIds::AllArrayStack_238);
   EXPECT_EQ(wb::test::ReadThrough(Bytes().i32(1).u32f(2.5f).data, [&](CArchive& ar) { floats->LoadData(ar, 100); }), 8u);
   EXPECT_EQ(floats->R2L_GetInt(floats->NewTriggerId(), 1), 0);
   // From version 168 the kind record comes first, the stack's order as stored.
@@ -116,14 +110,10 @@ TEST(GenericArrays, DamagedCountsAreRefusedBeforeAnythingIsAllocated) {
     for (int count : {3, 1 << 24, 0x7FFFFFFF}) {
       SCOPED_TRACE(std::to_string(kind) + " count " + std::to_string(count));
       wbtest::Schematic s;
-      auto* store = Make<CInstAllArray>(s, TypeIds::AllArray);
+      auto* store = wbtest::AddKind<CInstAllArray>(s, TypeIds::AllArray);
       const Bytes record = Bytes().i32(kind).i32(count).u8(0);
-      try {
-        wb::test::ReadThrough(record.data, [&](CArchive& ar) { store->LoadData(ar, 175); });
-        FAIL() << "a damaged count loaded";
-      } catch (const CArchiveException& e) {
-        EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
-      }
+      EXPECT_TRUE(wb::test::EndsTooEarly(record.data, [&](CArchive& ar) { store->LoadData(ar, 175); }))
+          << "a damaged count loaded";
     }
   }
 }
@@ -151,7 +141,7 @@ TEST(GenericArrays, HugeIndexesAndLengthsAreRefusedAndTheArrayKept) {
     for (int huge : {wb::kMaxArrayLength + 1, 1 << 30, 0x7FFFFFFE, 0x7FFFFFFF}) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(huge));
       wbtest::Schematic s;
-      CInst* component = s.Add(CreateComponent(c.typeId, s.root(), kAt));
+      CInst* component = wbtest::AddKind(s, c.typeId);
       if (c.kindInput >= 0) component->SetInputType(c.kindInput, Float);
       wbtest::CProbe* source = s.Probe({}, {Float, Int, FloatArray});
       if (c.kindInput >= 0) s.Link(source, 0, component, c.kindInput);
@@ -182,7 +172,7 @@ TEST(GenericArrays, HugeIndexesAndLengthsAreRefusedAndTheArrayKept) {
 // A loop whose element trigger leads straight back to its own start.
 TEST(GenericArrays, ALoopStartedFromItsOwnWalkMarksTheLinkInstead) {
   wbtest::Schematic s;
-  auto* loop = Make<CInstAllArrayLoop>(s, TypeIds::AllArrayLoop);
+  auto* loop = wbtest::AddKind<CInstAllArrayLoop>(s, TypeIds::AllArrayLoop);
   loop->SetInputType(0, IntArray);
   wbtest::CProbe* source = s.Probe({}, {IntArray});
   source->ints = {4, 5, 6};
@@ -197,7 +187,7 @@ TEST(GenericArrays, ALoopStartedFromItsOwnWalkMarksTheLinkInstead) {
   EXPECT_EQ(loop->R2L_GetInt(loop->NewTriggerId(), 1), 2);
   // The element and the index survive a save and a load.
   const std::vector<BYTE> saved = wb::test::StoreBytes([&](CArchive& ar) { loop->SaveData(ar); });
-  auto* again = Make<CInstAllArrayLoop>(s, TypeIds::AllArrayLoop);
+  auto* again = wbtest::AddKind<CInstAllArrayLoop>(s, TypeIds::AllArrayLoop);
   EXPECT_EQ(wb::test::ReadThrough(saved, [&](CArchive& ar) { again->LoadData(ar, 175); }), 0u);
   EXPECT_EQ(again->R2L_GetInt(again->NewTriggerId(), 0), 6);
   EXPECT_EQ(again->R2L_GetInt(again->NewTriggerId(), 1), 2);
@@ -217,7 +207,7 @@ CLink* LinkInto(wbtest::Schematic& s, CInst* c, int i, int type) {
 
 TEST(GenericArrays, TheBuildersColumnGrowsShrinksAndTakesItsKindFromAllLinks) {
   wbtest::Schematic s;
-  auto* b = Make<CInstAllArrayBuilder>(s, TypeIds::AllArrayBuilder);
+  auto* b = wbtest::AddKind<CInstAllArrayBuilder>(s, TypeIds::AllArrayBuilder);
   ASSERT_EQ(b->GetInputCount(), 1);
   // Linking the free input adds a new free one; the kind follows the source.
   LinkInto(s, b, 0, Int);
@@ -246,13 +236,13 @@ TEST(GenericArrays, TheBuildersColumnGrowsShrinksAndTakesItsKindFromAllLinks) {
   // The adapted column and kind save and load: a fresh builder reads back 3 inputs, String, fixed.
   const std::vector<BYTE> saved = wb::test::StoreBytes([&](CArchive& ar) { b->SaveData(ar); });
   EXPECT_EQ(saved, (Bytes().u8(1).i32(String).i32(2).data));
-  auto* loaded = Make<CInstAllArrayBuilder>(s, TypeIds::AllArrayBuilder);
+  auto* loaded = wbtest::AddKind<CInstAllArrayBuilder>(s, TypeIds::AllArrayBuilder);
   EXPECT_EQ(wb::test::ReadThrough(saved, [&](CArchive& ar) { loaded->LoadData(ar, 175); }), 0u);
   EXPECT_EQ(loaded->GetInputCount(), 3);
   EXPECT_EQ(loaded->GetInput(2)->GetType(), String);
   EXPECT_EQ(loaded->GetOutput(0)->GetType(), StringArray);
   // With only its free input a builder answers an empty array, not none.
-  auto* empty = Make<CInstAllArrayBuilder>(s, TypeIds::AllArrayBuilder_1009);
+  auto* empty = wbtest::AddKind<CInstAllArrayBuilder>(s, TypeIds::AllArrayBuilder_1009);
   EXPECT_EQ(empty->GetKind(), Float);
   ASSERT_NE(empty->R2L_GetFloatArray(empty->NewTriggerId(), 0), nullptr);
   EXPECT_TRUE(empty->R2L_GetFloatArray(empty->NewTriggerId(), 0)->empty());
@@ -274,7 +264,7 @@ TEST(GenericArrays, TheColumnRecordsOfEveryVersionAndDamagedPinCounts) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.version);
     wbtest::Schematic s;
-    auto* b = Make<CInstAllArrayBuilder>(s, TypeIds::AllArrayBuilder);
+    auto* b = wbtest::AddKind<CInstAllArrayBuilder>(s, TypeIds::AllArrayBuilder);
     EXPECT_EQ(wb::test::ReadThrough(k.record.data, [&](CArchive& ar) { b->LoadData(ar, k.version); }), 0u);
     EXPECT_EQ(b->GetInputCount(), k.inputs);
     EXPECT_EQ(b->GetKind(), k.kind);
@@ -292,7 +282,7 @@ TEST(GenericArrays, TheColumnRecordsOfEveryVersionAndDamagedPinCounts) {
   }
   for (int count : {-1, 256, 0x7FFFFFFF}) {
     wbtest::Schematic s;
-    auto* b = Make<CInstAllArrayBuilder>(s, TypeIds::AllArrayBuilder);
+    auto* b = wbtest::AddKind<CInstAllArrayBuilder>(s, TypeIds::AllArrayBuilder);
     EXPECT_THROW(wb::test::ReadThrough(Bytes().u8(0).i32(Float).i32(count).data,
                                        [&](CArchive& ar) { b->LoadData(ar, 175); }),
                  CArchiveException);

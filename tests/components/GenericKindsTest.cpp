@@ -16,6 +16,7 @@
 #include "engine/Synth.h"
 #include "platform/Exceptions.h"
 #include "tests/support/ArchiveInMemory.h"
+#include "tests/support/MakeKind.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -24,11 +25,6 @@ using namespace ConnectorTypes;
 using wb::test::Bytes;
 
 const float kGenericKindsAt[2] = {0, 0};
-
-template <typename T>
-T* GenericKindsMake(wbtest::Schematic& s, int typeId) {
-  return s.Add(dynamic_cast<T*>(CreateComponent(typeId, s.root(), kGenericKindsAt)));
-}
 
 // A source of the type drawn to input i, as the editor links it.
 wbtest::CProbe* Feed(wbtest::Schematic& s, CInst* c, int i, int type) {
@@ -47,12 +43,12 @@ std::vector<int> Types(CInst* c) {
 
 TEST(GenericKinds, TypesFollowTheLinksAndSurviveARelink) {
   wbtest::Schematic s;
-  auto* eq = GenericKindsMake<CInstAllCompare>(s, TypeIds::AllCompareEq);
+  auto* eq = wbtest::AddKind<CInstAllCompare>(s, TypeIds::AllCompareEq);
   EXPECT_EQ(Types(eq), (std::vector<int>{Template, Template, Boolean}));
   wbtest::CProbe* a = Feed(s, eq, 0, Point);
   EXPECT_EQ(Types(eq), (std::vector<int>{Point, Point, Boolean}));
   // Less has no Point row: the same link leaves it Template.
-  auto* lt = GenericKindsMake<CInstAllCompare>(s, TypeIds::AllCompareLt);
+  auto* lt = wbtest::AddKind<CInstAllCompare>(s, TypeIds::AllCompareLt);
   Feed(s, lt, 0, Point);
   EXPECT_EQ(Types(lt), (std::vector<int>{Template, Template, Boolean}));
   // Relinking input 0 to a String source: the unpinned inputs follow.
@@ -62,7 +58,7 @@ TEST(GenericKinds, TypesFollowTheLinksAndSurviveARelink) {
   eq->GetInput(0)->OnLinksChanged();
   EXPECT_EQ(Types(eq), (std::vector<int>{String, String, Boolean}));
   // The change detector's output takes the type of what reads it.
-  auto* changed = GenericKindsMake<CInstAllChanged>(s, TypeIds::AllChanged);
+  auto* changed = wbtest::AddKind<CInstAllChanged>(s, TypeIds::AllChanged);
   wbtest::CProbe* reader = s.Probe({IntArray}, {});
   s.Link(changed, 0, reader, 0);
   changed->GetOutput(0)->OnLinksChanged();
@@ -75,7 +71,7 @@ TEST(GenericKinds, NaNComparesFalseAndAlwaysCountsAsAChange) {
   for (int id : {TypeIds::AllCompareEq, TypeIds::AllCompareLt, TypeIds::AllCompareLte, TypeIds::AllCompareGt,
                  TypeIds::AllCompareGte}) {
     SCOPED_TRACE(id);
-    auto* c = GenericKindsMake<CInstAllCompare>(s, id);
+    auto* c = wbtest::AddKind<CInstAllCompare>(s, id);
     wbtest::CProbe* a = Feed(s, c, 0, Float);
     wbtest::CProbe* b = Feed(s, c, 1, Float);
     a->number = nan;
@@ -87,7 +83,7 @@ TEST(GenericKinds, NaNComparesFalseAndAlwaysCountsAsAChange) {
     b->floats = {5};
     EXPECT_EQ(c->CompareInputs(c->NewTriggerId()), id != TypeIds::AllCompareEq);
   }
-  auto* changed = GenericKindsMake<CInstAllChanged>(s, TypeIds::AllChanged);
+  auto* changed = wbtest::AddKind<CInstAllChanged>(s, TypeIds::AllChanged);
   wbtest::CProbe* in = Feed(s, changed, 0, Float);
   in->number = nan;
   for (int k = 0; k < 3; ++k) EXPECT_TRUE(changed->DetectChange(changed->NewTriggerId()));
@@ -104,7 +100,7 @@ TEST(GenericKinds, TheChangeDetectorsRecordOlderAndDamaged) {
   {
     // Before version 132 no value follows: the first trigger passes whatever the input holds.
     wbtest::Schematic s;
-    auto* c = GenericKindsMake<CInstAllChanged>(s, TypeIds::AllChanged);
+    auto* c = wbtest::AddKind<CInstAllChanged>(s, TypeIds::AllChanged);
     const Bytes older = Bytes().u8(1).i32(Int);
     EXPECT_EQ(wb::test::ReadThrough(older.data, [&](CArchive& ar) { c->LoadData(ar, 131); }), 0u);
     EXPECT_EQ(Types(c), (std::vector<int>{Int, Int}));
@@ -120,22 +116,18 @@ TEST(GenericKinds, TheChangeDetectorsRecordOlderAndDamaged) {
     for (int count : {-1, 100, 0x7FFFFFFF}) {
       SCOPED_TRACE(std::to_string(type) + " count " + std::to_string(count));
       wbtest::Schematic s;
-      auto* c = GenericKindsMake<CInstAllChanged>(s, TypeIds::AllChanged);
+      auto* c = wbtest::AddKind<CInstAllChanged>(s, TypeIds::AllChanged);
       Bytes record = ChangedRecord(type);
       record.i32(count).i32(0).i32(0);
-      try {
-        wb::test::ReadThrough(record.data, [&](CArchive& ar) { c->LoadData(ar, 175); });
-        FAIL() << "a damaged count loaded";
-      } catch (const CArchiveException& e) {
-        EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
-      }
+      EXPECT_TRUE(wb::test::EndsTooEarly(record.data, [&](CArchive& ar) { c->LoadData(ar, 175); }))
+          << "a damaged count loaded";
     }
   }
 }
 
 TEST(GenericKinds, OlderIdsKeepTheirPinsWhenTheirRecordCarriesNoTypes) {
   wbtest::Schematic s;
-  auto* length = GenericKindsMake<CInstAllLength>(s, TypeIds::AllLength_434);
+  auto* length = wbtest::AddKind<CInstAllLength>(s, TypeIds::AllLength_434);
   EXPECT_EQ(length->GetTypeId(), TypeIds::AllLength);
   EXPECT_EQ(Types(length), (std::vector<int>{String, Int}));
   EXPECT_EQ(length->GetPinnedInputs(), std::vector<int>{0});
@@ -148,7 +140,7 @@ TEST(GenericKinds, OlderIdsKeepTheirPinsWhenTheirRecordCarriesNoTypes) {
   EXPECT_TRUE(length->GetPinnedInputs().empty());
   EXPECT_EQ(Types(length), (std::vector<int>{String, Int}));
   // An Equal made as 314 compares texts; its record of versions 148 to 151 is the older one.
-  auto* eq = GenericKindsMake<CInstAllCompare>(s, TypeIds::AllCompare_314);
+  auto* eq = wbtest::AddKind<CInstAllCompare>(s, TypeIds::AllCompare_314);
   EXPECT_EQ(eq->GetTypeId(), TypeIds::AllCompareEq);
   EXPECT_EQ(Types(eq), (std::vector<int>{String, String, Boolean}));
   const Bytes single = Bytes().u8(1).i32(Int);

@@ -27,6 +27,7 @@
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/MakeKind.h"
 #include "tests/support/TestKinds.h"
 #include "tests/support/XvfbServer.h"
 
@@ -107,18 +108,13 @@ TEST(ColourComponent, AlphaDragIsOneDataChange) {
 
 namespace {
 
-template <typename T>
-T* GuiValuesMake(wbtest::Schematic& s, int typeId) {
-  return s.Add(static_cast<T*>(wb::CreateComponentChecked(typeId, s.root(), nullptr)));
-}
-
 // The kind of paint tool each brush makes from what its inputs give, and what it was made of.
 TEST(Brushes, KindsFromTheirInputs) {
   wbtest::Schematic s;
-  auto* linear = GuiValuesMake<CInstBrushLinearGradient>(s, TypeIds::BrushLinearGradient);
-  auto* radial = GuiValuesMake<CInstBrushRadialGradient>(s, TypeIds::BrushRadialGradient);
-  auto* hatch = GuiValuesMake<CInstBrushHatch>(s, TypeIds::BrushHatch);
-  auto* texture = GuiValuesMake<CInstBrushTexture>(s, TypeIds::BrushTexture);
+  auto* linear = wbtest::AddKind<CInstBrushLinearGradient>(s, TypeIds::BrushLinearGradient);
+  auto* radial = wbtest::AddKind<CInstBrushRadialGradient>(s, TypeIds::BrushRadialGradient);
+  auto* hatch = wbtest::AddKind<CInstBrushHatch>(s, TypeIds::BrushHatch);
+  auto* texture = wbtest::AddKind<CInstBrushTexture>(s, TypeIds::BrushTexture);
   wbtest::CProbe* colour = s.Probe({}, {ConnectorTypes::Colour});
   colour->colour = 0xFF336699;
   s.Link(colour, 0, linear, 0);
@@ -153,7 +149,7 @@ TEST(Brushes, KindsFromTheirInputs) {
 // the centre is (x, 0).
 TEST(Brushes, RadialCentreOnlyWhenLinked) {
   wbtest::Schematic s;
-  auto* radial = GuiValuesMake<CInstBrushRadialGradient>(s, TypeIds::BrushRadialGradient);
+  auto* radial = wbtest::AddKind<CInstBrushRadialGradient>(s, TypeIds::BrushRadialGradient);
   struct AreaSource : wbtest::CProbe {
     using CProbe::CProbe;
     Gdiplus::RectF rect{1, 2, 4, 6};
@@ -183,7 +179,7 @@ TEST(Brushes, RadialCentreOnlyWhenLinked) {
 // A pen of a file before version 159 has no record and is built from its inputs after loading.
 TEST(Pens, OlderFilesBuildThePenFromItsInputs) {
   wbtest::Schematic s;
-  auto* pen = GuiValuesMake<CInstPen>(s, TypeIds::Pen);
+  auto* pen = wbtest::AddKind<CInstPen>(s, TypeIds::Pen);
   wbtest::CProbe* width = s.Probe({}, {ConnectorTypes::Float});
   width->number = 1.75f;
   s.Link(width, 0, pen, 1);
@@ -228,7 +224,7 @@ TEST(Fonts, FallbackNames) {
 // an unlinked face keeps the face it had, a size not above 0 is 1.
 TEST(Fonts, OlderFilesBuildTheFontFromItsInputs) {
   wbtest::Schematic s;
-  auto* font = GuiValuesMake<CInstFont>(s, TypeIds::Font);
+  auto* font = wbtest::AddKind<CInstFont>(s, TypeIds::Font);
   wbtest::CProbe* style = s.Probe({}, {ConnectorTypes::String});
   style->text = "italic";
   s.Link(style, 0, font, 2);
@@ -249,12 +245,12 @@ namespace {
 // is allocated for it; a negative table position leaves no picture.
 TEST(BitmapFile, DamagedRecordsAreRefused) {
   wbtest::Schematic s;
-  auto* bitmap = GuiValuesMake<CInstBitmapFile>(s, TypeIds::BitmapFile);
+  auto* bitmap = wbtest::AddKind<CInstBitmapFile>(s, TypeIds::BitmapFile);
   const std::vector<BYTE> huge = {0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
   EXPECT_THROW(wb::test::ReadThrough(huge, [&](CArchive& ar) { bitmap->LoadData(ar, 175); }), CArchiveException);
   EXPECT_EQ(bitmap->GetEntry(), nullptr);
   // A path gradient's damaged surround-colour count, likewise.
-  auto* radial = GuiValuesMake<CInstBrushRadialGradient>(s, TypeIds::BrushRadialGradient);
+  auto* radial = wbtest::AddKind<CInstBrushRadialGradient>(s, TypeIds::BrushRadialGradient);
   const std::vector<BYTE> colours = {4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
   EXPECT_THROW(wb::test::ReadThrough(colours, [&](CArchive& ar) { radial->LoadData(ar, 175); }), CArchiveException);
   const std::vector<BYTE> negative = {0, 0, 1, 0xFE, 0xFF, 0xFF, 0xFF};
@@ -299,8 +295,8 @@ using SizeList = std::vector<std::pair<UINT, UINT>>;
 // the index, and an index outside the list or an empty entry picks none.
 TEST(BitmapLists, SetByIndexAndPick) {
   wbtest::Schematic s;
-  auto* list = GuiValuesMake<CInstBitmapArrayFromBitmap>(s, TypeIds::BitmapArrayFromBitmap);
-  auto* pick = GuiValuesMake<CInstBitmapArrayGetAt>(s, TypeIds::BitmapArrayGetAt);
+  auto* list = wbtest::AddKind<CInstBitmapArrayFromBitmap>(s, TypeIds::BitmapArrayFromBitmap);
+  auto* pick = wbtest::AddKind<CInstBitmapArrayGetAt>(s, TypeIds::BitmapArrayGetAt);
   auto* source = s.Add(new PictureSource(s.root()));
   wbtest::CProbe* index = s.Probe({}, {ConnectorTypes::Int});
   wbtest::CProbe* pickIndex = s.Probe({}, {ConnectorTypes::Int});
@@ -364,7 +360,7 @@ TEST(BitmapLists, SetByIndexAndPick) {
 // loads as an empty entry.
 TEST(BitmapLists, RecordsKeepEmptyEntries) {
   wbtest::Schematic s;
-  auto* list = GuiValuesMake<CInstBitmapArrayFromBitmap>(s, TypeIds::BitmapArrayFromBitmap);
+  auto* list = wbtest::AddKind<CInstBitmapArrayFromBitmap>(s, TypeIds::BitmapArrayFromBitmap);
   auto* source = s.Add(new PictureSource(s.root()));
   wbtest::CProbe* index = s.Probe({}, {ConnectorTypes::Int});
   wbtest::CProbe* format = s.Probe({}, {ConnectorTypes::String});
@@ -377,7 +373,7 @@ TEST(BitmapLists, RecordsKeepEmptyEntries) {
   index->integer = 2;
   list->L2R_TriggerId(s.root()->NewTriggerId(), 2);
 
-  auto* back = GuiValuesMake<CInstBitmapArrayFromBitmap>(s, TypeIds::BitmapArrayFromBitmap);
+  auto* back = wbtest::AddKind<CInstBitmapArrayFromBitmap>(s, TypeIds::BitmapArrayFromBitmap);
   const auto reload = [&](const std::vector<BYTE>& bytes) {
     EXPECT_EQ(wb::test::ReadThrough(bytes, [&](CArchive& ar) { back->LoadData(ar, 175); }), 0u);
     return Sizes(back->GetList());
@@ -433,7 +429,7 @@ bool ClipboardAnswers(const char* mimeType, std::vector<BYTE>& out) {
 // does not offer is no content, and a paste into the bitmap file component makes the picture.
 TEST(BitmapPaste, ClipboardPngThroughTheWindowLayer) {
   wbtest::Schematic s;
-  auto* bitmap = GuiValuesMake<CInstBitmapFile>(s, TypeIds::BitmapFile);
+  auto* bitmap = wbtest::AddKind<CInstBitmapFile>(s, TypeIds::BitmapFile);
   wbtest::CProbe* sent = s.Probe({ConnectorTypes::Trigger}, {});
   s.Link(bitmap, 0, sent, 0);
   const auto paste = [&] { bitmap->L2R_TriggerId(s.root()->NewTriggerId(), 2); };

@@ -210,12 +210,8 @@ TEST(InstAllBase, OlderRecordsAndDamagedOnes) {
     wbtest::Schematic s;
     auto* c = s.Add(new CAdaptive(s.root(), kRows));
     const Bytes record = Bytes().i32(count).i32(Int).i32(Int);
-    try {
-      wb::test::ReadThrough(record.data, [&](CArchive& ar) { c->LoadData(ar, 175); });
-      FAIL() << "a damaged count loaded";
-    } catch (const CArchiveException& e) {
-      EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
-    }
+    EXPECT_TRUE(wb::test::EndsTooEarly(record.data, [&](CArchive& ar) { c->LoadData(ar, 175); }))
+        << "a damaged count loaded";
     EXPECT_EQ(c->Types(), (std::vector<int>{Template, Template, Template}));
   }
 }

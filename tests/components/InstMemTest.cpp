@@ -21,20 +21,12 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "tests/support/MakeKind.h"
+#include "tests/support/MemDependentProbe.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
 
 using namespace ConnectorTypes;
-
-struct MemDependent : IMemDependent {
-  CMemBlock* held = nullptr;
-  int told = 0;
-  void OnMemBlockGone(CMemBlock* block) override {
-    ++told;
-    if (block == held) held = nullptr;
-  }
-};
 
 // A probe answering a block on its Mem output.
 struct BlockSource : wbtest::CProbe {
@@ -52,7 +44,7 @@ std::vector<float> FloatsOf(const CMemBlock* block) {
 }  // namespace
 
 TEST(InstMem, BlocksTellTheirDependentsAndTheOldBlockOutlivesTheWave) {
-  MemDependent other, holder;
+  wbtest::MemDependentProbe other, holder;
   {
     CMemBlock block(nullptr, 0, 1);
     holder.held = &block;
@@ -246,7 +238,7 @@ TEST(InstMem, MipmapLevelsListAndGoWithTheirSource) {
   const CString listing = mipmap->R2L_GetString(1, 0);
   const CString head("n waves=32\r\nindex\tsize in bytes\r\n0\t\t4000\t\r\n1\t\t4000\t\r\n");
   EXPECT_EQ(listing.Left(head.GetLength()), head);
-  MemDependent holder;
+  wbtest::MemDependentProbe holder;
   holder.held = (*levels)[5];
   (*levels)[5]->AddDependent(&holder);
   source->block = nullptr;

@@ -2,9 +2,6 @@
 // memory, the sustain pedal and all-notes-off, against a Voices sink that records them.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "catalogue/ComponentCreators.h"
@@ -13,6 +10,7 @@
 #include "engine/GlobalEngineMutex.h"
 #include "model/values/MidiMessage.h"
 #include "model/values/VoiceEvent.h"
+#include "tests/support/MutexProbe.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -226,19 +224,8 @@ TEST(MidiToVoice, TheZoneTableIsRebuiltUnderTheEngineMutex) {
   wbtest::CProbe* lows = r.s.Probe({}, {IntArray});
   lows->ints = {0, 0, 0};
   r.s.Link(lows, 0, r.m2v, 2);
-  std::atomic<bool> locked{false}, done{false};
-  bool doneWhileHeld = true;
-  std::thread holder([&] {
-    CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    locked = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    doneWhileHeld = done.load();
-  });
-  while (!locked) std::this_thread::yield();
-  r.m2v->L2R_TriggerId(r.m2v->NewTriggerId(), 2);
-  done = true;
-  holder.join();
-  EXPECT_FALSE(doneWhileHeld);
+  EXPECT_FALSE(
+      wb::test::FinishesWhileHeld(GlobalEngineMutex(), [&] { r.m2v->L2R_TriggerId(r.m2v->NewTriggerId(), 2); }));
   EXPECT_EQ(r.m2v->GetZones().size(), 3u);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/RunMode.h"
 #include "tests/support/TestKinds.h"
 #include "tests/support/TestStreams.h"
+#include "tests/support/VoicesToPolyRig.h"
 
 namespace {
 
@@ -36,30 +37,8 @@ std::string Counter(int step) {
          "; movaps xmm0,n; addps xmm0,one; movaps n,xmm0; movaps out0,xmm0;";
 }
 
-struct PolyEndPointsRig {
-  wb::ScopedRunMode mode{3};
-  wbtest::Schematic s{false};
-  CTestOutput* out;
-  CInstVoicesToPoly* v2p;
-  std::vector<std::string> texts;
-  int nextId = 1;
-
-  explicit PolyEndPointsRig(int channels = 1) {
-    s.synth.SetSampleRate(48000.0f, true);
-    out = s.Add(new CTestOutput(s.root(), channels));
-    v2p = Make<CInstVoicesToPoly>(TypeIds::VoicesToPoly);
-  }
-  template <class T>
-  T* Make(int typeId) {
-    const float at[2] = {0, 0};
-    CInst* made = CreateComponent(typeId, s.root(), at);
-    EXPECT_NE(made, nullptr) << typeId;
-    return s.Add(static_cast<T*>(made));
-  }
-  CTestStream* Code(const std::string& text, std::vector<int> inputs, std::vector<int> outputs) {
-    texts.push_back(text);
-    return s.Add(new CTestStream(s.root(), texts.back().c_str(), std::move(inputs), std::move(outputs)));
-  }
+struct PolyEndPointsRig : wbtest::VoicesToPolyRig {
+  using VoicesToPolyRig::VoicesToPolyRig;
   // v2p output -> poly code -> sum mixer -> output channel.
   CTestStream* Section(int v2pOutput, const std::string& code, int channel) {
     CTestStream* poly = Code(code, {Poly}, {Poly});
@@ -69,14 +48,6 @@ struct PolyEndPointsRig {
     s.Link(mixer, 0, out, channel);
     return poly;
   }
-  int Send(int kind, int note, int id, int velocity = 100) {
-    CVoiceEvent e;
-    e.note = static_cast<BYTE>(note);
-    e.velocity = static_cast<BYTE>(velocity);
-    e.voiceId = id;
-    return v2p->L2R_Voices(v2p->NewTriggerId(), &e, kind, 0);
-  }
-  int Start(int note, int velocity = 100) { return Send(wb::voice::kStart, note, nextId++, velocity); }
   // Each channel's samples, channel after channel.
   std::vector<std::vector<float>> Render(int count) {
     std::vector<std::vector<float>> channels(static_cast<size_t>(out->GetChannelCount()),

@@ -3,14 +3,11 @@
 // ProcessBlock. Voice events are sent to the poly engine directly.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <vector>
 
 #include "catalogue/ComponentCreators.h"
@@ -23,7 +20,9 @@
 #include "engine/MonoSoundProcess.h"
 #include "model/values/VoiceEvent.h"
 #include "platform/RunMode.h"
+#include "tests/support/MutexProbe.h"
 #include "tests/support/TestStreams.h"
+#include "tests/support/VoicesToPolyRig.h"
 
 namespace {
 
@@ -46,30 +45,7 @@ std::string Constant(float value) {
   return text;
 }
 
-struct PolyRig {
-  wb::ScopedRunMode mode{3};
-  wbtest::Schematic s{false};
-  CTestOutput* out;
-  CInstVoicesToPoly* v2p;
-  std::vector<std::string> texts;
-  int nextId = 1;
-
-  PolyRig() {
-    s.synth.SetSampleRate(48000.0f, true);
-    out = s.Add(new CTestOutput(s.root(), 1));
-    v2p = Make<CInstVoicesToPoly>(TypeIds::VoicesToPoly);
-  }
-  template <class T>
-  T* Make(int typeId) {
-    const float at[2] = {0, 0};
-    CInst* made = CreateComponent(typeId, s.root(), at);
-    EXPECT_NE(made, nullptr) << typeId;
-    return s.Add(static_cast<T*>(made));
-  }
-  CTestStream* Code(const std::string& text, std::vector<int> inputs, std::vector<int> outputs) {
-    texts.push_back(text);
-    return s.Add(new CTestStream(s.root(), texts.back().c_str(), std::move(inputs), std::move(outputs)));
-  }
+struct PolyRig : wbtest::VoicesToPolyRig {
   // v2p output -> poly code -> mixer -> output channel 0 (when `toOutput`).
   CInstStreamPolyToMonoBase* Section(int v2pOutput, int mixerType, const char* code = kCopy, bool toOutput = true) {
     CTestStream* poly = Code(code, {Poly}, {Poly});
@@ -79,14 +55,6 @@ struct PolyRig {
     if (toOutput) s.Link(mixer, 0, out, 0);
     return mixer;
   }
-  int Send(int kind, int note, int id, int velocity = 100) {
-    CVoiceEvent e;
-    e.note = static_cast<BYTE>(note);
-    e.velocity = static_cast<BYTE>(velocity);
-    e.voiceId = id;
-    return v2p->L2R_Voices(v2p->NewTriggerId(), &e, kind, 0);
-  }
-  int Start(int note) { return Send(wb::voice::kStart, note, nextId++); }
   std::vector<float> Render(int count) {
     std::vector<float> samples(static_cast<size_t>(count), 9.0f);
     void* outputs[] = {samples.data()};
@@ -374,19 +342,7 @@ TEST(PolyIds, OffsetsOfTheIdFields) {
 // Something that uses the shared code cache must wait while another thread holds the engine
 // mutex: the holder sees it unfinished until it lets go.
 void ExpectWaitsForTheEngineMutex(const std::function<void()>& work) {
-  std::atomic<bool> locked{false}, done{false};
-  bool doneWhileHeld = true;
-  std::thread holder([&] {
-    CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    locked = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    doneWhileHeld = done.load();
-  });
-  while (!locked) std::this_thread::yield();
-  work();
-  done = true;
-  holder.join();
-  EXPECT_FALSE(doneWhileHeld);
+  EXPECT_FALSE(wb::test::FinishesWhileHeld(GlobalEngineMutex(), work));
 }
 
 TEST(PolyBridges, TakeTheEngineMutexAroundTheCodeCache) {

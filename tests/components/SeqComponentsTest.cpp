@@ -17,8 +17,6 @@
 #include "components/media/sequencer/SeqProductEntry.h"
 #include "model/ModuleBlob.h"
 #include "components/media/sequencer/SeqTrack.h"
-#include "components/stream/InstStreamVstInput.h"
-#include "components/stream/InstStreamVstOutput.h"
 #include "engine/AudioRoad.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
@@ -29,6 +27,7 @@
 #include "model/values/MidiMessage.h"
 #include "platform/RunMode.h"
 #include "tests/support/ArchiveInMemory.h"
+#include "tests/support/HostAudioTrack.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -42,18 +41,7 @@ struct AudioTrackRig {
   AudioTrackRig() {
     InstallSeqMedia();
     synth.Phases().GetEventQueue()->StopTimer();
-    CInstCustom* root = synth.GetRootModule();
-    const float at[2] = {0, 0};
-    auto* in = static_cast<CInstStreamVstInput*>(CreateComponent(TypeIds::StreamVstInput, root, at));
-    root->GetContents()->AddComponent(in);
-    track = static_cast<CInstSeqStream*>(CreateComponent(TypeIds::SeqStream, root, at));
-    root->GetContents()->AddComponent(track);
-    auto* out = static_cast<CInstStreamVstOutput*>(CreateComponent(TypeIds::StreamVstOutput, root, at));
-    root->GetContents()->AddComponent(out);
-    in->AddChannelOutput();
-    out->AddChannelInput();
-    root->CreateLink(in, 0, track, 0);
-    root->CreateLink(track, 0, out, 0);
+    track = wb::test::PlaceHostAudioTrack(synth.GetRootModule());
     synth.SetSampleRate(48000.0f, false);
     AudioRoadOf(synth).RebuildAudio();
   }

@@ -11,21 +11,17 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/ComponentCreators.h"
-#include "catalogue/TypeIdNames.h"
 #include "components/media/sequencer/InstSeqStream.h"
 #include "components/media/sequencer/SeqDrawing.h"
 #include "components/media/sequencer/SeqTrack.h"
-#include "components/stream/InstStreamVstInput.h"
-#include "components/stream/InstStreamVstOutput.h"
 #include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
-#include "model/ModuleContents.h"
 #include "model/TimedEventQueue.h"
 #include "platform/Mutex.h"
 #include "platform/RunMode.h"
+#include "tests/support/HostAudioTrack.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -35,18 +31,7 @@ TEST(SequencerThreads, RecordingOnTheRenderThreadWhileTheUiDrawsAndExports) {
   InstallSeqMedia();
   CSynth synth;
   synth.Phases().GetEventQueue()->StopTimer();
-  CInstCustom* root = synth.GetRootModule();
-  const float at[2] = {0, 0};
-  auto* in = static_cast<CInstStreamVstInput*>(CreateComponent(TypeIds::StreamVstInput, root, at));
-  root->GetContents()->AddComponent(in);
-  auto* track = static_cast<CInstSeqStream*>(CreateComponent(TypeIds::SeqStream, root, at));
-  root->GetContents()->AddComponent(track);
-  auto* out = static_cast<CInstStreamVstOutput*>(CreateComponent(TypeIds::StreamVstOutput, root, at));
-  root->GetContents()->AddComponent(out);
-  in->AddChannelOutput();
-  out->AddChannelInput();
-  root->CreateLink(in, 0, track, 0);
-  root->CreateLink(track, 0, out, 0);
+  CInstSeqStream* track = wb::test::PlaceHostAudioTrack(synth.GetRootModule());
   AudioRoadOf(synth).RebuildAudio();
   auto& seqTrack = *static_cast<CSeqTrackBase*>(track->GetTrack());
   seqTrack.SetFlag(CSeqTrackBase::kFlagArm, true);

@@ -6,9 +6,13 @@ outside the area. Anti-aliased edges may differ by a pixel. Exits 1 with the dif
 
     check_view_draw.py PNG
 """
+import os
 import sys
 
 from PIL import Image, ImageDraw
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from pixel_match import mismatches  # noqa: E402
 
 GRID, X0, Y0 = 8, 16, 8
 
@@ -16,19 +20,6 @@ GRID, X0, Y0 = 8, 16, 8
 def box(x, y, w, h):
     # GDI+ covers [x, x + w); PIL includes both ends.
     return [X0 + x * GRID, Y0 + y * GRID, X0 + (x + w) * GRID - 1, Y0 + (y + h) * GRID - 1]
-
-
-def mismatches(a, b, tolerance=140):
-    w, h = a.size
-    pa, pb = a.load(), b.load()
-    out = []
-    for y in range(h):
-        for x in range(w):
-            c = pa[x, y]
-            if not any(max(abs(c[k] - pb[u, v][k]) for k in range(3)) <= tolerance
-                       for u in range(max(0, x - 1), min(w, x + 2)) for v in range(max(0, y - 1), min(h, y + 2))):
-                out.append((x, y))
-    return out
 
 
 def main():

@@ -26,6 +26,7 @@
 #include "model/ModulePanels.h"
 #include "platform/RunMode.h"
 #include "tests/support/PlaceComponent.h"
+#include "tests/support/PlaceWireless.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -35,30 +36,13 @@ using Gdiplus::RectF;
 using namespace ConnectorTypes;
 
 using wb::test::Place;
-
-CInstWirelessOut* Out(CInstCustom* module, int typeId, const char* name) {
-  auto* out = static_cast<CInstWirelessOut*>(Place(module, typeId));
-  out->SetWirelessName(name);
-  out->GetInput(0)->SetType(Float);
-  return out;
-}
-
-CInstWirelessIn* In(CInstCustom* module, const char* name) {
-  auto* in = static_cast<CInstWirelessIn*>(Place(module, TypeIds::WirelessInStatic));
-  in->SetWirelessName(name);
-  in->GetOutput(0)->SetType(Float);
-  return in;
-}
-
-CInstCustom* Sub(CInstCustom* module, const char* label) {
-  auto* sub = static_cast<CInstCustom*>(Place(module, TypeIds::Custom));
-  sub->SetLabel(label);
-  return sub;
-}
+using wb::test::PlaceSubModule;
+using wb::test::PlaceWirelessIn;
+using wb::test::PlaceWirelessOut;
 
 TEST(ItemHandleText, TheRenameTextJoinsLabelAndLongLabelAndSplitsBack) {
   wbtest::Schematic s{false};
-  CInstCustom* m = Sub(s.root(), "M");
+  CInstCustom* m = PlaceSubModule(s.root(), "M");
   auto* pin = static_cast<CInstAllIn*>(Place(m, TypeIds::AllIn));
   struct Case {
     const char* set;
@@ -98,7 +82,7 @@ TEST(ItemHandleText, TheRenameTextJoinsLabelAndLongLabelAndSplitsBack) {
 
 TEST(ItemHandleText, TheHoverTextOfModules) {
   wbtest::Schematic s{false};
-  CInstCustom* m = Sub(s.root(), "");
+  CInstCustom* m = PlaceSubModule(s.root(), "");
   const CString name = m->GetName(), help = m->GetDescription();
   const CItemHandle h(m);
   // Empty and unlabelled: the kind's name and help.
@@ -119,11 +103,11 @@ TEST(ItemHandleText, TheHoverTextOfModules) {
 // An internal output serves the modules inside its own: its partners lie in S.
 struct Wireless : ::testing::Test {
   Wireless() {
-    out = Out(s.root(), TypeIds::WirelessOutStaticInt, "w");
-    CInstCustom* sub = Sub(s.root(), "S");
-    for (auto*& in : ins) in = In(sub, "w");
-    In(sub, "other");
-    In(s.root(), "w");  // beside the output: not served
+    out = PlaceWirelessOut(s.root(), TypeIds::WirelessOutStaticInt, "w");
+    CInstCustom* sub = PlaceSubModule(s.root(), "S");
+    for (auto*& in : ins) in = PlaceWirelessIn(sub, "w");
+    PlaceWirelessIn(sub, "other");
+    PlaceWirelessIn(s.root(), "w");  // beside the output: not served
     out->Relink();
   }
   wbtest::Schematic s{false};
@@ -222,17 +206,17 @@ TEST_F(Wireless, ResendAndRetriggerReachTheFarSide) {
 
 TEST(WirelessGroups, TheInputsAGroupFeeds) {
   wbtest::Schematic s{false};
-  CInstCustom* m = Sub(s.root(), "M");
-  CInstWirelessOut* inner = Out(m, TypeIds::WirelessOutStaticInt, "a");
-  CInstWirelessIn* innerA = In(m, "a");  // beside the internal output: not served
-  In(m, "b");
-  CInstCustom* deeper = Sub(m, "D");
-  CInstWirelessIn* deeperA = In(deeper, "a");
-  CInstWirelessOut* ext = Out(m, TypeIds::WirelessOutStaticExt, "x");
-  In(m, "x");           // an external output never serves its own module
-  In(s.root(), "x");    // nor the module above directly
-  CInstWirelessIn* besideX = In(Sub(s.root(), "N"), "x");
-  In(s.root(), "a");  // outside the internal output's scope
+  CInstCustom* m = PlaceSubModule(s.root(), "M");
+  CInstWirelessOut* inner = PlaceWirelessOut(m, TypeIds::WirelessOutStaticInt, "a");
+  CInstWirelessIn* innerA = PlaceWirelessIn(m, "a");  // beside the internal output: not served
+  PlaceWirelessIn(m, "b");
+  CInstCustom* deeper = PlaceSubModule(m, "D");
+  CInstWirelessIn* deeperA = PlaceWirelessIn(deeper, "a");
+  CInstWirelessOut* ext = PlaceWirelessOut(m, TypeIds::WirelessOutStaticExt, "x");
+  PlaceWirelessIn(m, "x");           // an external output never serves its own module
+  PlaceWirelessIn(s.root(), "x");    // nor the module above directly
+  CInstWirelessIn* besideX = PlaceWirelessIn(PlaceSubModule(s.root(), "N"), "x");
+  PlaceWirelessIn(s.root(), "a");  // outside the internal output's scope
   using Items = std::vector<CItemHandle>;
   struct Case {
     const char* what;
@@ -339,7 +323,7 @@ TEST(ItemHandleLifetime, RemoveRestoreAndDelete) {
   EXPECT_EQ(c->GetIndex(), 1);
 
   // Clones go into modules only.
-  CInstCustom* m = Sub(s.root(), "M");
+  CInstCustom* m = PlaceSubModule(s.root(), "M");
   EXPECT_TRUE(CItemHandle(c).Clone(CItemHandle(a)).IsEmpty());
   const CItemHandle copy = CItemHandle(m).Clone(CItemHandle(s.root()));
   ASSERT_FALSE(copy.IsEmpty());
@@ -371,8 +355,8 @@ struct Panels : ::testing::Test {
 };
 
 TEST_F(Panels, TheEditToggleHidesOnlyAFrontPanel) {
-  CInstCustom* withPanel = Sub(s.root(), "P");
-  CInstCustom* without = Sub(s.root(), "Q");
+  CInstCustom* withPanel = PlaceSubModule(s.root(), "P");
+  CInstCustom* without = PlaceSubModule(s.root(), "Q");
   fake.front[withPanel] = true;
   struct Case {
     CInstCustom* module;
@@ -390,7 +374,7 @@ TEST_F(Panels, TheEditToggleHidesOnlyAFrontPanel) {
 }
 
 TEST_F(Panels, ModuleFlagsAndPanelGeometry) {
-  CInstCustom* m = Sub(s.root(), "M");
+  CInstCustom* m = PlaceSubModule(s.root(), "M");
   m->SetPosition(10, 4);
   m->Resize(Gdiplus::SizeF(10, 6));
   const CItemHandle h(m);
@@ -427,7 +411,7 @@ TEST_F(Panels, ModuleFlagsAndPanelGeometry) {
 
 TEST(ItemHandlePanels, WithoutPanelLayerModulesAnswerAsPanelless) {
   wbtest::Schematic s{false};
-  const CItemHandle h(Sub(s.root(), "M"));
+  const CItemHandle h(PlaceSubModule(s.root(), "M"));
   EXPECT_FALSE(h.Panels().HasFrontPanel());
   EXPECT_FALSE(h.Panels().HasRegularPanel());
   EXPECT_TRUE(h.Panels().LacksRegularPanel());

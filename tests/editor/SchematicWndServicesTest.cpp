@@ -20,6 +20,7 @@
 #include "platform/MessageLoop_headless.h"
 #include "platform/RunMode.h"
 #include "platform/WindowBackend.h"
+#include "platform/WindowBackend_headless.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -196,18 +197,10 @@ TEST_F(WindowServices, PanelPhasesAdvanceAndNeverStayAbove3600) {
 }
 
 // A back end that records what the window layer shows.
-class CRecordingBackend : public wb::IWindowBackend {
+class CRecordingBackend : public wb::CHeadlessWindowBackend {
  public:
   std::vector<RECT> presented;
   const char* GetName() const override { return "recording"; }
-  bool CreateNative(HWND, std::uintptr_t, const RECT&, bool, bool, const std::string&, std::uintptr_t& id) override {
-    id = 0;
-    return true;
-  }
-  void DestroyNative(HWND, std::uintptr_t) override {}
-  void ShowNative(std::uintptr_t, bool) override {}
-  void ReparentNative(std::uintptr_t, std::uintptr_t, int, int) override {}
-  void MoveNative(std::uintptr_t, const RECT&) override {}
   void Present(std::uintptr_t, const wb::CWindowSurface&, const RECT& area) override { presented.push_back(area); }
   bool ReadBack(std::uintptr_t, wb::CWindowSurface&) override { return false; }
 };

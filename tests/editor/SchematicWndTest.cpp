@@ -38,6 +38,17 @@ struct SchematicWindow : ::testing::Test {
     wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
   }
   ~SchematicWindow() override { wb::SetWindowBackend(nullptr); }
+  // A probe with a Float input and output at grid (2, 2).
+  wbtest::CProbe* ProbeAtTwoTwo() {
+    wbtest::CProbe* probe = s.Probe({2}, {2});
+    probe->SetPosition(2, 2);
+    return probe;
+  }
+  // The window of that size on the engine.
+  void Open(CSchematicWnd& wnd, LONG width, LONG height) {
+    ASSERT_TRUE(wnd.Create(RECT{0, 0, width, height}, nullptr, 0, true));
+    wnd.AttachSynth(&s.synth);
+  }
   wb::ScopedRunMode mode{0};
   wb::CHeadlessMessageLoop loop;
   wbtest::Schematic s{false};
@@ -91,11 +102,9 @@ TEST_F(SchematicWindow, GridTileIsTenUnitsAndItsPeriodFive) {
 }
 
 TEST_F(SchematicWindow, ItemRectGrowsByAtLeastOnePixel) {
-  auto* probe = s.Probe({2}, {2});
-  probe->SetPosition(2, 2);
+  wbtest::CProbe* probe = ProbeAtTwoTwo();
   CSchematicWnd wnd;
-  ASSERT_TRUE(wnd.Create(RECT{0, 0, 200, 200}, nullptr, 0, true));
-  wnd.AttachSynth(&s.synth);
+  ASSERT_NO_FATAL_FAILURE(Open(wnd, 200, 200));
   for (const auto& [zoom, grow] : {std::pair{4.0f, 1}, {8.0f, 1}, {16.0f, 2}, {24.0f, 3}}) {
     wnd.GetView().SetZoomAt(Gdiplus::PointF(0, 0), zoom);
     static_cast<ISchematicView&>(wnd).RedrawItemRect(probe, CPixelRect{20, 20, 30, 30});
@@ -149,11 +158,9 @@ TEST_F(SchematicWindow, AnEngineNeverKeepsADestroyedWindow) {
 }
 
 TEST_F(SchematicWindow, RedrawsAskedForOnAnotherThreadArePaintedByTheTimer) {
-  auto* probe = s.Probe({2}, {2});
-  probe->SetPosition(2, 2);
+  wbtest::CProbe* probe = ProbeAtTwoTwo();
   CSchematicWnd wnd;
-  ASSERT_TRUE(wnd.Create(RECT{0, 0, 200, 120}, nullptr, 0, true));
-  wnd.AttachSynth(&s.synth);
+  ASSERT_NO_FATAL_FAILURE(Open(wnd, 200, 120));
   wnd.Repaint(0);
   EXPECT_FALSE(wnd.Painting().IsBufferStale());
   std::thread other([&] { s.synth.Redraws().RedrawImmediately(probe, nullptr, false); });
@@ -183,8 +190,7 @@ TEST_F(SchematicWindow, TheSelectionPaintsOnlyWithinItsRedrawRect) {
   module->SetLabel("Selected");
   module->Resize(Gdiplus::SizeF(12, 4));
   CSchematicWnd wnd;
-  ASSERT_TRUE(wnd.Create(RECT{0, 0, 240, 120}, nullptr, 0, true));
-  wnd.AttachSynth(&s.synth);
+  ASSERT_NO_FATAL_FAILURE(Open(wnd, 240, 120));
   wnd.GetView().SetZoomAt(Gdiplus::PointF(0, 0), 8);
   wnd.Repaint(0);
   std::unique_ptr<Gdiplus::Bitmap> before(wb::CaptureWindow(wnd.GetSafeHwnd()));

@@ -35,18 +35,20 @@
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"
-#include "model/ModuleContents.h"
 #include "model/TimedEventQueue.h"
 #include "platform/JackLibrary.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/RunMode.h"
 #include "tests/support/DummyJackServer.h"
+#include "tests/support/PlaceComponent.h"
 
 extern char** environ;
 
 namespace wb {
 namespace {
+
+using test::Place;
 
 TEST(AsioHost, InputConversions) {
   const std::uint8_t int16[] = {0x00, 0x80, 0xff, 0x7f, 0x00, 0x40};
@@ -361,11 +363,8 @@ TEST(AsioStream, ComponentsFollowTheDriverAndCarryItsChannels) {
     CSynth synth;
     synth.Phases().GetEventQueue()->StopTimer();
     CInstCustom* root = synth.GetRootModule();
-    const float at[2] = {0, 0};
-    auto* in = static_cast<CInstStreamAsioIn*>(CreateComponent(TypeIds::StreamAsioIn, root, at));
-    root->GetContents()->AddComponent(in);
-    auto* out = static_cast<CInstStreamAsioOut*>(CreateComponent(TypeIds::StreamAsioOut, root, at));
-    root->GetContents()->AddComponent(out);
+    auto* in = static_cast<CInstStreamAsioIn*>(Place(root, TypeIds::StreamAsioIn, 0, 0));
+    auto* out = static_cast<CInstStreamAsioOut*>(Place(root, TypeIds::StreamAsioOut, 0, 0));
     ASSERT_EQ(in->GetOptionCount(), 1);
     EXPECT_STREQ(in->GetOptions()[0].GetString(), ("JACK (" + name + ")").c_str());
     EXPECT_STREQ(out->R2L_GetString(1, 0).GetString(), "No audio code compiled");
@@ -463,9 +462,7 @@ TEST(AsioHost, ControlPanelButtonWhileADriverIsShown) {
   ScopedRunMode mode(3);  // nothing starts
   CSynth synth;
   synth.Phases().GetEventQueue()->StopTimer();
-  const float at[2] = {0, 0};
-  auto* out = static_cast<CInstStreamAsioOut*>(CreateComponent(TypeIds::StreamAsioOut, synth.GetRootModule(), at));
-  synth.GetRootModule()->GetContents()->AddComponent(out);
+  auto* out = static_cast<CInstStreamAsioOut*>(Place(synth.GetRootModule(), TypeIds::StreamAsioOut, 0, 0));
   // The button's square: 2.1 in from the right, 2 above the bottom of max(3, selector + 2).
   const float bottom = static_cast<float>(out->CInstOptionSelector::GetHeight() + 2);
   const Gdiplus::PointF centre(out->GetWidth() - 2.1f + 0.8f, bottom - 2.0f + 0.8f);

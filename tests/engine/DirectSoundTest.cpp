@@ -27,16 +27,18 @@
 #include "engine/DeviceStreams.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
-#include "model/ModuleContents.h"
 #include "model/TimedEventQueue.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/JackLibrary.h"
 #include "platform/MessageBox.h"
 #include "platform/RunMode.h"
+#include "tests/support/PlaceComponent.h"
 
 namespace wb {
 namespace {
+
+using test::Place;
 
 namespace fs = std::filesystem;
 
@@ -257,11 +259,8 @@ TEST_F(DirectSoundAlsa, SchematicPassesCaptureToOutput) {
     synth.Phases().GetEventQueue()->StopTimer();
     synth.SetSampleRate(44100.0f, true);
     CInstCustom* root = synth.GetRootModule();
-    const float at[2] = {0, 0};
-    auto* in = static_cast<CInstStreamDirectSoundIn*>(CreateComponent(TypeIds::StreamDirectSoundIn, root, at));
-    root->GetContents()->AddComponent(in);
-    auto* out = static_cast<CInstStreamDirectSoundOut*>(CreateComponent(TypeIds::StreamDirectSoundOut, root, at));
-    root->GetContents()->AddComponent(out);
+    auto* in = static_cast<CInstStreamDirectSoundIn*>(Place(root, TypeIds::StreamDirectSoundIn, 0, 0));
+    auto* out = static_cast<CInstStreamDirectSoundOut*>(Place(root, TypeIds::StreamDirectSoundOut, 0, 0));
     root->CreateLink(in, 0, out, 0);
     root->CreateLink(in, 1, out, 1);
     ASSERT_EQ(in->GetOptionCount(), 3);
@@ -310,9 +309,7 @@ TEST_F(DirectSoundAlsa, OldOutputIdSelectsTheFirstDevice) {
   CSynth synth;
   synth.Phases().GetEventQueue()->StopTimer();
   CInstCustom* root = synth.GetRootModule();
-  const float at[2] = {0, 0};
-  auto* out = static_cast<CInstStreamDirectSoundOut*>(CreateComponent(TypeIds::StreamDirectSoundOut_487, root, at));
-  root->GetContents()->AddComponent(out);
+  auto* out = static_cast<CInstStreamDirectSoundOut*>(Place(root, TypeIds::StreamDirectSoundOut_487, 0, 0));
   EXPECT_EQ(out->GetTypeId(), TypeIds::StreamDirectSoundOut);
   CMemFile file;
   CArchive ar(&file, CArchive::load);
@@ -333,12 +330,7 @@ TEST_F(DirectSoundAlsa, DeviceComponentsListChooseAndName) {
     synth.Phases().GetEventQueue()->StopTimer();
     synth.SetSampleRate(44100.0f, true);
     CInstCustom* root = synth.GetRootModule();
-    const float at[2] = {0, 0};
-    auto add = [&](int typeId) {
-      CInst* component = CreateComponent(static_cast<ComponentTypeId>(typeId), root, at);
-      root->GetContents()->AddComponent(component);
-      return component;
-    };
+    auto add = [&](int typeId) { return Place(root, typeId, 0, 0); };
     auto* devices = static_cast<CInstAudioDevices*>(add(TypeIds::AudioDevices));
     auto* select = static_cast<CInstAudioSelect*>(add(TypeIds::AudioSelect));
     auto* names = static_cast<CInstAudioInOuts*>(add(TypeIds::AudioInOuts));

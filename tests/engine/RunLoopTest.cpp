@@ -17,8 +17,11 @@
 #include "engine/CodeCache.h"
 #include "engine/MonoSoundProcess.h"
 #include "platform/ExecMemory.h"
+#include "tests/support/RunOneSample.h"
 
 namespace {
+
+using wb::test::RunOneSample;
 
 constexpr int kIndex = CMonoSoundProcess::kStreamDataOffset;
 constexpr int kDestination = kIndex + 16;
@@ -50,20 +53,23 @@ const std::string kReadTwo = [] {
   }
   return text + "pop rcx;";
 }();
+// Two reads one right after the other, with the same index: into d from the first table, then
+// into e from `second` (another table, or the same one again).
+std::string ReadAfterRead(const std::string& second) {
+  std::string text = "int i=0; float d=0; float e=0; __const p_table; __const p_second;";
+  for (const auto& [table, destination] : {std::pair<std::string, std::string>{"p_table", "d"}, {second, "e"}}) {
+    text += "push rcx;";
+    for (int lane = 0; lane < 4; ++lane) {
+      const std::string n = std::to_string(lane);
+      text += "mov eax,i[" + n + "];" + Load(table) + "fstp " + destination + "[" + n + "];";
+    }
+    text += "pop rcx;";
+  }
+  return text;
+}
 
 std::vector<BYTE> StageOf(const CCompiledCode& code) {
   return std::vector<BYTE>(code.GetStageCode(1), code.GetStageCode(1) + code.GetStageSize(1));
-}
-
-// One per-sample call on block a, and a run of that one sample on block b; the run's index after it.
-int RunOneSample(const wb::ExecBuffer& sampleBuffer, const wb::ExecBuffer& runBuffer, int counter, BYTE* a, BYTE* b) {
-  sampleBuffer.Entry<wb::CodeEntry>()(counter, a);
-  wb::RunFrame frame;
-  frame.counter = counter;
-  frame.index = 0;
-  frame.end = 1;
-  runBuffer.Entry<wb::RunEntry>()(counter, b, &frame);
-  return frame.index;
 }
 
 // The code's stages linked as a per-sample buffer (the prologue, the stages, the epilogue) and as
@@ -72,6 +78,7 @@ struct Linked {
   std::vector<BYTE> run;
   std::vector<wb::RunMove> moves;
   int kept = 0;
+  int stagesEnd = 0;  // where the stages end in the run
   wb::ExecBuffer sampleBuffer, runBuffer;
 };
 std::unique_ptr<Linked> LinkBoth(const CCompiledCode& code) {
@@ -82,7 +89,9 @@ std::unique_ptr<Linked> LinkBoth(const CCompiledCode& code) {
   perSample.insert(perSample.end(), out.begin(), out.end());
   auto linked = std::make_unique<Linked>();
   linked->run = wb::LinkRunLoop(in.data(), static_cast<int>(in.size()), stages.data(), static_cast<int>(stages.size()),
-                                out.data(), static_cast<int>(out.size()), 0, nullptr, &linked->moves, &linked->kept);
+                                out.data(), static_cast<int>(out.size()), 0, &linked->stagesEnd, &linked->moves,
+                                &linked->kept);
+  linked->stagesEnd += static_cast<int>(stages.size());
   if (!linked->sampleBuffer.Allocate(perSample.size()) ||
       !linked->sampleBuffer.Assign(perSample.data(), perSample.size()) ||
       !linked->runBuffer.Allocate(linked->run.size()) ||
@@ -97,23 +106,36 @@ TEST(RunLoop, ATableReadStoresTheX87UnitsBits) {
   const uint32_t table[16] = {0x7F800001u, 0xFFA00000u, 0x7FC00123u, 0x00000001u, 0xFF800000u, 0x80000000u,
                               0x3FC00000u, 0xFFFFFFFFu, 0x3F800000u, 0x7F800002u, 0x80000001u, 0xFFC00000u,
                               0x7F800000u, 0xFF800003u, 0x00000000u, 0xC0000000u};
+  // The tables read, the reads they take, and where the second table starts in `table`.
   struct Case {
-    const std::string& text;
+    std::string text;
     int tables;
+    int reads;
+    int second;
   };
-  for (const Case& c : {Case{kRead, 1}, Case{kReadTwo, 2}}) {
-    SCOPED_TRACE(c.tables);
-    std::unique_ptr<CCompiledCode> code(AssembleCode(c.text.c_str(), wb::kBuildCodeTarget));
+  const Case cases[] = {{kRead, 1, 1, 0},
+                        {kReadTwo, 2, 1, 8},
+                        {ReadAfterRead("p_second"), 2, 2, 8},
+                        {ReadAfterRead("p_table"), 2, 2, 0}};
+  // After the reads the registers their SSE forms borrow are overwritten, so the forms keep none
+  // of them and fit in place on x64.
+  const std::string overwrite = "xorps xmm1,xmm1; xorps xmm2,xmm2; xorps xmm3,xmm3;";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::unique_ptr<CCompiledCode> code(AssembleCode((c.text + overwrite).c_str(), wb::kBuildCodeTarget));
     ASSERT_TRUE(code);
     code->SetVarOffset("i", kIndex);
     code->SetVarOffset("d", kDestination);
     if (c.tables == 2) code->SetVarOffset("e", kSecondDestination);
     code->BindPointer("p_table", table);
-    if (c.tables == 2) code->BindPointer("p_second", table + 8);
+    if (c.tables == 2) code->BindPointer("p_second", table + c.second);
     const std::unique_ptr<Linked> linked = LinkBoth(*code);
     ASSERT_TRUE(linked);
-    // Four lane loads per table and the rest: the SSE form is in the run.
-    ASSERT_EQ(linked->moves.size(), static_cast<size_t>(4 * c.tables + 1));
+    // Four lane loads per table and the rest of each read: the SSE forms are in the run, on x64
+    // in place of the x87 forms.
+    ASSERT_EQ(linked->moves.size(), static_cast<size_t>(4 * c.tables + c.reads));
+    if (wb::kBuildCodeTarget == CODE_TARGET_X64)
+      for (const wb::RunMove& move : linked->moves) EXPECT_LE(move.runEnd, linked->stagesEnd);
 
     for (const int32_t first : {0, 4}) {
       alignas(16) BYTE a[kBlockSize] = {}, b[kBlockSize] = {};
@@ -126,7 +148,7 @@ TEST(RunLoop, ATableReadStoresTheX87UnitsBits) {
       for (int t = 0; t < c.tables; ++t)
         for (int lane = 0; lane < 4; ++lane) {
           const int at = (t == 0 ? kDestination : kSecondDestination) + 4 * lane;
-          const uint32_t value = table[8 * t + first + lane];
+          const uint32_t value = table[c.second * t + first + lane];
           const bool nan = (value & 0x7F800000u) == 0x7F800000u && (value & 0x007FFFFFu) != 0;
           uint32_t x87, sse;
           std::memcpy(&x87, a + at, 4);
@@ -223,8 +245,9 @@ TEST(RunLoop, ATableReadAfterSlotsKeptInRegistersIsReadBySseLoads) {
   }
 }
 
-// The frame's afterSample runs after each sample's stores, with the index already advanced, and
-// the loop goes on with its registers as they were; the counter is written when the run ends.
+// The frame's afterSample runs after each sample's stores (of every channel), with the index
+// already advanced, and the loop goes on with its registers as they were; the counter is written
+// when the run ends.
 std::vector<std::pair<int, float>> g_steps;
 float* g_samples = nullptr;
 void WB_CODE_CALL RecordStep(wb::RunFrame* frame) { g_steps.emplace_back(frame->index, g_samples[frame->index - 1]); }
@@ -241,24 +264,27 @@ TEST(RunLoop, AfterSampleIsCalledAfterEachSamplesStores) {
   const std::vector<BYTE> stages = StageOf(*code), in = StageOf(prologue), out = StageOf(epilogue);
   const std::vector<BYTE> run = wb::LinkRunLoop(in.data(), static_cast<int>(in.size()), stages.data(),
                                                 static_cast<int>(stages.size()), out.data(),
-                                                static_cast<int>(out.size()), 1);
+                                                static_cast<int>(out.size()), 2);
   wb::ExecBuffer runBuffer;
   ASSERT_TRUE(runBuffer.Allocate(run.size()) && runBuffer.Assign(run.data(), run.size()));
   alignas(16) BYTE block[kBlockSize] = {};
   for (int lane = 0; lane < 4; ++lane) std::memcpy(block + kIndex + 4 * lane, &lane, 4);
-  float samples[6] = {9, 9, 9, 9, 9, 9};
+  float samples[6] = {9, 9, 9, 9, 9, 9}, second[6] = {7, 7, 7, 7, 7, 7};
   wb::RunFrame frame;
   frame.counter = 40;
   frame.index = 2;
   frame.end = 5;
   frame.sources[0] = reinterpret_cast<const float*>(block + kDestination + 4);  // lane 1: 2.0
   frame.destinations[0] = samples;
+  frame.sources[1] = reinterpret_cast<const float*>(block + kDestination + 12);  // lane 3: 4.0
+  frame.destinations[1] = second;
   frame.afterSample = RecordStep;
   g_steps.clear();
   g_samples = samples;
   runBuffer.Entry<wb::RunEntry>()(frame.counter, block, &frame);
   EXPECT_EQ(g_steps, (std::vector<std::pair<int, float>>{{3, 2.0f}, {4, 2.0f}, {5, 2.0f}}));
   EXPECT_EQ(std::vector<float>(samples, samples + 6), (std::vector<float>{9, 9, 2, 2, 2, 9}));
+  EXPECT_EQ(std::vector<float>(second, second + 6), (std::vector<float>{7, 7, 4, 4, 4, 7}));
   EXPECT_EQ(frame.index, 5);
   EXPECT_EQ(frame.counter, 43);
 }

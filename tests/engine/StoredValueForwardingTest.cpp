@@ -19,6 +19,7 @@
 #include "engine/MonoSoundProcess.h"
 #include "engine/StoredValueForwarding.h"
 #include "platform/ExecMemory.h"
+#include "tests/support/RunOneSample.h"
 
 namespace {
 
@@ -115,12 +116,7 @@ TEST(StoredValueForwarding, RunsLeaveTheListedBuffersBits) {
     for (int counter : {0, 1}) {
       alignas(16) BYTE listedBlock[kStoredValueForwardingBlockSize] = {}, runBlock[kStoredValueForwardingBlockSize] = {};
       for (BYTE* block : {listedBlock, runBlock}) std::memcpy(block + kA, values, sizeof values);
-      sampleBuffer.Entry<wb::CodeEntry>()(counter, listedBlock);
-      wb::RunFrame frame;
-      frame.counter = counter;
-      frame.index = 0;
-      frame.end = 1;
-      runBuffer.Entry<wb::RunEntry>()(counter, runBlock, &frame);
+      wb::test::RunOneSample(sampleBuffer, runBuffer, counter, listedBlock, runBlock);
       EXPECT_EQ(std::memcmp(listedBlock + kA, runBlock + kA, 48), 0) << "counter " << counter;
     }
   }

@@ -39,6 +39,13 @@ bool Painted(Gdiplus::Bitmap& bitmap, int x, int y) {
   return (pixel >> 24) != 0;
 }
 
+// A module in the root module at grid (3, 2).
+CInstCustom* ModuleDrawingAddModule(wbtest::Schematic& s) {
+  auto* module = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0)));
+  module->SetPosition(3, 2);
+  return module;
+}
+
 TEST(ModuleDrawing, ErrorTabWidthFollowsTheBodyWidth) {
   StartupGdiplus();
   const float z = 8;
@@ -64,8 +71,7 @@ TEST(ModuleDrawing, OutsideTheEditorAModuleWithoutPanelDrawsNothing) {
   StartupGdiplus();
   wb::RegisterSchematicDrawing();
   wbtest::Schematic s;
-  auto* module = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0)));
-  module->SetPosition(3, 2);
+  CInstCustom* module = ModuleDrawingAddModule(s);
   module->Resize(Gdiplus::SizeF(16, 6));
   for (int runMode : {0, 2, 3}) {
     wb::ScopedRunMode mode(runMode);
@@ -98,8 +104,7 @@ TEST(ModuleDrawing, WirelessMarkShowsAnExternalSender) {
   StartupGdiplus();
   wb::RegisterSchematicDrawing();
   wbtest::Schematic s;
-  auto* module = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0)));
-  module->SetPosition(3, 2);
+  CInstCustom* module = ModuleDrawingAddModule(s);
   module->Resize(Gdiplus::SizeF(16, 6));
   const float z = 8;
   // The dot at the centre of the mark's square (px + W - 3, py + H - 2, 2 x 2 cells).
@@ -171,8 +176,7 @@ TEST(ModuleDrawing, PanelStateMarkFollowsThePropertyPanel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.mode) << " pinned " << c.pinned << " auto close " << c.autoClose);
     wbtest::Schematic s;
-    auto* module = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0)));
-    module->SetPosition(3, 2);
+    CInstCustom* module = ModuleDrawingAddModule(s);
     for (int type : {TypeIds::ModuleGui_1191, TypeIds::ModuleGui_1192}) {
       const float at[2] = {1, 1};
       module->GetContents()->AddComponent(wb::CreateComponentChecked(type, module, at));
@@ -201,8 +205,7 @@ TEST(ModuleDrawing, FrameAroundTheFrontPanel) {
   StartupGdiplus();
   wb::RegisterSchematicDrawing();
   wbtest::Schematic s;
-  auto* module = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0)));
-  module->SetPosition(3, 2);
+  CInstCustom* module = ModuleDrawingAddModule(s);
   const float at[2] = {1, 1};
   auto* panel = static_cast<CInstModuleGui*>(wb::CreateComponentChecked(TypeIds::ModuleGui_1191, module, at));
   module->GetContents()->AddComponent(panel);
@@ -239,8 +242,7 @@ TEST(ModuleDrawing, FramedConnectorsOnlyLeavesFramedBodiesOut) {
   StartupGdiplus();
   wb::RegisterSchematicDrawing();
   wbtest::Schematic s;
-  auto* plain = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0)));
-  plain->SetPosition(3, 2);
+  ModuleDrawingAddModule(s);  // the plain module whose body is read below
   const Gdiplus::ARGB body = GetSchematicStyle(StyleIds::ColorModuleNoGuiBackground).GetColour();
   for (int flags : {0, static_cast<int>(wb::kContentsFramedConnectors)}) {
     Gdiplus::Bitmap bitmap(200, 100, Gdiplus::PixelFormat32bppARGB);

@@ -282,13 +282,27 @@ TEST(PropertyEditor, ComponentWithoutEditorWritesTwoBytes) {
   EXPECT_EQ(back->GetPropertyEditor(), nullptr);
 }
 
+// A button in the root module made a property: its editor module (the registered button editor)
+// is open.
+CInstButtonTrigger* PlaceButtonWithEditor(wbtest::Schematic& s) {
+  RegisterButtonEditor(&s.synth);
+  auto* button = static_cast<CInstButtonTrigger*>(Place(s.root(), TypeIds::ButtonTrigger));
+  button->ToggleMakeProperty();
+  return button;
+}
+
+// Runs what the queue still holds (a render pass, then the due events): nothing may reach a
+// component that is gone.
+void RunWhatIsQueued(CTimedEventQueue& queue) {
+  queue.RenderPass(1, [](int, int) {});
+  queue.FlushDue();
+}
+
 // Closing drops the events queued for the editor module's components, with or without a
 // schematic window, so that none fires on a deleted component.
 TEST(PropertyEditor, ClosingDropsTheEventsOfTheModule) {
   wbtest::Schematic s(false);
-  RegisterButtonEditor(&s.synth);
-  auto* button = static_cast<CInstButtonTrigger*>(Place(s.root(), TypeIds::ButtonTrigger));
-  button->ToggleMakeProperty();
+  CInstButtonTrigger* button = PlaceButtonWithEditor(s);
   CInstCustom* module = button->GetPropertyEditor()->GetModule();
   ASSERT_NE(module, nullptr);
   CTimedEventQueue& queue = *s.synth.Phases().GetEventQueue();
@@ -298,16 +312,13 @@ TEST(PropertyEditor, ClosingDropsTheEventsOfTheModule) {
   EXPECT_EQ(queue.GetGuiEventCount(), 2u);
   button->CloseEditor();
   EXPECT_EQ(queue.GetGuiEventCount(), 0u);
-  queue.RenderPass(1, [](int, int) {});
-  queue.FlushDue();
+  RunWhatIsQueued(queue);
 }
 
 // Deleting a property component drops the events queued for its editor module's components.
 TEST(PropertyEditor, DeletingTheOwnerDropsTheEventsOfItsModule) {
   wbtest::Schematic s(false);
-  RegisterButtonEditor(&s.synth);
-  auto* button = static_cast<CInstButtonTrigger*>(Place(s.root(), TypeIds::ButtonTrigger));
-  button->ToggleMakeProperty();
+  CInstButtonTrigger* button = PlaceButtonWithEditor(s);
   CInstCustom* module = button->GetPropertyEditor()->GetModule();
   ASSERT_NE(module, nullptr);
   CTimedEventQueue& queue = *s.synth.Phases().GetEventQueue();
@@ -315,8 +326,7 @@ TEST(PropertyEditor, DeletingTheOwnerDropsTheEventsOfItsModule) {
   s.root()->GetContents()->RemoveComponent(button);
   delete button;
   EXPECT_EQ(queue.GetGuiEventCount(), 0u);
-  queue.RenderPass(1, [](int, int) {});
-  queue.FlushDue();
+  RunWhatIsQueued(queue);
 }
 
 // Item paths reach into an editor module through the component that owns the editor: no entry

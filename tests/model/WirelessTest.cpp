@@ -11,6 +11,7 @@
 #include "engine/WirelessOutputs.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/PlaceComponent.h"
+#include "tests/support/PlaceWireless.h"
 #include "tests/support/TestKinds.h"
 #include "catalogue/ComponentCreators.h"
 #include "components/logic/InstWirelessInDynamic.h"
@@ -30,26 +31,9 @@ using wb::test::Bytes;
 using wbtest::CProbe;
 
 using wb::test::Place;
-
-CInstWirelessOut* Out(CInstCustom* module, int typeId, const char* name, int type = Float) {
-  auto* out = static_cast<CInstWirelessOut*>(Place(module, typeId));
-  out->SetWirelessName(name);
-  out->GetInput(0)->SetType(type);
-  return out;
-}
-
-CInstWirelessIn* In(CInstCustom* module, const char* name, int type = Float) {
-  auto* in = static_cast<CInstWirelessIn*>(Place(module, TypeIds::WirelessInStatic));
-  in->SetWirelessName(name);
-  in->GetOutput(0)->SetType(type);
-  return in;
-}
-
-CInstCustom* Sub(CInstCustom* module, const char* label) {
-  auto* sub = static_cast<CInstCustom*>(Place(module, TypeIds::Custom));
-  sub->SetLabel(label);
-  return sub;
-}
+using wb::test::PlaceSubModule;
+using wb::test::PlaceWirelessIn;
+using wb::test::PlaceWirelessOut;
 
 struct WirelessTree {
   CSynth synth;
@@ -61,7 +45,7 @@ using Partners = std::vector<CInstWirelessIn*>;
 
 TEST(Wireless, KindBitsAndScopes) {
   WirelessTree t;
-  CInstCustom* a = Sub(t.root.get(), "A");
+  CInstCustom* a = PlaceSubModule(t.root.get(), "A");
   const std::tuple<int, DWORD, CInstCustom*> kinds[] = {
       {TypeIds::WirelessOutStaticInt, 0x56, a},
       {TypeIds::WirelessOutStaticExt, 0x5A, t.root.get()},
@@ -78,8 +62,8 @@ TEST(Wireless, KindBitsAndScopes) {
   // The engine keeps every output in its list, once.
   EXPECT_EQ(WirelessOutputsOf(t.synth).GetAll().size(), 4u);
   // An Ext output in the root module has no scope and stays without partners.
-  CInstWirelessOut* top = Out(t.root.get(), TypeIds::WirelessOutStaticExt, "N");
-  In(a, "N");
+  CInstWirelessOut* top = PlaceWirelessOut(t.root.get(), TypeIds::WirelessOutStaticExt, "N");
+  PlaceWirelessIn(a, "N");
   top->Relink();
   EXPECT_EQ(top->GetScopeModule(), nullptr);
   EXPECT_TRUE(top->GetPartners().empty());
@@ -88,22 +72,22 @@ TEST(Wireless, KindBitsAndScopes) {
 // Module A holds an Int output N and module B; B holds an input N and a module C with an input N.
 TEST(Wireless, IntOutputServesTheSubModulesUntilAnotherTakesOver) {
   WirelessTree t;
-  CInstCustom* a = Sub(t.root.get(), "A");
-  CInstWirelessOut* outA = Out(a, TypeIds::WirelessOutStaticInt, "N");
-  CInstWirelessIn* inA = In(a, "N");  // directly in the scope: never a partner
-  CInstCustom* b = Sub(a, "B");
-  CInstWirelessIn* inB = In(b, "N");
-  CInstCustom* c = Sub(b, "C");
-  CInstWirelessIn* inC = In(c, "N");
-  In(c, "n");  // names compare exactly
-  In(c, "N", Int);  // and types
+  CInstCustom* a = PlaceSubModule(t.root.get(), "A");
+  CInstWirelessOut* outA = PlaceWirelessOut(a, TypeIds::WirelessOutStaticInt, "N");
+  CInstWirelessIn* inA = PlaceWirelessIn(a, "N");  // directly in the scope: never a partner
+  CInstCustom* b = PlaceSubModule(a, "B");
+  CInstWirelessIn* inB = PlaceWirelessIn(b, "N");
+  CInstCustom* c = PlaceSubModule(b, "C");
+  CInstWirelessIn* inC = PlaceWirelessIn(c, "N");
+  PlaceWirelessIn(c, "n");  // names compare exactly
+  PlaceWirelessIn(c, "N", Int);  // and types
   outA->Relink();
   EXPECT_EQ(outA->GetPartners(), (Partners{inB, inC}));
   EXPECT_EQ(inB->GetFeedingOutputs(), (std::vector<CInstWirelessOut*>{outA}));
   EXPECT_TRUE(inA->GetFeedingOutputs().empty());
 
   // An Int output N in B takes C away from A's output.
-  CInstWirelessOut* outB = Out(b, TypeIds::WirelessOutStaticInt, "N");
+  CInstWirelessOut* outB = PlaceWirelessOut(b, TypeIds::WirelessOutStaticInt, "N");
   b->RelinkNameGroup(outB, Float, "N");
   EXPECT_EQ(outA->GetPartners(), (Partners{inB}));
   EXPECT_EQ(outB->GetPartners(), (Partners{inC}));
@@ -115,19 +99,19 @@ TEST(Wireless, IntOutputServesTheSubModulesUntilAnotherTakesOver) {
 // holding an Ext output N takes its sibling modules away from both.
 TEST(Wireless, ExtOutputsServeTheSiblingModules) {
   WirelessTree t;
-  CInstCustom* a = Sub(t.root.get(), "A");
-  CInstWirelessOut* intA = Out(a, TypeIds::WirelessOutStaticInt, "N");
-  CInstCustom* b = Sub(a, "B");
-  CInstWirelessOut* extB = Out(b, TypeIds::WirelessOutStaticExt, "N");
-  CInstWirelessIn* inB = In(b, "N");
-  CInstCustom* s = Sub(a, "S");
-  CInstWirelessIn* inS = In(s, "N");
-  CInstCustom* x = Sub(a, "X");
-  CInstCustom* x1 = Sub(x, "X1");
-  CInstWirelessOut* extX1 = Out(x1, TypeIds::WirelessOutDynamicExt, "N");
-  CInstCustom* x2 = Sub(x, "X2");
-  CInstWirelessIn* inX2 = In(x2, "N");
-  CInstWirelessIn* inX = In(x, "N");
+  CInstCustom* a = PlaceSubModule(t.root.get(), "A");
+  CInstWirelessOut* intA = PlaceWirelessOut(a, TypeIds::WirelessOutStaticInt, "N");
+  CInstCustom* b = PlaceSubModule(a, "B");
+  CInstWirelessOut* extB = PlaceWirelessOut(b, TypeIds::WirelessOutStaticExt, "N");
+  CInstWirelessIn* inB = PlaceWirelessIn(b, "N");
+  CInstCustom* s = PlaceSubModule(a, "S");
+  CInstWirelessIn* inS = PlaceWirelessIn(s, "N");
+  CInstCustom* x = PlaceSubModule(a, "X");
+  CInstCustom* x1 = PlaceSubModule(x, "X1");
+  CInstWirelessOut* extX1 = PlaceWirelessOut(x1, TypeIds::WirelessOutDynamicExt, "N");
+  CInstCustom* x2 = PlaceSubModule(x, "X2");
+  CInstWirelessIn* inX2 = PlaceWirelessIn(x2, "N");
+  CInstWirelessIn* inX = PlaceWirelessIn(x, "N");
   extB->Relink();
   intA->Relink();
   extX1->Relink();
@@ -140,12 +124,12 @@ TEST(Wireless, ExtOutputsServeTheSiblingModules) {
 
 TEST(Wireless, ViewPartnersAreOrderedByTheirOrderValues) {
   WirelessTree t;
-  CInstCustom* a = Sub(t.root.get(), "A");
-  CInstWirelessOut* out = Out(a, TypeIds::WirelessOutStaticInt, "", View);
-  CInstCustom* b = Sub(a, "B");
+  CInstCustom* a = PlaceSubModule(t.root.get(), "A");
+  CInstWirelessOut* out = PlaceWirelessOut(a, TypeIds::WirelessOutStaticInt, "", View);
+  CInstCustom* b = PlaceSubModule(a, "B");
   std::vector<CInstWirelessIn*> ins;
   for (short order : {20000, 10003, 5}) {
-    ins.push_back(In(b, "", View));
+    ins.push_back(PlaceWirelessIn(b, "", View));
     ins.back()->SetOrderValue(order);
   }
   out->Relink();
@@ -157,11 +141,11 @@ TEST(Wireless, ViewPartnersAreOrderedByTheirOrderValues) {
 
 TEST(Wireless, UnregisteringKeepsThePlaceOfAnInput) {
   WirelessTree t;
-  CInstCustom* a = Sub(t.root.get(), "A");
-  CInstWirelessOut* out = Out(a, TypeIds::WirelessOutStaticInt, "N", View);
-  CInstCustom* b = Sub(a, "B");
-  CInstWirelessIn* first = In(b, "N", View);
-  CInstWirelessIn* second = In(b, "N", View);
+  CInstCustom* a = PlaceSubModule(t.root.get(), "A");
+  CInstWirelessOut* out = PlaceWirelessOut(a, TypeIds::WirelessOutStaticInt, "N", View);
+  CInstCustom* b = PlaceSubModule(a, "B");
+  CInstWirelessIn* first = PlaceWirelessIn(b, "N", View);
+  CInstWirelessIn* second = PlaceWirelessIn(b, "N", View);
   out->Relink();
   second->Unregister(second);
   EXPECT_EQ(out->GetPartners(), (Partners{first}));
@@ -177,12 +161,12 @@ TEST(Wireless, UnregisteringKeepsThePlaceOfAnInput) {
 
 TEST(Wireless, RecordsOfOutputAndInput) {
   WirelessTree t;
-  CInstCustom* a = Sub(t.root.get(), "A");
-  CInstWirelessOut* out = Out(a, TypeIds::WirelessOutStaticInt, "N", Int);
-  CInstCustom* b = Sub(a, "B");
-  Sub(b, "pad");
-  CInstCustom* c = Sub(b, "C");
-  CInstWirelessIn* in = In(c, "N", Int);
+  CInstCustom* a = PlaceSubModule(t.root.get(), "A");
+  CInstWirelessOut* out = PlaceWirelessOut(a, TypeIds::WirelessOutStaticInt, "N", Int);
+  CInstCustom* b = PlaceSubModule(a, "B");
+  PlaceSubModule(b, "pad");
+  CInstCustom* c = PlaceSubModule(b, "C");
+  CInstWirelessIn* in = PlaceWirelessIn(c, "N", Int);
   in->SetOrderValue(7);
   out->Relink();
   // Output: i32 type, u8 flags, i32 count, per partner i32 n and its path below the scope
@@ -198,7 +182,7 @@ TEST(Wireless, RecordsOfOutputAndInput) {
 // by the end of the record is refused too.
 TEST(Wireless, DamagedPartnerPathsAreRefused) {
   WirelessTree t;
-  CInstWirelessOut* out = Out(t.root.get(), TypeIds::WirelessOutStaticInt, "N");
+  CInstWirelessOut* out = PlaceWirelessOut(t.root.get(), TypeIds::WirelessOutStaticInt, "N");
   const std::vector<std::vector<BYTE>> records = {
       Bytes().i32(Float).u8(0).i32(1).i32(0x44444444).i32(1).data,
       Bytes().i32(Float).u8(0).i32(1).i32(-3).data,
@@ -219,7 +203,7 @@ TEST(Wireless, OrderValueOfAPastedInputComesAfterTheOthers) {
   for (bool loading : {true, false}) {
     WirelessTree t;
     t.synth.Phases().SetLoading(loading);
-    CInstWirelessIn* in = In(t.root.get(), "");
+    CInstWirelessIn* in = PlaceWirelessIn(t.root.get(), "");
     const std::vector<BYTE> record = Bytes().u8(View).u8(1).u16(3).data;
     wb::test::ReadThrough(record, [&](CArchive& ar) { in->LoadData(ar, 175); });
     EXPECT_EQ(in->GetOrderValue(), loading ? 3 : 10003);
@@ -231,11 +215,11 @@ TEST(Wireless, OrderValueOfAPastedInputComesAfterTheOthers) {
 // plain component is reported in the editor and the output searches instead.
 TEST(Wireless, StoredPartnersAndTheFallBack) {
   WirelessTree t;
-  CInstCustom* a = Sub(t.root.get(), "A");
-  CInstWirelessOut* out = Out(a, TypeIds::WirelessOutStaticInt, "N");
-  CInstCustom* b = Sub(a, "B");
-  CInstWirelessIn* far = In(b, "N");
-  CInstWirelessIn* near = In(b, "N");
+  CInstCustom* a = PlaceSubModule(t.root.get(), "A");
+  CInstWirelessOut* out = PlaceWirelessOut(a, TypeIds::WirelessOutStaticInt, "N");
+  CInstCustom* b = PlaceSubModule(a, "B");
+  CInstWirelessIn* far = PlaceWirelessIn(b, "N");
+  CInstWirelessIn* near = PlaceWirelessIn(b, "N");
   out->Relink();
   // Stored order differs from the search order: the stored one is kept. Each path names the
   // input's place in B first, then B's place in A.
@@ -277,11 +261,11 @@ TEST(Wireless, StoredPartnersAndTheFallBack) {
 
 TEST(Wireless, ModuleBlobKeepsItsWirelessLinks) {
   WirelessTree t;
-  CInstCustom* a = Sub(t.root.get(), "A");
-  Out(a, TypeIds::WirelessOutStaticInt, "N", String);
-  CInstCustom* b = Sub(a, "B");
-  In(b, "N", String);
-  In(b, "N", String);
+  CInstCustom* a = PlaceSubModule(t.root.get(), "A");
+  PlaceWirelessOut(a, TypeIds::WirelessOutStaticInt, "N", String);
+  CInstCustom* b = PlaceSubModule(a, "B");
+  PlaceWirelessIn(b, "N", String);
+  PlaceWirelessIn(b, "N", String);
   WirelessOutputsOf(t.synth).RelinkAll();
   const std::vector<BYTE> blob = wb::WriteModuleBlob(*t.root);
   CSynth synth;
@@ -303,13 +287,13 @@ TEST(Wireless, ModuleBlobKeepsItsWirelessLinks) {
 // Two wireless outputs of one type fed by two probes, one wireless input feeding a probe.
 struct Link2 : WirelessTree {
   explicit Link2(int type) {
-    CInstCustom* a = Sub(root.get(), "A");
-    out1 = Out(a, TypeIds::WirelessOutStaticInt, "N", type);
-    out2 = Out(a, TypeIds::WirelessOutStaticInt, "N", type);
+    CInstCustom* a = PlaceSubModule(root.get(), "A");
+    out1 = PlaceWirelessOut(a, TypeIds::WirelessOutStaticInt, "N", type);
+    out2 = PlaceWirelessOut(a, TypeIds::WirelessOutStaticInt, "N", type);
     src1 = new wbtest::CBusProbe(a, {}, {type});
     src2 = new wbtest::CBusProbe(a, {}, {type});
-    CInstCustom* b = Sub(a, "B");
-    in = In(b, "N", type);
+    CInstCustom* b = PlaceSubModule(a, "B");
+    in = PlaceWirelessIn(b, "N", type);
     sink = new CProbe(b, {type}, {});
     a->GetContents()->AddComponent(src1);
     a->GetContents()->AddComponent(src2);
@@ -378,15 +362,15 @@ TEST(Wireless, PullsCombineOverTheFeedingOutputs) {
 
 TEST(Wireless, PushesReachEveryPartner) {
   WirelessTree t;
-  CInstCustom* a = Sub(t.root.get(), "A");
-  CInstWirelessOut* out = Out(a, TypeIds::WirelessOutStaticInt, "N", Trigger);
+  CInstCustom* a = PlaceSubModule(t.root.get(), "A");
+  CInstWirelessOut* out = PlaceWirelessOut(a, TypeIds::WirelessOutStaticInt, "N", Trigger);
   CProbe* src = new CProbe(a, {}, {Trigger});
   a->GetContents()->AddComponent(src);
   a->CreateLink(src, 0, out, 0);
   std::vector<CProbe*> sinks;
   for (const char* module : {"B", "C"}) {
-    CInstCustom* m = Sub(a, module);
-    CInstWirelessIn* in = In(m, "N", Trigger);
+    CInstCustom* m = PlaceSubModule(a, module);
+    CInstWirelessIn* in = PlaceWirelessIn(m, "N", Trigger);
     sinks.push_back(new CProbe(m, {Trigger}, {}));
     m->GetContents()->AddComponent(sinks.back());
     m->CreateLink(in, 0, sinks.back(), 0);
@@ -408,15 +392,15 @@ TEST(Wireless, PushesReachEveryPartner) {
 // A dynamic output takes its name from input 1 and relinks when it changes.
 TEST(Wireless, DynamicOutputTakesANewName) {
   WirelessTree t;
-  CInstCustom* a = Sub(t.root.get(), "A");
-  auto* out = static_cast<CInstWirelessOutDynamic*>(Out(a, TypeIds::WirelessOutDynamicInt, "old", Float));
+  CInstCustom* a = PlaceSubModule(t.root.get(), "A");
+  auto* out = static_cast<CInstWirelessOutDynamic*>(PlaceWirelessOut(a, TypeIds::WirelessOutDynamicInt, "old", Float));
   CProbe* name = new CProbe(a, {}, {String});
   name->text = "old";
   a->GetContents()->AddComponent(name);
   a->CreateLink(name, 0, out, 1);
-  CInstCustom* b = Sub(a, "B");
-  CInstWirelessIn* oldIn = In(b, "old");
-  CInstWirelessIn* newIn = In(b, "new");
+  CInstCustom* b = PlaceSubModule(a, "B");
+  CInstWirelessIn* oldIn = PlaceWirelessIn(b, "old");
+  CInstWirelessIn* newIn = PlaceWirelessIn(b, "new");
   out->Relink();
   EXPECT_EQ(out->GetPartners(), (Partners{oldIn}));
   name->text = "new";
@@ -443,8 +427,9 @@ TEST(Wireless, ADynamicVoicesOutputThatChangesItsNameReroutesTheVoices) {
     SCOPED_TRACE(c.type);
     WirelessTree t;
     Rerouted listener(&t.synth);
-    CInstCustom* a = Sub(t.root.get(), "A");
-    auto* out = static_cast<CInstWirelessOutDynamic*>(Out(a, TypeIds::WirelessOutDynamicInt, "old", c.type));
+    CInstCustom* a = PlaceSubModule(t.root.get(), "A");
+    auto* out =
+        static_cast<CInstWirelessOutDynamic*>(PlaceWirelessOut(a, TypeIds::WirelessOutDynamicInt, "old", c.type));
     CProbe* name = new CProbe(a, {}, {String});
     name->text = c.newName;
     a->GetContents()->AddComponent(name);
@@ -458,10 +443,10 @@ TEST(Wireless, ADynamicVoicesOutputThatChangesItsNameReroutesTheVoices) {
 // The stream-kind negotiation maps the kind a boolean or double stream input receives.
 TEST(Wireless, StreamKindNegotiation) {
   WirelessTree t;
-  CInstCustom* a = Sub(t.root.get(), "A");
-  CInstWirelessOut* out = Out(a, TypeIds::WirelessOutStaticInt, "N", StreamBoolean);
-  CInstCustom* b = Sub(a, "B");
-  CInstWirelessIn* in = In(b, "N", StreamBoolean);
+  CInstCustom* a = PlaceSubModule(t.root.get(), "A");
+  CInstWirelessOut* out = PlaceWirelessOut(a, TypeIds::WirelessOutStaticInt, "N", StreamBoolean);
+  CInstCustom* b = PlaceSubModule(a, "B");
+  CInstWirelessIn* in = PlaceWirelessIn(b, "N", StreamBoolean);
   out->Relink();
   in->SetTypeFlags(wb::kIoFixed | wb::kIoAdaptiveStreamBoolean);
   out->SetTypeFlags(wb::kIoFixed | wb::kIoAdaptiveStreamBoolean);
@@ -499,10 +484,10 @@ TEST(Wireless, OwnConnectorAnswersByTypeAndFlags) {
       {Float, 0, true, false, false, false},
   };
   WirelessTree t;
-  CInstCustom* a = Sub(t.root.get(), "A");
+  CInstCustom* a = PlaceSubModule(t.root.get(), "A");
   for (const Case& c : cases) {
-    CInstWirelessOut* out = Out(t.root.get(), TypeIds::WirelessOutStaticInt, "N", c.type);
-    CInstWirelessIn* in = In(a, "N", c.type);
+    CInstWirelessOut* out = PlaceWirelessOut(t.root.get(), TypeIds::WirelessOutStaticInt, "N", c.type);
+    CInstWirelessIn* in = PlaceWirelessIn(a, "N", c.type);
     out->SetTypeFlags(c.flags);
     in->SetTypeFlags(c.flags);
     const bool outAnswers[] = {out->IsInputTemplate(0), out->IsInputStream(0), out->IsInputStreamBoolean(0),

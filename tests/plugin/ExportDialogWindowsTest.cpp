@@ -31,6 +31,7 @@
 #include "model/LoadProgress.h"
 #include "platform/Dialogs.h"
 #include "tests/support/ModalScript.h"
+#include "tests/support/PlaceComponent.h"
 #include "tests/support/TempConfigHome.h"
 #include "util/Folders.h"
 #include "util/StringUtils.h"
@@ -39,6 +40,7 @@ namespace {
 
 using wb::test::ClickDialog;
 using wb::test::Key;
+using wb::test::Place;
 using wb::test::Script;
 using wb::test::TypeText;
 
@@ -143,12 +145,8 @@ TEST_F(ExportDialogWindows, OverwriteQuestion) {
 // box of the first turns that family off for good, the second is only shown.
 TEST_F(ExportDialogWindows, DeviceLibraryWarnings) {
   CSynth synth(false);
-  CInstCustom* root = synth.GetRootModule();
-  const float at[2] = {0, 0};
-  auto* module = static_cast<CInstCustom*>(CreateComponent(TypeIds::Custom, root, at));
-  root->GetContents()->AddComponent(module);
-  for (int typeId : {TypeIds::Phidgets0_0_8, TypeIds::CvEdgeDetect})
-    module->GetContents()->AddComponent(CreateComponent(static_cast<ComponentTypeId>(typeId), module, at));
+  auto* module = static_cast<CInstCustom*>(Place(synth.GetRootModule(), TypeIds::Custom, 0, 0));
+  for (int typeId : {TypeIds::Phidgets0_0_8, TypeIds::CvEdgeDetect}) Place(module, typeId, 0, 0);
   // The box lies 55 pixels above the warning's bottom edge, whatever the text's lines.
   const auto clickBox = [] {
     CWnd* dialog = FromHandle(GetFocus());
@@ -254,10 +252,7 @@ TEST_F(ExportDialogWindows, PluginPages) {
 // stopped is not written.
 TEST_F(ExportDialogWindows, ProgressAndCancel) {
   CSynth synth(false);
-  CInstCustom* root = synth.GetRootModule();
-  const float at[2] = {0, 0};
-  auto* module = static_cast<CInstCustom*>(CreateComponent(TypeIds::Custom, root, at));
-  root->GetContents()->AddComponent(module);
+  auto* module = static_cast<CInstCustom*>(Place(synth.GetRootModule(), TypeIds::Custom, 0, 0));
   CLoadProgress progress(&synth, 200);
   wb::CProgressDlg dialog(synth, "Writing the program...");
   ASSERT_TRUE(dialog.Open(view));

@@ -19,10 +19,13 @@
 #include "catalogue/ConnectorTypes.h"
 #include "components/media/presets/InstVstPluginInfo.h"
 #include "startup/ExportDialogs.h"
+#include "tests/support/PlaceComponent.h"
 #include "tests/support/TempConfigHome.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
+
+using wb::test::Place;
 
 std::vector<std::string> Warnings() {
   std::vector<std::string> texts;
@@ -34,19 +37,12 @@ TEST(ExportWarnings, OneWarningPerFamilyInWalkOrderAndTurnedOff) {
   wb::test::TempConfigHome home;
   wb::ScopedRunMode mode(0);
   CSynth synth(false);
-  CInstCustom* root = synth.GetRootModule();
-  const float at[2] = {0, 0};
-  auto add = [&](CInstCustom* parent, int typeId) {
-    CInst* component = CreateComponent(static_cast<ComponentTypeId>(typeId), parent, at);
-    parent->GetContents()->AddComponent(component);
-    return component;
-  };
-  auto* module = static_cast<CInstCustom*>(add(root, TypeIds::Custom));
-  auto* inner = static_cast<CInstCustom*>(add(module, TypeIds::Custom));
-  add(inner, TypeIds::Phidgets0_16_16);  // met first, inside a sub-module
-  add(module, TypeIds::CvEdgeDetect);
-  add(module, TypeIds::CvGaussianBlur);  // a second OpenCV component: no second warning
-  add(module, TypeIds::Phidgets0_0_8);
+  auto* module = static_cast<CInstCustom*>(Place(synth.GetRootModule(), TypeIds::Custom, 0, 0));
+  auto* inner = static_cast<CInstCustom*>(Place(module, TypeIds::Custom, 0, 0));
+  Place(inner, TypeIds::Phidgets0_16_16, 0, 0);  // met first, inside a sub-module
+  Place(module, TypeIds::CvEdgeDetect, 0, 0);
+  Place(module, TypeIds::CvGaussianBlur, 0, 0);  // a second OpenCV component: no second warning
+  Place(module, TypeIds::Phidgets0_0_8, 0, 0);
 
   const std::string phidgets = wb::LoadStringResource(11215).GetString();
   const std::string openCv = wb::LoadStringResource(11213).GetString();
@@ -72,13 +68,10 @@ TEST(ExportWarnings, VlcVideoAndZigbeeOnlyWhereTheyPlay) {
   wb::test::TempConfigHome home;
   wb::ScopedRunMode mode(0);
   CSynth synth(false);
-  CInstCustom* root = synth.GetRootModule();
-  const float at[2] = {0, 0};
-  auto* module = static_cast<CInstCustom*>(CreateComponent(TypeIds::Custom, root, at));
-  root->GetContents()->AddComponent(module);
+  auto* module = static_cast<CInstCustom*>(Place(synth.GetRootModule(), TypeIds::Custom, 0, 0));
   for (ComponentTypeId id : {TypeIds::VlcAudioStreamIn, TypeIds::VlcVideoStreamIn, TypeIds::NetvoxTempSensor,
                              TypeIds::VlcVideoStreamIn})
-    module->GetContents()->AddComponent(CreateComponent(id, module, at));
+    Place(module, id, 0, 0);
 
   const bool plays = sizeof(void*) == 4;
   const std::vector<std::string> expected =

@@ -91,4 +91,16 @@ size_t ReadThrough(const std::vector<BYTE>& bytes, Read read) {
   return left - 1;
 }
 
+// Whether reading the bytes as ReadThrough does ends in the archive's end-of-file exception (a
+// record that asks for more than it holds).
+template <class Read>
+bool EndsTooEarly(const std::vector<BYTE>& bytes, Read read) {
+  try {
+    ReadThrough(bytes, read);
+  } catch (const CArchiveException& e) {
+    return e.m_cause == CArchiveException::endOfFile;
+  }
+  return false;
+}
+
 }  // namespace wb::test

@@ -1,5 +1,5 @@
 // Components made as a schematic makes them, for the tests of component kinds: by type id through
-// the catalogue's creator, and linked as the editor links (both ends hear of the new link).
+// the catalogue's creator (and added to a test schematic), and linked as the editor links (both ends hear of the new link).
 #pragma once
 
 #include "catalogue/TypeIds.h"
@@ -7,6 +7,7 @@
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "model/Link.h"
+#include "tests/support/TestKinds.h"
 
 namespace wbtest {
 
@@ -16,6 +17,12 @@ T* MakeKind(int typeId, CInstCustom* parent) {
   const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
   const float position[2] = {0, 0};
   return static_cast<T*>(row && row->creator ? row->creator(typeId, parent, position) : nullptr);
+}
+
+// The same, added to the schematic's root module.
+template <typename T = CInst>
+T* AddKind(Schematic& s, int typeId) {
+  return s.Add(MakeKind<T>(typeId, s.root()));
 }
 
 // A link from output `output` of the source to input `input` of the target in the module, whose

@@ -105,6 +105,13 @@ struct Rows {
   }
 };
 
+// The panel of 240 x 400 on the rows, following the list as it changes, the filter applied.
+void PanelsShowRows(Rows& t, CToolboxPanel& panel) {
+  panel.SetSize(240, 400);
+  t.toolbox.SetListChangedHandler([&panel] { panel.Sync(); });
+  t.toolbox.ApplyFilter(true);
+}
+
 TEST(ToolboxRows, HeightsLabelsAndTheStar) {
   wb::ScopedRunMode mode(0);
   Rows t(1, "A name far too long to be shown whole in a narrow row");
@@ -180,9 +187,7 @@ TEST(ToolboxRows, PanelClicksSetTheFilters) {
   Rows t(30);
   t.rows[3]->GetEntry()->GetTags() = {CString("Keys")};
   CToolboxPanel panel(t.toolbox);
-  panel.SetSize(240, 400);
-  t.toolbox.SetListChangedHandler([&] { panel.Sync(); });
-  t.toolbox.ApplyFilter(true);
+  PanelsShowRows(t, panel);
   const auto centre = [](const RectF& r) { return Gdiplus::PointF(r.X + r.Width / 2, r.Y + r.Height / 2); };
   EXPECT_EQ(panel.GetListRect().Y, 110);  // a tag row while any row has a tag
   // The kind button for modules without panel, twice: in and out of the mask.
@@ -300,9 +305,7 @@ TEST(ToolboxRows, ScrollBarThumbDragsAndPages) {
   wb::ScopedRunMode mode(0);
   Rows t(60);
   CToolboxPanel panel(t.toolbox);
-  panel.SetSize(240, 400);
-  t.toolbox.SetListChangedHandler([&] { panel.Sync(); });
-  t.toolbox.ApplyFilter(true);
+  PanelsShowRows(t, panel);
   const RectF list = panel.GetListRect();
   const float minimum = panel.GetList().GetMinimumScroll();
   ASSERT_LT(minimum, 0);
@@ -331,9 +334,7 @@ TEST(ToolboxRows, HoverGivesHintsAndTagsAreTyped) {
   wb::ScopedRunMode mode(0);
   Rows t(5);
   CToolboxPanel panel(t.toolbox);
-  panel.SetSize(240, 400);
-  t.toolbox.SetListChangedHandler([&] { panel.Sync(); });
-  t.toolbox.ApplyFilter(true);
+  PanelsShowRows(t, panel);
   CString tip, status;
   RectF tool;
   panel.SetHintHandler([&](const CString& text, const RectF& r, const CString& line) { tip = text, tool = r, status = line; });

@@ -41,6 +41,19 @@ struct Insert : ::testing::Test {
   }
   std::vector<BYTE> Bytes() { return wb::WriteModuleBlob(*s.root()); }
   size_t Count() { return s.root()->GetContents()->GetComponents().size(); }
+  // A schematic window on the root module, its edits recorded in `history`; and closed again.
+  void Open(CSchematicWnd& wnd, CUndoHistory& history) {
+    ASSERT_TRUE(wnd.Create(RECT{0, 0, 400, 300}, nullptr, 0, true));
+    wnd.Commands().SetUndoHistory(&history);
+    SessionOf(s.synth).SetCurrentModule(s.root());
+    wnd.AttachSynth(&s.synth);
+  }
+  void Close(CSchematicWnd& wnd) {
+    toolbox.AttachSchematicWnd(nullptr);
+    wnd.AttachSynth(nullptr);
+    SessionOf(s.synth).SetCurrentModule(nullptr);
+    wnd.DestroyWindow();
+  }
 
   wb::ScopedRunMode mode{0};
   wb::CHeadlessMessageLoop loop;
@@ -52,10 +65,7 @@ struct Insert : ::testing::Test {
 TEST_F(Insert, AKindIsOneUndoableEdit) {
   CUndoHistory history;
   CSchematicWnd wnd;
-  ASSERT_TRUE(wnd.Create(RECT{0, 0, 400, 300}, nullptr, 0, true));
-  wnd.Commands().SetUndoHistory(&history);
-  SessionOf(s.synth).SetCurrentModule(s.root());
-  wnd.AttachSynth(&s.synth);
+  ASSERT_NO_FATAL_FAILURE(Open(wnd, history));
   toolbox.AttachSchematicWnd(&wnd);
   EXPECT_EQ(wnd.GetToolbox(), &toolbox);
   wnd.GetView().Edits().SetInsertPoint(Gdiplus::PointF(12, 7));
@@ -85,9 +95,7 @@ TEST_F(Insert, AKindIsOneUndoableEdit) {
   EXPECT_EQ(history.GetUndoCount(), 1u);
   toolbox.AttachSchematicWnd(nullptr);
   EXPECT_EQ(wnd.GetToolbox(), nullptr);
-  wnd.AttachSynth(nullptr);
-  SessionOf(s.synth).SetCurrentModule(nullptr);
-  wnd.DestroyWindow();
+  Close(wnd);
 }
 
 TEST_F(Insert, AModuleFileGoesInAsItsModule) {
@@ -105,10 +113,7 @@ TEST_F(Insert, AModuleFileGoesInAsItsModule) {
 
   CUndoHistory history;
   CSchematicWnd wnd;
-  ASSERT_TRUE(wnd.Create(RECT{0, 0, 400, 300}, nullptr, 0, true));
-  wnd.Commands().SetUndoHistory(&history);
-  SessionOf(s.synth).SetCurrentModule(s.root());
-  wnd.AttachSynth(&s.synth);
+  ASSERT_NO_FATAL_FAILURE(Open(wnd, history));
   wnd.SetToolbox(&toolbox);
   const std::vector<BYTE> before = Bytes();
   ASSERT_TRUE(wnd.InsertToolboxItem(CToolboxItemKey(-1, CModuleFileLocation(CModuleFileLocation::kUser, "LFO.HOM"))));
@@ -118,10 +123,7 @@ TEST_F(Insert, AModuleFileGoesInAsItsModule) {
   EXPECT_EQ(module->GetContents()->GetComponents().size(), 1u);
   ASSERT_TRUE(wnd.Commands().Undo());
   EXPECT_EQ(Bytes(), before);
-  toolbox.AttachSchematicWnd(nullptr);
-  wnd.AttachSynth(nullptr);
-  SessionOf(s.synth).SetCurrentModule(nullptr);
-  wnd.DestroyWindow();
+  Close(wnd);
 }
 
 // The rows a stroke is bound to: one goes in at once; several wait in the quick selector, which
@@ -132,10 +134,7 @@ TEST_F(Insert, QuickSelectorOffersSeveralRows) {
   toolbox.AddItem(std::make_unique<CGOToolboxItem>(&toolbox, CreateComponent(TypeIds::AllSubtract, nullptr, origin), false));
   CUndoHistory history;
   CSchematicWnd wnd;
-  ASSERT_TRUE(wnd.Create(RECT{0, 0, 400, 300}, nullptr, 0, true));
-  wnd.Commands().SetUndoHistory(&history);
-  SessionOf(s.synth).SetCurrentModule(s.root());
-  wnd.AttachSynth(&s.synth);
+  ASSERT_NO_FATAL_FAILURE(Open(wnd, history));
   toolbox.AttachSchematicWnd(&wnd);
   const CToolboxItemKey add = CToolboxItemKey::ForKind(TypeIds::AllAdd), mul = CToolboxItemKey::ForKind(TypeIds::AllMultiply),
                         sub = CToolboxItemKey::ForKind(TypeIds::AllSubtract);
@@ -188,10 +187,7 @@ TEST_F(Insert, QuickSelectorOffersSeveralRows) {
   EXPECT_EQ(toolbox.GetQuickSelector(), nullptr);
   EXPECT_EQ(history.GetUndoCount(), 2u);
 
-  toolbox.AttachSchematicWnd(nullptr);
-  wnd.AttachSynth(nullptr);
-  SessionOf(s.synth).SetCurrentModule(nullptr);
-  wnd.DestroyWindow();
+  Close(wnd);
 }
 
 }  // namespace

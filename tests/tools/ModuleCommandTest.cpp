@@ -127,28 +127,25 @@ ModuleCommandResult CheckModuleJson(const std::string& check, const std::string&
                                       std::string(WB_TEST_DATA_DIR) + "/.. " + work + " " + check);
 }
 
-TEST(ModuleCommand, BuildAndDumpAreInversesOverEveryKind) {
+// The check's output in a new work folder, as wb::test::CheckOutput gives it.
+std::string CheckModuleJsonOutput(const std::string& check) {
   wb::test::TempFolder work;
-  const ModuleCommandResult r = CheckModuleJson("every-kind", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok every-kind\n");
+  return wb::test::CheckOutput(CheckModuleJson(check, work.Path()));
+}
+
+TEST(ModuleCommand, BuildAndDumpAreInversesOverEveryKind) {
+  EXPECT_EQ(CheckModuleJsonOutput("every-kind"), "ok every-kind\n");
 }
 
 TEST(ModuleCommand, BuildAndDumpAreInversesForCodeWrittenByAnotherTool) {
-  wb::test::TempFolder work;
-  const ModuleCommandResult r = CheckModuleJson("foreign-code", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok foreign-code\n");
+  EXPECT_EQ(CheckModuleJsonOutput("foreign-code"), "ok foreign-code\n");
 }
 
 // Kinds built from JSON without pin types adapt their types and grow their connectors as the
 // links of the list join them, and a link the schematic window refuses is refused
 // (tests/tools/check_link_joins.py: one run of one schematic, one build).
 TEST(ModuleCommand, LinksJoinAsTheWindowJoinsDrawnLinks) {
-  wb::test::TempFolder work;
-  const ModuleCommandResult r = wb::test::RunCheckScript("check_link_joins.py", work.Path());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok joins\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_link_joins.py"), "ok joins\n");
 }
 
 // The statistics and reading order of `module stats` against a walk of the JSON tree, the help of

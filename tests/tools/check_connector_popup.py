@@ -114,12 +114,7 @@ def main():
         above = im.getpixel((x0 + 5, y - 1))
         if len(row) != 1 or above in row:
             problems.append("no separator line at row %d (%d colours, the row above %s)" % (y, len(row), above))
-    if problems:
-        for p in problems:
-            print(p)
-        return 1
-    print("ok connector popup")
-    return 0
+    return wbrun.report(problems, "connector popup")
 
 
 if __name__ == "__main__":

@@ -122,11 +122,7 @@ def main():
         finally:
             p.kill()
             p.communicate()
-    if problems:
-        print("FAIL cursors:\n" + "\n".join(problems))
-        return 1
-    print("ok cursors")
-    return 0
+    return 1 if wbrun.report_case("cursors", problems) else 0
 
 
 if __name__ == "__main__":

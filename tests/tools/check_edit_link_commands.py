@@ -74,11 +74,7 @@ def main():
         if got != want:
             problems.append("%s: links %s, expected %s" % (name, got, want))
     wbrun.close()
-    if problems:
-        print("FAIL link commands:\n" + "\n".join(problems))
-        return 1
-    print("ok link commands")
-    return 0
+    return 1 if wbrun.report_case("link commands", problems) else 0
 
 
 if __name__ == "__main__":

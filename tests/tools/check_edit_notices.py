@@ -17,15 +17,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-
 
 def hint_string(ident):
-    with open(os.path.join(ROOT, "resources", "strings", "editor.txt")) as f:
-        for line in f:
-            if line.startswith("%d\t" % ident):
-                return line.rstrip("\n").split("\t", 1)[1].split("\\n", 1)
-    raise KeyError(ident)
+    return "\t".join(wbrun.source_fields("resources/strings/editor.txt", ident)[1:]).split("\\n", 1)
 
 
 def main():

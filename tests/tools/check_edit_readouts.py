@@ -21,16 +21,9 @@ from PIL import Image
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-
 
 def style_colour(ident):
-    with open(os.path.join(ROOT, "look", "data", "schematic_style.tsv")) as f:
-        for line in f:
-            parts = line.rstrip("\n").split("\t")
-            if len(parts) == 3 and parts[0] == str(ident):
-                return int(parts[2][1:], 16)
-    raise KeyError(ident)
+    return int(wbrun.source_fields("look/data/schematic_style.tsv", ident, 3)[2][1:], 16)
 
 
 def lerp(a, b, t):
@@ -124,11 +117,7 @@ def main():
     except RuntimeError as e:
         problems.append(str(e))
     wbrun.close()
-    if problems:
-        print("FAIL readouts:\n" + "\n".join(problems))
-        return 1
-    print("ok readouts")
-    return 0
+    return 1 if wbrun.report_case("readouts", problems) else 0
 
 
 if __name__ == "__main__":

@@ -459,12 +459,9 @@ def case_records(tool, work):
         json.dump({"type": 1, "label": "records", "components": comps,
                    "links": [{"from": [0, 0], "to": [4, 0]}, {"from": [5, 0], "to": [9, 0]}] +
                   [{"from": [9, j], "to": [10 + j, 0]} for j in range(3)]}, f)
-    for args in (["module", "build", base + ".json", base + ".bin"], ["module", "resave", base + ".bin", base + "2.bin"]):
-        r = tool_run(tool, *args)
-        if r.returncode != 0:
-            return [f"{' '.join(args)}: {r.stdout}{r.stderr}"]
-    r = tool_run(tool, "module", "dump", base + "2.bin")
-    records = {c["label"]: bytes.fromhex(c.get("data", "").replace(" ", "")) for c in json.loads(r.stdout)["components"]}
+    records, failed = wbrun.resaved_records(tool, base + ".json", base + ".bin", base + "2.bin")
+    if failed:
+        return [failed]
     want = {"col": struct.pack("<BB4B", 1, 0, 0x80, 0x11, 0x22, 0x33), "bg": struct.pack("<3B", 0x44, 0x55, 0x66),
             "uni": struct.pack("<8i", 2, 8, 29, 1, 8, 1, 1, 0), "grid": struct.pack("<7i", 1, 52, 1, 52, 1, 0, 0),
             "pen": struct.pack("<BBIfII", 0, 0, 1, 2.5, 0x80FF0000, 3), "solid": struct.pack("<II", 2, 0x11223344),
@@ -731,12 +728,10 @@ def case_bitmapfile(tool, work):
     last = dict(wbrun.run(tool, path, steps))
     problems = [f"{name}: got {last.get(name, 'missing')!r}, expected {w!r}" for name, w in want.items()
                 if not wbrun.same(w, last.get(name, "missing"))]
-    for args in (["module", "build", path, path + ".bin"], ["module", "resave", path + ".bin", path + "2.bin"]):
-        r = tool_run(tool, *args)
-        if r.returncode != 0:
-            return problems + [f"{' '.join(args)}: {r.stdout}{r.stderr}"]
-    dumped = json.loads(tool_run(tool, "module", "dump", path + "2.bin").stdout)
-    data = bytes.fromhex(next(c for c in dumped["components"] if c["label"] == "inline")["data"].replace(" ", ""))
+    records, failed = wbrun.resaved_records(tool, path, path + ".bin", path + "2.bin")
+    if failed:
+        return problems + [failed]
+    data = records["inline"]
     flag, editor, in_table, count = struct.unpack_from("<BBBI", data)
     back = Image.open(io.BytesIO(data[7:7 + count])).convert("RGBA")
     if in_table != 0 or count != len(data) - 7 or not np.array_equal(np.array(back), np.array(inline)):
@@ -1018,13 +1013,10 @@ def case_bitmaplists(tool, work):
     picked = np.array(Image.open(os.path.join(work, "picked.png")).convert("RGB"))
     if not np.array_equal(picked, np.array(pictures[0])):
         problems.append("the picked picture is not written with the loaded file's pixels")
-    bin_path = path + ".bin"
-    for args in (["module", "build", path, bin_path], ["module", "resave", bin_path, bin_path + "2"]):
-        r = tool_run(tool, *args)
-        if r.returncode != 0:
-            return problems + [f"{' '.join(args)}: {r.stdout}{r.stderr}"]
-    dumped = json.loads(tool_run(tool, "module", "dump", bin_path + "2").stdout)
-    data = bytes.fromhex(next(c for c in dumped["components"] if c["label"] == "kept")["data"].replace(" ", ""))
+    records, failed = wbrun.resaved_records(tool, path, path + ".bin", path + ".bin2")
+    if failed:
+        return problems + [failed]
+    data = records["kept"]
     entries, end = read_list_record(data)
     if end != len(data) or len(entries) != 3 or entries[1] is not None:
         problems.append(f"resaved list record: {len(entries)} entries, {len(data) - end} bytes after them")

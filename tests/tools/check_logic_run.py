@@ -349,16 +349,23 @@ def bus_names(text):
     return [piece.strip() for piece in re.split(r",\r\n|,|\r\n", text)]
 
 
+def bus_extractor_module(kinds):
+    """The module "inner" at (30, 2) that takes a bus apart: the extractor of three elements named
+    by its input en reads its input bus, and its outputs o0, o1 and o2 carry the elements, of
+    KINDS (three type names)."""
+    inner = module("inner", [io("en", "String", 1, 2, "in"), io("bus", "Bus", 1, 4, "in"),
+                             {"type": 200, "label": "extract", "x": 10, "y": 2, "data": [{"u8": 3}, {"f32": 6}]}] +
+                   [io("o%d" % k, kind, 30, 2 + 2 * k, "out") for k, kind in enumerate(kinds)],
+                   [((0, 0), (2, 0)), ((1, 0), (2, 1)), ((2, 0), (3, 0)), ((2, 1), (4, 0)), ((2, 2), (5, 0))])
+    inner.update(x=30, y=2)
+    return inner
+
+
 def case_bus(tool, work):
     """A bus built at the top and taken apart inside a module: the creator's element inputs a
     (Float), s (String) and t (Trigger) under its names, the extractor's outputs y (String), x
     (Float) and z (Trigger) under its own names, through a module input of type Bus."""
-    inner = module("inner", [io("en", "String", 1, 2, "in"), io("bus", "Bus", 1, 4, "in"),
-                             {"type": 200, "label": "extract", "x": 10, "y": 2, "data": [{"u8": 3}, {"f32": 6}]},
-                             io("o0", "String", 30, 2, "out"), io("o1", "Float", 30, 4, "out"),
-                             io("o2", "Trigger", 30, 6, "out")],
-                   [((0, 0), (2, 0)), ((1, 0), (2, 1)), ((2, 0), (3, 0)), ((2, 1), (4, 0)), ((2, 2), (5, 0))])
-    inner.update(x=30, y=2)
+    inner = bus_extractor_module(["String", "Float", "Trigger"])
     comps = [io("cn", "String", 1, 2, "in"), io("en", "String", 1, 4, "in"), io("a", "Float", 1, 6, "in"),
              io("s", "String", 1, 8, "in"), io("t", "Trigger", 1, 10, "in"),
              {"type": 134, "label": "create", "x": 10, "y": 2, "data": [{"u8": 3}, {"f32": 6}]}, inner,
@@ -854,12 +861,7 @@ def case_busstream(tool, work):
     """Mono streams carried over a bus into a module: the creator's element inputs a and b, the
     extractor's outputs under its own names (one the creator lacks, which carries zeros), renamed
     at either end while audio runs; each output rendered with samples: steps."""
-    inner = module("inner", [io("en", "String", 1, 2, "in"), io("bus", "Bus", 1, 4, "in"),
-                             {"type": 200, "label": "extract", "x": 10, "y": 2, "data": [{"u8": 3}, {"f32": 6}]},
-                             io("o0", "Mono", 30, 2, "out"), io("o1", "Mono", 30, 4, "out"),
-                             io("o2", "Mono", 30, 6, "out")],
-                   [((0, 0), (2, 0)), ((1, 0), (2, 1)), ((2, 0), (3, 0)), ((2, 1), (4, 0)), ((2, 2), (5, 0))])
-    inner.update(x=30, y=2)
+    inner = bus_extractor_module(["Mono", "Mono", "Mono"])
     comps = [io("cn", "String", 1, 2, "in"), io("en", "String", 1, 4, "in"), io("a", "Mono", 1, 6, "in"),
              io("b", "Mono", 1, 8, "in"),
              {"type": 134, "label": "create", "x": 10, "y": 2, "data": [{"u8": 2}, {"f32": 6}]}, inner,

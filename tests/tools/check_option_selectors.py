@@ -175,12 +175,9 @@ def case_records(tool, work):
     with open(base + ".json", "w") as f:
         json.dump(module("records", comps, schematic_links), f)
     problems = []
-    for args in (["module", "build", base + ".json", base + ".bin"], ["module", "resave", base + ".bin", base + "2.bin"]):
-        r = tool_run(tool, *args)
-        if r.returncode != 0:
-            return [f"{' '.join(args)}: {r.stdout}{r.stderr}"]
-    r = tool_run(tool, "module", "dump", base + "2.bin")
-    records = {c["label"]: bytes.fromhex(c.get("data", "").replace(" ", "")) for c in json.loads(r.stdout)["components"]}
+    records, failed = wbrun.resaved_records(tool, base + ".json", base + ".bin", base + "2.bin")
+    if failed:
+        return [failed]
     want = {
         "sel": struct.pack("<ffi", 13.0, 7.5, 1) + bytes([1, 1]) + layout,
         "xs": struct.pack("<ffi", 6.0, 8.0, 4),

@@ -179,6 +179,17 @@ def compare(prints, expected, outputs=None):
     return problems
 
 
+def modelled(model, steps, apply):
+    """The outputs the model gives before the steps and after each: APPLY(KEY, VALUE) takes a step
+    "KEY=VALUE" (VALUE as JSON) into the model."""
+    expected = [model.outputs()]
+    for s in steps:
+        key, _, text = s.partition("=")
+        apply(key, json.loads(text))
+        expected.append(model.outputs())
+    return expected
+
+
 def case_programs(tool, work):
     inputs = [("Prog", INT, 0, 1), ("Name", STRING, 0, 2), ("Lock", BOOLEAN, 0, 3), ("Value", FLOAT, 1, 1),
               ("Flag", BOOLEAN, 2, 1), ("Text", STRING, 3, 1)]
@@ -188,11 +199,10 @@ def case_programs(tool, work):
     steps = ["Prog=2", "Value=0.75", "Prog=1", "Flag=false", "Text=\"zz\"", "Prog=2", "Prog=1", "Lock=true",
              "Value=0.125", "Prog=0", "Prog=1", "Value=0.375", "Lock=false", "Prog=0", "Prog=1",
              "Name=\"A name longer than twenty-four\"", "Prog=3", "Prog=-1", "Prog=0", "Lock=true", "Lock=false"]
-    expected = [model.outputs()]
     name_text = ""  # what the name input holds
-    for s in steps:
-        key, _, text = s.partition("=")
-        value = json.loads(text)
+
+    def apply(key, value):
+        nonlocal name_text
         if key == "Prog":
             model.select(value)
         elif key == "Value":
@@ -206,7 +216,7 @@ def case_programs(tool, work):
         elif key == "Name":
             name_text = value
             model.rename(value)
-        expected.append(model.outputs())
+    expected = modelled(model, steps, apply)
     return compare(run(tool, work, "programs", tree, steps), expected)
 
 
@@ -218,17 +228,15 @@ def case_counts(tool, work):
     model = Model([], 1, {"gain": [0.5], "on": [False], "words": [""]}, {"gain": 0.0, "on": False, "words": ""})
     steps = ["Count=4", "Prog=3", "Value=0.25", "Prog=2", "Value=0.125", "Prog=3", "Count=0", "Count=10000",
              "Count=-2", "Count=2", "Prog=1", "Count=5", "Prog=4"]
-    expected = [model.outputs()]
-    for s in steps:
-        key, _, text = s.partition("=")
-        value = json.loads(text)
+
+    def apply(key, value):
         if key == "Count":
             model.set_count(value)
         elif key == "Prog":
             model.select(value)
         elif key == "Value":
             model.set("gain", value)
-        expected.append(model.outputs())
+    expected = modelled(model, steps, apply)
     return compare(run(tool, work, "counts", tree, steps), expected)
 
 

@@ -66,6 +66,17 @@ def tool_run(tool, *args):
     return wbrun.call([tool, *args], capture_output=True, text=True)
 
 
+def resaved_components(tool, path, again, problems):
+    """The components of PATH saved again as AGAIN (`module resave`) and dumped; None, with the
+    failure added to PROBLEMS, when either command failed."""
+    resave = tool_run(tool, "module", "resave", path, again)
+    second = tool_run(tool, "module", "dump", again)
+    if resave.returncode != 0 or second.returncode != 0:
+        problems.append(f"resave failed: {resave.stderr}{second.stderr}")
+        return None
+    return json.loads(second.stdout)["components"]
+
+
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     problems = []
@@ -91,12 +102,8 @@ def main():
         if len(tree["links"]) != 3:
             problems.append(f"links {tree['links']}")
     # Resaved, no retired id is left and the file reads as before.
-    again = os.path.join(work, "resaved.bin")
-    resave = tool_run(tool, "module", "resave", path, again)
-    second = tool_run(tool, "module", "dump", again)
-    if resave.returncode != 0 or second.returncode != 0:
-        problems.append(f"resave failed: {resave.stderr}{second.stderr}")
-    elif json.loads(second.stdout)["components"][4].get("label") != "wrap":
+    resaved = resaved_components(tool, path, os.path.join(work, "resaved.bin"), problems)
+    if resaved is not None and resaved[4].get("label") != "wrap":
         problems.append("the resaved wrapper lost its label")
     # It runs: the wrapper's pins take the links (its inside is not wired, so out reads 0).
     run = tool_run(tool, "run", path, "--step", "in=2.5", "--step", 'after="x"')
@@ -163,12 +170,8 @@ def transforms(tool, work):
             n != en or len(v) != len(ev) or any(abs(a - b) > 1e-7 for a, b in zip(v, ev))
             for (n, v), (en, ev) in zip(got, expected)):
         problems.append(f"run gave {run.returncode}: {got} instead of {expected} {run.stderr}")
-    again = os.path.join(work, "transforms-resaved.bin")
-    resave = tool_run(tool, "module", "resave", path, again)
-    second = tool_run(tool, "module", "dump", again)
-    if resave.returncode != 0 or second.returncode != 0:
-        problems.append(f"resave failed: {resave.stderr}{second.stderr}")
-    elif [c["type"] for c in json.loads(second.stdout)["components"]] != [1, 1, 139, 139, 405, 138]:
+    resaved = resaved_components(tool, path, os.path.join(work, "transforms-resaved.bin"), problems)
+    if resaved is not None and [c["type"] for c in resaved] != [1, 1, 139, 139, 405, 138]:
         problems.append("the resave changed the kinds")
     return problems
 

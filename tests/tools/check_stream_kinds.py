@@ -851,15 +851,7 @@ CASES = {
 
 def main():
     tool, work = sys.argv[1:3]
-    failed = False
-    for case in sys.argv[3:]:
-        try:
-            CASES[case](tool, work)
-            print(f"ok {case}")
-        except AssertionError as e:
-            print(f"FAIL {e}")
-            failed = True
-    sys.exit(1 if failed else 0)
+    sys.exit(wbrun.run_asserting(CASES, tool, work, sys.argv[3:]))
 
 
 if __name__ == "__main__":

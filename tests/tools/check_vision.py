@@ -17,23 +17,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
 
 BLUR, EDGE, COLOUR, MOTION, TRACKER, FEATURE, DELAY, SAVE, CAPTURE = 595, 650, 598, 599, 597, 596, 602, 600, 648
-BITMAP = 16
-TYPES = dict(wbrun.TYPES, Bitmap=BITMAP)
 TOOL = WORK = None
 
 
 def module(chain, inputs, outputs):
     """chain: component type ids, output 0 of each into input 0 of the next; inputs: (component,
     pin, label, type); outputs: (component, pin, label, type)."""
-    comps = [{"type": t, "label": "c%d" % k, "x": 24 + 14 * k, "y": 2} for k, t in enumerate(chain)]
-    links = [{"from": [k, 0], "to": [k + 1, 0]} for k in range(len(chain) - 1)]
-    for k, (c, pin, name, kind) in enumerate(inputs):
-        comps.append({"type": 138, "label": name, "x": 1, "y": 2 + 2 * k, "outputs": [{"type": TYPES[kind]}]})
-        links.append({"from": [len(comps) - 1, 0], "to": [c, pin]})
-    for k, (c, pin, name, kind) in enumerate(outputs):
-        comps.append({"type": 139, "label": name, "x": 90, "y": 2 + 2 * k, "inputs": [{"type": TYPES[kind]}]})
-        links.append({"from": [c, pin], "to": [len(comps) - 1, 0]})
-    return {"type": 1, "label": "vision", "components": comps, "links": links}
+    return wbrun.chained("vision", chain, inputs, outputs, [((k, 0), (k + 1, 0)) for k in range(len(chain) - 1)], 14)
 
 
 def image(name, pixels):

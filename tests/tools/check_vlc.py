@@ -29,7 +29,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
 
 AUDIO, VIDEO, TO_ARRAYS, BLUR = 603, 661, 553, 595
-TYPES = dict(wbrun.TYPES, Bitmap=16)
 RATE = 22050
 CAPTURE = 4096
 PACED_BLOCKS = 12
@@ -39,15 +38,7 @@ TOOL = WORK = None
 def module(components, inputs, outputs, links=()):
     """components: type ids; inputs and outputs: (component, pin, label, type) joined to module
     inputs and outputs; links: ((component, pin), (component, pin)) between the components."""
-    comps = [{"type": t, "label": "c%d" % k, "x": 24 + 20 * k, "y": 2} for k, t in enumerate(components)]
-    all_links = [{"from": list(a), "to": list(b)} for a, b in links]
-    for k, (c, pin, name, kind) in enumerate(inputs):
-        comps.append({"type": 138, "label": name, "x": 1, "y": 2 + 2 * k, "outputs": [{"type": TYPES[kind]}]})
-        all_links.append({"from": [len(comps) - 1, 0], "to": [c, pin]})
-    for k, (c, pin, name, kind) in enumerate(outputs):
-        comps.append({"type": 139, "label": name, "x": 90, "y": 2 + 2 * k, "inputs": [{"type": TYPES[kind]}]})
-        all_links.append({"from": [c, pin], "to": [len(comps) - 1, 0]})
-    return {"type": 1, "label": "vlc", "components": comps, "links": all_links}
+    return wbrun.chained("vlc", components, inputs, outputs, links, 20)
 
 
 def run(case, m, steps, extra=(), env=None):
@@ -133,7 +124,7 @@ def case_states():
              "sleep:400", "Stop!", "Play!", "sleep:6000"]
     m = audio_module()
     # Every change of the position is sent (counted here), the end of a stop among them.
-    m["components"].append({"type": 139, "label": "Sent", "x": 90, "y": 40, "inputs": [{"type": TYPES["Trigger"]}]})
+    m["components"].append({"type": 139, "label": "Sent", "x": 90, "y": 40, "inputs": [{"type": wbrun.TYPES["Trigger"]}]})
     m["links"].append({"from": [0, 3], "to": [len(m["components"]) - 1, 0]})
     blocks, _ = run("states", m, steps, ["--rate", str(RATE)])
     state = [b["State"] for b in blocks]

@@ -152,6 +152,21 @@ def sox(tool, args, **others):
     return subprocess.run(["sox"] + [str(a) for a in args], **others)
 
 
+# The source tree, whose data files some checks read.
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def source_fields(relative, ident, count=None):
+    """The tab-separated fields of the first line of the source tree's file RELATIVE whose first
+    field is IDENT and that has more (COUNT of them when given); KeyError when there is none."""
+    with open(os.path.join(ROOT, relative)) as f:
+        for line in f:
+            fields = line.rstrip("\n").split("\t")
+            if fields[0] == str(ident) and len(fields) > 1 and (count is None or len(fields) == count):
+                return fields
+    raise KeyError(ident)
+
+
 def write_json(path, value):
     with open(path, "w") as f:
         json.dump(value, f)
@@ -162,6 +177,19 @@ def build(tool, source, built, schematic, run=None, **others):
     through RUN (call, or subprocess.run for a build of its own); gives what RUN gives."""
     write_json(source, schematic)
     return (run or call)([tool, "module", "build", source, built], capture_output=True, text=True, **others)
+
+
+def resaved_records(tool, source, built, resaved):
+    """Builds the JSON file SOURCE into BUILT, saves that again as RESAVED (`wirebench module
+    resave`) and dumps it: (the records of its components by label, as bytes, None), or (None, the
+    failed command's words and output)."""
+    for args in (["module", "build", source, built], ["module", "resave", built, resaved]):
+        r = call([tool, *args], capture_output=True, text=True)
+        if r.returncode != 0:
+            return None, f"{' '.join(args)}: {r.stdout}{r.stderr}"
+    r = call([tool, "module", "dump", resaved], capture_output=True, text=True)
+    components = json.loads(r.stdout)["components"]
+    return {c["label"]: bytes.fromhex(c.get("data", "").replace(" ", "")) for c in components}, None
 
 
 def build_or_print(tool, source, built, schematic, say="build: "):
@@ -284,8 +312,8 @@ def grid_pixel(vx, vy, zoom):
 
 # The schematic builder: connector types by name, a module input or output component, a module.
 TYPES = {"String": 1, "Float": 2, "Int": 3, "Midi": 4, "Mono": 6, "Area": 8, "Trigger": 9, "Colour": 13,
-         "Boolean": 15, "FloatArray": 23, "IntArray": 24, "PointArray": 29, "StringArray": 33, "Value": 51,
-         "Point": 52}
+         "Boolean": 15, "Bitmap": 16, "FloatArray": 23, "IntArray": 24, "PointArray": 29, "StringArray": 33,
+         "Value": 51, "Point": 52}
 
 
 def io(label, type_name, x, y, side):
@@ -297,6 +325,22 @@ def io(label, type_name, x, y, side):
 def module(label, components, links):
     return {"type": 1, "label": label, "components": components,
             "links": [{"from": list(a), "to": list(b)} for a, b in links]}
+
+
+def chained(label, components, inputs, outputs, links, spacing):
+    """A module LABEL of COMPONENTS (type ids, labelled c0, c1, ... in a row SPACING grid units
+    apart) with LINKS ((component, pin), (component, pin)) between them, a module input linked to
+    each of INPUTS and a module output from each of OUTPUTS, given as (component, pin, label, type
+    name)."""
+    comps = [{"type": t, "label": "c%d" % k, "x": 24 + spacing * k, "y": 2} for k, t in enumerate(components)]
+    links = list(links)
+    for k, (c, pin, name, kind) in enumerate(inputs):
+        comps.append(io(name, kind, 1, 2 + 2 * k, "in"))
+        links.append(((len(comps) - 1, 0), (c, pin)))
+    for k, (c, pin, name, kind) in enumerate(outputs):
+        comps.append(io(name, kind, 90, 2 + 2 * k, "out"))
+        links.append(((c, pin), (len(comps) - 1, 0)))
+    return module(label, comps, links)
 
 
 class PanelSchematic:

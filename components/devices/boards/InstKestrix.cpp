@@ -410,12 +410,27 @@ void CInstKestrix::ResetBoardState() {
   for (int s = 0; s < 4; ++s) Trigger(kFirstSocketOut + s, t);
 }
 
+template <size_t N>
+void CInstKestrix::TakePortBits(int bits, bool (&kept)[N], int firstOut, DWORD triggerId) {
+  for (int b = 0; b < static_cast<int>(N); ++b) {
+    if (((bits >> b) & 1) == kept[b]) continue;
+    kept[b] = (bits >> b) & 1;
+    Trigger(firstOut + b, triggerId);
+  }
+}
+
 void CInstKestrix::ParseBoardData(const CString& hex) {
   const DWORD t = NewTriggerId();
   bool changed[kSockets] = {};
   std::fill(std::begin(m_kind), std::end(m_kind), -1);
   const int length = hex.GetLength();
   int at = 0;
+  // A record cut short ends the parse.
+  const auto cutShort = [&](int need) {
+    if (at + need <= length) return false;
+    at = length;
+    return true;
+  };
   while (at + 2 <= length) {
     if (HexByte(hex, at) != '#') {
       at += 2;
@@ -424,33 +439,17 @@ void CInstKestrix::ParseBoardData(const CString& hex) {
     const int letter = HexByte(hex, at + 2);
     at += 4;
     switch (letter) {
-      case 'B': {
-        const int bits = HexByte(hex, at);
-        if (bits < 0) break;
-        for (int b = 0; b < 4; ++b) {
-          if (((bits >> b) & 1) == m_b[b]) continue;
-          m_b[b] = (bits >> b) & 1;
-          Trigger(kFirstBOut + b, t);
-        }
-        at += 2;
-        break;
-      }
+      case 'B':
       case 'D': {
         const int bits = HexByte(hex, at);
         if (bits < 0) break;
-        for (int b = 0; b < 5; ++b) {
-          if (((bits >> b) & 1) == m_d[b]) continue;
-          m_d[b] = (bits >> b) & 1;
-          Trigger(kFirstDOut + b, t);
-        }
+        if (letter == 'B') TakePortBits(bits, m_b, kFirstBOut, t);
+        else TakePortBits(bits, m_d, kFirstDOut, t);
         at += 2;
         break;
       }
       case 'A':
-        if (at + 20 > length) {
-          at = length;
-          break;
-        }
+        if (cutShort(20)) break;
         for (int k = 0; k < 5; ++k, at += 4) {
           const int value = static_cast<int>(std::strtol(hex.Mid(at, 4).GetString(), nullptr, 16));
           if (value == m_a[k]) continue;
@@ -484,10 +483,7 @@ void CInstKestrix::ParseBoardData(const CString& hex) {
         at += 4;
         break;
       case 'V':
-        if (at + 10 > length) {
-          at = length;
-          break;
-        }
+        if (cutShort(10)) break;
         m_major = HexByte(hex, at);
         m_minor = HexByte(hex, at + 2);
         m_supported = HexByte(hex, at + 4);

@@ -113,6 +113,9 @@ class CInstKestrix : public CInstHID, public IComPortReceiver {
   int PValue(DWORD triggerId);
   void Join();
   void Leave();
+  // A digital port's byte: each of its bits kept that changed fires its output from firstOut.
+  template <size_t N>
+  void TakePortBits(int bits, bool (&kept)[N], int firstOut, DWORD triggerId);
 
   int m_number = 0;
   int m_mode = 0;

@@ -42,70 +42,73 @@ int NoteNumber(const char* text) {
 
 }  // namespace wb
 
-// --- to note names ---
+// --- both ways ---
+
+namespace {
+
+// The connector types and pulls of a side of a note map.
+template <typename T>
+struct NoteMapSide;
+template <>
+struct NoteMapSide<int> {
+  static constexpr int kType = Int, kListType = IntArray;
+  static int Pull(CConnectorIn* in, DWORD triggerId) { return in->GetInt(triggerId); }
+  static const wb::IntArray* PullList(CConnectorIn* in, DWORD triggerId) { return in->GetIntArray(triggerId); }
+};
+template <>
+struct NoteMapSide<CString> {
+  static constexpr int kType = String, kListType = StringArray;
+  static CString Pull(CConnectorIn* in, DWORD triggerId) { return in->GetString(triggerId); }
+  static const wb::StringArray* PullList(CConnectorIn* in, DWORD triggerId) { return in->GetStringArray(triggerId); }
+};
+
+}  // namespace
+
+template <typename From, typename To>
+const wb::SignatureTable& CInstAllNoteMap<From, To>::GetSignatureTable() const {
+  static const wb::SignatureTable rows{{Template, Template},
+                                       {NoteMapSide<From>::kType, NoteMapSide<To>::kType},
+                                       {NoteMapSide<From>::kListType, NoteMapSide<To>::kListType}};
+  return rows;
+}
+
+template <typename From, typename To>
+void CInstAllNoteMap<From, To>::L2R_TriggerId(DWORD triggerId, WORD) {
+  TriggerFirstOutput(triggerId);
+}
+
+template <typename From, typename To>
+To CInstAllNoteMap<From, To>::One(DWORD triggerId, WORD outIndex) {
+  if (!Serves(outIndex, NoteMapSide<To>::kType)) return To();
+  CConnectorIn* in = GetInput(0);
+  return in ? Map(NoteMapSide<From>::Pull(in, triggerId)) : To();
+}
+
+template <typename From, typename To>
+std::vector<To>* CInstAllNoteMap<From, To>::List(DWORD triggerId, WORD outIndex) {
+  if (!Serves(outIndex, NoteMapSide<To>::kListType)) return nullptr;
+  if (triggerId == m_listTriggerId) return &m_list;
+  m_listTriggerId = triggerId;
+  m_list.clear();
+  CConnectorIn* in = GetInput(0);
+  const std::vector<From>* values = in ? NoteMapSide<From>::PullList(in, triggerId) : nullptr;
+  if (!values) return &m_list;
+  const std::vector<From> copy = *values;
+  for (const From& value : copy) m_list.push_back(Map(value));
+  return &m_list;
+}
+
+template class CInstAllNoteMap<int, CString>;
+template class CInstAllNoteMap<CString, int>;
 
 CInstAllToNoteName::CInstAllToNoteName(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstAllBase(TypeIds::AllToNoteName, typeId, parent, position) {
+    : CInstAllNoteMap(TypeIds::AllToNoteName, typeId, parent, position) {
   ApplyCreationPresets();
 }
-
-const wb::SignatureTable& CInstAllToNoteName::GetSignatureTable() const {
-  static const wb::SignatureTable rows{{Template, Template}, {Int, String}, {IntArray, StringArray}};
-  return rows;
-}
-
-void CInstAllToNoteName::L2R_TriggerId(DWORD triggerId, WORD) { TriggerFirstOutput(triggerId); }
-
-CString CInstAllToNoteName::R2L_GetString(DWORD triggerId, WORD outIndex) {
-  if (outIndex >= GetOutputCount() || GetOutput(outIndex)->GetType() != String) return CString();
-  CConnectorIn* in = GetInput(0);
-  return in ? wb::NoteName(in->GetInt(triggerId)) : CString();
-}
-
-wb::StringArray* CInstAllToNoteName::R2L_GetStringArray(DWORD triggerId, WORD outIndex) {
-  if (outIndex >= GetOutputCount() || GetOutput(outIndex)->GetType() != StringArray) return nullptr;
-  if (triggerId == m_listTriggerId) return &m_list;
-  m_listTriggerId = triggerId;
-  m_list.clear();
-  CConnectorIn* in = GetInput(0);
-  const wb::IntArray* notes = in ? in->GetIntArray(triggerId) : nullptr;
-  if (!notes) return &m_list;
-  const wb::IntArray copy = *notes;
-  for (int note : copy) m_list.push_back(wb::NoteName(note));
-  return &m_list;
-}
-
-// --- from note names ---
 
 CInstAllFromNoteName::CInstAllFromNoteName(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstAllBase(TypeIds::AllFromNoteName, typeId, parent, position) {
+    : CInstAllNoteMap(TypeIds::AllFromNoteName, typeId, parent, position) {
   ApplyCreationPresets();
-}
-
-const wb::SignatureTable& CInstAllFromNoteName::GetSignatureTable() const {
-  static const wb::SignatureTable rows{{Template, Template}, {String, Int}, {StringArray, IntArray}};
-  return rows;
-}
-
-void CInstAllFromNoteName::L2R_TriggerId(DWORD triggerId, WORD) { TriggerFirstOutput(triggerId); }
-
-int CInstAllFromNoteName::R2L_GetInt(DWORD triggerId, WORD outIndex) {
-  if (outIndex >= GetOutputCount() || GetOutput(outIndex)->GetType() != Int) return 0;
-  CConnectorIn* in = GetInput(0);
-  return in ? wb::NoteNumber(in->GetString(triggerId).GetString()) : 0;
-}
-
-wb::IntArray* CInstAllFromNoteName::R2L_GetIntArray(DWORD triggerId, WORD outIndex) {
-  if (outIndex >= GetOutputCount() || GetOutput(outIndex)->GetType() != IntArray) return nullptr;
-  if (triggerId == m_listTriggerId) return &m_list;
-  m_listTriggerId = triggerId;
-  m_list.clear();
-  CConnectorIn* in = GetInput(0);
-  const wb::StringArray* names = in ? in->GetStringArray(triggerId) : nullptr;
-  if (!names) return &m_list;
-  const wb::StringArray copy = *names;
-  for (const CString& name : copy) m_list.push_back(wb::NoteNumber(name.GetString()));
-  return &m_list;
 }
 
 void CInstAllFromNoteName::LoadData(CArchive& ar, int fileVersion) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "components/generic/InstAllBase.h"
 #include "model/values/InstTypes.h"
@@ -21,36 +22,48 @@ CString NoteName(int note);
 int NoteNumber(const char* text);
 }  // namespace wb
 
-class CInstAllToNoteName : public CInstAllBase {
+// What both conversions share: their signature rows (the element type and its list type each way),
+// the single value mapped on every pull and the list element by element once per trigger wave;
+// the members map one element and answer the pulls of their output's types.
+template <typename From, typename To>
+class CInstAllNoteMap : public CInstAllBase {
  public:
-  CInstAllToNoteName(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  using CInstAllBase::CInstAllBase;
 
   const wb::SignatureTable& GetSignatureTable() const override;
   bool CanRetypeInput(int) override { return true; }
   bool CanRetypeOutput(int) override { return true; }
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
-  wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
+
+ protected:
+  virtual To Map(const From& value) const = 0;
+  // Input 0 mapped, or the neutral value.
+  To One(DWORD triggerId, WORD outIndex);
+  std::vector<To>* List(DWORD triggerId, WORD outIndex);
 
  private:
   DWORD m_listTriggerId = 0xFFFFFFFFu;
-  wb::StringArray m_list;
+  std::vector<To> m_list;
 };
 
-class CInstAllFromNoteName : public CInstAllBase {
+class CInstAllToNoteName : public CInstAllNoteMap<int, CString> {
+ public:
+  CInstAllToNoteName(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  CString R2L_GetString(DWORD triggerId, WORD outIndex) override { return One(triggerId, outIndex); }
+  wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override { return List(triggerId, outIndex); }
+
+ protected:
+  CString Map(const int& note) const override { return wb::NoteName(note); }
+};
+
+class CInstAllFromNoteName : public CInstAllNoteMap<CString, int> {
  public:
   CInstAllFromNoteName(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-
-  const wb::SignatureTable& GetSignatureTable() const override;
-  bool CanRetypeInput(int) override { return true; }
-  bool CanRetypeOutput(int) override { return true; }
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
-  wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
+  int R2L_GetInt(DWORD triggerId, WORD outIndex) override { return One(triggerId, outIndex); }
+  wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override { return List(triggerId, outIndex); }
   // Records before file version 170 hold no types: they are only settled again.
   void LoadData(CArchive& ar, int fileVersion) override;
 
- private:
-  DWORD m_listTriggerId = 0xFFFFFFFFu;
-  wb::IntArray m_list;
+ protected:
+  int Map(const CString& name) const override { return wb::NoteNumber(name.GetString()); }
 };

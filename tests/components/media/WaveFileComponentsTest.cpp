@@ -21,6 +21,7 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "tests/support/MakeKind.h"
+#include "tests/support/MemDependentProbe.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestKinds.h"
 
@@ -43,15 +44,6 @@ std::vector<float> WaveFileComponentsFloatsOf(const CMemBlock* block) {
   if (!v.empty()) std::memcpy(v.data(), block->GetData(), v.size() * 4);
   return v;
 }
-
-struct WaveFileComponentsDependent : IMemDependent {
-  CMemBlock* held = nullptr;
-  int told = 0;
-  void OnMemBlockGone(CMemBlock* block) override {
-    ++told;
-    if (block == held) held = nullptr;
-  }
-};
 
 // Writes a record into the file and rewinds it for reading.
 template <typename Write>
@@ -102,7 +94,7 @@ TEST(WaveFileComponents, TheOldBlockGoesAfterTheOutputsAnnouncedTheNewOne) {
   wbtest::CProbe* sink = s.Probe({Mem}, {});
   s.Link(load, 0, sink, 0);
   load->L2R_TriggerId(load->NewTriggerId(), 1);
-  WaveFileComponentsDependent dependent;
+  wbtest::MemDependentProbe dependent;
   dependent.held = load->R2L_GetMemArray(0, 0);
   dependent.held->AddDependent(&dependent);
   int toldWhenAnnounced = -1;
