@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""`--help` and a wrong option on every command of `wirebench` (one batch process for the table),
+"""`--help` and a wrong option on every command of `wirebench` (one batch process for the table,
+started in the work folder; `batch` itself alone),
 and on `wbvst3host` when its path is given and it was built.
 
     check_help.py TOOL WORK_DIR [WBVST3HOST]
@@ -43,6 +44,8 @@ def main():
     problems = []
 
     def call(args):
+        if args[0] == "batch":  # a batch runs no batch: this one alone
+            return subprocess.run([tool] + args, capture_output=True, text=True, cwd=work)
         return wbrun.call([tool] + args, capture_output=True, text=True, cwd=work)
 
     top = call(["--help"])

@@ -9,8 +9,8 @@ the command line of a check.
 returncode, stdout and stderr, CalledProcessError under check=True). A wirebench command goes to
 a `wirebench batch` of that program and environment, started at its first command and kept for
 the rest of the check (tools/BatchCommand.cpp): each command still runs in its own engine, with
-its own output. Anything else (another program, standard input, a time limit, a preexec_fn)
-runs as its own process, as does a command that stops the batch itself (a crash is then told as
+its own output. A command given a working folder (`cwd`) goes to a batch started in that folder.
+Anything else (another program, standard input, a time limit, a preexec_fn) runs as its own process, as does a command that stops the batch itself (a crash is then told as
 the command's own status), and every command of a check that sets `wbrun.alone`.
 """
 import atexit
@@ -29,10 +29,10 @@ alone = False
 
 
 class _Batch:
-    def __init__(self, tool, env):
+    def __init__(self, tool, env, cwd):
         self.args = [tool, "batch"]
         self.env = env
-        self.process = subprocess.Popen(self.args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+        self.process = subprocess.Popen(self.args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, cwd=cwd)
 
     def call(self, args):
         """(status, out bytes, err bytes) of one command, or None when the batch ended."""
@@ -103,19 +103,20 @@ def call(cmd, capture_output=False, text=False, check=False, env=None, **others)
 
 def _call(cmd, capture_output, text, check, env, **others):
     others = {k: v for k, v in others.items() if v is not None}
+    cwd = others.pop("cwd", None)
     if alone or others or not cmd or not _is_wirebench(cmd[0]):
-        return subprocess.run(cmd, capture_output=capture_output, text=text, check=check, env=env, **others)
-    key = (cmd[0], _env_key(env))
+        return subprocess.run(cmd, capture_output=capture_output, text=text, check=check, env=env, cwd=cwd, **others)
+    key = (cmd[0], _env_key(env), cwd)
     batch = _batches.get(key)
     if batch is None:
-        batch = _batches[key] = _Batch(cmd[0], env)
+        batch = _batches[key] = _Batch(cmd[0], env, cwd)
     answer = batch.call(cmd[1:])
     if answer is None:
         # The batch ended under this command (a crash): it runs again alone, so that its status
         # and output are its own, and the next command starts a new batch.
         batch.close()
         del _batches[key]
-        return subprocess.run(cmd, capture_output=capture_output, text=text, check=check, env=env)
+        return subprocess.run(cmd, capture_output=capture_output, text=text, check=check, env=env, cwd=cwd)
     status, out, err = answer
     if text:
         out, err = out.decode(), err.decode()
