@@ -10,9 +10,9 @@
 
 #include "components/stream/InstStreamBase.h"
 #include "engine/Sequencer.h"
-#include "engine/StreamEndPoint.h"
+#include "components/stream/OwnOutputEndPoint.h"
 
-class CInstSeqStream : public CInstStreamBase, public IStreamEndPoint, public ISeqIO {
+class CInstSeqStream : public CInstStreamBase, public wb::COwnOutputEndPoint, public ISeqIO {
  public:
   static constexpr int kBufferBytes = 1048576;
   static constexpr int kCounterMask = 0xFFFC;  // the counter wraps after 16384 frames
@@ -29,11 +29,6 @@ class CInstSeqStream : public CInstStreamBase, public IStreamEndPoint, public IS
   void Unregister(CInst* component) override;
   Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
   void SetLabel(const CString& label) override;
-
-  // --- IStreamEndPoint ---
-  void CompileEndPoint(DWORD passId, int stage, BYTE* buffer, int& position) override;
-  void AllocateEndPointOffsets(DWORD passId, int& size) override;
-  void InitEndPointData(DWORD passId, CMonoSoundProcess* process) override;
 
   // --- ISeqIO ---
   // The kind's name stays CInst's; the track's name is the label (through ISeqIO).
