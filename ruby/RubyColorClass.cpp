@@ -72,16 +72,14 @@ VALUE ColorLoad(VALUE klass, VALUE textValue) {
 }  // namespace
 
 RubyValue DefineColorClass() {
-  VALUE color = rb_define_class("Color", rb_cObject);
-  rb_define_alloc_func(color, ColorAllocate);
-  rb_define_method(color, "initialize", ColorSetARGB, -1);
-  rb_define_method(color, "setARGB", ColorSetARGB, -1);
-  rb_define_method(color, "getARGB", ColorGetARGB, 0);
-  rb_define_method(color, "initialize_copy", ColorInitializeCopy, 1);
-  rb_define_method(color, "_dump", ColorDump, 1);
-  rb_define_singleton_method(color, "_load", ColorLoad, 1);
-  g_colorClass = color;
-  return color;
+  g_colorClass = DefineRubyClass("Color", ColorAllocate,
+                                 {{"initialize", ColorSetARGB},
+                                  {"setARGB", ColorSetARGB},
+                                  {"getARGB", ColorGetARGB},
+                                  {"initialize_copy", ColorInitializeCopy},
+                                  {"_dump", ColorDump}},
+                                 {{"_load", ColorLoad}});
+  return g_colorClass;
 }
 
 RubyValue NewRubyColor(DWORD argb) {

@@ -593,52 +593,42 @@ const char kRubyEditRuby[] =
     "  end\n"
     "end\n";
 
-// A method of RubyEdit and, under the same name, a global function.
-#define DefineTwice(klass, name, function, arity) \
-  do {                                            \
-    rb_define_method(klass, name, function, arity); \
-    rb_define_global_function(name, function, arity); \
-  } while (0)
-
 }  // namespace
 
 void DefineRubyEditClasses() {
-  VALUE edit = rb_define_class("RubyEdit", rb_cObject);
-  rb_undef_alloc_func(edit);
-  DefineTwice(edit, "input", EditInput, -1);
-  DefineTwice(edit, "output", EditOutput, -1);
-  DefineTwice(edit, "watch", EditWatch, -1);
-  DefineTwice(edit, "redraw", EditRedraw, -1);
-  DefineTwice(edit, "captureMouse", EditCaptureMouse, -1);
-  DefineTwice(edit, "releaseMouse", EditReleaseMouse, -1);
-  DefineTwice(edit, "time", EditTime, 0);
-  DefineTwice(edit, "isKeyPressed", EditIsKeyPressed, 1);
-  DefineTwice(edit, "getViewSize", EditGetViewSize, -1);
-  DefineTwice(edit, "getViewPos", EditGetViewPos, -1);
-  DefineTwice(edit, "clearEvents", EditClearEvents, -1);
-  DefineTwice(edit, "setViewSize", EditSetViewSize, -1);
-  DefineTwice(edit, "showInParent", EditShowInParent, -1);
-  DefineTwice(edit, "setShowInParent", EditShowInParent, -1);
-  DefineTwice(edit, "setupInputVariables", EditSetupInputVariables, -1);
-  DefineTwice(edit, "clearErrors", EditClearErrors, -1);
-  DefineTwice(edit, "scheduleMethod", EditScheduleMethod, -1);
-  DefineTwice(edit, "caption", EditCaption, 0);
-  DefineTwice(edit, "parent", EditParent, 0);
-  DefineTwice(edit, "createEdit", EditCreateEdit, -1);
-  DefineTwice(edit, "createDropList", EditCreateDropList, -1);
-  DefineTwice(edit, "setTimeout", EditSetTimeout, 1);
-  DefineTwice(edit, "timeout", EditTimeout, 0);
-  DefineTwice(edit, "setViewPassthrough", EditSetViewPassthrough, 2);
-  DefineTwice(edit, "getViewPassthrough", EditGetViewPassthrough, 1);
-  rb_define_method(edit, "hlvcRunMethod", EditRunMethod, 1);
-  rb_define_method(edit, "saveState", EditNil, 0);
-  rb_define_method(edit, "loadState", EditNilOne, 1);
+  // Methods of RubyEdit that are, under the same names, global functions too.
+  const std::initializer_list<RubyMethod> both = {{"input", EditInput},
+                                                  {"output", EditOutput},
+                                                  {"watch", EditWatch},
+                                                  {"redraw", EditRedraw},
+                                                  {"captureMouse", EditCaptureMouse},
+                                                  {"releaseMouse", EditReleaseMouse},
+                                                  {"time", EditTime},
+                                                  {"isKeyPressed", EditIsKeyPressed},
+                                                  {"getViewSize", EditGetViewSize},
+                                                  {"getViewPos", EditGetViewPos},
+                                                  {"clearEvents", EditClearEvents},
+                                                  {"setViewSize", EditSetViewSize},
+                                                  {"showInParent", EditShowInParent},
+                                                  {"setShowInParent", EditShowInParent},
+                                                  {"setupInputVariables", EditSetupInputVariables},
+                                                  {"clearErrors", EditClearErrors},
+                                                  {"scheduleMethod", EditScheduleMethod},
+                                                  {"caption", EditCaption},
+                                                  {"parent", EditParent},
+                                                  {"createEdit", EditCreateEdit},
+                                                  {"createDropList", EditCreateDropList},
+                                                  {"setTimeout", EditSetTimeout},
+                                                  {"timeout", EditTimeout},
+                                                  {"setViewPassthrough", EditSetViewPassthrough},
+                                                  {"getViewPassthrough", EditGetViewPassthrough}};
+  VALUE edit = DefineRubyClass(
+      "RubyEdit", nullptr, {{"hlvcRunMethod", EditRunMethod}, {"saveState", EditNil}, {"loadState", EditNilOne}});
+  DefineRubyMethods(edit, both);
+  DefineRubyGlobalFunctions(both);
   g_rubyEditClass = edit;
 
-  VALUE module = rb_define_class("CustomModule", rb_cObject);
-  rb_undef_alloc_func(module);
-  rb_define_method(module, "caption", ModuleCaption, 0);
-  g_customModuleClass = module;
+  g_customModuleClass = DefineRubyClass("CustomModule", nullptr, {{"caption", ModuleCaption}});
 
   int state = 0;
   CRubyInterpreter::EvalString(kRubyEditRuby, &state);

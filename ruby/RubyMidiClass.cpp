@@ -16,21 +16,14 @@ namespace {
 
 VALUE g_midiClass = Qnil;
 
-void FreeMidi(void* data) { delete static_cast<CMidiMessage*>(data); }
-
 size_t MidiSize(const void* data) {
   const auto* message = static_cast<const CMidiMessage*>(data);
   return sizeof(CMidiMessage) + (message ? static_cast<size_t>(message->GetLength()) : 0);
 }
 
-const rb_data_type_t kRubyMidiClassMidiType = {"Midi", {nullptr, FreeMidi, MidiSize, nullptr, {nullptr}}, nullptr, nullptr,
-                                  RUBY_TYPED_FREE_IMMEDIATELY};
+const rb_data_type_t kRubyMidiClassMidiType = RubyDataType("Midi", RubyDeleteData<CMidiMessage>, nullptr, MidiSize);
 
-CMidiMessage& MessageOf(VALUE self) {
-  auto* message = static_cast<CMidiMessage*>(rb_check_typeddata(self, &kRubyMidiClassMidiType));
-  if (!message) rb_raise(rb_eTypeError, "uninitialized Midi");
-  return *message;
-}
+CMidiMessage& MessageOf(VALUE self) { return RubyDataOf<CMidiMessage>(self, kRubyMidiClassMidiType); }
 
 VALUE MidiAllocate(VALUE klass) { return TypedData_Wrap_Struct(klass, &kRubyMidiClassMidiType, new CMidiMessage); }
 
@@ -269,29 +262,27 @@ VALUE MidiLoad(VALUE klass, VALUE textValue) {
 }  // namespace
 
 RubyValue DefineMidiClass() {
-  VALUE midi = rb_define_class("Midi", rb_cObject);
-  rb_define_alloc_func(midi, MidiAllocate);
-  rb_define_method(midi, "initialize", MidiInitialize, -1);
-  rb_define_method(midi, "initialize_copy", MidiInitializeCopy, 1);
-  rb_define_method(midi, "status", MidiStatus, 0);
-  rb_define_method(midi, "channel", MidiChannel, 0);
-  rb_define_method(midi, "data1", MidiData1, 0);
-  rb_define_method(midi, "data2", MidiData2, 0);
-  rb_define_method(midi, "sysex", MidiSysex, 0);
-  rb_define_method(midi, "bytes", MidiBytes, 0);
-  rb_define_method(midi, "to_bytes", MidiToBytes, 0);
-  rb_define_method(midi, "to_array", MidiToArray, 0);
-  rb_define_method(midi, "[]", MidiAt, 1);
-  rb_define_method(midi, "[]=", MidiSetAt, 2);
-  rb_define_method(midi, "status=", MidiSetStatus, 1);
-  rb_define_method(midi, "channel=", MidiSetChannel, 1);
-  rb_define_method(midi, "data1=", MidiSetData1, 1);
-  rb_define_method(midi, "data2=", MidiSetData2, 1);
-  rb_define_method(midi, "sysex=", MidiSetSysex, 1);
-  rb_define_method(midi, "_dump", MidiDump, 1);
-  rb_define_singleton_method(midi, "_load", MidiLoad, 1);
-  g_midiClass = midi;
-  return midi;
+  g_midiClass = DefineRubyClass("Midi", MidiAllocate,
+                                {{"initialize", MidiInitialize},
+                                 {"initialize_copy", MidiInitializeCopy},
+                                 {"status", MidiStatus},
+                                 {"channel", MidiChannel},
+                                 {"data1", MidiData1},
+                                 {"data2", MidiData2},
+                                 {"sysex", MidiSysex},
+                                 {"bytes", MidiBytes},
+                                 {"to_bytes", MidiToBytes},
+                                 {"to_array", MidiToArray},
+                                 {"[]", MidiAt},
+                                 {"[]=", MidiSetAt},
+                                 {"status=", MidiSetStatus},
+                                 {"channel=", MidiSetChannel},
+                                 {"data1=", MidiSetData1},
+                                 {"data2=", MidiSetData2},
+                                 {"sysex=", MidiSetSysex},
+                                 {"_dump", MidiDump}},
+                                {{"_load", MidiLoad}});
+  return g_midiClass;
 }
 
 RubyValue NewRubyMidi(const CMidiMessage& message) {

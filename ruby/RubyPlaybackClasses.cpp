@@ -33,16 +33,9 @@ struct PlaybackRecord {
   bool isPlaying = false;
 };
 
-void FreePlayback(void* data) { delete static_cast<PlaybackRecord*>(data); }
+const rb_data_type_t kPlaybackType = RubyDataType("PlaybackInfo", RubyDeleteData<PlaybackRecord>);
 
-const rb_data_type_t kPlaybackType = {"PlaybackInfo", {nullptr, FreePlayback, nullptr, nullptr, {nullptr}}, nullptr,
-                                      nullptr, RUBY_TYPED_FREE_IMMEDIATELY};
-
-PlaybackRecord& PlaybackOf(VALUE self) {
-  auto* record = static_cast<PlaybackRecord*>(rb_check_typeddata(self, &kPlaybackType));
-  if (!record) rb_raise(rb_eTypeError, "uninitialized PlaybackInfo");
-  return *record;
-}
+PlaybackRecord& PlaybackOf(VALUE self) { return RubyDataOf<PlaybackRecord>(self, kPlaybackType); }
 
 // A field that differs (or is not a number on either side) takes the value: a change.
 bool Take(double& field, double value) {
@@ -99,14 +92,9 @@ size_t FrameSize(const void* data) {
   return sizeof(RubyFrame) + (frame ? static_cast<size_t>(std::max(0, frame->count)) * sizeof(float) : 0);
 }
 
-const rb_data_type_t kFrameType = {"Frame", {nullptr, FreeFrame, FrameSize, nullptr, {nullptr}}, nullptr, nullptr,
-                                   RUBY_TYPED_FREE_IMMEDIATELY};
+const rb_data_type_t kFrameType = RubyDataType("Frame", FreeFrame, nullptr, FrameSize);
 
-RubyFrame& FrameOf(VALUE self) {
-  auto* frame = static_cast<RubyFrame*>(rb_check_typeddata(self, &kFrameType));
-  if (!frame) rb_raise(rb_eTypeError, "uninitialized Frame");
-  return *frame;
-}
+RubyFrame& FrameOf(VALUE self) { return RubyDataOf<RubyFrame>(self, kFrameType); }
 
 VALUE FrameAllocate(VALUE klass) { return TypedData_Wrap_Struct(klass, &kFrameType, new RubyFrame); }
 
@@ -220,35 +208,31 @@ void SetRubyFrame(RubyFrame& frame, int count, const float* samples) {
 }
 
 RubyValue DefinePlaybackInfoClass() {
-  VALUE info = rb_define_class("PlaybackInfo", rb_cObject);
-  rb_define_alloc_func(info, PlaybackAllocate);
-  rb_define_method(info, "tempo", PlaybackTempo, 0);
-  rb_define_method(info, "ppqPos", PlaybackPpqPos, 0);
-  rb_define_method(info, "barStartPos", PlaybackBarStartPos, 0);
-  rb_define_method(info, "signatureNum", PlaybackSignatureNum, 0);
-  rb_define_method(info, "signatureDen", PlaybackSignatureDen, 0);
-  rb_define_method(info, "isOffline", PlaybackIsOffline, 0);
-  rb_define_method(info, "isPlaying", PlaybackIsPlaying, 0);
-  rb_define_method(info, "update", PlaybackUpdate, 0);
-  g_playbackInfoClass = info;
-  return info;
+  g_playbackInfoClass = DefineRubyClass("PlaybackInfo", PlaybackAllocate,
+                                        {{"tempo", PlaybackTempo},
+                                         {"ppqPos", PlaybackPpqPos},
+                                         {"barStartPos", PlaybackBarStartPos},
+                                         {"signatureNum", PlaybackSignatureNum},
+                                         {"signatureDen", PlaybackSignatureDen},
+                                         {"isOffline", PlaybackIsOffline},
+                                         {"isPlaying", PlaybackIsPlaying},
+                                         {"update", PlaybackUpdate}});
+  return g_playbackInfoClass;
 }
 
 RubyValue DefineFrameClass() {
-  VALUE frame = rb_define_class("Frame", rb_cObject);
-  rb_define_alloc_func(frame, FrameAllocate);
-  rb_define_method(frame, "initialize", FrameInitialize, 1);
-  rb_define_method(frame, "initialize_copy", FrameInitializeCopy, 1);
-  rb_define_method(frame, "size", FrameSizeMethod, 0);
-  rb_define_method(frame, "[]", FrameAt, 1);
-  rb_define_method(frame, "[]=", FrameSetAt, 2);
-  rb_define_method(frame, "to_array", FrameToArray, 0);
-  rb_define_method(frame, "resize", FrameResize, 1);
-  rb_define_method(frame, "fill_sine", FrameFillSine, 0);
-  rb_define_method(frame, "_dump", FrameDump, 1);
-  rb_define_singleton_method(frame, "_load", FrameLoad, 1);
-  g_frameClass = frame;
-  return frame;
+  g_frameClass = DefineRubyClass("Frame", FrameAllocate,
+                                 {{"initialize", FrameInitialize},
+                                  {"initialize_copy", FrameInitializeCopy},
+                                  {"size", FrameSizeMethod},
+                                  {"[]", FrameAt},
+                                  {"[]=", FrameSetAt},
+                                  {"to_array", FrameToArray},
+                                  {"resize", FrameResize},
+                                  {"fill_sine", FrameFillSine},
+                                  {"_dump", FrameDump}},
+                                 {{"_load", FrameLoad}});
+  return g_frameClass;
 }
 
 RubyValue NewPlaybackInfo() { return NIL_P(g_playbackInfoClass) ? Qnil : PlaybackAllocate(g_playbackInfoClass); }

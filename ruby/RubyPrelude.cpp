@@ -332,30 +332,29 @@ UINT MessageBoxStyleFromOptions(const CString& optionsText) {
 }
 
 void DefineConsoleOut() {
-  VALUE console = rb_define_class("ConsoleOut", rb_cObject);
-  rb_define_method(console, "write", ConsoleWrite, 1);
-  rb_define_method(console, "clear", ConsoleClear, 0);
-  rb_define_method(console, "maxLines=", ConsoleSetMaxLines, 1);
-  rb_define_method(console, "maxLines", ConsoleMaxLines, 0);
-  rb_define_method(console, "to_s", ConsoleToS, 0);
-  rb_define_method(console, "flush", ConsoleFlush, 0);
-  rb_define_method(console, "puts", rb_io_puts, -1);
-  rb_define_method(console, "print", rb_io_print, -1);
-  rb_define_method(console, "printf", rb_io_printf, -1);
-  rb_define_method(console, "syswrite", ConsoleSysWrite, 1);
-  rb_define_method(console, "write_nonblock", ConsoleWriteNonblock, -1);
-  rb_define_method(console, "<<", ConsoleAppend, 1);
+  DefineRubyMethods(rb_define_class("ConsoleOut", rb_cObject), {{"write", ConsoleWrite},
+                                                                {"clear", ConsoleClear},
+                                                                {"maxLines=", ConsoleSetMaxLines},
+                                                                {"maxLines", ConsoleMaxLines},
+                                                                {"to_s", ConsoleToS},
+                                                                {"flush", ConsoleFlush},
+                                                                {"puts", rb_io_puts},
+                                                                {"print", rb_io_print},
+                                                                {"printf", rb_io_printf},
+                                                                {"syswrite", ConsoleSysWrite},
+                                                                {"write_nonblock", ConsoleWriteNonblock},
+                                                                {"<<", ConsoleAppend}});
 }
 
 void DefineGlobalFunctions() {
-  rb_define_global_function("alert", GlobalAlert, 1);
-  rb_define_global_function("showCursor", GlobalShowCursor, 1);
-  rb_define_global_function("messageBox", GlobalMessageBox, -1);
-  rb_define_global_function("playSound", GlobalPlaySound, -1);
-  rb_define_global_function("extractGoalData", GlobalExtractGoalData, 1);
-  rb_define_global_function("schematicLocation", GlobalSchematicLocation, 0);
-  rb_define_global_function("console", GlobalConsole, 0);
-  rb_define_global_function("playbackInfo", GlobalPlaybackInfo, 0);
+  DefineRubyGlobalFunctions({{"alert", GlobalAlert},
+                             {"showCursor", GlobalShowCursor},
+                             {"messageBox", GlobalMessageBox},
+                             {"playSound", GlobalPlaySound},
+                             {"extractGoalData", GlobalExtractGoalData},
+                             {"schematicLocation", GlobalSchematicLocation},
+                             {"console", GlobalConsole},
+                             {"playbackInfo", GlobalPlaybackInfo}});
 }
 
 void RunPrelude(const CString& moduleFolder, const CString& installFolder, const CString& hostFolder) {

@@ -13,16 +13,9 @@ namespace {
 
 // --- Registry --------------------------------------------------------------------------------
 
-void FreeRegistry(void* data) { delete static_cast<CRegistry*>(data); }
+const rb_data_type_t kRegistryType = RubyDataType("Registry", RubyDeleteData<CRegistry>);
 
-const rb_data_type_t kRegistryType = {"Registry", {nullptr, FreeRegistry, nullptr, nullptr, {nullptr}}, nullptr,
-                                      nullptr, RUBY_TYPED_FREE_IMMEDIATELY};
-
-CRegistry& RegistryOf(VALUE self) {
-  auto* registry = static_cast<CRegistry*>(rb_check_typeddata(self, &kRegistryType));
-  if (!registry) rb_raise(rb_eTypeError, "uninitialized Registry");
-  return *registry;
-}
+CRegistry& RegistryOf(VALUE self) { return RubyDataOf<CRegistry>(self, kRegistryType); }
 
 // A key text: an optional root ("HKEY_CURRENT_USER\..."), then the key path.
 bool SetKeyText(CRegistry& registry, const CString& text, bool create) {
@@ -113,16 +106,9 @@ VALUE RegistryWriteString(VALUE self, VALUE name, VALUE value) {
 
 // --- DropListItems ---------------------------------------------------------------------------
 
-void FreeItems(void* data) { delete static_cast<CDropListItems*>(data); }
+const rb_data_type_t kItemsType = RubyDataType("DropListItems", RubyDeleteData<CDropListItems>);
 
-const rb_data_type_t kItemsType = {"DropListItems", {nullptr, FreeItems, nullptr, nullptr, {nullptr}}, nullptr,
-                                   nullptr, RUBY_TYPED_FREE_IMMEDIATELY};
-
-CDropListItems& ItemsOf(VALUE self) {
-  auto* items = static_cast<CDropListItems*>(rb_check_typeddata(self, &kItemsType));
-  if (!items) rb_raise(rb_eTypeError, "uninitialized DropListItems");
-  return *items;
-}
+CDropListItems& ItemsOf(VALUE self) { return RubyDataOf<CDropListItems>(self, kItemsType); }
 
 VALUE ItemsAllocate(VALUE klass) { return TypedData_Wrap_Struct(klass, &kItemsType, new CDropListItems); }
 
@@ -177,19 +163,17 @@ VALUE ItemsHighestIndex(VALUE self) {
 }  // namespace
 
 RubyValue DefineRegistryClass() {
-  VALUE registry = rb_define_class("Registry", rb_cObject);
-  rb_undef_alloc_func(registry);
-  rb_define_singleton_method(registry, "new", RegistryNew, -1);
-  rb_define_method(registry, "setKey", RegistrySetKey, -1);
-  rb_define_method(registry, "readBool", RegistryReadBool, -1);
-  rb_define_method(registry, "readInt", RegistryReadInt, -1);
-  rb_define_method(registry, "readFloat", RegistryReadFloat, -1);
-  rb_define_method(registry, "readString", RegistryReadString, -1);
-  rb_define_method(registry, "writeBool", RegistryWriteBool, 2);
-  rb_define_method(registry, "writeInt", RegistryWriteInt, 2);
-  rb_define_method(registry, "writeFloat", RegistryWriteFloat, 2);
-  rb_define_method(registry, "writeString", RegistryWriteString, 2);
-  return registry;
+  return DefineRubyClass("Registry", nullptr,
+                         {{"setKey", RegistrySetKey},
+                          {"readBool", RegistryReadBool},
+                          {"readInt", RegistryReadInt},
+                          {"readFloat", RegistryReadFloat},
+                          {"readString", RegistryReadString},
+                          {"writeBool", RegistryWriteBool},
+                          {"writeInt", RegistryWriteInt},
+                          {"writeFloat", RegistryWriteFloat},
+                          {"writeString", RegistryWriteString}},
+                         {{"new", RegistryNew}});
 }
 
 // --- LineFormat ------------------------------------------------------------------------------
@@ -201,10 +185,7 @@ struct LineFormatData {
   std::vector<CTextColourRanges>* lines = nullptr;
 };
 
-void FreeLineFormat(void* data) { delete static_cast<LineFormatData*>(data); }
-
-const rb_data_type_t kLineFormatType = {"LineFormat", {nullptr, FreeLineFormat, nullptr, nullptr, {nullptr}},
-                                        nullptr, nullptr, RUBY_TYPED_FREE_IMMEDIATELY};
+const rb_data_type_t kLineFormatType = RubyDataType("LineFormat", RubyDeleteData<LineFormatData>);
 
 VALUE g_lineFormatClass = Qnil;
 // The styles; a style's kind is its position.
@@ -270,30 +251,26 @@ RubyValue DefineLineFormatClass() {
       "instance_variable", "global_variable", "symbol", "constant", "integer", "float", "char", "content",
       "string", "regexp", "shell", "schematic"};
   for (int i = 0; i < kStyleCount; ++i) g_styles[i] = rb_intern(kStyles[i]);
-  VALUE format = rb_define_class("LineFormat", rb_cObject);
-  rb_define_alloc_func(format, LineFormatAllocate);
-  rb_define_method(format, "newLine", LineFormatNewLine, 0);
-  rb_define_method(format, "addSection", LineFormatAddSection, 3);
-  rb_define_method(format, "endLine", LineFormatEndLine, 1);
-  rb_define_method(format, "clear", LineFormatClear, 0);
   rb_gc_register_address(&g_lineFormatClass);
-  g_lineFormatClass = format;
-  return format;
+  g_lineFormatClass = DefineRubyClass("LineFormat", LineFormatAllocate,
+                                      {{"newLine", LineFormatNewLine},
+                                       {"addSection", LineFormatAddSection},
+                                       {"endLine", LineFormatEndLine},
+                                       {"clear", LineFormatClear}});
+  return g_lineFormatClass;
 }
 
 RubyValue DefineDropListItemsClass() {
-  VALUE items = rb_define_class("DropListItems", rb_cObject);
-  rb_define_alloc_func(items, ItemsAllocate);
-  rb_define_method(items, "initialize", ItemsInitialize, -1);
-  rb_define_method(items, "initialize_copy", ItemsInitializeCopy, 1);
-  rb_define_method(items, "items", ItemsText, 0);
-  rb_define_method(items, "_dump", ItemsDump, 1);
-  rb_define_singleton_method(items, "_load", ItemsLoad, 1);
-  rb_define_method(items, "count", ItemsCount, 0);
-  rb_define_method(items, "options", ItemsOptions, 0);
-  rb_define_method(items, "getOptionByIndex", ItemsOptionById, 1);
-  rb_define_method(items, "highestIndex", ItemsHighestIndex, 0);
-  return items;
+  return DefineRubyClass("DropListItems", ItemsAllocate,
+                         {{"initialize", ItemsInitialize},
+                          {"initialize_copy", ItemsInitializeCopy},
+                          {"items", ItemsText},
+                          {"_dump", ItemsDump},
+                          {"count", ItemsCount},
+                          {"options", ItemsOptions},
+                          {"getOptionByIndex", ItemsOptionById},
+                          {"highestIndex", ItemsHighestIndex}},
+                         {{"_load", ItemsLoad}});
 }
 
 }  // namespace wb

@@ -224,24 +224,13 @@ void CInstBusCreate::LoadData(CArchive& ar, int fileVersion) {
 
 void CInstBusCreate::SaveData(CArchive& ar) { SaveCountAndWidth(ar, GetInputCount() - 1); }
 
-#define WB_BUS_CREATE_PULL(Ret, Operation, Pull, Neutral)                                  \
-  Ret CInstBusCreate::Operation(const CString& name, DWORD, WORD) {                        \
-    CConnectorIn* input = ElementInput(name);                                              \
-    return input ? input->Pull(NewTriggerId()) : Neutral;                                  \
+#define WB_BUS_VALUE(Ret, Pull, BusPull, InputPull, Neutral)   \
+  Ret CInstBusCreate::BusPull(const CString& name, DWORD, WORD) { \
+    CConnectorIn* input = ElementInput(name);                     \
+    return input ? input->InputPull(NewTriggerId()) : Neutral;    \
   }
-WB_BUS_CREATE_PULL(float, R2L_BusGetFloat, GetFloat, 0.0f)
-WB_BUS_CREATE_PULL(int, R2L_BusGetInt, GetInt, 0)
-WB_BUS_CREATE_PULL(CString, R2L_BusGetString, GetString, CString())
-WB_BUS_CREATE_PULL(Gdiplus::PointF, R2L_BusGetPoint, GetPoint, Gdiplus::PointF())
-WB_BUS_CREATE_PULL(Gdiplus::RectF*, R2L_BusGetArea, GetArea, nullptr)
-WB_BUS_CREATE_PULL(Gdiplus::ARGB*, R2L_BusGetColor, GetColour, nullptr)
-WB_BUS_CREATE_PULL(CPaintTool*, R2L_BusGetPaintTool, R2L_GetPaintTool, nullptr)
-WB_BUS_CREATE_PULL(wb::IntArray*, R2L_BusGetIntArray, GetIntArray, nullptr)
-WB_BUS_CREATE_PULL(wb::FloatArray*, R2L_BusGetFloatArray, GetFloatArray, nullptr)
-WB_BUS_CREATE_PULL(wb::StringArray*, R2L_BusGetStringArray, GetStringArray, nullptr)
-WB_BUS_CREATE_PULL(wb::PointArray*, R2L_BusGetPointArray, GetPointArray, nullptr)
-WB_BUS_CREATE_PULL(Gdiplus::ColorMatrix*, R2L_BusGetColorMatrix, R2L_GetColorMatrix, nullptr)
-#undef WB_BUS_CREATE_PULL
+#include "components/bus/BusValues.def"
+#undef WB_BUS_VALUE
 
 void CInstBusCreate::R2L_BusGetNames(DWORD, wb::StringArray* names, WORD) {
   if (!names) return;
@@ -460,25 +449,14 @@ void CInstBusExtract::LoadData(CArchive& ar, int fileVersion) {
 
 void CInstBusExtract::SaveData(CArchive& ar) { SaveCountAndWidth(ar, GetOutputCount()); }
 
-#define WB_BUS_EXTRACT_PULL(Ret, Operation, BusPull, Neutral)   \
-  Ret CInstBusExtract::Operation(DWORD triggerId, WORD j) {     \
-    CString name;                                               \
-    CConnectorIn* bus = Bus(j, name);                           \
-    return bus ? bus->BusPull(name, triggerId) : Neutral;       \
+#define WB_BUS_VALUE(Ret, Pull, BusPull, InputPull, Neutral) \
+  Ret CInstBusExtract::Pull(DWORD triggerId, WORD j) {        \
+    CString name;                                             \
+    CConnectorIn* bus = Bus(j, name);                         \
+    return bus ? bus->BusPull(name, triggerId) : Neutral;     \
   }
-WB_BUS_EXTRACT_PULL(int, R2L_GetInt, R2L_BusGetInt, 0)
-WB_BUS_EXTRACT_PULL(float, R2L_GetFloat, R2L_BusGetFloat, 0.0f)
-WB_BUS_EXTRACT_PULL(CString, R2L_GetString, R2L_BusGetString, CString())
-WB_BUS_EXTRACT_PULL(Gdiplus::PointF, R2L_GetPoint, R2L_BusGetPoint, Gdiplus::PointF())
-WB_BUS_EXTRACT_PULL(Gdiplus::RectF*, R2L_GetArea, R2L_BusGetArea, nullptr)
-WB_BUS_EXTRACT_PULL(Gdiplus::ARGB*, R2L_GetColor, R2L_BusGetColor, nullptr)
-WB_BUS_EXTRACT_PULL(CPaintTool*, R2L_GetPaintTool, R2L_BusGetPaintTool, nullptr)
-WB_BUS_EXTRACT_PULL(Gdiplus::ColorMatrix*, R2L_GetColorMatrix, R2L_BusGetColorMatrix, nullptr)
-WB_BUS_EXTRACT_PULL(wb::IntArray*, R2L_GetIntArray, R2L_BusGetIntArray, nullptr)
-WB_BUS_EXTRACT_PULL(wb::FloatArray*, R2L_GetFloatArray, R2L_BusGetFloatArray, nullptr)
-WB_BUS_EXTRACT_PULL(wb::StringArray*, R2L_GetStringArray, R2L_BusGetStringArray, nullptr)
-WB_BUS_EXTRACT_PULL(wb::PointArray*, R2L_GetPointArray, R2L_BusGetPointArray, nullptr)
-#undef WB_BUS_EXTRACT_PULL
+#include "components/bus/BusValues.def"
+#undef WB_BUS_VALUE
 
 bool CInstBusExtract::R2L_GetBoolean(DWORD triggerId, WORD j) { return R2L_GetInt(triggerId, j) != 0; }
 

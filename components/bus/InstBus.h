@@ -76,18 +76,10 @@ class CInstBusCreate : public CInstBusEnd {
   void SaveData(CArchive& ar) override;
 
   // The named pulls.
-  float R2L_BusGetFloat(const CString& name, DWORD triggerId, WORD outIndex) override;
-  int R2L_BusGetInt(const CString& name, DWORD triggerId, WORD outIndex) override;
-  CString R2L_BusGetString(const CString& name, DWORD triggerId, WORD outIndex) override;
-  Gdiplus::PointF R2L_BusGetPoint(const CString& name, DWORD triggerId, WORD outIndex) override;
-  Gdiplus::RectF* R2L_BusGetArea(const CString& name, DWORD triggerId, WORD outIndex) override;
-  Gdiplus::ARGB* R2L_BusGetColor(const CString& name, DWORD triggerId, WORD outIndex) override;
-  CPaintTool* R2L_BusGetPaintTool(const CString& name, DWORD triggerId, WORD outIndex) override;
-  wb::IntArray* R2L_BusGetIntArray(const CString& name, DWORD triggerId, WORD outIndex) override;
-  wb::FloatArray* R2L_BusGetFloatArray(const CString& name, DWORD triggerId, WORD outIndex) override;
-  wb::StringArray* R2L_BusGetStringArray(const CString& name, DWORD triggerId, WORD outIndex) override;
-  wb::PointArray* R2L_BusGetPointArray(const CString& name, DWORD triggerId, WORD outIndex) override;
-  Gdiplus::ColorMatrix* R2L_BusGetColorMatrix(const CString& name, DWORD triggerId, WORD outIndex) override;
+#define WB_BUS_VALUE(Ret, Pull, BusPull, InputPull, Neutral) \
+  Ret BusPull(const CString& name, DWORD triggerId, WORD outIndex) override;
+#include "components/bus/BusValues.def"
+#undef WB_BUS_VALUE
   void R2L_BusGetNames(DWORD triggerId, wb::StringArray* names, WORD outIndex) override;
   // The named stream passes, for every equal name (all names where the request's is empty).
   void R2L_AllocateOffsets2(void* callerData, DWORD passId, int& nextOffset, WORD outIndex) override;
@@ -139,18 +131,9 @@ class CInstBusExtract : public CInstBusEnd {
   void SaveData(CArchive& ar) override;
 
   bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
-  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
-  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
-  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::RectF* R2L_GetArea(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::ARGB* R2L_GetColor(DWORD triggerId, WORD outIndex) override;
-  CPaintTool* R2L_GetPaintTool(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::ColorMatrix* R2L_GetColorMatrix(DWORD triggerId, WORD outIndex) override;
-  wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
-  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
-  wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
-  wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
+#define WB_BUS_VALUE(Ret, Pull, BusPull, InputPull, Neutral) Ret Pull(DWORD triggerId, WORD outIndex) override;
+#include "components/bus/BusValues.def"
+#undef WB_BUS_VALUE
 
   // The stream passes of output j: its element's code first, then a copy of the element's value
   // into the output's own slot. The extractor's block of stream memory: 32 bytes of scratch,

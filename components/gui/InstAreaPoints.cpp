@@ -250,20 +250,17 @@ const wb::SignatureTable& GridSignatures() {
 }
 }  // namespace
 
-CInstGridToPixel::CInstGridToPixel(int typeId, CInstCustom* parent, PointF position)
-    : CInstAllMaths2(TypeIds::GridToPixel, typeId, parent, position) {
+CInstGridScale::CInstGridScale(int kindId, float factor, int typeId, CInstCustom* parent, PointF position)
+    : CInstAllMaths2(kindId, typeId, parent, position), m_factor(factor) {
   ApplyCreationPresets();
 }
-const wb::SignatureTable& CInstGridToPixel::GetSignatureTable() const { return GridSignatures(); }
-void CInstGridToPixel::LoadData(CArchive& ar, int fileVersion) {
+const wb::SignatureTable& CInstGridScale::GetSignatureTable() const { return GridSignatures(); }
+void CInstGridScale::LoadData(CArchive& ar, int fileVersion) {
   wb::LoadTypesSince(*this, ar, fileVersion, kGridTypesVersion);
 }
 
+CInstGridToPixel::CInstGridToPixel(int typeId, CInstCustom* parent, PointF position)
+    : CInstGridScale(TypeIds::GridToPixel, 8.0f, typeId, parent, position) {}
+
 CInstPixelToGrid::CInstPixelToGrid(int typeId, CInstCustom* parent, PointF position)
-    : CInstAllMaths2(TypeIds::PixelToGrid, typeId, parent, position) {
-  ApplyCreationPresets();
-}
-const wb::SignatureTable& CInstPixelToGrid::GetSignatureTable() const { return GridSignatures(); }
-void CInstPixelToGrid::LoadData(CArchive& ar, int fileVersion) {
-  wb::LoadTypesSince(*this, ar, fileVersion, kGridTypesVersion);
-}
+    : CInstGridScale(TypeIds::PixelToGrid, 0.125f, typeId, parent, position) {}

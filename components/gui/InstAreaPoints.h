@@ -146,18 +146,24 @@ class CInstPointArrayToFloatArray : public CInst {
   wb::FloatArray m_x, m_y;
 };
 
-class CInstGridToPixel : public CInstAllMaths2 {
+// What the two share: every value times the kind's factor.
+class CInstGridScale : public CInstAllMaths2 {
  public:
-  CInstGridToPixel(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  CInstGridScale(int kindId, float factor, int typeId, CInstCustom* parent, Gdiplus::PointF position);
   const wb::SignatureTable& GetSignatureTable() const override;
-  float ComputeFloat(float x) override { return x * 8.0f; }
+  float ComputeFloat(float x) override { return x * m_factor; }
   void LoadData(CArchive& ar, int fileVersion) override;
+
+ private:
+  float m_factor;
 };
 
-class CInstPixelToGrid : public CInstAllMaths2 {
+class CInstGridToPixel : public CInstGridScale {
+ public:
+  CInstGridToPixel(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+};
+
+class CInstPixelToGrid : public CInstGridScale {
  public:
   CInstPixelToGrid(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  const wb::SignatureTable& GetSignatureTable() const override;
-  float ComputeFloat(float x) override { return x * 0.125f; }
-  void LoadData(CArchive& ar, int fileVersion) override;
 };

@@ -41,9 +41,7 @@ void CInstIsKeyPressed::L2R_TriggerId(DWORD triggerId, WORD) {
 }
 
 CInstKeyEvent::CInstKeyEvent(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position), IKeyboardListener(CInst::GetSynth()) {
-  IKeyboardListener::Subscribe();
-  AddToParentRegisterList();
+    : CInstListening(typeId, parent, position) {
   QueueForAfterLoad();
 }
 

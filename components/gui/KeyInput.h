@@ -6,8 +6,7 @@
 //   empty) fires the key code, repeat count, flags and character, and counts as used.
 #pragma once
 
-#include "engine/Listener.h"
-#include "model/Inst.h"
+#include "components/generic/InstListening.h"
 
 class CInstIsKeyPressed : public CInst {
  public:
@@ -20,12 +19,9 @@ class CInstIsKeyPressed : public CInst {
   static int KeyOfName(const CString& name);
 };
 
-class CInstKeyEvent : public CInst, public IKeyboardListener {
+class CInstKeyEvent : public wb::CInstListening<IKeyboardListener> {
  public:
   CInstKeyEvent(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  ~CInstKeyEvent() override { IKeyboardListener::Unsubscribe(); }
-  void Register(CInst*) override { IKeyboardListener::Subscribe(); }
-  void Unregister(CInst*) override { IKeyboardListener::Unsubscribe(); }
   void AfterLoad() override { ReadInputs(NewTriggerId()); }
   void L2R_TriggerId(DWORD triggerId, WORD) override { ReadInputs(triggerId); }
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;

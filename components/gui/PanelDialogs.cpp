@@ -45,7 +45,24 @@ CString DialogStartFolder(CSynth* engine, const CString& text, bool linked) {
   return path.GetPath();
 }
 
-// --- file ---
+// --- file and folder ---
+
+void CInstPathDialog::SetData(CStateData* data) {
+  const auto* state = dynamic_cast<CPathDialogStateData*>(data);
+  if (!state) return;
+  m_path = state->m_path;
+  PanelDialogsFire(*this, 0, NewTriggerId());
+}
+
+void CInstPathDialog::Answer(const std::optional<CString>& picked) {
+  if (picked) {
+    PushDataChangeUndo(new CPathDialogStateData(*picked));
+    PanelDialogsFire(*this, 1, NewTriggerId());
+  } else {
+    PanelDialogsFire(*this, 2, NewTriggerId());
+  }
+  RepaintAll(m_synth);
+}
 
 CString CInstFileDialog::NormaliseFilter(const CString& filter) {
   CString text = filter, result;
@@ -96,47 +113,15 @@ void CInstFileDialog::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   request.save = PanelDialogsLinked(*this, 2) && InInt(2, triggerId) == 0;
   request.title = PanelDialogsLinked(*this, 3) ? InString(3, triggerId) : CString("Choose File");
   request.folder = DialogStartFolder(m_synth, InString(4, triggerId), PanelDialogsLinked(*this, 4));
-  if (const auto path = wb::ChooseFile(request)) {
-    PushDataChangeUndo(new CFileDialogStateData(*path));
-    PanelDialogsFire(*this, 1, NewTriggerId());
-  } else {
-    PanelDialogsFire(*this, 2, NewTriggerId());
-  }
-  RepaintAll(m_synth);
+  Answer(wb::ChooseFile(request));
 }
-
-CString CInstFileDialog::R2L_GetString(DWORD, WORD) { return m_path; }
-
-void CInstFileDialog::SetData(CStateData* data) {
-  const auto* state = dynamic_cast<CFileDialogStateData*>(data);
-  if (!state) return;
-  m_path = state->m_path;
-  PanelDialogsFire(*this, 0, NewTriggerId());
-}
-
-// --- folder ---
 
 void CInstFolderDialog::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex != 0) return;
   wb::FolderDialogRequest request;
   request.title = PanelDialogsLinked(*this, 1) ? InString(1, triggerId) : CString("Choose Folder");
   request.folder = DialogStartFolder(m_synth, InString(2, triggerId), PanelDialogsLinked(*this, 2));
-  if (const auto folder = wb::ChooseFolder(request)) {
-    PushDataChangeUndo(new CFolderDialogStateData(*folder));
-    PanelDialogsFire(*this, 1, NewTriggerId());
-  } else {
-    PanelDialogsFire(*this, 2, NewTriggerId());
-  }
-  RepaintAll(m_synth);
-}
-
-CString CInstFolderDialog::R2L_GetString(DWORD, WORD) { return m_folder; }
-
-void CInstFolderDialog::SetData(CStateData* data) {
-  const auto* state = dynamic_cast<CFolderDialogStateData*>(data);
-  if (!state) return;
-  m_folder = state->m_folder;
-  PanelDialogsFire(*this, 0, NewTriggerId());
+  Answer(wb::ChooseFolder(request));
 }
 
 // --- colour ---

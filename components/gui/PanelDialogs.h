@@ -10,22 +10,18 @@
 // SetData at once where no window keeps the edits; then the picked trigger fires.
 #pragma once
 
+#include <optional>
+
 #include "model/Inst.h"
 #include "model/StateData.h"
 #include "platform/CString.h"
 
-class CFileDialogStateData : public CStateData {
+// The file or folder a file or folder dialog picked.
+class CPathDialogStateData : public CStateData {
  public:
-  explicit CFileDialogStateData(const CString& path) : m_path(path) {}
-  CStateData* Clone() const override { return new CFileDialogStateData(*this); }
+  explicit CPathDialogStateData(const CString& path) : m_path(path) {}
+  CStateData* Clone() const override { return new CPathDialogStateData(*this); }
   CString m_path;
-};
-
-class CFolderDialogStateData : public CStateData {
- public:
-  explicit CFolderDialogStateData(const CString& folder) : m_folder(folder) {}
-  CStateData* Clone() const override { return new CFolderDialogStateData(*this); }
-  CString m_folder;
 };
 
 class CColorDialogStateData : public CStateData {
@@ -40,13 +36,28 @@ class CColorDialogStateData : public CStateData {
 // no folder. Empty: the dialog's own choice.
 CString DialogStartFolder(CSynth* engine, const CString& text, bool linked);
 
-class CInstFileDialog : public CInst {
+// What the file and folder dialogs share: the picked path on output 0, kept as the component's data.
+class CInstPathDialog : public CInst {
  public:
   using CInst::CInst;
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
-  CStateData* GetData() override { return new CFileDialogStateData(m_path); }
+  CString R2L_GetString(DWORD, WORD) override { return m_path; }
+  CStateData* GetData() override { return new CPathDialogStateData(m_path); }
+  // Takes the picked path and fires output 0.
   void SetData(CStateData* data) override;
+
+ protected:
+  // The dialog's answer: a picked path is one undoable change and fires output 1; none fires
+  // output 2. The panel is repainted either way.
+  void Answer(const std::optional<CString>& picked);
+
+ private:
+  CString m_path;
+};
+
+class CInstFileDialog : public CInstPathDialog {
+ public:
+  using CInstPathDialog::CInstPathDialog;
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
 
   // "Description|pattern|" pairs; a lone pattern is its own description, a bare extension
   // becomes "*.ext", a description without pattern at the end is dropped.
@@ -55,21 +66,12 @@ class CInstFileDialog : public CInst {
   static CString ExtensionOfFilter(const CString& normalised);
   // The extension without the "|", ".", "*" and "?" it starts with.
   static CString CleanExtension(const CString& extension);
-
- private:
-  CString m_path;
 };
 
-class CInstFolderDialog : public CInst {
+class CInstFolderDialog : public CInstPathDialog {
  public:
-  using CInst::CInst;
+  using CInstPathDialog::CInstPathDialog;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
-  CStateData* GetData() override { return new CFolderDialogStateData(m_folder); }
-  void SetData(CStateData* data) override;
-
- private:
-  CString m_folder;
 };
 
 class CInstColorDialog : public CInst {

@@ -33,22 +33,6 @@ std::atomic<bool> g_cursorShown{true};
 
 // --- zoom ---
 
-CInstZoom::CInstZoom(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInst(typeId, parent, position) {
-  if (m_synth) WindowLinkOf(*m_synth).AddZoomListener(this);
-}
-
-CInstZoom::~CInstZoom() {
-  if (m_synth) WindowLinkOf(*m_synth).RemoveZoomListener(this);
-}
-
-void CInstZoom::Register(CInst*) {
-  if (m_synth) WindowLinkOf(*m_synth).AddZoomListener(this);
-}
-
-void CInstZoom::Unregister(CInst*) {
-  if (m_synth) WindowLinkOf(*m_synth).RemoveZoomListener(this);
-}
-
 void CInstZoom::OnZoomChanged() { WindowSteeringFire(*this, 0); }
 
 void CInstZoom::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
@@ -78,23 +62,6 @@ float CInstZoom::R2L_GetFloat(DWORD, WORD) {
 }
 
 // --- full screen ---
-
-CInstFullScreen::CInstFullScreen(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
-  if (m_synth) WindowLinkOf(*m_synth).AddFullScreenListener(this);
-}
-
-CInstFullScreen::~CInstFullScreen() {
-  if (m_synth) WindowLinkOf(*m_synth).RemoveFullScreenListener(this);
-}
-
-void CInstFullScreen::Register(CInst*) {
-  if (m_synth) WindowLinkOf(*m_synth).AddFullScreenListener(this);
-}
-
-void CInstFullScreen::Unregister(CInst*) {
-  if (m_synth) WindowLinkOf(*m_synth).RemoveFullScreenListener(this);
-}
 
 void CInstFullScreen::OnFullScreenChanged() { WindowSteeringFire(*this, 0); }
 

@@ -26,25 +26,42 @@ constexpr WPARAM kNotifyZoom = 99004, kNotifyFullScreen = 99005;
 
 }  // namespace wb
 
-// Type id 688: input 0 the zoom, input 1 sets it; output 0 the zoom, fired when it changed.
-class CInstZoom : public CInst, public IZoomListener {
+// A component that hears its engine's window link (Listener, joined with Add and left with
+// Remove) from its construction on and while it is registered.
+template <class Listener, void (CWindowLink::*Add)(Listener*), void (CWindowLink::*Remove)(Listener*)>
+class CInstWindowListener : public CInst, public Listener {
  public:
-  CInstZoom(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  ~CInstZoom() override;
-  void Register(CInst* component) override;
-  void Unregister(CInst* component) override;
+  CInstWindowListener(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInst(typeId, parent, position) {
+    Join();
+  }
+  ~CInstWindowListener() override { Leave(); }
+  void Register(CInst*) override { Join(); }
+  void Unregister(CInst*) override { Leave(); }
+
+ private:
+  void Join() {
+    if (m_synth) (WindowLinkOf(*m_synth).*Add)(this);
+  }
+  void Leave() {
+    if (m_synth) (WindowLinkOf(*m_synth).*Remove)(this);
+  }
+};
+
+// Type id 688: input 0 the zoom, input 1 sets it; output 0 the zoom, fired when it changed.
+class CInstZoom
+    : public CInstWindowListener<IZoomListener, &CWindowLink::AddZoomListener, &CWindowLink::RemoveZoomListener> {
+ public:
+  using CInstWindowListener::CInstWindowListener;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
   void OnZoomChanged() override;
 };
 
 // Type id 485: input 0 toggles full screen; output 0 the full-screen state, fired when it changed.
-class CInstFullScreen : public CInst, public IFullScreenListener {
+class CInstFullScreen : public CInstWindowListener<IFullScreenListener, &CWindowLink::AddFullScreenListener,
+                                                   &CWindowLink::RemoveFullScreenListener> {
  public:
-  CInstFullScreen(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  ~CInstFullScreen() override;
-  void Register(CInst* component) override;
-  void Unregister(CInst* component) override;
+  using CInstWindowListener::CInstWindowListener;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
   void OnFullScreenChanged() override;

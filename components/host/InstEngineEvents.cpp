@@ -16,12 +16,6 @@ constexpr float kEngineEventsRateWithoutEngine = 44100.0f;
 
 // --- CInstAboutToClose ---
 
-CInstAboutToClose::CInstAboutToClose(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position), IAboutToCloseListener(CInst::GetSynth()) {
-  IAboutToCloseListener::Subscribe();
-  AddToParentRegisterList();
-}
-
 void CInstAboutToClose::OnAboutToClose() {
   CConnectorIn* wait = GetInput(0);
   m_waiting = wait && wait->GetBoolean(NewTriggerId());
@@ -34,12 +28,6 @@ void CInstAboutToClose::L2R_TriggerId(DWORD, WORD inIndex) {
 
 // --- CInstAfterLoad, CInstAfterDuplicate ---
 
-CInstAfterLoad::CInstAfterLoad(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position), IAfterLoadListener(CInst::GetSynth()) {
-  IAfterLoadListener::Subscribe();
-  AddToParentRegisterList();
-}
-
 void CInstAfterLoad::OnAfterLoad() {
   if (CConnectorOut* output = GetOutput(0)) output->SendTrigger(NewTriggerId());
 }
@@ -51,15 +39,10 @@ void CInstAfterDuplicate::AfterLoad() {
 // --- CInstSampleRate ---
 
 CInstSampleRate::CInstSampleRate(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position),
-      ISampleRateListener(CInst::GetSynth()),
-      m_rate(m_synth ? SampleRateOf(*m_synth) : kEngineEventsRateWithoutEngine) {
-  ISampleRateListener::Subscribe();
-  AddToParentRegisterList();
-}
+    : CInstListening(typeId, parent, position), m_rate(m_synth ? SampleRateOf(*m_synth) : kEngineEventsRateWithoutEngine) {}
 
-void CInstSampleRate::Register(CInst*) {
-  ISampleRateListener::Subscribe();
+void CInstSampleRate::Register(CInst* component) {
+  CInstListening::Register(component);
   OnSampleRate();
 }
 

@@ -10,17 +10,15 @@
 // (TypeIds::SystemFonts): the font families of the schematic and of the system.
 #pragma once
 
+#include "components/generic/InstListening.h"
 #include "engine/HostTransport.h"
 #include "engine/Listener.h"
 #include "model/Inst.h"
 #include "model/values/InstTypes.h"
 
-class CInstAboutToClose : public CInst, public IAboutToCloseListener {
+class CInstAboutToClose : public wb::CInstListening<IAboutToCloseListener> {
  public:
-  CInstAboutToClose(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  ~CInstAboutToClose() override { IAboutToCloseListener::Unsubscribe(); }
-  void Register(CInst*) override { IAboutToCloseListener::Subscribe(); }
-  void Unregister(CInst*) override { IAboutToCloseListener::Unsubscribe(); }
+  using CInstListening::CInstListening;
   void OnAboutToClose() override;
   bool IsBusy() override { return m_waiting; }
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
@@ -30,12 +28,9 @@ class CInstAboutToClose : public CInst, public IAboutToCloseListener {
   bool m_waiting = false;
 };
 
-class CInstAfterLoad : public CInst, public IAfterLoadListener {
+class CInstAfterLoad : public wb::CInstListening<IAfterLoadListener> {
  public:
-  CInstAfterLoad(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  ~CInstAfterLoad() override { IAfterLoadListener::Unsubscribe(); }
-  void Register(CInst*) override { IAfterLoadListener::Subscribe(); }
-  void Unregister(CInst*) override { IAfterLoadListener::Unsubscribe(); }
+  using CInstListening::CInstListening;
   void OnAfterLoad() override;
 };
 
@@ -45,12 +40,11 @@ class CInstAfterDuplicate : public CInst {
   void AfterLoad() override;
 };
 
-class CInstSampleRate : public CInst, public ISampleRateListener {
+class CInstSampleRate : public wb::CInstListening<ISampleRateListener> {
  public:
   CInstSampleRate(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  ~CInstSampleRate() override { ISampleRateListener::Unsubscribe(); }
-  void Register(CInst*) override;
-  void Unregister(CInst*) override { ISampleRateListener::Unsubscribe(); }
+  // Listens again and takes the rate (firing when it changed meanwhile).
+  void Register(CInst* component) override;
   void OnSampleRate() override;
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override { return m_rate; }
 

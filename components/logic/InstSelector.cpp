@@ -35,6 +35,10 @@ CInstRouter::CInstRouter(int typeId, CInstCustom* parent, Gdiplus::PointF positi
   QueueForAfterLoad();
 }
 
+CInstRouter::~CInstRouter() {
+  for (CConnectorBase* spare : m_spares) delete spare;
+}
+
 int CInstRouter::ValueCount() const { return IsSelector() ? GetInputCount() - 1 : GetOutputCount(); }
 
 CConnectorBase* CInstRouter::Value(int k) const {
@@ -133,10 +137,6 @@ void CInstRouter::SaveRouter(CArchive& ar) {
 // Older ids make the current kind and are saved as it.
 CInstSelector::CInstSelector(int, CInstCustom* parent, Gdiplus::PointF position)
     : CInstRouter(TypeIds::Selector, parent, position) {}
-
-CInstSelector::~CInstSelector() {
-  for (CConnectorBase* spare : m_spares) delete spare;
-}
 
 CConnectorBase* CInstSelector::Single() const { return GetOutput(0); }
 
@@ -437,10 +437,6 @@ bool CInstSelector::L2R_StreamIsActive(DWORD passId, WORD) {
 
 CInstMultiplexer::CInstMultiplexer(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstRouter(typeId, parent, position) {}
-
-CInstMultiplexer::~CInstMultiplexer() {
-  for (CConnectorBase* spare : m_spares) delete spare;
-}
 
 CConnectorBase* CInstMultiplexer::Single() const { return GetInput(1); }
 

@@ -17,6 +17,7 @@
 class CInstRouter : public CInst {
  public:
   CInstRouter(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  ~CInstRouter() override;
 
  protected:
   // The index from input 0, clamped to the value connectors but the spare (0 when there is
@@ -61,7 +62,6 @@ class CInstRouter : public CInst {
 class CInstSelector : public CInstRouter {
  public:
   CInstSelector(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  ~CInstSelector() override;
 
 #include "components/logic/RouterOperations.inc"
   void L2R_OffsetChange(DWORD passId, WORD inIndex) override;
@@ -86,7 +86,6 @@ class CInstSelector : public CInstRouter {
 class CInstMultiplexer : public CInstRouter {
  public:
   CInstMultiplexer(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  ~CInstMultiplexer() override;
 
 #include "components/logic/RouterOperations.inc"
 

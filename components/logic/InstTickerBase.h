@@ -5,38 +5,32 @@
 // without an engine never ticks. The default Tick sends a fresh trigger from output 0.
 #pragma once
 
+#include "components/generic/InstListening.h"
 #include "model/Connector.h"
-#include "model/Inst.h"
-#include "engine/Listener.h"
 #include "model/Ticker.h"
 
 template <int N>
-class CInstTickerBase : public CInst, public IWindowsTicker<N>, public IAboutToCloseListener {
+class CInstTickerBase : public wb::CInstListening<IAboutToCloseListener>, public IWindowsTicker<N> {
  public:
   CInstTickerBase(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-      : CInst(typeId, parent, position), IAboutToCloseListener(CInst::GetSynth()) {
+      : CInstListening(typeId, parent, position) {
     IWindowsTicker<N>::Subscribe(this, CInst::GetSynth());
-    IAboutToCloseListener::Subscribe();
-    AddToParentRegisterList();
   }
-  ~CInstTickerBase() override {
-    IWindowsTicker<N>::Unsubscribe(this);
-    IAboutToCloseListener::Unsubscribe();
-  }
+  ~CInstTickerBase() override { IWindowsTicker<N>::Unsubscribe(this); }
 
   void Tick() override {
     if (CConnectorOut* output = GetOutput(0)) output->SendTrigger(NewTriggerId());
   }
   void OnAboutToClose() override { IWindowsTicker<N>::Unsubscribe(this); }
 
-  void Unregister(CInst*) override {
+  void Unregister(CInst* component) override {
     IWindowsTicker<N>::Unsubscribe(this);
-    IAboutToCloseListener::Unsubscribe();
+    CInstListening::Unregister(component);
   }
   // Leaves first: a component registered again without having left ticks once, not twice.
-  void Register(CInst*) override {
+  void Register(CInst* component) override {
     IWindowsTicker<N>::Unsubscribe(this);
     IWindowsTicker<N>::Subscribe(this, CInst::GetSynth());
-    IAboutToCloseListener::Subscribe();
+    CInstListening::Register(component);
   }
 };

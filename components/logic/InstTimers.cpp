@@ -8,21 +8,8 @@
 #include "model/Connector.h"
 #include "platform/MessageBox.h"
 
-CInstTimerBase::CInstTimerBase(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position), IAboutToCloseListener(CInst::GetSynth()) {
-  IAboutToCloseListener::Subscribe();
-  AddToParentRegisterList();
-}
-
-CInstTimerBase::~CInstTimerBase() {
-  Stop();
-  IAboutToCloseListener::Unsubscribe();
-}
-
-void CInstTimerBase::Register(CInst*) { IAboutToCloseListener::Subscribe(); }
-
-void CInstTimerBase::Unregister(CInst*) {
-  IAboutToCloseListener::Unsubscribe();
+void CInstTimerBase::Unregister(CInst* component) {
+  CInstListening::Unregister(component);
   Stop();
 }
 

@@ -6,15 +6,13 @@
 // when they unregister and when they go.
 #pragma once
 
-#include "engine/Listener.h"
-#include "model/Inst.h"
+#include "components/generic/InstListening.h"
 #include "platform/WindowsTimer.h"
 
-class CInstTimerBase : public CInst, public IWindowsTimer, public IAboutToCloseListener {
+class CInstTimerBase : public wb::CInstListening<IAboutToCloseListener>, public IWindowsTimer {
  public:
-  CInstTimerBase(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  ~CInstTimerBase() override;
-  void Register(CInst* component) override;
+  using CInstListening::CInstListening;
+  ~CInstTimerBase() override { Stop(); }
   void Unregister(CInst* component) override;
   void OnAboutToClose() override { Stop(); }
   bool IsBusy() override { return false; }

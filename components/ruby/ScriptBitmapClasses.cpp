@@ -66,25 +66,15 @@ void FreeLock(void* data) {
   delete lock;
 }
 
-const rb_data_type_t kBitmapType = {"Bitmap", {nullptr, FreeBitmap, nullptr, nullptr, {nullptr}}, nullptr, nullptr,
-                                    RUBY_TYPED_FREE_IMMEDIATELY};
-const rb_data_type_t kLockType = {"BitmapData", {MarkLock, FreeLock, nullptr, nullptr, {nullptr}}, nullptr, nullptr,
-                                  RUBY_TYPED_FREE_IMMEDIATELY};
+const rb_data_type_t kBitmapType = RubyDataType("Bitmap", FreeBitmap);
+const rb_data_type_t kLockType = RubyDataType("BitmapData", FreeLock, MarkLock);
 
 VALUE g_bitmapClass = Qnil;
 VALUE g_lockClass = Qnil;
 
-ScriptBitmap& BitmapOf(VALUE self) {
-  auto* bitmap = static_cast<ScriptBitmap*>(rb_check_typeddata(self, &kBitmapType));
-  if (!bitmap) rb_raise(rb_eTypeError, "uninitialized Bitmap");
-  return *bitmap;
-}
+ScriptBitmap& BitmapOf(VALUE self) { return RubyDataOf<ScriptBitmap>(self, kBitmapType); }
 
-ScriptLock& LockOf(VALUE self) {
-  auto* lock = static_cast<ScriptLock*>(rb_check_typeddata(self, &kLockType));
-  if (!lock) rb_raise(rb_eTypeError, "uninitialized BitmapData");
-  return *lock;
-}
+ScriptLock& LockOf(VALUE self) { return RubyDataOf<ScriptLock>(self, kLockType); }
 
 VALUE WrapBitmap(VALUE klass, Gdiplus::Bitmap* image) {
   auto* bitmap = new ScriptBitmap;
@@ -350,34 +340,31 @@ const Gdiplus::Bitmap* RubyBitmapImage(RubyValue value) {
 
 void DefineBitmapClasses(CRubyInterpreter* host) {
   Gdiplus::Startup();  // scripts may draw before anything else of the process did
-  VALUE lock = rb_define_class("BitmapData", rb_cObject);
-  rb_undef_alloc_func(lock);
-  rb_define_method(lock, "width", LockWidth, 0);
-  rb_define_method(lock, "height", LockHeight, 0);
-  rb_define_method(lock, "bpp", LockBpp, 0);
-  rb_define_method(lock, "pixels", LockPixels, 0);
-  rb_define_method(lock, "toArray", LockToArray, 0);
-  rb_define_method(lock, "fromArray", LockFromArray, 1);
+  VALUE lock = DefineRubyClass("BitmapData", nullptr,
+                               {{"width", LockWidth},
+                                {"height", LockHeight},
+                                {"bpp", LockBpp},
+                                {"pixels", LockPixels},
+                                {"toArray", LockToArray},
+                                {"fromArray", LockFromArray}});
   g_lockClass = lock;
 
-  VALUE bitmap = rb_define_class("Bitmap", rb_cObject);
-  rb_undef_alloc_func(bitmap);
-  rb_define_singleton_method(bitmap, "new", BitmapNew, -1);
-  rb_define_method(bitmap, "dup", BitmapDup, 0);
-  rb_define_method(bitmap, "save", BitmapSave, -1);
-  rb_define_method(bitmap, "width", BitmapWidth, -1);
-  rb_define_method(bitmap, "height", BitmapHeight, -1);
-  rb_define_method(bitmap, "size", BitmapSize, -1);
-  rb_define_method(bitmap, "widthPixels", BitmapWidthPixels, 0);
-  rb_define_method(bitmap, "heightPixels", BitmapHeightPixels, 0);
-  rb_define_method(bitmap, "sizePixels", BitmapSizePixels, 0);
-  rb_define_method(bitmap, "view", BitmapView, 0);
-  rb_define_method(bitmap, "lock", BitmapLock, 0);
-  rb_define_method(bitmap, "unlock", BitmapUnlock, 1);
-  rb_define_method(bitmap, "getPixel", BitmapGetPixel, -1);
-  rb_define_method(bitmap, "setPixel", BitmapSetPixel, -1);
-  rb_define_method(bitmap, "_dump", BitmapDump, 1);
-  rb_define_singleton_method(bitmap, "_load", BitmapLoad, 1);
+  VALUE bitmap = DefineRubyClass("Bitmap", nullptr,
+                                 {{"dup", BitmapDup},
+                                  {"save", BitmapSave},
+                                  {"width", BitmapWidth},
+                                  {"height", BitmapHeight},
+                                  {"size", BitmapSize},
+                                  {"widthPixels", BitmapWidthPixels},
+                                  {"heightPixels", BitmapHeightPixels},
+                                  {"sizePixels", BitmapSizePixels},
+                                  {"view", BitmapView},
+                                  {"lock", BitmapLock},
+                                  {"unlock", BitmapUnlock},
+                                  {"getPixel", BitmapGetPixel},
+                                  {"setPixel", BitmapSetPixel},
+                                  {"_dump", BitmapDump}},
+                                 {{"new", BitmapNew}, {"_load", BitmapLoad}});
   g_bitmapClass = bitmap;
   host->SetClass(RubyClassHandle::Bitmap, bitmap);
 

@@ -19,26 +19,10 @@ namespace wb {
 
 namespace {
 
-template <class T>
-void Delete(void* data) {
-  delete static_cast<T*>(data);
-}
-
-const rb_data_type_t kFontType = {"Font", {nullptr, Delete<CFontInfo>, nullptr, nullptr, {nullptr}}, nullptr, nullptr,
-                                  RUBY_TYPED_FREE_IMMEDIATELY};
-const rb_data_type_t kFormatType = {"StringFormat", {nullptr, Delete<Gdiplus::StringFormat>, nullptr, nullptr, {nullptr}},
-                                    nullptr, nullptr, RUBY_TYPED_FREE_IMMEDIATELY};
-const rb_data_type_t kPenType = {"Pen", {nullptr, Delete<Gdiplus::Pen>, nullptr, nullptr, {nullptr}}, nullptr, nullptr,
-                                 RUBY_TYPED_FREE_IMMEDIATELY};
-const rb_data_type_t kBrushType = {"Brush", {nullptr, Delete<Gdiplus::Brush>, nullptr, nullptr, {nullptr}}, nullptr,
-                                   nullptr, RUBY_TYPED_FREE_IMMEDIATELY};
-
-template <class T>
-T& DataOf(VALUE self, const rb_data_type_t* type) {
-  auto* data = static_cast<T*>(rb_check_typeddata(self, type));
-  if (!data) rb_raise(rb_eTypeError, "uninitialized %s", type->wrap_struct_name);
-  return *data;
-}
+const rb_data_type_t kFontType = RubyDataType("Font", RubyDeleteData<CFontInfo>);
+const rb_data_type_t kFormatType = RubyDataType("StringFormat", RubyDeleteData<Gdiplus::StringFormat>);
+const rb_data_type_t kPenType = RubyDataType("Pen", RubyDeleteData<Gdiplus::Pen>);
+const rb_data_type_t kBrushType = RubyDataType("Brush", RubyDeleteData<Gdiplus::Brush>);
 
 VALUE g_fontClass = Qnil;
 VALUE g_formatClass = Qnil;
@@ -57,7 +41,7 @@ VALUE FontNew(VALUE klass, VALUE family, VALUE size, VALUE style) {
 }
 
 VALUE FontDump(VALUE self, VALUE) {
-  const CFontInfo& font = DataOf<CFontInfo>(self, &kFontType);
+  const CFontInfo& font = RubyDataOf<CFontInfo>(self, kFontType);
   return CStringToRubyString(font.GetFamily() + FormatString(":%f:%d", font.GetSize(), font.GetStyle()));
 }
 
@@ -99,19 +83,19 @@ VALUE FormatNew(int argc, VALUE* argv, VALUE klass) {
 }
 
 VALUE FormatSetAlignment(VALUE self, VALUE v) {
-  DataOf<Gdiplus::StringFormat>(self, &kFormatType).SetAlignment(AlignmentOf(v, false));
+  RubyDataOf<Gdiplus::StringFormat>(self, kFormatType).SetAlignment(AlignmentOf(v, false));
   return Qnil;
 }
 VALUE FormatSetLineAlignment(VALUE self, VALUE v) {
-  DataOf<Gdiplus::StringFormat>(self, &kFormatType).SetLineAlignment(AlignmentOf(v, true));
+  RubyDataOf<Gdiplus::StringFormat>(self, kFormatType).SetLineAlignment(AlignmentOf(v, true));
   return Qnil;
 }
 VALUE FormatSetFlags(VALUE self, VALUE v) {
-  DataOf<Gdiplus::StringFormat>(self, &kFormatType).SetFormatFlags(FlagsOf(v));
+  RubyDataOf<Gdiplus::StringFormat>(self, kFormatType).SetFormatFlags(FlagsOf(v));
   return Qnil;
 }
 VALUE FormatSetTrimming(VALUE self, VALUE v) {
-  DataOf<Gdiplus::StringFormat>(self, &kFormatType).SetTrimming(TrimmingOf(v));
+  RubyDataOf<Gdiplus::StringFormat>(self, kFormatType).SetTrimming(TrimmingOf(v));
   return Qnil;
 }
 
@@ -123,12 +107,12 @@ VALUE FormatSetTabStops(VALUE self, VALUE v) {
     stops.push_back(RubyValueToFloat(v));
   }
   if (!stops.empty())
-    DataOf<Gdiplus::StringFormat>(self, &kFormatType).SetTabStops(0.0f, static_cast<INT>(stops.size()), stops.data());
+    RubyDataOf<Gdiplus::StringFormat>(self, kFormatType).SetTabStops(0.0f, static_cast<INT>(stops.size()), stops.data());
   return Qnil;
 }
 
 VALUE FormatDump(VALUE self, VALUE) {
-  const Gdiplus::StringFormat& f = DataOf<Gdiplus::StringFormat>(self, &kFormatType);
+  const Gdiplus::StringFormat& f = RubyDataOf<Gdiplus::StringFormat>(self, kFormatType);
   return CStringToRubyString(FormatString("%d:%d:%d", f.GetFormatFlags(), f.GetAlignment(), f.GetLineAlignment()));
 }
 
@@ -147,7 +131,7 @@ VALUE FormatLoad(VALUE klass, VALUE textValue) {
 
 // --- Pen -------------------------------------------------------------------------------------
 
-Gdiplus::Pen& PenOf(VALUE self) { return DataOf<Gdiplus::Pen>(self, &kPenType); }
+Gdiplus::Pen& PenOf(VALUE self) { return RubyDataOf<Gdiplus::Pen>(self, kPenType); }
 
 VALUE PenNew(int argc, VALUE* argv, VALUE klass) {
   const DWORD colour = argc > 0 ? RubyValueToColor(argv[0]) : 0xFF000000u;
@@ -228,7 +212,7 @@ VALUE PenResetTransform(VALUE self) {
 
 // --- Brush and HatchBrush --------------------------------------------------------------------
 
-Gdiplus::Brush& BrushOf(VALUE self) { return DataOf<Gdiplus::Brush>(self, &kBrushType); }
+Gdiplus::Brush& BrushOf(VALUE self) { return RubyDataOf<Gdiplus::Brush>(self, kBrushType); }
 
 VALUE BrushAllocate(VALUE klass) { return TypedData_Wrap_Struct(klass, &kBrushType, new Gdiplus::SolidBrush(0xFF000000u)); }
 
@@ -352,10 +336,10 @@ struct BlendMethods {
     return Qnil;
   }
   static void Define(VALUE klass) {
-    rb_define_method(klass, "setBlend", SetBlend, 1);
-    rb_define_method(klass, "setBlendTriangularShape", SetTriangular, 2);
-    rb_define_method(klass, "setBlendBellShape", SetBell, 2);
-    rb_define_method(klass, "setInterpolationColors", SetColours, 1);
+    DefineRubyMethods(klass, {{"setBlend", SetBlend},
+                              {"setBlendTriangularShape", SetTriangular},
+                              {"setBlendBellShape", SetBell},
+                              {"setInterpolationColors", SetColours}});
   }
 };
 
@@ -379,10 +363,10 @@ struct TransformMethods {
     return Qnil;
   }
   static void Define(VALUE klass) {
-    rb_define_method(klass, "rotateTransform", Rotate, 1);
-    rb_define_method(klass, "scaleTransform", Scale, 2);
-    rb_define_method(klass, "translateTransform", Translate, 2);
-    rb_define_method(klass, "resetTransform", Reset, 0);
+    DefineRubyMethods(klass, {{"rotateTransform", Rotate},
+                              {"scaleTransform", Scale},
+                              {"translateTransform", Translate},
+                              {"resetTransform", Reset}});
   }
 };
 
@@ -472,35 +456,30 @@ VALUE TextureSetWrapMode(VALUE self, VALUE v) {
 }
 
 void DefineBrushKinds(CRubyInterpreter* host) {
-  VALUE linear = rb_define_class("LinearGradientBrush", rb_cObject);
-  rb_undef_alloc_func(linear);
-  rb_define_singleton_method(linear, "new", LinearNew, 5);
-  rb_define_method(linear, "dup", LinearDup, 0);
-  rb_define_method(linear, "setWrapMode", LinearSetWrapMode, 1);
+  VALUE linear = DefineRubyClass("LinearGradientBrush", nullptr,
+                                 {{"dup", LinearDup}, {"setWrapMode", LinearSetWrapMode}},
+                                 {{"new", LinearNew}});
   BlendMethods<Gdiplus::LinearGradientBrush>::Define(linear);
   TransformMethods<Gdiplus::LinearGradientBrush>::Define(linear);
   g_linearClass = linear;
   host->SetClass(RubyClassHandle::LinearGradientBrush, linear);
 
-  VALUE path = rb_define_class("PathGradientBrush", rb_cObject);
-  rb_undef_alloc_func(path);
-  rb_define_singleton_method(path, "new", PathGradientNew, 1);
-  rb_define_method(path, "dup", PathGradientDup, 0);
-  rb_define_method(path, "setWrapMode", PathGradientSetWrapMode, 1);
-  rb_define_method(path, "setSurroundColors", PathGradientSetSurroundColors, 1);
-  rb_define_method(path, "setCenterColor", PathGradientSetCenterColor, 1);
-  rb_define_method(path, "setFocusScales", PathGradientSetFocusScales, 2);
-  rb_define_method(path, "setCenterPoint", PathGradientSetCenterPoint, 2);
+  VALUE path = DefineRubyClass("PathGradientBrush", nullptr,
+                               {{"dup", PathGradientDup},
+                                {"setWrapMode", PathGradientSetWrapMode},
+                                {"setSurroundColors", PathGradientSetSurroundColors},
+                                {"setCenterColor", PathGradientSetCenterColor},
+                                {"setFocusScales", PathGradientSetFocusScales},
+                                {"setCenterPoint", PathGradientSetCenterPoint}},
+                               {{"new", PathGradientNew}});
   BlendMethods<Gdiplus::PathGradientBrush>::Define(path);
   TransformMethods<Gdiplus::PathGradientBrush>::Define(path);
   g_pathGradientClass = path;
   host->SetClass(RubyClassHandle::PathGradientBrush, path);
 
-  VALUE texture = rb_define_class("TextureBrush", rb_cObject);
-  rb_undef_alloc_func(texture);
-  rb_define_singleton_method(texture, "new", TextureNew, 1);
-  rb_define_method(texture, "dup", TextureDup, 0);
-  rb_define_method(texture, "setWrapMode", TextureSetWrapMode, 1);
+  VALUE texture = DefineRubyClass("TextureBrush", nullptr,
+                                  {{"dup", TextureDup}, {"setWrapMode", TextureSetWrapMode}},
+                                  {{"new", TextureNew}});
   TransformMethods<Gdiplus::TextureBrush>::Define(texture);
   g_textureClass = texture;
   host->SetClass(RubyClassHandle::TextureBrush, texture);
@@ -508,69 +487,54 @@ void DefineBrushKinds(CRubyInterpreter* host) {
 
 void DefinePaintClasses(CRubyInterpreter* host) {
   SetRubyFontReader(&RubyFontInfo);
-  VALUE font = rb_define_class("Font", rb_cObject);
-  rb_undef_alloc_func(font);
-  rb_define_singleton_method(font, "new", FontNew, 3);
-  rb_define_method(font, "_dump", FontDump, 1);
-  rb_define_singleton_method(font, "_load", FontLoad, 1);
+  VALUE font = DefineRubyClass("Font", nullptr, {{"_dump", FontDump}}, {{"new", FontNew}, {"_load", FontLoad}});
   g_fontClass = font;
   host->SetClass(RubyClassHandle::Font, font);
 
-  VALUE format = rb_define_class("StringFormat", rb_cObject);
-  rb_undef_alloc_func(format);
-  rb_define_singleton_method(format, "new", FormatNew, -1);
-  rb_define_method(format, "setAlignment", FormatSetAlignment, 1);
-  rb_define_method(format, "setLineAlignment", FormatSetLineAlignment, 1);
-  rb_define_method(format, "setFlags", FormatSetFlags, 1);
-  rb_define_method(format, "setTrimming", FormatSetTrimming, 1);
-  rb_define_method(format, "setTabStops", FormatSetTabStops, 1);
-  rb_define_method(format, "_dump", FormatDump, 1);
-  rb_define_singleton_method(format, "_load", FormatLoad, 1);
+  VALUE format = DefineRubyClass("StringFormat", nullptr,
+                                 {{"setAlignment", FormatSetAlignment},
+                                  {"setLineAlignment", FormatSetLineAlignment},
+                                  {"setFlags", FormatSetFlags},
+                                  {"setTrimming", FormatSetTrimming},
+                                  {"setTabStops", FormatSetTabStops},
+                                  {"_dump", FormatDump}},
+                                 {{"new", FormatNew}, {"_load", FormatLoad}});
   g_formatClass = format;
   host->SetClass(RubyClassHandle::StringFormat, format);
 
-  VALUE pen = rb_define_class("Pen", rb_cObject);
-  rb_undef_alloc_func(pen);
-  rb_define_singleton_method(pen, "new", PenNew, -1);
-  rb_define_method(pen, "dup", PenDup, 0);
-  rb_define_method(pen, "_dump", PenDump, 1);
-  rb_define_singleton_method(pen, "_load", PenLoad, 1);
-  rb_define_method(pen, "setWidth", PenSetWidth, 1);
-  rb_define_method(pen, "getWidth", PenGetWidth, 0);
-  rb_define_method(pen, "setColor", PenSetColor, 1);
-  rb_define_method(pen, "setBrush", PenSetBrush, 1);
-  using PenSetter = VALUE (*)(VALUE, VALUE);
-  const std::pair<const char*, PenSetter> namedSetters[] = {
-      {"setDashStyle", PenSetNamed<&Gdiplus::Pen::SetDashStyle, ParseDashStyle>},
-      {"setAlignment", PenSetNamed<&Gdiplus::Pen::SetAlignment, ParsePenAlignment>},
-      {"setEndCap", PenSetNamed<&Gdiplus::Pen::SetEndCap, ParseLineCap>},
-      {"setStartCap", PenSetNamed<&Gdiplus::Pen::SetStartCap, ParseLineCap>},
-      {"setDashCap", PenSetNamed<&Gdiplus::Pen::SetDashCap, ParseDashCap>},
-      {"setLineJoin", PenSetNamed<&Gdiplus::Pen::SetLineJoin, ParseLineJoin>}};
-  for (const auto& [name, setter] : namedSetters) rb_define_method(pen, name, setter, 1);
-  rb_define_method(pen, "setMiterLimit", PenSetMiterLimit, 1);
-  rb_define_method(pen, "setCustomStartCap", PenSetCustomStartCap, 1);
-  rb_define_method(pen, "setCustomEndCap", PenSetCustomEndCap, 1);
-  rb_define_method(pen, "scaleTransform", PenScaleTransform, 2);
-  rb_define_method(pen, "resetTransform", PenResetTransform, 0);
+  VALUE pen = DefineRubyClass("Pen", nullptr,
+                              {{"dup", PenDup},
+                               {"_dump", PenDump},
+                               {"setWidth", PenSetWidth},
+                               {"getWidth", PenGetWidth},
+                               {"setColor", PenSetColor},
+                               {"setBrush", PenSetBrush},
+                               {"setDashStyle", PenSetNamed<&Gdiplus::Pen::SetDashStyle, ParseDashStyle>},
+                               {"setAlignment", PenSetNamed<&Gdiplus::Pen::SetAlignment, ParsePenAlignment>},
+                               {"setEndCap", PenSetNamed<&Gdiplus::Pen::SetEndCap, ParseLineCap>},
+                               {"setStartCap", PenSetNamed<&Gdiplus::Pen::SetStartCap, ParseLineCap>},
+                               {"setDashCap", PenSetNamed<&Gdiplus::Pen::SetDashCap, ParseDashCap>},
+                               {"setLineJoin", PenSetNamed<&Gdiplus::Pen::SetLineJoin, ParseLineJoin>},
+                               {"setMiterLimit", PenSetMiterLimit},
+                               {"setCustomStartCap", PenSetCustomStartCap},
+                               {"setCustomEndCap", PenSetCustomEndCap},
+                               {"scaleTransform", PenScaleTransform},
+                               {"resetTransform", PenResetTransform}},
+                              {{"new", PenNew}, {"_load", PenLoad}});
   g_penClass = pen;
   host->SetClass(RubyClassHandle::Pen, pen);
 
-  VALUE brush = rb_define_class("Brush", rb_cObject);
-  rb_define_alloc_func(brush, BrushAllocate);
-  rb_define_method(brush, "initialize", BrushInitialize, -1);
-  rb_define_method(brush, "initialize_copy", BrushInitializeCopy, 1);
-  rb_define_method(brush, "setColor", BrushSetColor, 1);
-  rb_define_method(brush, "_dump", BrushDump, 1);
-  rb_define_singleton_method(brush, "_load", BrushLoad, 1);
+  VALUE brush = DefineRubyClass("Brush", BrushAllocate,
+                                {{"initialize", BrushInitialize},
+                                 {"initialize_copy", BrushInitializeCopy},
+                                 {"setColor", BrushSetColor},
+                                 {"_dump", BrushDump}},
+                                {{"_load", BrushLoad}});
   g_brushClass = brush;
   host->SetClass(RubyClassHandle::Brush, brush);
 
   DefineBrushKinds(host);
-  VALUE hatch = rb_define_class("HatchBrush", rb_cObject);
-  rb_undef_alloc_func(hatch);
-  rb_define_singleton_method(hatch, "new", HatchNew, -1);
-  rb_define_method(hatch, "dup", HatchDup, 0);
+  VALUE hatch = DefineRubyClass("HatchBrush", nullptr, {{"dup", HatchDup}}, {{"new", HatchNew}});
   g_hatchClass = hatch;
   host->SetClass(RubyClassHandle::HatchBrush, hatch);
 }

@@ -17,22 +17,13 @@ namespace {
 
 constexpr float kScriptPathClassesDefaultGridStep = 8.0f;
 
-void FreePath(void* data) { delete static_cast<Gdiplus::GraphicsPath*>(data); }
-void FreeMatrix(void* data) { delete static_cast<Gdiplus::Matrix*>(data); }
-
-const rb_data_type_t kPathType = {"GraphicsPath", {nullptr, FreePath, nullptr, nullptr, {nullptr}}, nullptr, nullptr,
-                                  RUBY_TYPED_FREE_IMMEDIATELY};
-const rb_data_type_t kMatrixType = {"Transform", {nullptr, FreeMatrix, nullptr, nullptr, {nullptr}}, nullptr, nullptr,
-                                    RUBY_TYPED_FREE_IMMEDIATELY};
+const rb_data_type_t kPathType = RubyDataType("GraphicsPath", RubyDeleteData<Gdiplus::GraphicsPath>);
+const rb_data_type_t kMatrixType = RubyDataType("Transform", RubyDeleteData<Gdiplus::Matrix>);
 
 VALUE g_pathClass = Qnil;
 VALUE g_transformClass = Qnil;
 
-Gdiplus::GraphicsPath& PathOf(VALUE self) {
-  auto* path = static_cast<Gdiplus::GraphicsPath*>(rb_check_typeddata(self, &kPathType));
-  if (!path) rb_raise(rb_eTypeError, "uninitialized GraphicsPath");
-  return *path;
-}
+Gdiplus::GraphicsPath& PathOf(VALUE self) { return RubyDataOf<Gdiplus::GraphicsPath>(self, kPathType); }
 
 std::vector<Gdiplus::PointF> Points(VALUE list) {
   std::vector<Gdiplus::PointF> points;
@@ -212,10 +203,7 @@ VALUE PathIsOutlineVisible(int argc, VALUE* argv, VALUE self) {
 
 // --- CustomLineCap ---------------------------------------------------------------------------
 
-void FreeCap(void* data) { delete static_cast<Gdiplus::CustomLineCap*>(data); }
-
-const rb_data_type_t kCapType = {"CustomLineCap", {nullptr, FreeCap, nullptr, nullptr, {nullptr}}, nullptr, nullptr,
-                                 RUBY_TYPED_FREE_IMMEDIATELY};
+const rb_data_type_t kCapType = RubyDataType("CustomLineCap", RubyDeleteData<Gdiplus::CustomLineCap>);
 
 VALUE g_capClass = Qnil;
 
@@ -286,44 +274,40 @@ VALUE TransformNew(VALUE klass) { return TypedData_Wrap_Struct(klass, &kMatrixTy
 }  // namespace
 
 void DefinePathClasses(CRubyInterpreter* host) {
-  VALUE path = rb_define_class("GraphicsPath", rb_cObject);
-  rb_undef_alloc_func(path);
-  rb_define_singleton_method(path, "new", PathNew, 0);
-  rb_define_method(path, "dup", PathDup, 0);
-  rb_define_method(path, "addRectangle", PathAddRectangle, 1);
-  rb_define_method(path, "addLine", PathAddLine, 2);
-  rb_define_method(path, "addEllipse", PathAddEllipse, 1);
-  rb_define_method(path, "addArc", PathAddArc, 3);
-  rb_define_method(path, "addCurve", PathAddCurve, -1);
-  rb_define_method(path, "addPolygon", PathAddPolygon, -1);
-  rb_define_method(path, "addLines", PathAddLines, -1);
-  rb_define_method(path, "addPath", PathAddPath, 2);
-  rb_define_method(path, "closeFigure", PathCloseFigure, 0);
-  rb_define_method(path, "flatten", PathFlatten, 1);
-  rb_define_method(path, "getPathData", PathGetPathData, 0);
-  rb_define_method(path, "getBounds", PathGetBounds, 0);
-  rb_define_method(path, "widen", PathWiden, -1);
-  rb_define_method(path, "isVisible", PathIsVisible, -1);
-  rb_define_method(path, "isOutlineVisible", PathIsOutlineVisible, -1);
-  rb_define_method(path, "addPie", PathAddPie, 3);
-  rb_define_method(path, "addClosedCurve", PathAddClosedCurve, -1);
-  rb_define_method(path, "addBeziers", PathAddBeziers, -1);
+  VALUE path = DefineRubyClass("GraphicsPath", nullptr,
+                               {{"dup", PathDup},
+                                {"addRectangle", PathAddRectangle},
+                                {"addLine", PathAddLine},
+                                {"addEllipse", PathAddEllipse},
+                                {"addArc", PathAddArc},
+                                {"addCurve", PathAddCurve},
+                                {"addPolygon", PathAddPolygon},
+                                {"addLines", PathAddLines},
+                                {"addPath", PathAddPath},
+                                {"closeFigure", PathCloseFigure},
+                                {"flatten", PathFlatten},
+                                {"getPathData", PathGetPathData},
+                                {"getBounds", PathGetBounds},
+                                {"widen", PathWiden},
+                                {"isVisible", PathIsVisible},
+                                {"isOutlineVisible", PathIsOutlineVisible},
+                                {"addPie", PathAddPie},
+                                {"addClosedCurve", PathAddClosedCurve},
+                                {"addBeziers", PathAddBeziers}},
+                               {{"new", PathNew}});
   g_pathClass = path;
 
-  VALUE cap = rb_define_class("CustomLineCap", rb_cObject);
-  rb_undef_alloc_func(cap);
-  rb_define_singleton_method(cap, "new", CapNew, 3);
-  rb_define_method(cap, "dup", CapDup, 0);
-  rb_define_method(cap, "setWidthScale", CapSetWidthScale, 1);
-  rb_define_method(cap, "setStrokeCaps", CapSetStrokeCaps, 2);
-  rb_define_method(cap, "setStrokeJoin", CapSetStrokeJoin, 1);
+  VALUE cap = DefineRubyClass("CustomLineCap", nullptr,
+                              {{"dup", CapDup},
+                               {"setWidthScale", CapSetWidthScale},
+                               {"setStrokeCaps", CapSetStrokeCaps},
+                               {"setStrokeJoin", CapSetStrokeJoin}},
+                              {{"new", CapNew}});
   g_capClass = cap;
 }
 
 void DefineTransformClass(CRubyInterpreter* host) {
-  VALUE transform = rb_define_class("Transform", rb_cObject);
-  rb_undef_alloc_func(transform);
-  rb_define_singleton_method(transform, "new", TransformNew, 0);
+  VALUE transform = DefineRubyClass("Transform", nullptr, {}, {{"new", TransformNew}});
   g_transformClass = transform;
   host->SetClass(RubyClassHandle::Transform, transform);
 }

@@ -47,16 +47,11 @@ void FreeView(void* data) {
   delete view;
 }
 
-const rb_data_type_t kViewType = {"View", {MarkView, FreeView, nullptr, nullptr, {nullptr}}, nullptr, nullptr,
-                                  RUBY_TYPED_FREE_IMMEDIATELY};
+const rb_data_type_t kViewType = RubyDataType("View", FreeView, MarkView);
 
 VALUE g_viewClass = Qnil;
 
-ScriptView& ViewOf(VALUE self) {
-  auto* view = static_cast<ScriptView*>(rb_check_typeddata(self, &kViewType));
-  if (!view) rb_raise(rb_eTypeError, "uninitialized View");
-  return *view;
-}
+ScriptView& ViewOf(VALUE self) { return RubyDataOf<ScriptView>(self, kViewType); }
 
 // Keeps the graphics' clip and transform as the view's own.
 void KeepState(ScriptView& v) {
@@ -774,52 +769,51 @@ float RubyViewGridStep(RubyValue value) {
 }
 
 void DefineViewClass(CRubyInterpreter* host) {
-  VALUE view = rb_define_class("View", rb_cObject);
-  rb_undef_alloc_func(view);
-  rb_define_method(view, "gridStep", ViewGridStep, 0);
-  rb_define_method(view, "defaultGridStep", ViewDefaultGridStep, 0);
-  rb_define_method(view, "width", ViewWidth, 0);
-  rb_define_method(view, "height", ViewHeight, 0);
-  rb_define_method(view, "size", ViewSize, 0);
-  rb_define_method(view, "rect", ViewRect, 0);
-  rb_define_method(view, "area", ViewRect, 0);
-  rb_define_method(view, "widthPixels", ViewWidthPixels, 0);
-  rb_define_method(view, "heightPixels", ViewHeightPixels, 0);
-  rb_define_method(view, "sizePixels", ViewSizePixels, 0);
-  rb_define_method(view, "drawRectangle", ViewDrawRectangle, 2);
-  rb_define_method(view, "drawRect", ViewDrawRectangle, 2);
-  rb_define_method(view, "drawEllipse", ViewDrawEllipse, 2);
-  rb_define_method(view, "drawCircle", ViewDrawEllipse, 2);
-  rb_define_method(view, "drawLine", ViewDrawLine, 3);
-  rb_define_method(view, "drawArc", ViewDrawArc, 4);
-  rb_define_method(view, "drawPie", ViewDrawPie, 4);
-  rb_define_method(view, "drawRoundRect", ViewDrawRoundRect, 3);
-  rb_define_method(view, "drawPath", ViewDrawPath, 2);
-  rb_define_method(view, "drawCurve", ViewDrawCurve, -1);
-  rb_define_method(view, "drawClosedCurve", ViewDrawClosedCurve, -1);
-  rb_define_method(view, "drawBeziers", ViewDrawBeziers, -1);
-  rb_define_method(view, "drawPolygon", ViewDrawPolygon, -1);
-  rb_define_method(view, "drawLines", ViewDrawLines, -1);
-  rb_define_method(view, "fill", ViewFill, 1);
-  rb_define_method(view, "drawBitmap", ViewDrawBitmap, -1);
-  rb_define_method(view, "drawBitmapSection", ViewDrawBitmapSection, -1);
-  rb_define_method(view, "drawString", ViewDrawString, -1);
-  rb_define_method(view, "drawText", ViewDrawString, -1);
-  rb_define_method(view, "measureString", ViewMeasureString, 4);
-  rb_define_method(view, "setSmoothingMode", ViewSetSmoothingMode, 1);
-  rb_define_method(view, "setTextRenderingHint", ViewSetTextRenderingHint, 1);
-  rb_define_method(view, "setInterpolationMode", ViewSetInterpolationMode, 1);
-  rb_define_method(view, "getInterpolationMode", ViewGetInterpolationMode, 0);
-  rb_define_method(view, "setClip", ViewSetClip, 1);
-  rb_define_method(view, "combineClip", ViewCombineClip, 2);
-  rb_define_method(view, "resetClip", ViewResetClip, 0);
-  rb_define_method(view, "getClip", ViewGetClip, 0);
-  rb_define_method(view, "getTransform", ViewGetTransform, 0);
-  rb_define_method(view, "setTransform", ViewSetTransform, 1);
-  rb_define_method(view, "resetTransform", ViewResetTransform, 0);
-  rb_define_method(view, "rotateTransform", ViewRotateTransform, -1);
-  rb_define_method(view, "translateTransform", ViewTranslateTransform, -1);
-  rb_define_method(view, "scaleTransform", ViewScaleTransform, -1);
+  VALUE view = DefineRubyClass("View", nullptr,
+                               {{"gridStep", ViewGridStep},
+                                {"defaultGridStep", ViewDefaultGridStep},
+                                {"width", ViewWidth},
+                                {"height", ViewHeight},
+                                {"size", ViewSize},
+                                {"rect", ViewRect},
+                                {"area", ViewRect},
+                                {"widthPixels", ViewWidthPixels},
+                                {"heightPixels", ViewHeightPixels},
+                                {"sizePixels", ViewSizePixels},
+                                {"drawRectangle", ViewDrawRectangle},
+                                {"drawRect", ViewDrawRectangle},
+                                {"drawEllipse", ViewDrawEllipse},
+                                {"drawCircle", ViewDrawEllipse},
+                                {"drawLine", ViewDrawLine},
+                                {"drawArc", ViewDrawArc},
+                                {"drawPie", ViewDrawPie},
+                                {"drawRoundRect", ViewDrawRoundRect},
+                                {"drawPath", ViewDrawPath},
+                                {"drawCurve", ViewDrawCurve},
+                                {"drawClosedCurve", ViewDrawClosedCurve},
+                                {"drawBeziers", ViewDrawBeziers},
+                                {"drawPolygon", ViewDrawPolygon},
+                                {"drawLines", ViewDrawLines},
+                                {"fill", ViewFill},
+                                {"drawBitmap", ViewDrawBitmap},
+                                {"drawBitmapSection", ViewDrawBitmapSection},
+                                {"drawString", ViewDrawString},
+                                {"drawText", ViewDrawString},
+                                {"measureString", ViewMeasureString},
+                                {"setSmoothingMode", ViewSetSmoothingMode},
+                                {"setTextRenderingHint", ViewSetTextRenderingHint},
+                                {"setInterpolationMode", ViewSetInterpolationMode},
+                                {"getInterpolationMode", ViewGetInterpolationMode},
+                                {"setClip", ViewSetClip},
+                                {"combineClip", ViewCombineClip},
+                                {"resetClip", ViewResetClip},
+                                {"getClip", ViewGetClip},
+                                {"getTransform", ViewGetTransform},
+                                {"setTransform", ViewSetTransform},
+                                {"resetTransform", ViewResetTransform},
+                                {"rotateTransform", ViewRotateTransform},
+                                {"translateTransform", ViewTranslateTransform},
+                                {"scaleTransform", ViewScaleTransform}});
   g_viewClass = view;
   host->SetClass(RubyClassHandle::View, view);
 }

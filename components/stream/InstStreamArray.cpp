@@ -58,7 +58,7 @@ CString CInstStreamToFloatArray::CodeText(int channels, int target) {
 
 CInstStreamToFloatArray::CInstStreamToFloatArray(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstStreamKind(typeId, parent, position),
-      IStreamEndPoint(CInstStreamKind::m_synth),
+      COwnOutputEndPoint(CInstStreamKind::m_synth, *this),
       m_channels(std::max(1, GetInputCount() - 2)),
       m_capture(static_cast<size_t>(m_channels) * kMaxSamples),
       m_snapshot(static_cast<size_t>(m_channels) * kMaxSamples),
@@ -141,12 +141,3 @@ wb::FloatArray* CInstStreamToFloatArray::R2L_GetFloatArray(DWORD, WORD outIndex)
   return outIndex < m_arrays.size() ? &m_arrays[outIndex] : nullptr;
 }
 
-void CInstStreamToFloatArray::CompileEndPoint(DWORD passId, int stage, BYTE* buffer, int& position) {
-  R2L_Compile(passId, stage, buffer, position, 0);
-}
-
-void CInstStreamToFloatArray::AllocateEndPointOffsets(DWORD passId, int& size) { R2L_AllocateOffsets(passId, size, 0); }
-
-void CInstStreamToFloatArray::InitEndPointData(DWORD passId, CMonoSoundProcess* process) {
-  R2L_InitData(passId, process, 0);
-}

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "components/stream/InstStreamKind.h"
-#include "engine/StreamEndPoint.h"
+#include "components/stream/OwnOutputEndPoint.h"
 #include "model/values/InstTypes.h"
 
 class CInstStreamFloatArrayRead : public CInstStreamKind {
@@ -35,7 +35,7 @@ class CInstStreamFloatArrayRead : public CInstStreamKind {
   alignas(16) float m_buffer[kEntries] = {};
 };
 
-class CInstStreamToFloatArray : public CInstStreamKind, public IStreamEndPoint {
+class CInstStreamToFloatArray : public CInstStreamKind, public wb::COwnOutputEndPoint {
  public:
   static constexpr int kMaxSamples = 44100;
 
@@ -53,10 +53,6 @@ class CInstStreamToFloatArray : public CInstStreamKind, public IStreamEndPoint {
   bool L2R_StreamIsActive(DWORD passId, WORD inIndex) override { return true; }
   wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
 
-  // --- IStreamEndPoint: the base's passes ---
-  void CompileEndPoint(DWORD passId, int stage, BYTE* buffer, int& position) override;
-  void AllocateEndPointOffsets(DWORD passId, int& size) override;
-  void InitEndPointData(DWORD passId, CMonoSoundProcess* process) override;
 
   int GetChannelCount() const { return m_channels; }
   int GetSampleCount() const { return m_samples; }

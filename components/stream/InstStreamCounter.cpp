@@ -108,41 +108,16 @@ CString CInstStreamPitchToFreqT<Double>::CodeText(int target) {
 
 template <bool Double>
 CInstStreamPitchToFreqT<Double>::CInstStreamPitchToFreqT(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamKind(typeId, parent, position), ISampleRateListener(CInstStreamKind::m_synth) {
+    : CInstStreamRateKind(typeId, parent, position) {
   UseKindCode(Double ? "CInstStreamPitchToFreqDouble" : "CInstStreamPitchToFreq", &CodeText);
   BindHost("p_baseNoteFreqs", m_base.lanes);
-  WriteBase();
-  ISampleRateListener::Subscribe();
-  AddToParentRegisterList();
+  FollowRate();
 }
 
 template <bool Double>
-CInstStreamPitchToFreqT<Double>::~CInstStreamPitchToFreqT() {
-  ISampleRateListener::Unsubscribe();
-}
-
-template <bool Double>
-void CInstStreamPitchToFreqT<Double>::WriteBase() {
+void CInstStreamPitchToFreqT<Double>::FollowRate() {
   const double rate = m_synth ? SampleRateOf(*m_synth) : 44100.0;
   m_base.Set(static_cast<std::conditional_t<Double, double, float>>((Double ? 440.0 : 880.0) / rate));
-}
-
-template <bool Double>
-void CInstStreamPitchToFreqT<Double>::Register(CInst* component) {
-  CInstStreamKind::Register(component);
-  ISampleRateListener::Subscribe();
-  WriteBase();
-}
-
-template <bool Double>
-void CInstStreamPitchToFreqT<Double>::Unregister(CInst* component) {
-  CInstStreamKind::Unregister(component);
-  ISampleRateListener::Unsubscribe();
-}
-
-template <bool Double>
-void CInstStreamPitchToFreqT<Double>::OnSampleRate() {
-  WriteBase();
 }
 
 template class CInstStreamPitchToFreqT<false>;

@@ -16,8 +16,7 @@
 //   not disturb each other.
 #pragma once
 
-#include "components/stream/InstStreamKind.h"
-#include "engine/Listener.h"
+#include "components/stream/InstStreamRateKind.h"
 
 template <bool Double>
 class CInstStreamCounterT : public CInstStreamKind {
@@ -34,14 +33,8 @@ class CInstStreamCounterT : public CInstStreamKind {
   HostLanes<int> m_reset;
 };
 
-class CInstStreamCounter : public CInstStreamCounterT<false> {
- public:
-  using CInstStreamCounterT::CInstStreamCounterT;
-};
-class CInstStreamCounterDouble : public CInstStreamCounterT<true> {
- public:
-  using CInstStreamCounterT::CInstStreamCounterT;
-};
+using CInstStreamCounter = CInstStreamCounterT<false>;
+using CInstStreamCounterDouble = CInstStreamCounterT<true>;
 
 class CInstStreamImpulse : public CInstStreamKind {
  public:
@@ -50,29 +43,19 @@ class CInstStreamImpulse : public CInstStreamKind {
 };
 
 template <bool Double>
-class CInstStreamPitchToFreqT : public CInstStreamKind, public ISampleRateListener {
+class CInstStreamPitchToFreqT : public CInstStreamRateKind {
  public:
   CInstStreamPitchToFreqT(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  ~CInstStreamPitchToFreqT() override;
   static CString CodeText(int target);
-
-  void Register(CInst* component) override;
-  void Unregister(CInst* component) override;
-  void OnSampleRate() override;
 
   // Inspection: the base frequency in lane 0.
   double GetBase() const { return m_base.Get(0); }
 
  private:
-  void WriteBase();
+  // The base frequency from the sample rate.
+  void FollowRate() override;
   HostLanes<std::conditional_t<Double, double, float>> m_base;
 };
 
-class CInstStreamPitchToFreq : public CInstStreamPitchToFreqT<false> {
- public:
-  using CInstStreamPitchToFreqT::CInstStreamPitchToFreqT;
-};
-class CInstStreamPitchToFreqDouble : public CInstStreamPitchToFreqT<true> {
- public:
-  using CInstStreamPitchToFreqT::CInstStreamPitchToFreqT;
-};
+using CInstStreamPitchToFreq = CInstStreamPitchToFreqT<false>;
+using CInstStreamPitchToFreqDouble = CInstStreamPitchToFreqT<true>;

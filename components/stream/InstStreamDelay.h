@@ -45,14 +45,8 @@ class CInstStreamDelayT : public CInstStreamKind {
   int m_delayBytes = 40 * kFrameBytes;
 };
 
-class CInstStreamDelay : public CInstStreamDelayT<false> {
- public:
-  using CInstStreamDelayT::CInstStreamDelayT;
-};
-class CInstStreamDelayDouble : public CInstStreamDelayT<true> {
- public:
-  using CInstStreamDelayT::CInstStreamDelayT;
-};
+using CInstStreamDelay = CInstStreamDelayT<false>;
+using CInstStreamDelayDouble = CInstStreamDelayT<true>;
 
 class CInstStreamDelaySample : public CInstStreamKind {
  public:

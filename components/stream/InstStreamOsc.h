@@ -30,30 +30,12 @@ inline constexpr char kSaw[] = "sawtooth";
 inline constexpr char kTriangle[] = "triangle";
 }  // namespace wb::osc
 
-class CInstStreamOscSine : public CInstStreamOscTable<wb::osc::kSine, false> {
- public:
-  using CInstStreamOscTable::CInstStreamOscTable;
-};
-class CInstStreamOscSineDouble : public CInstStreamOscTable<wb::osc::kSine, true> {
- public:
-  using CInstStreamOscTable::CInstStreamOscTable;
-};
-class CInstStreamOscSaw : public CInstStreamOscTable<wb::osc::kSaw, false> {
- public:
-  using CInstStreamOscTable::CInstStreamOscTable;
-};
-class CInstStreamOscSawDouble : public CInstStreamOscTable<wb::osc::kSaw, true> {
- public:
-  using CInstStreamOscTable::CInstStreamOscTable;
-};
-class CInstStreamOscTriangle : public CInstStreamOscTable<wb::osc::kTriangle, false> {
- public:
-  using CInstStreamOscTable::CInstStreamOscTable;
-};
-class CInstStreamOscTriangleDouble : public CInstStreamOscTable<wb::osc::kTriangle, true> {
- public:
-  using CInstStreamOscTable::CInstStreamOscTable;
-};
+using CInstStreamOscSine = CInstStreamOscTable<wb::osc::kSine, false>;
+using CInstStreamOscSineDouble = CInstStreamOscTable<wb::osc::kSine, true>;
+using CInstStreamOscSaw = CInstStreamOscTable<wb::osc::kSaw, false>;
+using CInstStreamOscSawDouble = CInstStreamOscTable<wb::osc::kSaw, true>;
+using CInstStreamOscTriangle = CInstStreamOscTable<wb::osc::kTriangle, false>;
+using CInstStreamOscTriangleDouble = CInstStreamOscTable<wb::osc::kTriangle, true>;
 
 class CInstStreamRamp : public CInstStreamKind {
  public:

@@ -25,19 +25,10 @@ CString CInstStreamSamplePosT<Double>::CodeText(int target) {
 
 template <bool Double>
 CInstStreamSamplePosT<Double>::CInstStreamSamplePosT(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamKind(typeId, parent, position),
-      IMainSoundProcessListener(CInstStreamKind::m_synth),
-      m_position(kNoPosition) {
+    : CInstListening(typeId, parent, position), m_position(kNoPosition) {
   UseKindCode(Double ? "CInstStreamSamplePosDouble" : "CInstStreamSamplePos", &CodeText);
   BindHost("p_sampleIndexAddress", &m_position);
-  IMainSoundProcessListener::Subscribe();
-  AddToParentRegisterList();
   SetPointer(true);
-}
-
-template <bool Double>
-CInstStreamSamplePosT<Double>::~CInstStreamSamplePosT() {
-  IMainSoundProcessListener::Unsubscribe();
 }
 
 template <bool Double>
@@ -50,15 +41,13 @@ void CInstStreamSamplePosT<Double>::SetPointer(bool registered) {
 
 template <bool Double>
 void CInstStreamSamplePosT<Double>::Register(CInst* component) {
-  CInstStreamKind::Register(component);
-  IMainSoundProcessListener::Subscribe();
+  CInstListening::Register(component);
   SetPointer(true);
 }
 
 template <bool Double>
 void CInstStreamSamplePosT<Double>::Unregister(CInst* component) {
-  CInstStreamKind::Unregister(component);
-  IMainSoundProcessListener::Unsubscribe();
+  CInstListening::Unregister(component);
   SetPointer(false);
 }
 

@@ -6,14 +6,14 @@
 // one process each read their own position.
 #pragma once
 
+#include "components/generic/InstListening.h"
 #include "components/stream/InstStreamKind.h"
 #include "engine/StreamEndPoint.h"
 
 template <bool Double>
-class CInstStreamSamplePosT : public CInstStreamKind, public IMainSoundProcessListener {
+class CInstStreamSamplePosT : public wb::CInstListening<IMainSoundProcessListener, CInstStreamKind> {
  public:
   CInstStreamSamplePosT(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  ~CInstStreamSamplePosT() override;
   static CString CodeText(int target);
 
   void Register(CInst* component) override;
@@ -27,11 +27,5 @@ class CInstStreamSamplePosT : public CInstStreamKind, public IMainSoundProcessLi
   const float* m_position;
 };
 
-class CInstStreamSamplePos : public CInstStreamSamplePosT<false> {
- public:
-  using CInstStreamSamplePosT::CInstStreamSamplePosT;
-};
-class CInstStreamSamplePosDouble : public CInstStreamSamplePosT<true> {
- public:
-  using CInstStreamSamplePosT::CInstStreamSamplePosT;
-};
+using CInstStreamSamplePos = CInstStreamSamplePosT<false>;
+using CInstStreamSamplePosDouble = CInstStreamSamplePosT<true>;

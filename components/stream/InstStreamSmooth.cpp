@@ -22,7 +22,7 @@ float Milliseconds(CInst* component, DWORD triggerId) {
 }  // namespace
 
 // xmm0 target, xmm1 changed, xmm2 diff, xmm3 cnt / s, xmm5 the new cnt.
-CString CInstStreamDezipBase::CodeText(bool dezip, int target) {
+CString CInstStreamGlide::RampText(bool dezip, int target) {
   const Host time(target, "rax", "p_time");
   const Host reset(target, "rax", "p_reset");
   CString text = dezip ? "__const p_time;__const p_reset;" : "";
@@ -50,46 +50,24 @@ CString CInstStreamDezipBase::CodeText(bool dezip, int target) {
 }
 
 CInstStreamGlide::CInstStreamGlide(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamDezipBase(typeId, parent, position) {
+    : CInstStreamKind(typeId, parent, position) {
   UseKindCode("CInstStreamGlide", &CodeText);
 }
 
 // ---------------------------------------------------------------------------------------------
 
 CInstStreamDezip::CInstStreamDezip(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamDezipBase(typeId, parent, position), ISampleRateListener(CInstStreamKind::m_synth) {
+    : CInstStreamRateKind(typeId, parent, position) {
   UseKindCode("CInstStreamDezip", &CodeText);
   BindHost("p_time", m_time.lanes);
   BindHost("p_reset", m_reset.lanes);
-  ISampleRateListener::Subscribe();
   QueueForAfterLoad();
-  AddToParentRegisterList();
 }
-
-CInstStreamDezip::~CInstStreamDezip() { ISampleRateListener::Unsubscribe(); }
 
 void CInstStreamDezip::UpdateTime(DWORD triggerId) {
   if (!CInstStreamKind::m_synth) return;
   m_time.Set(SampleRateOf(CInstStreamKind::m_synth) * Milliseconds(this, triggerId) / 1000.0f);
 }
-
-void CInstStreamDezip::AfterLoad() {
-  CInstStreamDezipBase::AfterLoad();
-  UpdateTime(NewTriggerId());
-}
-
-void CInstStreamDezip::Register(CInst* component) {
-  CInstStreamDezipBase::Register(component);
-  ISampleRateListener::Subscribe();
-  UpdateTime(NewTriggerId());
-}
-
-void CInstStreamDezip::Unregister(CInst* component) {
-  CInstStreamDezipBase::Unregister(component);
-  ISampleRateListener::Unsubscribe();
-}
-
-void CInstStreamDezip::OnSampleRate() { UpdateTime(NewTriggerId()); }
 
 void CInstStreamDezip::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex == 1) UpdateTime(triggerId);
@@ -116,18 +94,14 @@ CString CInstStreamFloatDezip::CodeText(int target) {
 }
 
 CInstStreamFloatDezip::CInstStreamFloatDezip(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamKind(TypeIds::StreamFloatDezip, parent, position), ISampleRateListener(CInstStreamKind::m_synth) {
+    : CInstStreamRateKind(TypeIds::StreamFloatDezip, parent, position) {
   UseKindCode("CInstStreamFloatDezip", &CodeText);
   BindHost("p_target", m_target.lanes);
   BindHost("p_posstep", m_posStep.lanes);
   BindHost("p_negstep", m_negStep.lanes);
   BindHost("p_reset", m_reset.lanes);
-  ISampleRateListener::Subscribe();
   QueueForAfterLoad();
-  AddToParentRegisterList();
 }
-
-CInstStreamFloatDezip::~CInstStreamFloatDezip() { ISampleRateListener::Unsubscribe(); }
 
 void CInstStreamFloatDezip::UpdateSteps(DWORD triggerId) {
   if (!CInstStreamKind::m_synth) return;
@@ -141,27 +115,11 @@ void CInstStreamFloatDezip::UpdateTarget(DWORD triggerId) {
   m_target.Set(input ? input->GetFloat(triggerId) : 0.0f);
 }
 
-void CInstStreamFloatDezip::AfterLoad() {
-  CInstStreamKind::AfterLoad();
+void CInstStreamFloatDezip::Refresh() {
   const DWORD id = NewTriggerId();
   UpdateSteps(id);
   UpdateTarget(id);
 }
-
-void CInstStreamFloatDezip::Register(CInst* component) {
-  CInstStreamKind::Register(component);
-  ISampleRateListener::Subscribe();
-  const DWORD id = NewTriggerId();
-  UpdateSteps(id);
-  UpdateTarget(id);
-}
-
-void CInstStreamFloatDezip::Unregister(CInst* component) {
-  CInstStreamKind::Unregister(component);
-  ISampleRateListener::Unsubscribe();
-}
-
-void CInstStreamFloatDezip::OnSampleRate() { UpdateSteps(NewTriggerId()); }
 
 void CInstStreamFloatDezip::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex == 0) UpdateTarget(triggerId);

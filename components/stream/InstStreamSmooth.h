@@ -12,60 +12,45 @@
 //   target after each rebuild; a reset trigger on input 2 makes the output the target at once.
 #pragma once
 
-#include "components/stream/InstStreamKind.h"
-#include "engine/Listener.h"
+#include "components/stream/InstStreamRateKind.h"
 
-// Dezip and Glide share the text; Dezip adds its host time and reset.
-class CInstStreamDezipBase : public CInstStreamKind {
- public:
-  static CString CodeText(bool dezip, int target);
-
- protected:
-  using CInstStreamKind::CInstStreamKind;
-};
-
-class CInstStreamGlide : public CInstStreamDezipBase {
+class CInstStreamGlide : public CInstStreamKind {
  public:
   CInstStreamGlide(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  static CString CodeText(int target) { return CInstStreamDezipBase::CodeText(false, target); }
+  static CString CodeText(int target) { return RampText(false, target); }
+  // The text Glide and Dezip share; Dezip adds its host time and reset.
+  static CString RampText(bool dezip, int target);
 };
 
-class CInstStreamDezip : public CInstStreamDezipBase, public ISampleRateListener {
+class CInstStreamDezip : public CInstStreamRateKind {
  public:
   CInstStreamDezip(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  ~CInstStreamDezip() override;
-  static CString CodeText(int target) { return CInstStreamDezipBase::CodeText(true, target); }
+  static CString CodeText(int target) { return CInstStreamGlide::RampText(true, target); }
 
-  void AfterLoad() override;
-  void Register(CInst* component) override;
-  void Unregister(CInst* component) override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  void OnSampleRate() override;
 
   // Inspection: the smoothing time in samples.
   float GetTimeSamples() const { return m_time.Get(0); }
 
  private:
+  void FollowRate() override { UpdateTime(NewTriggerId()); }
   void UpdateTime(DWORD triggerId);
   HostLanes<float> m_time;
   HostLanes<float> m_reset;
 };
 
-class CInstStreamFloatDezip : public CInstStreamKind, public ISampleRateListener {
+class CInstStreamFloatDezip : public CInstStreamRateKind {
  public:
   CInstStreamFloatDezip(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  ~CInstStreamFloatDezip() override;
   static CString CodeText(int target);
 
-  void AfterLoad() override;
-  void Register(CInst* component) override;
-  void Unregister(CInst* component) override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  void OnSampleRate() override;
 
   float GetPositiveStep() const { return m_posStep.Get(0); }
 
  private:
+  void FollowRate() override { UpdateSteps(NewTriggerId()); }
+  void Refresh() override;
   void UpdateSteps(DWORD triggerId);
   void UpdateTarget(DWORD triggerId);
   HostLanes<float> m_target;

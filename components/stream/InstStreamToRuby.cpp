@@ -37,7 +37,7 @@ int RubyFixnumValue(ULONGLONG v) { return static_cast<int>(static_cast<LONGLONG>
 CString CInstStreamToRuby::CodeText(int target) { return target == CODE_TARGET_X86 ? kStreamToRubyCodeX86 : kStreamToRubyCodeX64; }
 
 CInstStreamToRuby::CInstStreamToRuby(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamBase(typeId, parent, position), IStreamEndPoint(m_synth) {
+    : CInstStreamBase(typeId, parent, position), COwnOutputEndPoint(m_synth, *this) {
   wb::StartRubyHostForScripts();
   if (CRubyInterpreter* host = GetRubyInterpreterPointer()) m_frameMade = host->PostCreateGlobalValue(m_frame, 2);
   m_ring = new float[kRingLength]();
@@ -80,14 +80,6 @@ void CInstStreamToRuby::Unregister(CInst* component) {
   CInstStreamBase::Unregister(component);
   UnregisterEndPoint();
 }
-
-void CInstStreamToRuby::CompileEndPoint(DWORD passId, int stage, BYTE* buffer, int& position) {
-  R2L_Compile(passId, stage, buffer, position, 0);
-}
-
-void CInstStreamToRuby::AllocateEndPointOffsets(DWORD passId, int& size) { R2L_AllocateOffsets(passId, size, 0); }
-
-void CInstStreamToRuby::InitEndPointData(DWORD passId, CMonoSoundProcess* process) { R2L_InitData(passId, process, 0); }
 
 void CInstStreamToRuby::OnBlockDone(int count) {
   if (GetInputCount() < 2) SendFrame(count);

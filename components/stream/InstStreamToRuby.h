@@ -6,10 +6,10 @@
 #pragma once
 
 #include "components/stream/InstStreamBase.h"
-#include "engine/StreamEndPoint.h"
+#include "components/stream/OwnOutputEndPoint.h"
 #include "ruby/RubyValue.h"
 
-class CInstStreamToRuby : public CInstStreamBase, public IStreamEndPoint {
+class CInstStreamToRuby : public CInstStreamBase, public wb::COwnOutputEndPoint {
  public:
   static constexpr int kRingLength = 4096;
 
@@ -23,10 +23,7 @@ class CInstStreamToRuby : public CInstStreamBase, public IStreamEndPoint {
   void L2R_ReLink2(DWORD passId, WORD inIndex) override;
   void L2R_ReLink(DWORD passId, WORD inIndex) override;
 
-  // --- IStreamEndPoint ---
-  void CompileEndPoint(DWORD passId, int stage, BYTE* buffer, int& position) override;
-  void AllocateEndPointOffsets(DWORD passId, int& size) override;
-  void InitEndPointData(DWORD passId, CMonoSoundProcess* process) override;
+  // --- IStreamEndPoint: the passes are the base's (COwnOutputEndPoint) ---
   void OnBlockDone(int count) override;
 
   // Sends the last n recorded samples (at most 4096; nothing for n <= 0) from output 0.

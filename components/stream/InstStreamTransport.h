@@ -28,39 +28,12 @@ class CInstStreamTimeSignatureT : public CInstStreamKind {
 };
 
 // The value index is HostValue (engine/HostTransport.h): 0 tempo, 1 position, 2 bar start, 6 playing.
-class CInstStreamTempo : public CInstStreamTransportT<0, false> {
- public:
-  using CInstStreamTransportT::CInstStreamTransportT;
-};
-class CInstStreamTempoDouble : public CInstStreamTransportT<0, true> {
- public:
-  using CInstStreamTransportT::CInstStreamTransportT;
-};
-class CInstStreamPPQPos : public CInstStreamTransportT<1, false> {
- public:
-  using CInstStreamTransportT::CInstStreamTransportT;
-};
-class CInstStreamPPQPosDouble : public CInstStreamTransportT<1, true> {
- public:
-  using CInstStreamTransportT::CInstStreamTransportT;
-};
-class CInstStreamBarStartPos : public CInstStreamTransportT<2, false> {
- public:
-  using CInstStreamTransportT::CInstStreamTransportT;
-};
-class CInstStreamBarStartPosDouble : public CInstStreamTransportT<2, true> {
- public:
-  using CInstStreamTransportT::CInstStreamTransportT;
-};
-class CInstStreamIsPlaying : public CInstStreamTransportT<6, false> {
- public:
-  using CInstStreamTransportT::CInstStreamTransportT;
-};
-class CInstStreamTimeSignature : public CInstStreamTimeSignatureT<false> {
- public:
-  using CInstStreamTimeSignatureT::CInstStreamTimeSignatureT;
-};
-class CInstStreamTimeSignatureDouble : public CInstStreamTimeSignatureT<true> {
- public:
-  using CInstStreamTimeSignatureT::CInstStreamTimeSignatureT;
-};
+using CInstStreamTempo = CInstStreamTransportT<0, false>;
+using CInstStreamTempoDouble = CInstStreamTransportT<0, true>;
+using CInstStreamPPQPos = CInstStreamTransportT<1, false>;
+using CInstStreamPPQPosDouble = CInstStreamTransportT<1, true>;
+using CInstStreamBarStartPos = CInstStreamTransportT<2, false>;
+using CInstStreamBarStartPosDouble = CInstStreamTransportT<2, true>;
+using CInstStreamIsPlaying = CInstStreamTransportT<6, false>;
+using CInstStreamTimeSignature = CInstStreamTimeSignatureT<false>;
+using CInstStreamTimeSignatureDouble = CInstStreamTimeSignatureT<true>;

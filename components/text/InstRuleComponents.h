@@ -58,15 +58,9 @@ class CInstRulePrimitive : public CInstRuleBase {
   wb::rules::ParserPtr Build(DWORD triggerId) override { return ThenNext(Primitive(), SubRule(0, triggerId)); }
 };
 
-class CInstRuleAlnum : public CInstRulePrimitive<&wb::rules::Alnum> {
- public:
-  using CInstRulePrimitive::CInstRulePrimitive;
-};
+using CInstRuleAlnum = CInstRulePrimitive<&wb::rules::Alnum>;
 
-class CInstRuleAlpha : public CInstRulePrimitive<&wb::rules::Alpha> {
- public:
-  using CInstRulePrimitive::CInstRulePrimitive;
-};
+using CInstRuleAlpha = CInstRulePrimitive<&wb::rules::Alpha>;
 
 // A kind whose own match is made from the text at input 1 by `Make` (none for a text it cannot
 // take: then the kind has no parser), then the next rule.
@@ -83,15 +77,9 @@ class CInstRuleText : public CInstRuleBase {
 // text).
 wb::rules::ParserPtr RangeOfText(const CString& text);
 
-class CInstRuleString : public CInstRuleText<&wb::rules::Literal> {
- public:
-  using CInstRuleText::CInstRuleText;
-};
+using CInstRuleString = CInstRuleText<&wb::rules::Literal>;
 
-class CInstRuleRange : public CInstRuleText<&RangeOfText> {
- public:
-  using CInstRuleText::CInstRuleText;
-};
+using CInstRuleRange = CInstRuleText<&RangeOfText>;
 
 // The kinds whose match fires a value output: the action they hand to their parsers.
 class CInstRuleWithAction : public CInstRuleBase {
@@ -165,15 +153,9 @@ class CInstRulePair : public CInstRuleBase {
   }
 };
 
-class CInstRuleSequence : public CInstRulePair<&wb::rules::Sequence> {
- public:
-  using CInstRulePair::CInstRulePair;
-};
+using CInstRuleSequence = CInstRulePair<&wb::rules::Sequence>;
 
-class CInstRuleOr : public CInstRulePair<&wb::rules::Alternative> {
- public:
-  using CInstRulePair::CInstRulePair;
-};
+using CInstRuleOr = CInstRulePair<&wb::rules::Alternative>;
 
 // A kind that wraps its one sub-rule (optional, one or more, zero or more); without it the slot
 // stays as it is.
@@ -189,17 +171,8 @@ class CInstRuleWrapped : public CInstRuleBase {
   }
 };
 
-class CInstRuleOptional : public CInstRuleWrapped<&wb::rules::Optional> {
- public:
-  using CInstRuleWrapped::CInstRuleWrapped;
-};
+using CInstRuleOptional = CInstRuleWrapped<&wb::rules::Optional>;
 
-class CInstRulePlus : public CInstRuleWrapped<&wb::rules::Plus> {
- public:
-  using CInstRuleWrapped::CInstRuleWrapped;
-};
+using CInstRulePlus = CInstRuleWrapped<&wb::rules::Plus>;
 
-class CInstRuleStar : public CInstRuleWrapped<&wb::rules::Star> {
- public:
-  using CInstRuleWrapped::CInstRuleWrapped;
-};
+using CInstRuleStar = CInstRuleWrapped<&wb::rules::Star>;

@@ -59,6 +59,15 @@ void CInstPresetBase::Trigger(int output) {
   if (CConnectorOut* out = GetOutput(output)) out->SendTrigger(NewTriggerId());
 }
 
+int CInstPresetBase::TakeCurrentProgram(DWORD force, int program, size_t count) {
+  if (!IsStoredInPresets()) return -1;
+  if (program < 0) program = m_currentProgram;
+  if (program < 0 || program >= static_cast<int>(count)) return -1;
+  if (program == m_currentProgram && !force) return -1;
+  m_currentProgram = program;
+  return program;
+}
+
 namespace wb {
 namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }

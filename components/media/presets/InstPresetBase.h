@@ -98,6 +98,11 @@ class CInstPresetBase : public CInst {
   // The order from a record: an i32 before file version 147, else an f32.
   static float LoadOrder(CArchive& ar, int fileVersion);
   void Trigger(int output);
+  // A request for the current program (a negative one: the current one again) of a kind that
+  // keeps `count` programs: the program made current, whose value is to be recalled; -1 when
+  // nothing is (the kind is not stored in presets, it keeps no such program, or the program is
+  // current already and the request not forced).
+  int TakeCurrentProgram(DWORD force, int program, size_t count);
 
   int m_currentProgram = 0;
   bool m_busy = false;

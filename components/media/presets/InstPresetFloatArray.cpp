@@ -165,12 +165,9 @@ void CInstPresetFloatArray::L2R_SetNProgs(DWORD clear, int count, WORD) {
 }
 
 void CInstPresetFloatArray::L2R_SetCurrentProg(DWORD force, int program, WORD) {
-  if (!IsStoredInPresets()) return;
-  if (program < 0) program = m_currentProgram;
-  if (program < 0 || program >= static_cast<int>(m_programs.size())) return;
-  if (program == m_currentProgram && !force) return;
-  m_currentProgram = program;
-  m_live = m_programs[static_cast<size_t>(program)];
+  const int current = TakeCurrentProgram(force, program, m_programs.size());
+  if (current < 0) return;
+  m_live = m_programs[static_cast<size_t>(current)];
   Recalled();
 }
 

@@ -63,19 +63,18 @@ bool CInstPresetValue<Traits>::IsAutomatable() {
 }
 
 template <class Traits>
+CString CInstPresetValue<Traits>::OptionalText(int input) {
+  return input < 0 ? CString() : InString(input, NewTriggerId());
+}
+
+template <class Traits>
 CString CInstPresetValue<Traits>::GetShortText() {
-  if constexpr (Traits::kShortIn < 0)
-    return CString();
-  else
-    return InString(Traits::kShortIn, NewTriggerId());
+  return OptionalText(Traits::kShortIn);
 }
 
 template <class Traits>
 CString CInstPresetValue<Traits>::GetUnits() {
-  if constexpr (Traits::kUnitsIn < 0)
-    return CString();
-  else
-    return InString(Traits::kUnitsIn, NewTriggerId());
+  return OptionalText(Traits::kUnitsIn);
 }
 
 template <class Traits>
@@ -226,12 +225,9 @@ void CInstPresetValue<Traits>::L2R_SetNProgs(DWORD clear, int count, WORD) {
 
 template <class Traits>
 void CInstPresetValue<Traits>::L2R_SetCurrentProg(DWORD force, int program, WORD) {
-  if (!IsStoredInPresets()) return;
-  if (program < 0) program = m_currentProgram;
-  if (program < 0 || program >= static_cast<int>(m_values.size())) return;
-  if (program == m_currentProgram && !force) return;
-  m_currentProgram = program;
-  m_live = m_values[static_cast<size_t>(program)];
+  const int current = TakeCurrentProgram(force, program, m_values.size());
+  if (current < 0) return;
+  m_live = m_values[static_cast<size_t>(current)];
   Recalled();
 }
 

@@ -19,56 +19,52 @@
 #include "platform/Archive.h"
 #include "util/StringUtils.h"
 
-// The value forms of the three kinds.
-struct PresetFloatTraits {
-  using Value = float;
-  static constexpr int kKind = wb::kPresetFloat;
-  static CString TypeName() { return "Float"; }
+// What the record forms of the kinds share: a value stored as itself (Stored) and the count
+// before the values of all programs (Count).
+template <class Stored, class Count>
+struct PresetRecordForm {
+  static Stored Read(CArchive& ar) {
+    Stored v{};
+    ar >> v;
+    return v;
+  }
+  static long long ReadCount(CArchive& ar) {
+    Count n = 0;
+    ar >> n;
+    return n;
+  }
+  static void WriteCount(CArchive& ar, size_t n) { ar << static_cast<Count>(n); }
+};
+
+// The pins of the float and boolean kinds.
+struct PresetNumberPins {
   static constexpr int kValueIn = 1, kNameIn = 2, kShortIn = 3, kUnitsIn = 4, kAutomatableIn = 5, kStoredIn = 6,
                        kDefaultIn = 7, kEditingIn = 8, kOrderIn = 9;
   static constexpr bool kDefaultName = true;
+};
+
+// The value forms of the three kinds.
+struct PresetFloatTraits : PresetRecordForm<float, DWORD>, PresetNumberPins {  // the count unsigned
+  using Value = float;
+  static constexpr int kKind = wb::kPresetFloat;
+  static CString TypeName() { return "Float"; }
   static float Normalised(float v) { return v; }
   static float FromHost(float v) { return v; }
   static float FromInput(CConnectorIn* input, DWORD id) { return input ? input->GetFloat(id) : 0.0f; }
   static void Write(CArchive& ar, float v) { ar << v; }
-  static float Read(CArchive& ar) {
-    float v = 0.0f;
-    ar >> v;
-    return v;
-  }
-  // The count before the values of all programs: unsigned.
-  static long long ReadCount(CArchive& ar) {
-    DWORD n = 0;
-    ar >> n;
-    return n;
-  }
-  static void WriteCount(CArchive& ar, size_t n) { ar << static_cast<DWORD>(n); }
   static CString ToText(float v) { return FormatString("%.6f", v); }
   static bool FromText(CString& text, float& v) { return wb::TakeTableFloat(text, v); }
 };
 
-struct PresetBoolTraits {
+struct PresetBoolTraits : PresetRecordForm<BYTE, int>, PresetNumberPins {
   using Value = bool;
   static constexpr int kKind = wb::kPresetBool;
   static CString TypeName() { return "Bool"; }
-  static constexpr int kValueIn = 1, kNameIn = 2, kShortIn = 3, kUnitsIn = 4, kAutomatableIn = 5, kStoredIn = 6,
-                       kDefaultIn = 7, kEditingIn = 8, kOrderIn = 9;
-  static constexpr bool kDefaultName = true;
   static float Normalised(bool v) { return v ? 1.0f : 0.0f; }
   static bool FromHost(float v) { return v > 0.0f; }
   static bool FromInput(CConnectorIn* input, DWORD id) { return input && input->GetBoolean(id); }
   static void Write(CArchive& ar, bool v) { ar << static_cast<BYTE>(v ? 1 : 0); }
-  static bool Read(CArchive& ar) {
-    BYTE v = 0;
-    ar >> v;
-    return v != 0;
-  }
-  static long long ReadCount(CArchive& ar) {
-    int n = 0;
-    ar >> n;
-    return n;
-  }
-  static void WriteCount(CArchive& ar, size_t n) { ar << static_cast<int>(n); }
+  static bool Read(CArchive& ar) { return PresetRecordForm::Read(ar) != 0; }
   static CString ToText(bool v) { return v ? "1" : "0"; }
   static bool FromText(CString& text, bool& v) {
     float number = 0.0f;
@@ -78,7 +74,7 @@ struct PresetBoolTraits {
   }
 };
 
-struct PresetStringTraits {
+struct PresetStringTraits : PresetRecordForm<CString, int> {
   using Value = CString;
   static constexpr int kKind = wb::kPresetString;
   static CString TypeName() { return "String"; }
@@ -89,17 +85,7 @@ struct PresetStringTraits {
   static CString FromHost(float) { return CString(); }
   static CString FromInput(CConnectorIn* input, DWORD id) { return input ? input->GetString(id) : CString(); }
   static void Write(CArchive& ar, const CString& v) { ar << v; }
-  static CString Read(CArchive& ar) {
-    CString v;
-    ar >> v;
-    return v;
-  }
-  static long long ReadCount(CArchive& ar) {
-    int n = 0;
-    ar >> n;
-    return n;
-  }
-  static void WriteCount(CArchive& ar, size_t n) { ar << static_cast<int>(n); }  static CString ToText(const CString& v) {
+  static CString ToText(const CString& v) {
     CString escaped = v;
     EscapeControlChars(escaped);
     return escaped;
@@ -159,6 +145,8 @@ class CInstPresetValue : public CInstPresetBase {
   bool CurrentValid() const { return m_currentProgram >= 0 && m_currentProgram < static_cast<int>(m_values.size()); }
   void SetLive(const T& value);
   void Recalled();
+  // The text at an input; empty for a pin the kind has not (a negative index).
+  CString OptionalText(int input);
 
   std::vector<T> m_values;
   T m_live{};

@@ -20,16 +20,12 @@ int StatusKind(const CMidiMessage& m) {
 }  // namespace
 
 CInstSeqMidi::CInstSeqMidi(int /*typeId*/, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(TypeIds::SeqMidi, parent, position), ISeqIO(m_synth, nullptr) {
+    : CInstSeqTrackComponent(TypeIds::SeqMidi, parent, position) {
   m_track = new CSeqTrackMidi(this);
   AddToSequencer();
 }
 
 CInstSeqMidi::~CInstSeqMidi() { RemoveFromSequencer(); }
-
-void CInstSeqMidi::LoadData(CArchive& ar, int fileVersion) { LoadTrack(ar, fileVersion, m_synth); }
-
-void CInstSeqMidi::SaveData(CArchive& ar) { SaveTrack(ar, m_synth); }
 
 void CInstSeqMidi::Register(CInst* component) {
   CInst::Register(component);
@@ -39,14 +35,6 @@ void CInstSeqMidi::Register(CInst* component) {
 void CInstSeqMidi::Unregister(CInst* component) {
   CInst::Unregister(component);
   RemoveFromSequencer();
-}
-
-Gdiplus::RectF CInstSeqMidi::GetLabelRect(Gdiplus::PointF position) { return TrackLabelRect(m_symbol, position); }
-
-void CInstSeqMidi::SetLabel(const CString& label) {
-  if (label == GetLabel()) return;
-  CInst::SetLabel(label);
-  RefreshSequencerWindow();
 }
 
 void CInstSeqMidi::L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& message, WORD inIndex) {

@@ -9,29 +9,19 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/Sequencer.h"
-#include "model/Inst.h"
+#include "components/media/sequencer/InstSeqTrackComponent.h"
 
-class CInstSeqMidi : public CInst, public ISeqIO {
+class CInstSeqMidi : public wb::CInstSeqTrackComponent<CInst> {
  public:
   CInstSeqMidi(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstSeqMidi() override;
 
   // --- CInst ---
-  void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
   void Register(CInst* component) override;
   void Unregister(CInst* component) override;
-  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
-  void SetLabel(const CString& label) override;
   void L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& message, WORD inIndex) override;
 
   // --- ISeqIO ---
-  // The kind's name stays CInst's; the track's name is the label (through ISeqIO).
-  using CInst::GetName;
-  bool IsNameEditable() const override { return true; }
-  CString GetName() const override { return GetLabel(); }
-  void SetName(const CString& name) override { SetLabel(name); }
   void AllNotesOff() override;
   void PlayEvents(const SeqBlockInfo& info, const std::vector<const CMidiMessage*>& list) override;
   float GetDisplayValue() override;

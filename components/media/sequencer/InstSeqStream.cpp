@@ -27,7 +27,7 @@ CString CInstSeqStream::CodeText() {
 }
 
 CInstSeqStream::CInstSeqStream(int /*typeId*/, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamBase(TypeIds::SeqStream, parent, position), IStreamEndPoint(m_synth), ISeqIO(m_synth, nullptr) {
+    : CInstSeqTrackComponent(TypeIds::SeqStream, parent, position), COwnOutputEndPoint(m_synth, *this) {
   m_track = new CSeqTrackStream(this);
   m_buffer = static_cast<float*>(std::aligned_alloc(16, kBufferBytes));
   std::memset(m_buffer, 0, kBufferBytes);
@@ -52,10 +52,6 @@ CInstSeqStream::~CInstSeqStream() {
   m_buffer = nullptr;
 }
 
-void CInstSeqStream::LoadData(CArchive& ar, int fileVersion) { LoadTrack(ar, fileVersion, m_synth); }
-
-void CInstSeqStream::SaveData(CArchive& ar) { SaveTrack(ar, m_synth); }
-
 void CInstSeqStream::Register(CInst* component) {
   CInstStreamBase::Register(component);
   RegisterEndPoint();
@@ -67,22 +63,6 @@ void CInstSeqStream::Unregister(CInst* component) {
   RemoveFromSequencer();
   UnregisterEndPoint();
 }
-
-Gdiplus::RectF CInstSeqStream::GetLabelRect(Gdiplus::PointF position) { return TrackLabelRect(m_symbol, position); }
-
-void CInstSeqStream::SetLabel(const CString& label) {
-  if (label == GetLabel()) return;
-  CInst::SetLabel(label);
-  RefreshSequencerWindow();
-}
-
-void CInstSeqStream::CompileEndPoint(DWORD passId, int stage, BYTE* buffer, int& position) {
-  R2L_Compile(passId, stage, buffer, position, 0);
-}
-
-void CInstSeqStream::AllocateEndPointOffsets(DWORD passId, int& size) { R2L_AllocateOffsets(passId, size, 0); }
-
-void CInstSeqStream::InitEndPointData(DWORD passId, CMonoSoundProcess* process) { R2L_InitData(passId, process, 0); }
 
 void CInstSeqStream::BeginBlock(const SeqBlockInfo& info) {
   auto* track = static_cast<CSeqTrackBase*>(GetTrack());

@@ -8,11 +8,11 @@
 
 #include <atomic>
 
+#include "components/media/sequencer/InstSeqTrackComponent.h"
 #include "components/stream/InstStreamBase.h"
-#include "engine/Sequencer.h"
-#include "engine/StreamEndPoint.h"
+#include "components/stream/OwnOutputEndPoint.h"
 
-class CInstSeqStream : public CInstStreamBase, public IStreamEndPoint, public ISeqIO {
+class CInstSeqStream : public wb::CInstSeqTrackComponent<CInstStreamBase>, public wb::COwnOutputEndPoint {
  public:
   static constexpr int kBufferBytes = 1048576;
   static constexpr int kCounterMask = 0xFFFC;  // the counter wraps after 16384 frames
@@ -23,24 +23,10 @@ class CInstSeqStream : public CInstStreamBase, public IStreamEndPoint, public IS
   static CString CodeText();
 
   // --- CInst ---
-  void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
   void Register(CInst* component) override;
   void Unregister(CInst* component) override;
-  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
-  void SetLabel(const CString& label) override;
-
-  // --- IStreamEndPoint ---
-  void CompileEndPoint(DWORD passId, int stage, BYTE* buffer, int& position) override;
-  void AllocateEndPointOffsets(DWORD passId, int& size) override;
-  void InitEndPointData(DWORD passId, CMonoSoundProcess* process) override;
 
   // --- ISeqIO ---
-  // The kind's name stays CInst's; the track's name is the label (through ISeqIO).
-  using CInst::GetName;
-  bool IsNameEditable() const override { return true; }
-  CString GetName() const override { return GetLabel(); }
-  void SetName(const CString& name) override { SetLabel(name); }
   void BeginBlock(const SeqBlockInfo& info) override;
   void EndBlock(const SeqBlockInfo& info) override;
   void MixIntoPlayback(const SeqBlockInfo& info, int offset, int frames, int lanes, const float* source) override;

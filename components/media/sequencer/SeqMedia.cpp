@@ -261,30 +261,31 @@ void CSeqSharedMidi::AddEvent(double time, const CMidiMessage& message) {
   m_buffer->AddEntry(new CMidiBuffer::CEntry(time, new CMidiMessage(message)));
 }
 
-int CSeqSharedMidi::CollectRange(double from, double to, std::vector<const CMidiMessage*>& list) const {
-  if (!m_buffer) return 0;
+namespace {
+// Appends the messages of the entries before `until` that `take` accepts; their count.
+template <class Take>
+int SeqMediaCollectBefore(const CMidiBuffer* buffer, double until, std::vector<const CMidiMessage*>& list, Take take) {
+  if (!buffer) return 0;
   int n = 0;
-  for (const CMidiBuffer::CEntry* e : m_buffer->GetEntries()) {
-    if (e->m_time >= to) break;
-    if (e->m_time >= from && e->m_message) {
+  for (const CMidiBuffer::CEntry* e : buffer->GetEntries()) {
+    if (e->m_time >= until) break;
+    if (e->m_message && take(*e)) {
       list.push_back(e->m_message);
       ++n;
     }
   }
   return n;
 }
+}  // namespace
+
+int CSeqSharedMidi::CollectRange(double from, double to, std::vector<const CMidiMessage*>& list) const {
+  return SeqMediaCollectBefore(m_buffer, to, list, [from](const CMidiBuffer::CEntry& e) { return e.m_time >= from; });
+}
 
 int CSeqSharedMidi::CollectSounding(double time, std::vector<const CMidiMessage*>& list) const {
-  if (!m_buffer) return 0;
-  int n = 0;
-  for (const CMidiBuffer::CEntry* e : m_buffer->GetEntries()) {
-    if (e->m_time >= time) break;
-    if (e->m_partner && e->m_partner->m_time >= time && e->m_message) {
-      list.push_back(e->m_message);
-      ++n;
-    }
-  }
-  return n;
+  return SeqMediaCollectBefore(m_buffer, time, list, [time](const CMidiBuffer::CEntry& e) {
+    return e.m_partner && e.m_partner->m_time >= time;
+  });
 }
 
 int CSeqSharedMidi::CollectEnding(double time, std::vector<const CMidiMessage*>& list) const {
