@@ -16,6 +16,7 @@
 #include "engine/MonoSoundProcess.h"
 #include "engine/SlotRegisters.h"
 #include "engine/StoredValueForwarding.h"
+#include "engine/VoiceLoops.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
 #include "platform/FaultGuard.h"
@@ -114,7 +115,8 @@ namespace wb {
 // The prologue; rbx, rsi and rdi saved (the stages keep them, as every call must) with rdi
 // holding the frame, the index in a register (x64: r15, x86: ebx) and esi the counter (x64: the
 // counter less the index, which the loop adds to give the counter); then for
-// each sample the counter into ecx and the block into rdx, the stages, the stores of the channels
+// each sample the counter into ecx and the block into rdx (unless the stages read no general
+// register but rbp: then neither), the stages, the stores of the channels
 // at the index, and the index and counter advanced, the index written back to the frame (the
 // counter once the loop ends: it is the starting counter plus the samples done); the registers
 // restored and the epilogue. On x86 the frame comes on the stack and the epilogue's ret takes it
@@ -254,10 +256,13 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     limitNext(code);
   }
   const int loop = static_cast<int>(code.size());
-  if (kLinkedX64) Emit(code, {0x42, 0x8D, 0x0C, 0x3E});  // lea ecx,[rsi+r15]
-  else Emit(code, {0x89, 0xF1});             // mov ecx,esi
-  if (kLinkedX64) code.push_back(0x48);
-  Emit(code, {0x89, 0xEA});                  // mov rdx,rbp
+  // Stages that read no general register but rbp are given neither the counter nor the block.
+  if (!ReadsNoGeneralRegister(body.data(), stagesSize)) {
+    if (kLinkedX64) Emit(code, {0x42, 0x8D, 0x0C, 0x3E});  // lea ecx,[rsi+r15]
+    else Emit(code, {0x89, 0xF1});           // mov ecx,esi
+    if (kLinkedX64) code.push_back(0x48);
+    Emit(code, {0x89, 0xEA});                // mov rdx,rbp
+  }
   const int stagesStart = static_cast<int>(code.size());
   if (stagesAt) *stagesAt = stagesStart;
   code.insert(code.end(), body.begin(), body.end());
@@ -350,6 +355,7 @@ void IAudioOutputProcessing::LinkRunCode(DWORD passId, int channels) {
   m_runCode = wb::CodeBuffer();
   m_runChannels = 0;
   m_runKeptSlots = 0;
+  m_runVoiceCalls = 0;
   m_runLate = wb::LateSlots();
   if (channels < 0 || channels > kMaxHostAudioChannels || m_samplePieces.size() < 2) return;
   // What the channels read after every sample: the slots their inputs read.
@@ -361,12 +367,13 @@ void IAudioOutputProcessing::LinkRunCode(DWORD passId, int channels) {
   const CodePiece& epilogue = m_samplePieces.back();
   const int stagesStart = prologue.start + prologue.size;
   const BYTE* staging = m_staging.data();
-  const std::vector<BYTE> code =
+  std::vector<BYTE> code =
       wb::LinkRunLoop(staging + prologue.start, prologue.size, staging + stagesStart, epilogue.start - stagesStart,
                       staging + epilogue.start, epilogue.size, channels, &m_runStageStart, &m_runMoves,
                       &m_runKeptSlots, &visible, &m_runLate);
   m_runStageShift = m_runStageStart - stagesStart;
   m_runStageEnd = m_runStageStart + (epilogue.start - stagesStart);
+  m_runVoiceCalls = wb::CallVoicesAtOnce(code, m_runStageStart, m_runStageEnd - m_runStageStart);
   if (wb::AssignCodeBuffer(m_runCode, code.data(), static_cast<int>(code.size()))) m_runChannels = channels;
 }
 

@@ -10,8 +10,10 @@
 // the prologue, then a loop over the samples of a run whose body is the stages (and the probe)
 // as linked, each sample followed by a store of every channel's value into its output buffer,
 // then the epilogue; only the kinds' table reads and the reads of a slot just stored change (see
-// LinkRunLoop, and the slots kept in registers across the run). Each sample sees what the per-sample call gives it (the counter in
-// ecx, the data block in rdx and rbp), so a run computes the same bits. Process takes it for a run
+// LinkRunLoop, and the slots kept in registers across the run), and a poly-to-mono mixer's calls
+// of the voice code become one call of a voice loop (engine/VoiceLoops.h). Each sample sees what
+// the per-sample call gives it (the counter in ecx, the data block in rdx and rbp; only rbp where
+// the stages read no other general register), so a run computes the same bits. Process takes it for a run
 // of more than one sample when the output can say where its channels go (GetRunStores), the
 // transport moving after each sample as it does between per-sample calls while the host plays;
 // otherwise, and in the editing environment after a fault, it calls the per-sample buffer. The event queue already cuts a block at every event, so a run never
@@ -76,7 +78,8 @@ struct RunFrame {
 using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFrame* frame);
 // The machine code of a run buffer: `prologue`, then a loop over the frame's samples whose
 // body is `stages` (entered each time with the counter in ecx and the data block in rdx and rbp,
-// as a per-sample call enters them) followed by the stores of the first `channels` channels and
+// as a per-sample call enters them; stages that read no general register but rbp get rbp only)
+// followed by the stores of the first `channels` channels and
 // the frame's afterSample, then `epilogue`. `stagesAt` (when given) receives where the stages start in it.
 //
 // The kinds' lane-wise table reads in the stages are read in the loop by SSE loads instead
@@ -165,6 +168,9 @@ class IAudioOutputProcessing {
   int GetRunKeptSlots() const { return m_runKeptSlots; }
   // How many of them it stores back only when a run ends (and before afterSample).
   int GetRunLateSlots() const { return static_cast<int>(m_runLate.slots.size()); }
+  // How many mixers' calls of the voice code it makes at once, through a voice loop
+  // (engine/VoiceLoops.h).
+  int GetRunVoiceCalls() const { return m_runVoiceCalls; }
   // Whether Process may take the run buffer (tests turn it off to compare both paths).
   void SetRunsEnabled(bool enabled) { m_runsEnabled = enabled; }
   // The pieces of a linked buffer in link order: what each holds ("prologue", "stage slot 2" ...),
@@ -189,6 +195,7 @@ class IAudioOutputProcessing {
   wb::CodeBuffer m_runCode;
   int m_runChannels = 0;
   int m_runKeptSlots = 0;
+  int m_runVoiceCalls = 0;
   bool m_runsEnabled = true;
   int m_sampleCounter = 0;
   bool m_codeReady = false;

@@ -392,6 +392,56 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
   return result;
 }
 
+bool LeavesXmm6And7(const BYTE* stretch, int size, int from, int to) {
+  std::vector<char> boundary(static_cast<size_t>(size) + 1, 0);
+  std::vector<int> targets;
+  for (int at = 0; at < size;) {
+    const BYTE* next = stretch + at;
+    StepLinkedInstruction(next, stretch + size - 1);
+    const int length = static_cast<int>(next - (stretch + at));
+    if (length <= 0 || length > size - at) return false;
+    const BYTE* p = stretch + at;
+    if (XmmNamed(p, length) & 0xC0) return false;
+    const Decoded d = Decode(p, length, at, size);
+    const bool slot = d.effect == Effect::kStore || d.effect == Effect::kRead || d.effect == Effect::kOther;
+    const int touched = d.effect == Effect::kOther ? d.size : kSlotSize;
+    if (d.effect == Effect::kStop || (slot && d.slot < to && from < d.slot + touched)) return false;
+    int target;
+    if (RelativeTransferOf(p, at, length, target) != RelativeTransfer::kNone) targets.push_back(target);
+    boundary[static_cast<size_t>(at)] = 1;
+    at += length;
+  }
+  boundary[static_cast<size_t>(size)] = 1;
+  return std::all_of(targets.begin(), targets.end(), [&boundary](int t) { return boundary[static_cast<size_t>(t)] != 0; });
+}
+
+bool ReadsNoGeneralRegister(const BYTE* code, int size) {
+  for (int at = 0; at < size;) {
+    const BYTE* next = code + at;
+    StepLinkedInstruction(next, code + size - 1);
+    const int length = static_cast<int>(next - (code + at));
+    if (length <= 0 || length > size - at) return false;
+    int i = at;
+    BYTE rex = 0;
+    for (; i < at + length && In(code[i], {kFillerPrefix, 0x66, 0xF2, 0xF3}); ++i) {
+    }
+    if (kLinkedX64 && i < at + length && code[i] >= 0x40 && code[i] <= 0x47) rex = code[i++];
+    if (i + 2 >= at + length || code[i] != 0x0F) return false;
+    const BYTE op = code[i + 1], m = code[i + 2];
+    // Not the forms with a general register operand (or an implied one), nor the three-byte
+    // escapes.
+    const bool sse = op == 0x1F || (op >= 0x10 && op <= 0x17) || op == 0x28 || op == 0x29 || op == 0x2E ||
+                     op == 0x2F || (op >= 0x51 && op <= 0x76 && op != 0x6E) || In(op, {0x7C, 0x7D, 0x7F, 0xC2, 0xC6}) ||
+                     (op >= 0xD1 && op <= 0xFE && op != 0xD7 && op != 0xF7);
+    if (!sse) return false;
+    // Registers, or [rbp+disp] (mod 1 or 2, r/m 5, no REX.B); the no-operations never access theirs.
+    const int mod = m >> 6;
+    if (op != 0x1F && mod != 3 && ((m & 7) != kRbp || mod == 0 || (rex & 1))) return false;
+    at += length;
+  }
+  return true;
+}
+
 namespace {
 // movaps with xmm(reg) and [rbp+slot] (0F 28 load, 0F 29 store).
 void EmitSlotMove(std::vector<BYTE>& code, BYTE op, const KeptSlot& kept) {

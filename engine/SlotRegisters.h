@@ -73,6 +73,16 @@ struct KeptSlots {
 KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int stretchSize,
                                const std::vector<std::pair<int, int>>& tableReads);
 
+// Whether code[0, size) provably leaves xmm6 and xmm7 as it finds them and never looks at the
+// block's bytes [from, to): every instruction one the pass reads, none naming xmm6, xmm7 or a
+// register from 8 up, calling, returning or branching back or out, memory written only on the
+// stack and at [rbp+disp], and none of those accesses, nor a read at [rbp+disp], in [from, to).
+bool LeavesXmm6And7(const BYTE* code, int size, int from, int to);
+
+// Whether code[0, size) reads no general register but rbp: every instruction an SSE (or MMX) form
+// whose operands are registers of those units and [rbp+disp], or a no-operation.
+bool ReadsNoGeneralRegister(const BYTE* code, int size);
+
 // movaps xmm(reg),[rbp+slot] and movaps [rbp+slot],xmm(reg), appended.
 void EmitSlotLoad(std::vector<BYTE>& code, const KeptSlot& kept);
 void EmitSlotStore(std::vector<BYTE>& code, const KeptSlot& kept);

@@ -516,7 +516,6 @@ void CodeCopy::Clear() {
   }
   m_code = CodeBuffer();
   m_plain = nullptr;
-  m_plainSize = 0;
   m_moves.clear();
 }
 
@@ -524,16 +523,38 @@ bool CodeCopy::Make(const CodeBuffer& plain, int stretchStart, int stretchEnd) {
   Clear();
   if (plain.IsEmpty() || stretchStart < 0 || stretchEnd > plain.size || stretchStart >= stretchEnd) return false;
   std::vector<BYTE> code(plain.Data(), plain.Data() + plain.size);
+  std::vector<RunMove> moves;
   const int forwarded = ForwardStoredValues(code, stretchStart, stretchEnd - stretchStart);
-  ReadTablesBySse(code, stretchStart, stretchEnd - stretchStart, &m_moves);
-  if ((m_moves.empty() && forwarded == 0) || !AssignCodeBuffer(m_code, code.data(), static_cast<int>(code.size()))) {
+  ReadTablesBySse(code, stretchStart, stretchEnd - stretchStart, &moves);
+  if (moves.empty() && forwarded == 0) return false;
+  return Register(code, plain, 0, plain.size, 0, stretchStart, std::move(moves));
+}
+
+bool CodeCopy::MakeAround(std::vector<BYTE> code, const CodeBuffer& plain, int from, int to, int at,
+                          int stretchStart, int stretchEnd) {
+  Clear();
+  if (plain.IsEmpty() || from < 0 || from > stretchStart || stretchStart >= stretchEnd || stretchEnd > to ||
+      to > plain.size || at < 0 || at + (to - from) > static_cast<int>(code.size()))
+    return false;
+  std::vector<RunMove> moves;
+  const int start = at + stretchStart - from;
+  ForwardStoredValues(code, start, stretchEnd - stretchStart);
+  ReadTablesBySse(code, start, stretchEnd - stretchStart, &moves);
+  return Register(code, plain, from, to, at, stretchStart, std::move(moves));
+}
+
+bool CodeCopy::Register(const std::vector<BYTE>& code, const CodeBuffer& plain, int from, int to, int at,
+                        int stretchStart, std::vector<RunMove> moves) {
+  if (!AssignCodeBuffer(m_code, code.data(), static_cast<int>(code.size()))) {
     m_code = CodeBuffer();
-    m_moves.clear();
     return false;
   }
+  m_moves = std::move(moves);
   m_plain = plain.Data();
-  m_plainSize = plain.size;
   m_stretchStart = stretchStart;
+  m_from = from;
+  m_to = to;
+  m_at = at;
   Copies().push_back(this);
   return true;
 }
@@ -546,9 +567,11 @@ const void* PlainCodeAddress(const void* address) {
     for (const RunMove& move : copy->m_moves)
       if (at >= base + move.runStart && at < base + move.runEnd)
         return copy->m_plain + copy->m_stretchStart + move.stagesOffset;
-    // Outside the SSE forms the copy's instructions stand where the plain buffer's do.
-    if (at < base + copy->m_plainSize) return copy->m_plain + (at - base);
-    return address;
+    // Outside the SSE forms the copied instructions stand where the plain buffer's do; the
+    // copy's own instructions before them for the plain buffer's first.
+    const int offset = static_cast<int>(at - base) - copy->m_at;
+    if (offset >= 0 && offset < copy->m_to - copy->m_from) return copy->m_plain + copy->m_from + offset;
+    return copy->m_at > 0 ? copy->m_plain : address;
   }
   return address;
 }

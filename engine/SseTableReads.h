@@ -78,6 +78,11 @@ class CodeCopy {
   // registers the copy. With neither to do, or when the pages cannot be had, no copy
   // is made (false).
   bool Make(const CodeBuffer& plain, int stretchStart, int stretchEnd);
+  // A copy of code of its own that holds plain[from, to) at `at` (from <= stretchStart <
+  // stretchEnd <= to), the stretch rewritten as Make rewrites it; an address of its own
+  // instructions stands for plain's first. False when the pages cannot be had.
+  bool MakeAround(std::vector<BYTE> code, const CodeBuffer& plain, int from, int to, int at, int stretchStart,
+                  int stretchEnd);
   void Clear();
   bool IsEmpty() const { return m_code.IsEmpty(); }
   CodeEntry Entry() const { return m_code.Entry(); }
@@ -85,10 +90,15 @@ class CodeCopy {
 
  private:
   friend const void* PlainCodeAddress(const void* address);
+  bool Register(const std::vector<BYTE>& code, const CodeBuffer& plain, int from, int to, int at, int stretchStart,
+                std::vector<RunMove> moves);
   CodeBuffer m_code;
   const BYTE* m_plain = nullptr;
-  int m_plainSize = 0;
   int m_stretchStart = 0;
+  // plain[m_from, m_to) stands at m_at of the copy.
+  int m_from = 0;
+  int m_to = 0;
+  int m_at = 0;
   std::vector<RunMove> m_moves;
 };
 

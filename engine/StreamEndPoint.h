@@ -72,6 +72,8 @@ class IVoiceEngine {
   virtual CVoiceManager& GetVoiceManager() = 0;
   virtual wb::CodeEntry TakeVoiceCode(DWORD generation) = 0;
   virtual wb::CodeEntry GetVoiceEntry() const = 0;
+  // The voice loop for the current voice entry (engine/VoiceLoops.h); null on x86.
+  virtual wb::CodeEntry GetVoiceLoop() const = 0;
   virtual CString GetCodeInfoText() const = 0;
   virtual void RelinkVoices(DWORD generation) = 0;
   // An end point that goes away leaves the engine's set.

@@ -247,13 +247,23 @@ CInstStreamPolyToMonoBase::CInstStreamPolyToMonoBase(int typeId, CInstCustom* pa
   const bool packed = IsPackedId(typeId);
   m_code = CloneBridgeCode(MixKey(mix, packed), MixText(mix, packed));
   BindVoiceArrays();
-  if (m_code) m_code->BindPointer("p_codeMem", &m_voiceCode);
+  if (m_code) m_code->BindPointer("p_codeMem", &m_voiceCalls.each);
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    wb::RegisterVoiceCalls(&m_voiceCalls);
+  }
   QueueForAfterLoad();
 }
 
 CInstStreamPolyToMonoBase::~CInstStreamPolyToMonoBase() {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  wb::UnregisterVoiceCalls(&m_voiceCalls);
   delete m_code;
+}
+
+void CInstStreamPolyToMonoBase::SetVoiceCode(wb::CodeEntry entry) {
+  m_voiceCalls.each = entry;
+  m_voiceCalls.all = entry && m_voiceEngine ? m_voiceEngine->GetVoiceLoop() : nullptr;
 }
 
 void CInstStreamPolyToMonoBase::AfterLoad() {
@@ -268,7 +278,7 @@ void CInstStreamPolyToMonoBase::BindVoiceArrays() {
     m_table = m_voiceEngine->GetVoiceManager().GetBlockTablePointer();
   } else {
     m_table = &m_ownTable;
-    m_voiceCode = nullptr;
+    SetVoiceCode(nullptr);
   }
   if (!m_code) return;
   m_code->BindPointer("p_dataMems", m_table->blocks);
@@ -298,8 +308,8 @@ void CInstStreamPolyToMonoBase::R2L_Compile(DWORD passId, int, BYTE* buffer, int
   const int offset = GetInput(0)->GetOffset(passId);
   if (offset == -1) return;
   BindExtraInputs(passId);
-  m_voiceCode = m_voiceEngine ? m_voiceEngine->TakeVoiceCode(passId) : nullptr;
-  m_code->BindPointer("p_codeMem", &m_voiceCode);
+  SetVoiceCode(m_voiceEngine ? m_voiceEngine->TakeVoiceCode(passId) : nullptr);
+  m_code->BindPointer("p_codeMem", &m_voiceCalls.each);
   m_code->BindPointer("p_dataMems", m_table->blocks);
   m_code->BindPointer("p_nProcesses", &m_table->count);
   m_code->SetVarOffset("inPoly", offset);
@@ -373,7 +383,7 @@ void CInstStreamPolyToMonoBase::ReLink(DWORD passId) {
 void CInstStreamPolyToMonoBase::OnRebuilt(DWORD passId) {
   BindVoiceArrays();
   // The mixer that calls the voices follows the voice code to its new buffer.
-  if (m_voiceCode && m_voiceEngine) m_voiceCode = m_voiceEngine->GetVoiceEntry();
+  if (m_voiceCalls.each && m_voiceEngine) SetVoiceCode(m_voiceEngine->GetVoiceEntry());
   if (CConnectorOut* second = GetOutput(1)) second->L2R_TriggerId(passId);
 }
 

@@ -16,12 +16,14 @@
 //
 // The mixers read the voice engine's block table (voice data blocks, then their count 8192 bytes
 // on) through "p_dataMems" and "p_nProcesses", and the voice code entry through "p_codeMem",
-// which points at the mixer's own entry field. Without a voice engine they mix an own, empty
+// which points at the mixer's own entry field; a run copy calls the voice loop kept beside it
+// instead (engine/VoiceLoops.h). Without a voice engine they mix an own, empty
 // table. Code texts reach the shared code cache under the global engine mutex.
 #pragma once
 
 #include "code/CompiledCode.h"
 #include "engine/StreamEndPoint.h"
+#include "engine/VoiceLoops.h"
 #include "engine/VoiceManager.h"
 #include "model/Inst.h"
 #include "platform/ExecMemory.h"
@@ -102,7 +104,9 @@ class CInstStreamPolyToMonoBase : public CInst, public IPolyStreamEndPoint {
   CCompiledCode* GetCode() const { return m_code; }
   IVoiceEngine* GetVoiceEngine() const { return m_voiceEngine; }
   const CVoiceManager::BlockTable* GetTableInUse() const { return m_table; }
-  wb::CodeEntry GetVoiceCodeEntry() const { return m_voiceCode; }
+  wb::CodeEntry GetVoiceCodeEntry() const { return m_voiceCalls.each; }
+  // The voice loop that a run copy calls instead (engine/VoiceLoops.h): null with the entry.
+  wb::CodeEntry GetVoiceLoopEntry() const { return m_voiceCalls.all; }
   int GetOutputOffset() const { return m_outputOffset; }
 
   // Input 1's pass, for the variants that read one.
@@ -140,8 +144,12 @@ class CInstStreamPolyToMonoBase : public CInst, public IPolyStreamEndPoint {
  private:
   CVoiceManager::BlockTable m_ownTable;
   const CVoiceManager::BlockTable* m_table = &m_ownTable;
-  // Read by the mixing code through "p_codeMem": the voice code it calls, or null.
-  wb::CodeEntry m_voiceCode = nullptr;
+  // Sets the voice code the mixing code calls (or null) and its voice loop.
+  void SetVoiceCode(wb::CodeEntry entry);
+
+  // Read by the mixing code through "p_codeMem" (each): the voice code it calls, or null; and
+  // the voice loop a run copy calls instead.
+  wb::VoiceCalls m_voiceCalls;
   IVoiceEngine* m_voiceEngine = nullptr;
   int m_outputOffset = 0;
   DWORD m_compilePass = kNoPass;

@@ -45,6 +45,7 @@ CInstVoicesToPoly::~CInstVoicesToPoly() {
   IVoiceProcessor::Unsubscribe();
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   m_voiceCopy.Clear();
+  m_voiceLoop.Clear();
   m_voiceCode = wb::CodeBuffer();
   m_initCode = wb::CodeBuffer();
 }
@@ -205,7 +206,13 @@ void CInstVoicesToPoly::GenerateCode(DWORD generation) {
     AudioRoadOf(*synth).PostUserMessage(kVoiceCodeTooLarge);
   m_voiceCodeBuilt = true;
   m_voiceCopy.Clear();
-  if (!m_voiceCodeEmpty && m_voiceCopyEnabled) m_voiceCopy.Make(m_voiceCode, stagesStart, stagesEnd);
+  m_voiceLoop.Clear();
+  if (!m_voiceCodeEmpty && m_voiceCopyEnabled) {
+    m_voiceCopy.Make(m_voiceCode, stagesStart, stagesEnd);
+    int from = 0, to = 0, at = 0;
+    std::vector<BYTE> loop = wb::LinkVoiceLoop(m_voiceCode, stagesStart, stagesEnd, from, to, at);
+    if (!loop.empty()) m_voiceLoop.MakeAround(std::move(loop), m_voiceCode, from, to, at, stagesStart, stagesEnd);
+  }
   if (!LinkBuffer(kInitStages, 1, false, m_initCode, m_initCodeEmpty) && synth)
     AudioRoadOf(*synth).PostUserMessage(kVoiceInitCodeTooLarge);
   m_initCodeBuilt = true;

@@ -13,7 +13,9 @@
 // and gives the manager a template and four fresh voices. The first mixer to compile in a
 // generation calls the voice code for every active voice block; the others only collect. What it
 // calls is a copy of the voice code whose stream-kind table reads are SSE loads
-// (engine/SseTableReads.h): the same bits, a fault told at the listed buffer's instruction.
+// (engine/SseTableReads.h): the same bits, a fault told at the listed buffer's instruction. A run
+// copy of the main code calls its voice loop instead, which runs that copy's stages for every
+// voice block in one call (engine/VoiceLoops.h).
 //
 // Every entry (voice events, rebuild, relink, detach, rerouting) takes the global engine mutex.
 #pragma once
@@ -24,6 +26,7 @@
 #include "engine/Listener.h"
 #include "engine/SseTableReads.h"
 #include "engine/StreamEndPoint.h"
+#include "engine/VoiceLoops.h"
 #include "engine/VoiceManager.h"
 #include "model/Inst.h"
 #include "model/VoiceInitContext.h"
@@ -47,6 +50,13 @@ class CInstVoicesToPoly : public CInst, public IVoiceProcessor, public IPolyEngi
     if (m_voiceCodeEmpty) return nullptr;
     return m_voiceCopy.IsEmpty() ? m_voiceCode.Entry() : m_voiceCopy.Entry();
   }
+  // The voice loop for the current entry (engine/VoiceLoops.h): the loop copy, else the loop
+  // that calls the entry itself; null on x86.
+  wb::CodeEntry GetVoiceLoop() const override {
+    if (m_voiceCodeEmpty) return nullptr;
+    return m_voiceLoop.IsEmpty() ? wb::EachVoiceLoop() : m_voiceLoop.Entry();
+  }
+  const wb::CodeCopy& GetVoiceLoopCopy() const { return m_voiceLoop; }
   // Whether the next link makes that copy (tests turn it off to compare both).
   void SetVoiceCopyEnabled(bool enabled) { m_voiceCopyEnabled = enabled; }
   const wb::CodeCopy& GetVoiceCopy() const { return m_voiceCopy; }
@@ -100,6 +110,8 @@ class CInstVoicesToPoly : public CInst, public IVoiceProcessor, public IPolyEngi
   bool m_voiceCodeBuilt = false;
   // The voice code with the stream kinds' table reads by SSE loads: what the mixers call.
   wb::CodeCopy m_voiceCopy;
+  // The voice loop around the voice code, its stages rewritten as the copy's are.
+  wb::CodeCopy m_voiceLoop;
   bool m_voiceCopyEnabled = true;
   DWORD m_generation = 0xFFFFFFFFu;
   DWORD m_handedOutGeneration = 0xFFFFFFFFu;

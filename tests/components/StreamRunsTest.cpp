@@ -26,6 +26,7 @@
 #include "engine/AudioRoad.h"
 #include "engine/CodeCache.h"
 #include "engine/HostTransport.h"
+#include "engine/LinkedCodeReading.h"
 #include "engine/MonoSoundProcess.h"
 #include "model/Connector.h"
 #include "model/values/VoiceEvent.h"
@@ -386,6 +387,7 @@ namespace {
 struct VoiceRender {
   bool kind = false;
   bool copied = false;  // the voice code had table reads to copy
+  int atOnce = 0;       // mixers whose calls of the voices the run made at once (x64)
   std::vector<std::vector<float>> channels;
   std::vector<BYTE> block;
   std::vector<std::vector<BYTE>> voices;
@@ -398,7 +400,7 @@ std::string MovingPoly(int input) {
          "movaps x,xmm0; addps xmm0,in0; movaps out0,xmm0;";
 }
 
-VoiceRender RenderVoiceKind(const Maker& make, bool fast) {
+VoiceRender RenderVoiceKind(const Maker& make, bool fast, int mixerType = TypeIds::StreamPolyToMonoPacked) {
   wb::ScopedRunMode mode(3);
   ClearCodeFault();
   wbtest::Schematic s{false};
@@ -432,8 +434,14 @@ VoiceRender RenderVoiceKind(const Maker& make, bool fast) {
   // its end points in address order); the kind's code computes every output into the block.
   for (int o = 0; o < kind->GetOutputCount(); ++o) {
     if (!poly(kind->GetOutput(o))) continue;
-    CInst* mixer = s.Add(CreateComponent(TypeIds::StreamPolyToMonoPacked, s.root(), at));
+    CInst* mixer = s.Add(CreateComponent(mixerType, s.root(), at));
     s.Link(kind, o, mixer, 0);
+    if (mixerType == TypeIds::StreamPolyToMonoSelective) {
+      auto* choice = s.Add(new wbtest::CTestStream(
+          s.root(), "streamout out0; stage1; xorps xmm6,xmm6; xorps xmm7,xmm7; xorps xmm0,xmm0; movaps out0,xmm0;",
+          {}));
+      s.Link(choice, 0, mixer, 1);
+    }
     s.Link(mixer, 0, out, 0);
     break;
   }
@@ -452,6 +460,7 @@ VoiceRender RenderVoiceKind(const Maker& make, bool fast) {
   start(3);
   r.channels = RenderBlocks(s, channels, [&] { start(1); });
   r.copied = !v2p->GetVoiceCopy().IsEmpty();
+  r.atOnce = out->GetRunVoiceCalls();
   if (CMonoSoundProcess* process = out->GetSoundProcess()) r.block = StagesBlock(*process);
   // The note serial numbers count on across engines: they are left out.
   for (const CVoice* voice : v2p->GetVoiceManager().GetActiveVoices()) {
@@ -486,7 +495,7 @@ void ExpectSameVoices(const VoiceRender& plain, const VoiceRender& fast, const s
 
 TEST(StreamRuns, EveryKindRendersTheSameBitsInVoicesThroughTheVoiceCodesCopy) {
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
-  int kinds = 0, copied = 0, played = 0;
+  int kinds = 0, copied = 0, played = 0, atOnce = 0;
   for (int id = 0; id < wb::kComponentTypeIdCount; ++id) {
     const wb::TypeIdDescription d = wb::DescribeTypeId(id);
     if (d.state != wb::TypeIdState::Built || std::string(d.className).rfind("CInstStream", 0) != 0) continue;
@@ -498,6 +507,7 @@ TEST(StreamRuns, EveryKindRendersTheSameBitsInVoicesThroughTheVoiceCodesCopy) {
     copied += fast.copied;
     ExpectSameVoices(plain, fast, std::to_string(id) + " " + d.className);
     played += !plain.voices.empty();
+    atOnce += fast.atOnce;
   }
   wb::SetDebugOutputHook(previous);
   EXPECT_GT(kinds, 60);
@@ -506,6 +516,37 @@ TEST(StreamRuns, EveryKindRendersTheSameBitsInVoicesThroughTheVoiceCodesCopy) {
   EXPECT_GT(played, 50) << played << " of " << kinds;
   // The oscillators, shapers and table readers read tables lane by lane.
   EXPECT_GE(copied, 8);
+  // Each run called the voices at once (x64).
+  if (wb::kLinkedX64) EXPECT_GE(atOnce, played);
+}
+
+// Every mixer that calls the voices: the same bits from the voice loop as from the calls, the
+// voices called at once in the runs on x64. The selective mixer's choice comes from main code
+// that zeroes xmm6 and xmm7 before the mixer calls the voices (its code's first stage comes
+// before the mixer's code), whose code then adds to them first: the voice loop must save and restore them
+// for every voice as each call does.
+TEST(StreamRuns, EveryMixerHearsTheSameVoicesFromItsVoiceLoop) {
+  const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
+  const std::string plainText = "streamin in0; streamout out0; movaps xmm0,in0; mulps xmm0,in0; movaps out0,xmm0;";
+  const std::string upperText =
+      "streamin in0; streamout out0; addps xmm6,in0; addps xmm7,xmm6; movaps xmm0,xmm7; movaps out0,xmm0;";
+  const std::pair<int, const std::string*> cases[] = {
+      {TypeIds::StreamPolyToMonoSum, &plainText},        {TypeIds::StreamPolyToMonoPacked, &plainText},
+      {TypeIds::StreamPolyToMonoMaxMax, &plainText},     {TypeIds::StreamPolyToMonoMinPacked, &plainText},
+      {TypeIds::StreamPolyToMonoHopSum, &plainText},     {TypeIds::StreamPolyToMonoSelective, &plainText},
+      {TypeIds::StreamPolyToMonoSelective, &upperText}};
+  for (const auto& [mixer, text] : cases) {
+    const Maker make = [text = text](wbtest::Schematic& s) -> CInst* {
+      return s.Add(new wbtest::CTestStream(s.root(), text->c_str(), {ConnectorTypes::Poly}, {ConnectorTypes::Poly}));
+    };
+    const std::string name = std::to_string(mixer) + (text == &upperText ? " adding to xmm6 and xmm7" : "");
+    const VoiceRender plain = RenderVoiceKind(make, false, mixer);
+    const VoiceRender fast = RenderVoiceKind(make, true, mixer);
+    ASSERT_FALSE(plain.voices.empty()) << name;
+    ExpectSameVoices(plain, fast, name);
+    EXPECT_EQ(fast.atOnce, wb::kLinkedX64 ? 1 : 0) << name;
+  }
+  wb::SetDebugOutputHook(previous);
 }
 
 // The faulting table read of the test above inside a poly section: told at its fld in the listed

@@ -289,4 +289,60 @@ TEST(RunLoop, AfterSampleIsCalledAfterEachSamplesStores) {
   EXPECT_EQ(frame.counter, 43);
 }
 
+// Each sample's stages get the counter in ecx and the block in rdx, as a per-sample call gives
+// them, unless they read no general register but rbp: a run of three samples from counter 40.
+TEST(RunLoop, TheStagesGetTheCounterAndTheBlockWhereTheyReadThem) {
+  struct Case {
+    const char* text;
+    bool given;    // the loop passes both
+    bool counter;  // c is the last sample's counter
+    bool block;    // d is the block's address, its low half
+  };
+  const Case cases[] = {
+      {"int c=0; int d=0; float f=2; float g=0; movaps xmm0,f; addps xmm0,xmm0; movaps g,xmm0;", false, false, false},
+      {"int c=0; int d=0; float f=2; float g=0; mov c,ecx; movaps xmm0,f; movaps g,xmm0;", true, true, false},
+      {"int c=0; int d=0; float f=2; float g=0; mov d,edx; movaps xmm0,f; movaps g,xmm0;", true, false, true},
+  };
+  const CCompiledCode& prologue = *GetBuiltinSnippet(wb::kSnippetPrologue);
+  const CCompiledCode& epilogue = *GetBuiltinSnippet(wb::kSnippetEpilogue);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::unique_ptr<CCompiledCode> code(AssembleCode(c.text, wb::kBuildCodeTarget));
+    ASSERT_TRUE(code);
+    code->SetVarOffset("c", kIndex);
+    code->SetVarOffset("d", kIndex + 16);
+    code->SetVarOffset("f", kIndex + 32);
+    code->SetVarOffset("g", kIndex + 48);
+    const std::vector<BYTE> stages = StageOf(*code), in = StageOf(prologue), out = StageOf(epilogue);
+    int stagesAt = 0;
+    const std::vector<BYTE> run = wb::LinkRunLoop(in.data(), static_cast<int>(in.size()), stages.data(),
+                                                  static_cast<int>(stages.size()), out.data(),
+                                                  static_cast<int>(out.size()), 0, &stagesAt);
+    wb::ExecBuffer runBuffer;
+    ASSERT_TRUE(runBuffer.Allocate(run.size()) && runBuffer.Assign(run.data(), run.size()));
+    alignas(16) BYTE block[kIndex + 64] = {};
+    const float two[4] = {2, 2, 2, 2};
+    std::memcpy(block + kIndex + 32, two, sizeof two);
+    wb::RunFrame frame;
+    frame.counter = 40;
+    frame.index = 0;
+    frame.end = 3;
+    runBuffer.Entry<wb::RunEntry>()(frame.counter, block, &frame);
+    int counter = 0, low = 0;
+    std::memcpy(&counter, block + kIndex, 4);
+    std::memcpy(&low, block + kIndex + 16, 4);
+    EXPECT_EQ(counter, c.counter ? 42 : 0);
+    EXPECT_EQ(low, c.block ? static_cast<int>(reinterpret_cast<uintptr_t>(block)) : 0);
+    EXPECT_EQ(frame.counter, 43);
+    EXPECT_EQ(frame.index, 3);
+    // What stands right before the stages: mov rdx,rbp (mov edx,ebp) when the loop gives both.
+    EXPECT_EQ(run[static_cast<size_t>(stagesAt) - 2] == 0x89 && run[static_cast<size_t>(stagesAt) - 1] == 0xEA,
+              c.given);
+    // The stages' result either way.
+    float g[4];
+    std::memcpy(g, block + kIndex + 48, sizeof g);
+    EXPECT_EQ(g[0], c.given ? 2.0f : 4.0f);
+  }
+}
+
 }  // namespace
