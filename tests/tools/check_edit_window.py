@@ -82,8 +82,8 @@ def edited_both_ways(tool, module, options, name, work, display):
     shots, printed = {}, {}
     for mode, extra, disp in (("x11", [], display), ("headless", ["--headless"], None)):
         shots[mode] = os.path.join(work, "%s-%s.png" % (name, mode))
-        r = run([tool, "edit", module, "--bare", "--fit", "--scale", "2"] + options + ["--seconds", "0.2", "--screenshot",
-                 shots[mode]] + extra, disp)
+        r = run([tool, "edit", module, "--bare", "--fit", "--scale", "2"] + options
+                + ["--seconds", "0.2", "--screenshot", shots[mode]] + extra, disp)
         if r.returncode:
             return None, "edit %s: %s" % (mode, r.stdout + r.stderr)
         printed[mode] = r.stdout.splitlines()

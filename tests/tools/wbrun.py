@@ -441,6 +441,21 @@ def run(tool, path, steps, extra=(), **others):
     return parse_run(r.stdout)
 
 
+def run_logged(tool, work, case, module, steps, log, env):
+    """`wirebench run` of a module (written as WORK/CASE.json) with the steps, after removing the
+    file that a stand-in library logs its calls to: (the printed (NAME, VALUE) pairs, the logged
+    calls, stderr). A failed run raises."""
+    path = os.path.join(work, case + ".json")
+    write_json(path, module)
+    if os.path.exists(log):
+        os.remove(log)
+    r = call([tool, "run", path] + flags("--step", steps), capture_output=True, text=True, env=env)
+    if r.returncode != 0:
+        raise AssertionError(f"{case}: exit {r.returncode}: {r.stdout}{r.stderr}")
+    calls = open(log).read().splitlines() if os.path.exists(log) else []
+    return parse_run(r.stdout), calls, r.stderr
+
+
 def check(case, tool, work, schematic, outputs, steps, expected, extra=()):
     """Runs the schematic (written as WORK/CASE.json) with the steps; expected: one dict (output ->
     value) for the load and for each step, outputs in order. Returns the differences."""
