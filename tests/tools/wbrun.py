@@ -192,9 +192,9 @@ def resaved_records(tool, source, built, resaved):
     return {c["label"]: bytes.fromhex(c.get("data", "").replace(" ", "")) for c in components}, None
 
 
-def build_or_print(tool, source, built, schematic, say="build: "):
+def build_or_print(tool, source, built, schematic, say="build: ", run=None):
     """build, printing SAY and the build's errors when it failed; whether it built."""
-    r = build(tool, source, built, schematic)
+    r = build(tool, source, built, schematic, run=run)
     if r.returncode != 0:
         print(say + r.stderr.strip())
     return r.returncode == 0
