@@ -46,24 +46,24 @@ void BuildStd(CPrimitiveSymbol* symbol, const Row& row) {
     symbol->SetBody(body);
   }
   int label = 0;
-  for (int i = 0; i < row.inputCount; ++i) {
-    const Pin& pin = row.inputs[i];
-    AddGroupLabels(symbol, row, false, pin.slot, &label);
-    if (pin.texts)
-      symbol->AddStdInputById(pin.slot, pin.type, pin.nameId, pin.helpId, pin.labelGap);
-    else
-      symbol->AddStdInput(pin.slot, pin.type, "", "", pin.labelGap);
+  // The inputs and then the outputs, each side's group labels before its pins and after them.
+  for (const bool outputs : {false, true}) {
+    const Pin* pins = outputs ? row.outputs : row.inputs;
+    const int count = outputs ? row.outputCount : row.inputCount;
+    for (int i = 0; i < count; ++i) {
+      const Pin& pin = pins[i];
+      AddGroupLabels(symbol, row, outputs, pin.slot, &label);
+      if (outputs && pin.texts)
+        symbol->AddStdOutputById(pin.slot, pin.type, pin.nameId, pin.helpId, pin.labelGap);
+      else if (outputs)
+        symbol->AddStdOutput(pin.slot, pin.type, "", "", pin.labelGap);
+      else if (pin.texts)
+        symbol->AddStdInputById(pin.slot, pin.type, pin.nameId, pin.helpId, pin.labelGap);
+      else
+        symbol->AddStdInput(pin.slot, pin.type, "", "", pin.labelGap);
+    }
+    AddGroupLabels(symbol, row, outputs, -1, &label);
   }
-  AddGroupLabels(symbol, row, false, -1, &label);
-  for (int i = 0; i < row.outputCount; ++i) {
-    const Pin& pin = row.outputs[i];
-    AddGroupLabels(symbol, row, true, pin.slot, &label);
-    if (pin.texts)
-      symbol->AddStdOutputById(pin.slot, pin.type, pin.nameId, pin.helpId, pin.labelGap);
-    else
-      symbol->AddStdOutput(pin.slot, pin.type, "", "", pin.labelGap);
-  }
-  AddGroupLabels(symbol, row, true, -1, &label);
   AddParts(symbol, row);
   if (row.body[2] != 0 || row.body[3] != 0) {
     Gdiplus::RectF body = symbol->GetBody();

@@ -124,24 +124,12 @@ void CVoice::StartLane(int lane, const CVoiceEvent& event) {
   WriteLaneData(lane);
 }
 
-void CVoice::RestartLane(int lane, const CVoiceEvent& event) {
-  const int id = m_lanes[lane].event.voiceId;
-  m_lanes[lane].event = event;
-  m_lanes[lane].event.voiceId = id;
-  m_lanes[lane].free = 0;
-  m_lanes[lane].held = 1;
-  if (!m_block.Data()) return;
-  SetLaneBits(db::kChannelMaskOffset, lane, kAllBits);
-  SetLaneBits(db::kGateOffset, lane, kAllBits);
-  Lanes(db::kTriggerOffset)[lane] += 1.0f;
-  NextNoteSerial(lane);
-  for (const CEnvelopeInfo* e : *m_envelopes)
-    if (e->stageOffset >= 0) Lanes(e->stageOffset)[lane] = 1.0f;
-  WriteLaneData(lane);
-}
+void CVoice::RestartLane(int lane, const CVoiceEvent& event) { TakeLane(lane, event, true); }
 
-void CVoice::ContinueLane(int lane, const CVoiceEvent& event) {
-  const bool wasReleased = m_lanes[lane].Released();
+// A released lane starts its note again; a held one goes on with the new event.
+void CVoice::ContinueLane(int lane, const CVoiceEvent& event) { TakeLane(lane, event, m_lanes[lane].Released()); }
+
+void CVoice::TakeLane(int lane, const CVoiceEvent& event, bool retrigger) {
   const int id = m_lanes[lane].event.voiceId;
   m_lanes[lane].event = event;
   m_lanes[lane].event.voiceId = id;
@@ -150,7 +138,7 @@ void CVoice::ContinueLane(int lane, const CVoiceEvent& event) {
   if (!m_block.Data()) return;
   SetLaneBits(db::kChannelMaskOffset, lane, kAllBits);
   SetLaneBits(db::kGateOffset, lane, kAllBits);
-  if (wasReleased) {
+  if (retrigger) {
     Lanes(db::kTriggerOffset)[lane] += 1.0f;
     NextNoteSerial(lane);
     for (const CEnvelopeInfo* e : *m_envelopes)

@@ -108,6 +108,8 @@ class CVoice {
   float* Lanes(int offset) const { return reinterpret_cast<float*>(m_block.Data() + offset); }
   void SetLaneBits(int offset, int lane, unsigned bits);
   void NextNoteSerial(int lane);
+  // A held lane takes the event (keeping its voice id); a retriggered one starts its note again.
+  void TakeLane(int lane, const CVoiceEvent& event, bool retrigger);
   void EndLane(int lane, bool notify);
 
   int m_index = 0;

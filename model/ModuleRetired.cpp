@@ -96,25 +96,27 @@ std::vector<BYTE> BuildRetiredModule(const RetiredModuleRow& row) {
     contents->AddComponent(component);
     return component;
   };
-  float y = 2.0f;
-  std::vector<CInst*> inputs, outputs;
-  for (const RetiredModuleIo& io : row.inputs) {
-    CInst* input = place(TypeIds::AllIn, 2.0f, y);
-    input->SetOutputType(0, io.type);
-    input->SetLabel(io.label.c_str());
-    inputs.push_back(input);
-    y += 3.0f;
-  }
-  y = 2.0f;
-  for (const RetiredModuleIo& io : row.outputs) {
-    CInst* output = place(TypeIds::AllOut, 30.0f, y);
-    output->SetInputType(0, io.type);
-    output->SetLabel(io.label.c_str());
-    outputs.push_back(output);
-    y += 3.0f;
-  }
+  // The module inputs down the left (their output takes the type), the module outputs down the
+  // right (their input does), 3 units apart.
+  auto placeSide = [&](const std::vector<RetiredModuleIo>& ios, bool inputSide) {
+    std::vector<CInst*> placed;
+    float y = 2.0f;
+    for (const RetiredModuleIo& io : ios) {
+      CInst* c = place(inputSide ? TypeIds::AllIn : TypeIds::AllOut, inputSide ? 2.0f : 30.0f, y);
+      if (inputSide)
+        c->SetOutputType(0, io.type);
+      else
+        c->SetInputType(0, io.type);
+      c->SetLabel(io.label.c_str());
+      placed.push_back(c);
+      y += 3.0f;
+    }
+    return placed;
+  };
+  const std::vector<CInst*> inputs = placeSide(row.inputs, true);
+  const std::vector<CInst*> outputs = placeSide(row.outputs, false);
   CInst* inner = nullptr;
-  y = 2.0f;
+  float y = 2.0f;
   for (int kind : row.innerTypes) {
     CInst* component = place(kind, 15.0f, y);
     if (!inner) inner = component;

@@ -34,12 +34,18 @@ constexpr UINT kVst3Progress = 11200, kProgramProgress = 11202;
 constexpr const char* kUpx = "/usr/bin/upx";
 constexpr const char* kExeFailed = "Couldn't create Executable!";
 
-// Starts a program with its arguments (no shell) in a session of its own, detached from our
-// input and output, and does not wait for it.
-void Launch(const std::vector<CString>& argv) {
+// The arguments of a program as posix_spawn takes them, ended by a null.
+std::vector<char*> SpawnArguments(const std::vector<CString>& argv) {
   std::vector<char*> args;
   for (const CString& a : argv) args.push_back(const_cast<char*>(a.GetString()));
   args.push_back(nullptr);
+  return args;
+}
+
+// Starts a program with its arguments (no shell) in a session of its own, detached from our
+// input and output, and does not wait for it.
+void Launch(const std::vector<CString>& argv) {
+  std::vector<char*> args = SpawnArguments(argv);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
@@ -56,9 +62,7 @@ void Launch(const std::vector<CString>& argv) {
 
 // Runs a program with its arguments (no shell) and waits for it; its output is ignored.
 void RunAndWait(const std::vector<CString>& argv) {
-  std::vector<char*> args;
-  for (const CString& a : argv) args.push_back(const_cast<char*>(a.GetString()));
-  args.push_back(nullptr);
+  std::vector<char*> args = SpawnArguments(argv);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

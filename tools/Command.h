@@ -3,6 +3,7 @@
 // and returns the process exit status (0 done, 1 failed, 2 wrong usage).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,12 @@ struct Registration {
 
 // Prints "wirebench: <text>" to standard error and returns 1.
 int Fail(const std::string& text);
+// Runs a command's work and returns its status; an exception it throws is reported by Fail.
+int FailOnThrow(const std::function<int()>& work);
+// An argument of a command that takes one file among its options, when no option took it: an
+// option it does not know (it starts with '-') or a second file is an error (`what` names the
+// file); else the argument names the file. False with `error` set on an error.
+bool TakeFileArgument(const std::string& arg, std::string& file, const char* what, std::string& error);
 // A whole number written in decimal digits only, within [low, high]; false otherwise.
 bool ParseWholeNumber(const std::string& text, long long low, long long high, long long& value);
 // `--modules DIR` at args[i]: the folder in which the SDK module registry looks for module

@@ -5,7 +5,9 @@
 // A scale of 1 is the editor's view zoom 1 (8 pixels per grid unit); the default is 2.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "catalogue/PrimitiveSymbol.h"
@@ -35,34 +37,36 @@ int Write(std::unique_ptr<Gdiplus::Bitmap> picture, const std::string& path) {
   return 0;
 }
 
-int RunDrawDescriptor(const std::vector<std::string>& args) {
+// `wirebench draw KIND WHAT OUT.png [--scale S]` (usage: "KIND WHAT"): `draw` makes the picture
+// of WHAT at a zoom (8 pixels a grid unit at scale 1) in the editing environment; what it throws
+// is the command's failure.
+int RunDraw(const std::vector<std::string>& args, const char* usage,
+            const std::function<Gdiplus::Bitmap*(const std::string& what, float zoom)>& draw) {
   float scale = 2;
   if (args.size() < 2 || !ReadScale(args, 2, scale)) {
-    std::fprintf(stderr, "usage: wirebench draw descriptor ID OUT.png [--scale S]\n");
+    std::fprintf(stderr, "usage: wirebench draw %s OUT.png [--scale S]\n", usage);
     return 2;
   }
   wb::ScopedRunMode mode(0);
-  char* end = nullptr;
-  const long id = std::strtol(args[0].c_str(), &end, 10);
-  if (!end || *end != '\0') return wb::tool::Fail("not a type id: " + args[0]);
-  const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(static_cast<int>(id));
-  if (!symbol) return wb::tool::Fail("no descriptor for type id " + args[0]);
-  return Write(std::unique_ptr<Gdiplus::Bitmap>(wb::DrawSymbolPicture(*symbol, 8 * scale)), args[1]);
+  return wb::tool::FailOnThrow([&] { return Write(std::unique_ptr<Gdiplus::Bitmap>(draw(args[0], 8 * scale)), args[1]); });
+}
+
+int RunDrawDescriptor(const std::vector<std::string>& args) {
+  return RunDraw(args, "descriptor ID", [](const std::string& text, float zoom) {
+    char* end = nullptr;
+    const long id = std::strtol(text.c_str(), &end, 10);
+    if (!end || *end != '\0') throw std::runtime_error("not a type id: " + text);
+    const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(static_cast<int>(id));
+    if (!symbol) throw std::runtime_error("no descriptor for type id " + text);
+    return wb::DrawSymbolPicture(*symbol, zoom);
+  });
 }
 
 int RunModule(const std::vector<std::string>& args) {
-  float scale = 2;
-  if (args.size() < 2 || !ReadScale(args, 2, scale)) {
-    std::fprintf(stderr, "usage: wirebench draw module FILE OUT.png [--scale S]\n");
-    return 2;
-  }
-  wb::ScopedRunMode mode(0);
-  try {
-    std::unique_ptr<CInstCustom> root = wb::tool::ReadNamedModuleBlob(wb::tool::ReadModuleFile(args[0]), args[0]);
-    return Write(std::unique_ptr<Gdiplus::Bitmap>(wb::DrawModulePicture(*root, 8 * scale)), args[1]);
-  } catch (const std::exception& e) {
-    return wb::tool::Fail(e.what());
-  }
+  return RunDraw(args, "module FILE", [](const std::string& path, float zoom) {
+    std::unique_ptr<CInstCustom> root = wb::tool::ReadNamedModuleBlob(wb::tool::ReadModuleFile(path), path);
+    return wb::DrawModulePicture(*root, zoom);
+  });
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -38,22 +39,27 @@
 
 namespace {
 
-int RunDump(const std::vector<std::string>& args) {
+// The commands that show one module file (`wirebench module NAME FILE`): the file is read in an
+// engine, as the editor reads it (a code component whose record holds no code for this build
+// compiles its text, so its pins are those the editor shows), and `show` prints what it shows.
+int ShowModuleFile(const char* name, const std::vector<std::string>& args,
+                   const std::function<void(CSynth&, CInstCustom&)>& show) {
   if (args.size() != 1) {
-    std::fprintf(stderr, "usage: wirebench module dump FILE\n");
+    std::fprintf(stderr, "usage: wirebench module %s FILE\n", name);
     return 2;
   }
   wb::ScopedRunMode mode(0);
-  try {
-    // In an engine, as the editor reads a module file: a code component whose record holds no
-    // code for this build compiles its text, so its pins are those the editor shows.
+  return wb::tool::FailOnThrow([&] {
     CSynth synth(false);
     std::unique_ptr<CInstCustom> root = wb::tool::LoadModuleFile(args[0], &synth);
-    std::printf("%s\n", wb::tool::ModuleToJson(*root).c_str());
-  } catch (const std::exception& e) {
-    return wb::tool::Fail(e.what());
-  }
-  return 0;
+    show(synth, *root);
+    return 0;
+  });
+}
+
+int RunDump(const std::vector<std::string>& args) {
+  return ShowModuleFile("dump", args,
+                        [](CSynth&, CInstCustom& root) { std::printf("%s\n", wb::tool::ModuleToJson(root).c_str()); });
 }
 
 int RunResave(const std::vector<std::string>& arguments) {
@@ -137,18 +143,11 @@ int RunBuiltin(const std::vector<std::string>& args) {
 }
 
 int RunStats(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: wirebench module stats FILE\n");
-    return 2;
-  }
-  wb::ScopedRunMode mode(0);
-  try {
-    CSynth synth(false);
-    std::unique_ptr<CInstCustom> root = wb::tool::LoadModuleFile(args[0], &synth);
+  return ShowModuleFile("stats", args, [](CSynth& synth, CInstCustom& root) {
     // Wireless partners as a loaded schematic has them.
     WirelessOutputsOf(synth).ResolveLinks();
     CModuleStats s;
-    root->GetContents()->CountComponents(s, true);
+    root.GetContents()->CountComponents(s, true);
     const struct {
       const char* name;
       int value;
@@ -163,14 +162,11 @@ int RunStats(const std::vector<std::string>& args) {
                  {"components inside editors", s.editorComponents}};
     for (const auto& line : lines) std::printf("%s: %d\n", line.name, line.value);
     std::vector<CInst*> order;
-    root->GetContents()->CollectInReadingOrder(order, true);
+    root.GetContents()->CollectInReadingOrder(order, true);
     std::string labels;
     for (CInst* field : order) labels += (labels.empty() ? "" : ", ") + field->GetLabel().str();
     std::printf("reading order: %s\n", labels.c_str());
-  } catch (const std::exception& e) {
-    return wb::tool::Fail(e.what());
-  }
-  return 0;
+  });
 }
 
 int RunBuild(const std::vector<std::string>& args) {

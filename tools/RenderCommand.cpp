@@ -111,13 +111,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         return false;
       }
       o.sets.emplace_back(text.substr(0, eq), text.substr(eq + 1));
-    } else if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return false;
-    } else if (o.module.empty()) {
-      o.module = a;
-    } else {
-      error = "more than one module file";
+    } else if (!wb::tool::TakeFileArgument(a, o.module, "module file", error)) {
       return false;
     }
   }
@@ -299,11 +293,7 @@ int RunRender(const std::vector<std::string>& args) {
                  wb::tool::StandInTransport::kUsage);
     return 2;
   }
-  try {
-    return Render(o);
-  } catch (const std::exception& e) {
-    return wb::tool::Fail(e.what());
-  }
+  return wb::tool::FailOnThrow([&] { return Render(o); });
 }
 
 }  // namespace

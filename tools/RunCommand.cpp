@@ -506,11 +506,7 @@ int RunRun(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: wirebench run FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS] [--modules DIR] (--help: more)\n");
     return 2;
   }
-  try {
-    return RunSchematic(o);
-  } catch (const std::exception& e) {
-    return wb::tool::Fail(e.what());
-  }
+  return wb::tool::FailOnThrow([&] { return RunSchematic(o); });
 }
 
 }  // namespace

@@ -131,13 +131,7 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::s
         }
         o.rate = static_cast<int>(n);
       }
-    } else if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return false;
-    } else if (o.file.empty()) {
-      o.file = a;
-    } else {
-      error = "more than one file";
+    } else if (!TakeFileArgument(a, o.file, "file", error)) {
       return false;
     }
   }

@@ -27,6 +27,27 @@ int Fail(const std::string& text) {
   return 1;
 }
 
+int FailOnThrow(const std::function<int()>& work) {
+  try {
+    return work();
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+}
+
+bool TakeFileArgument(const std::string& arg, std::string& file, const char* what, std::string& error) {
+  if (!arg.empty() && arg[0] == '-') {
+    error = "unknown option " + arg;
+    return false;
+  }
+  if (!file.empty()) {
+    error = std::string("more than one ") + what;
+    return false;
+  }
+  file = arg;
+  return true;
+}
+
 bool ParseModulesOption(const std::vector<std::string>& args, size_t& i, std::string& folder, std::string& error) {
   if (args[i] != "--modules") return false;
   if (i + 1 >= args.size() || args[i + 1].empty()) {

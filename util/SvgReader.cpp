@@ -470,20 +470,14 @@ bool NextTag(std::string_view text, size_t& i, Element& e) {
       const size_t at = text.find(end, i);
       i = at == std::string_view::npos ? text.size() : at + end.size();
     };
-    if (text.substr(i, 4) == "<!--") {
-      skipTo("-->");
-      continue;
-    }
-    if (text.substr(i, 9) == "<![CDATA[") {
-      skipTo("]]>");
-      continue;
-    }
-    if (text.substr(i, 2) == "<?" ) {
-      skipTo("?>");
-      continue;
-    }
-    if (text.substr(i, 2) == "<!") {
-      skipTo(">");
+    // Comments, character data, processing instructions and declarations are passed over (the
+    // first opening that matches decides).
+    static constexpr std::pair<std::string_view, std::string_view> kPassedOver[] = {
+        {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"<!", ">"}};
+    const auto passed = std::find_if(std::begin(kPassedOver), std::end(kPassedOver),
+                                     [&](const auto& p) { return text.substr(i, p.first.size()) == p.first; });
+    if (passed != std::end(kPassedOver)) {
+      skipTo(passed->second);
       continue;
     }
     e = Element();
@@ -747,22 +741,18 @@ class Reader {
           bounds[0] = std::min(bounds[0], x), bounds[1] = std::min(bounds[1], y);
           bounds[2] = std::max(bounds[2], x), bounds[3] = std::max(bounds[3], y);
         }
-    if (m_viewWidth <= 0) {
-      if (m_image.width > 0) {
-        m_viewWidth = m_image.width;
+    // A view size not given is the picture's size on that axis, else the drawing's bounds.
+    auto takeView = [](float& origin, float& size, float pictureSize, float low, float high) {
+      if (size > 0) return;
+      if (pictureSize > 0) {
+        size = pictureSize;
       } else {
-        m_viewX = bounds[0];
-        m_viewWidth = bounds[2] - bounds[0];
+        origin = low;
+        size = high - low;
       }
-    }
-    if (m_viewHeight <= 0) {
-      if (m_image.height > 0) {
-        m_viewHeight = m_image.height;
-      } else {
-        m_viewY = bounds[1];
-        m_viewHeight = bounds[3] - bounds[1];
-      }
-    }
+    };
+    takeView(m_viewX, m_viewWidth, m_image.width, bounds[0], bounds[2]);
+    takeView(m_viewY, m_viewHeight, m_image.height, bounds[1], bounds[3]);
     if (m_image.width <= 0) m_image.width = m_viewWidth;
     if (m_image.height <= 0) m_image.height = m_viewHeight;
     float tx = -m_viewX, ty = -m_viewY;

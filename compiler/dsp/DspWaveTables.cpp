@@ -28,21 +28,23 @@ void CDspTranslator::EmitSine(bool cosine) {
   const char* t = tmp.GetString();
   Emit("movaps " + tmp + "," + x + ";\r\n");
 
-  Emit("push ecx;\r\n\r\nx86_64;\r\n\tpush eax;\r\n");
-  for (int i = 0; i < 4; ++i) {
-    if (!TargetStoresLane(i)) continue;
-    if (cosine)
-      m_code.AppendFormat("\tmov ecx,%s[%d];\tmov rax,sine;\tfld [ecx*4+rax];\tfstp %s[%d];\r\n", t, i, t, i);
-    else
-      m_code.AppendFormat("\tmov ecx,%s[%d]; mov rax,sine; fld [ecx*4+rax];fstp %s[%d]; \r\n", t, i, t, i);
-  }
-  Emit("\tpop eax;\r\n\r\nx86_32;\r\n");
-  for (int i = 0; i < 4; ++i) {
-    if (!TargetStoresLane(i)) continue;
-    if (cosine)
-      m_code.AppendFormat("\tmov ecx,%s[%d];\tfld [ecx*4+sine];\tfstp %s[%d];\r\n", t, i, t, i);
-    else
-      m_code.AppendFormat("\tmov ecx,%s[%d]; fld [ecx*4+sine]; fstp %s[%d]; \r\n", t, i, t, i);
+  // The block of each target and its read of a lane (for sin1, for cos1: the two space their
+  // lines apart differently), the 64-bit block first.
+  struct Block {
+    const char* head;
+    const char* read[2];
+  };
+  static const Block kBlocks[] = {
+      {"push ecx;\r\n\r\nx86_64;\r\n\tpush eax;\r\n",
+       {"\tmov ecx,%s[%d]; mov rax,sine; fld [ecx*4+rax];fstp %s[%d]; \r\n",
+        "\tmov ecx,%s[%d];\tmov rax,sine;\tfld [ecx*4+rax];\tfstp %s[%d];\r\n"}},
+      {"\tpop eax;\r\n\r\nx86_32;\r\n",
+       {"\tmov ecx,%s[%d]; fld [ecx*4+sine]; fstp %s[%d]; \r\n", "\tmov ecx,%s[%d];\tfld [ecx*4+sine];\tfstp %s[%d];\r\n"}},
+  };
+  for (const Block& block : kBlocks) {
+    Emit(block.head);
+    for (int i = 0; i < 4; ++i)
+      if (TargetStoresLane(i)) m_code.AppendFormat(block.read[cosine ? 1 : 0], t, i, t, i);
   }
   Emit("\r\nx86;\r\npop ecx;\r\n");
   Emit("movaps " + x + "," + tmp + ";\r\n");

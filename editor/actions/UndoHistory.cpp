@@ -43,26 +43,17 @@ bool CUndoHistory::Push(ActionList& list) {
   return true;
 }
 
-bool CUndoHistory::Undo() {
-  if (m_busy || m_done.empty()) return false;
-  m_busy = true;
-  Entry entry = std::move(m_done.back());
-  m_done.pop_back();
-  RunEntry(entry, 1);
-  m_redo.push_back(std::move(entry));
-  m_busy = false;
-  if (m_tracker) m_tracker->MarkModified();
-  Edited();
-  return true;
-}
+bool CUndoHistory::Undo() { return Replay(m_done, m_redo, 1); }
 
-bool CUndoHistory::Redo() {
-  if (m_busy || m_redo.empty()) return false;
+bool CUndoHistory::Redo() { return Replay(m_redo, m_done, 2); }
+
+bool CUndoHistory::Replay(std::vector<Entry>& from, std::vector<Entry>& to, int direction) {
+  if (m_busy || from.empty()) return false;
   m_busy = true;
-  Entry entry = std::move(m_redo.back());
-  m_redo.pop_back();
-  RunEntry(entry, 2);
-  m_done.push_back(std::move(entry));
+  Entry entry = std::move(from.back());
+  from.pop_back();
+  RunEntry(entry, direction);
+  to.push_back(std::move(entry));
   m_busy = false;
   if (m_tracker) m_tracker->MarkModified();
   Edited();

@@ -142,20 +142,27 @@ CString ShortcutToText(const CShortcutKey& key) {
   return text;
 }
 
-std::vector<CToolboxItemKey> FindQuickShortcuts(const CShortcutKey& stroke) {
+namespace {
+
+// The `wanted` field of each shortcut whose `matched` field equals `value`, in the table's order.
+template <typename Matched, typename Wanted>
+std::vector<Wanted> QuickShortcutsWhere(Matched CQuickShortcut::*matched, const Matched& value,
+                                        Wanted CQuickShortcut::*wanted) {
   QuickShortcutsLoad();
-  std::vector<CToolboxItemKey> found;
+  std::vector<Wanted> found;
   for (const CQuickShortcut& s : TheTable().shortcuts)
-    if (s.key == stroke) found.push_back(s.item);
+    if (s.*matched == value) found.push_back(s.*wanted);
   return found;
 }
 
+}  // namespace
+
+std::vector<CToolboxItemKey> FindQuickShortcuts(const CShortcutKey& stroke) {
+  return QuickShortcutsWhere(&CQuickShortcut::key, stroke, &CQuickShortcut::item);
+}
+
 std::vector<CShortcutKey> GetItemShortcuts(const CToolboxItemKey& item) {
-  QuickShortcutsLoad();
-  std::vector<CShortcutKey> found;
-  for (const CQuickShortcut& s : TheTable().shortcuts)
-    if (s.item == item) found.push_back(s.key);
-  return found;
+  return QuickShortcutsWhere(&CQuickShortcut::item, item, &CQuickShortcut::key);
 }
 
 void ResetQuickShortcuts() { TheTable() = QuickShortcutsTable(); }

@@ -30,12 +30,9 @@ using Kind = CGuiMouseEvent::Kind;
 using wbtest::CProbe;
 
 // The top of a chain; answers an area at its output 1 (Area) for the area inputs.
-class CAbove : public CInst {
+class CAbove : public wbtest::CPinned {
  public:
-  explicit CAbove(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) {
-    AddOutput(View, 4, 1);
-    AddOutput(Area, 4, 3);
-  }
+  explicit CAbove(CInstCustom* parent) : CPinned(parent, {}, {View, Area}) {}
   Gdiplus::RectF area{2, 2, 4, 3};
   Gdiplus::RectF* R2L_GetArea(DWORD, WORD) override { return &area; }
   void Send(CInst* to, int kind, float x, float y, float wheel = 0) {
@@ -50,11 +47,9 @@ class CAbove : public CInst {
 };
 
 // The end of a chain: records the kinds of the events, and captures the link above on asking.
-class CBelow : public CInst {
+class CBelow : public wbtest::CPinned {
  public:
-  explicit CBelow(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) {
-    AddInput(Mouse, 0, 1);
-  }
+  explicit CBelow(CInstCustom* parent) : CPinned(parent, {Mouse}, {}) {}
   std::vector<int> kinds;
   void L2R_TriggerIdMouse(DWORD, CGuiMouseEvent* e, WORD) override { kinds.push_back(e->m_kind); }
   void Capture() { GetInput(0)->R2L_SetCapture(NewTriggerId()); }

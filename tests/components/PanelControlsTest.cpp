@@ -39,13 +39,9 @@ using wbtest::CProbe;
 using wbtest::CFakeControls;
 
 // The top of a chain: the panel's window area, and an area at output 1.
-class CHost : public CInst {
+class CHost : public wbtest::CPinned {
  public:
-  explicit CHost(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) {
-    AddOutput(View, 4, 1);
-    AddOutput(Area, 4, 3);
-    answer.window = &window;
-  }
+  explicit CHost(CInstCustom* parent) : CPinned(parent, {}, {View, Area}) { answer.window = &window; }
   Gdiplus::RectF area{2, 2, 8, 2};
   Gdiplus::RectF* R2L_GetArea(DWORD, WORD) override { return &area; }
   CSchematicControlArea* R2L_GetWndArea(DWORD, Gdiplus::RectF* a, float zoom, WORD) override {
@@ -58,9 +54,9 @@ class CHost : public CInst {
 };
 
 // The end of a chain: counts the draws that reach it.
-class CDrawn : public CInst {
+class CDrawn : public wbtest::CPinned {
  public:
-  explicit CDrawn(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) { AddInput(View, 0, 1); }
+  explicit CDrawn(CInstCustom* parent) : CPinned(parent, {View}, {}) {}
   void L2R_TriggerIdDraw(DWORD, Gdiplus::Graphics*, Gdiplus::PointF*, float, const Gdiplus::RectF*, int, WORD) override {
     ++draws;
   }

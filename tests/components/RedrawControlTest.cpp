@@ -21,9 +21,9 @@ using namespace ConnectorTypes;
 using wbtest::CProbe;
 
 // The host above a chain: counts whole redraws and records areas.
-class CRedrawControlHost : public CInst {
+class CRedrawControlHost : public wbtest::CPinned {
  public:
-  explicit CRedrawControlHost(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) { AddOutput(View, 4, 1); }
+  explicit CRedrawControlHost(CInstCustom* parent) : CPinned(parent, {}, {View}) {}
   std::atomic<int> redraws{0};
   std::vector<Gdiplus::RectF> areas;
   void R2L_Redraw(DWORD, WORD) override { ++redraws; }

@@ -21,11 +21,9 @@ using namespace ConnectorTypes;
 using wbtest::CProbe;
 
 // The end of a chain: records the mouse events and the points it is asked about.
-class CViewChainBelow : public CInst {
+class CViewChainBelow : public wbtest::CPinned {
  public:
-  explicit CViewChainBelow(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) {
-    AddInput(View, 0, 1);
-  }
+  explicit CViewChainBelow(CInstCustom* parent) : CPinned(parent, {View}, {}) {}
   struct Seen {
     int kind;
     float x, y;
@@ -41,11 +39,9 @@ class CViewChainBelow : public CInst {
 };
 
 // The top of a chain: records redraw areas.
-class CViewChainAbove : public CInst {
+class CViewChainAbove : public wbtest::CPinned {
  public:
-  explicit CViewChainAbove(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) {
-    AddOutput(View, 4, 1);
-  }
+  explicit CViewChainAbove(CInstCustom* parent) : CPinned(parent, {}, {View}) {}
   std::vector<Gdiplus::RectF> redraws;
   void R2L_RedrawArea(DWORD, Gdiplus::RectF* area, WORD) override { redraws.push_back(*area); }
 };

@@ -19,13 +19,9 @@ using namespace ConnectorTypes;
 using wbtest::CProbe;
 
 // Below a chain: records each draw with what it pulls from the loop's outputs 1 and 2.
-class CRecorder : public CInst {
+class CRecorder : public wbtest::CPinned {
  public:
-  explicit CRecorder(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) {
-    AddInput(View, 0, 1);
-    AddInput(Template, 0, 3);
-    AddInput(Int, 0, 5);
-  }
+  explicit CRecorder(CInstCustom* parent) : CPinned(parent, {View, Template, Int}, {}) {}
   std::vector<float> values;
   std::vector<int> indexes;
   std::vector<DWORD> ids;
@@ -40,9 +36,9 @@ class CRecorder : public CInst {
 };
 
 // Above a chain: answers its view area.
-class CViewLoopCacheHost : public CInst {
+class CViewLoopCacheHost : public wbtest::CPinned {
  public:
-  explicit CViewLoopCacheHost(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) { AddOutput(View, 4, 1); }
+  explicit CViewLoopCacheHost(CInstCustom* parent) : CPinned(parent, {}, {View}) {}
   Gdiplus::RectF area{0, 0, 4, 2};
   Gdiplus::RectF* R2L_GetViewArea(DWORD, WORD) override { return &area; }
 };

@@ -43,9 +43,9 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
 
 // Below the window: records the mouse events, takes the capture on a left press when told to,
 // and fills the grid area (1, 1, 2, 2) red.
-class CViewWindowBelow : public CInst {
+class CViewWindowBelow : public wbtest::CPinned {
  public:
-  explicit CViewWindowBelow(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) { AddInput(View, 0, 1); }
+  explicit CViewWindowBelow(CInstCustom* parent) : CPinned(parent, {View}, {}) {}
   std::vector<Seen> events;
   bool captureOnPress = false;
   void L2R_TriggerIdMouse(DWORD, CGuiMouseEvent* e, WORD) override {

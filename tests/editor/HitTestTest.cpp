@@ -9,30 +9,19 @@
 #include "model/Connector.h"
 #include "platform/RunMode.h"
 #include "tests/support/TestKinds.h"
+#include "tests/support/ViewedSchematic.h"
 
 namespace {
 
 using Gdiplus::PointF;
 using Gdiplus::RectF;
 
-struct HitTests : ::testing::Test {
+// Modules A and B, each with one module input inside (so an input connector), and a module input.
+struct HitTests : ::testing::Test, wbtest::ViewedSchematic {
   HitTests() {
-    view.SetSynth(&s.synth);
-    view.SetZoomAt(PointF(0, 0), z);
-    a = Module("A", 4, 4, 10);   // grid rectangle 2..14 x 4..8
-    b = Module("B", 10, 5, 10);  // 8..20 x 5..9, later in the contents: drawn over A
-    pin = s.Add(static_cast<CInst*>(wb::CreateComponentChecked(TypeIds::AllIn, s.root(), nullptr)));
-    pin->SetPosition(40, 4);
-  }
-  CInstCustom* Module(const char* label, int x, int y, int width) {
-    auto* m = s.Add(new CInstCustom(TypeIds::Custom, s.root(), PointF(0, 0)));
-    m->SetPosition(static_cast<WORD>(x), static_cast<WORD>(y));
-    m->SetLabel(label);
-    // One module input inside: the module gets an input connector.
-    m->GetContents()->AddComponent(wb::CreateComponentChecked(TypeIds::AllIn, m, nullptr));
-    m->RebuildConnectors();
-    m->Resize(Gdiplus::SizeF(static_cast<float>(width + 2), 4));
-    return m;
+    a = AddViewedModule(4, 4, 12, "A", {TypeIds::AllIn});   // grid rectangle 2..14 x 4..8
+    b = AddViewedModule(10, 5, 12, "B", {TypeIds::AllIn});  // 8..20 x 5..9, later in the contents: drawn over A
+    pin = AddViewedPin(40, 4);
   }
   PointF At(float gx, float gy) const { return PointF(gx * z, gy * z); }
   CInst* Hit(PointF p, bool ctrl = false) {
@@ -41,9 +30,6 @@ struct HitTests : ::testing::Test {
     return h.GetItem();
   }
 
-  const float z = 8;
-  wbtest::Schematic s{false};
-  CSchematicView view{nullptr};
   CInstCustom* a = nullptr;
   CInstCustom* b = nullptr;
   CInst* pin = nullptr;

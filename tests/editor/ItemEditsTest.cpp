@@ -35,6 +35,7 @@
 #include "tests/support/RunShell.h"
 #include "tests/support/TestKinds.h"
 #include "tests/support/TestStreams.h"
+#include "tests/support/ViewedSchematic.h"
 
 namespace {
 
@@ -324,13 +325,15 @@ TEST(MakeModule, ClonesStartTwentyInAndPortsStandFourApart) {
   EXPECT_EQ(wb::WriteModuleBlob(*root), before);
 }
 
+// The tests that edit a schematic in the editing environment through a view of it.
+struct ItemEditsBench : ::testing::Test, wbtest::EditedSchematic {};
+using UndoHistory = ItemEditsBench;
+using CreateItem = ItemEditsBench;
+using LinkProposals = ItemEditsBench;
+
 // An item that a dropped redo entry frees is no longer named by the view; painting after it is
 // safe (AddressSanitizer watches).
-TEST(UndoHistory, ItemsFreedWhenTheRedoSideIsDroppedAreForgotten) {
-  wb::ScopedRunMode mode(0);
-  wbtest::Schematic s{false};
-  CSchematicView view(nullptr);
-  view.SetSynth(&s.synth);
+TEST_F(UndoHistory, ItemsFreedWhenTheRedoSideIsDroppedAreForgotten) {
   CUndoHistory history;
   auto* m = static_cast<CInstCustom*>(ItemEditsPlace(s.root(), TypeIds::Custom, 10, 10, "m"));
   CInst* field = ItemEditsPlace(s.root(), TypeIds::AllEdit_11, 30, 10, "f");
@@ -352,11 +355,7 @@ TEST(UndoHistory, ItemsFreedWhenTheRedoSideIsDroppedAreForgotten) {
   view.Painter().PaintWithSelection(&g, RectF(0, 0, 64, 64));
 }
 
-TEST(UndoHistory, ARefusedPushDropsTheEditAndTheSavedMarkFollowsTheHistory) {
-  wb::ScopedRunMode mode(0);
-  wbtest::Schematic s{false};
-  CSchematicView view(nullptr);
-  view.SetSynth(&s.synth);
+TEST_F(UndoHistory, ARefusedPushDropsTheEditAndTheSavedMarkFollowsTheHistory) {
   CUndoHistory history;
   CInst* field = ItemEditsPlace(s.root(), TypeIds::AllEdit_11, 30, 10, "f");
   EXPECT_FALSE(history.IsModified());
@@ -394,11 +393,7 @@ TEST(UndoHistory, ARefusedPushDropsTheEditAndTheSavedMarkFollowsTheHistory) {
 
 // The recovery copies: made at the edit after a tick, or at the tick after an edit; a failed one
 // switches auto recovery off and tells why.
-TEST(UndoHistory, RecoveryCopiesFollowTheEditsAndTheTicks) {
-  wb::ScopedRunMode mode(0);
-  wbtest::Schematic s{false};
-  CSchematicView view(nullptr);
-  view.SetSynth(&s.synth);
+TEST_F(UndoHistory, RecoveryCopiesFollowTheEditsAndTheTicks) {
   bool enabled = true, succeeds = true;
   int saves = 0;
   CAutoSaveTracker tracker({[&] { return enabled; }, [&](bool on) { enabled = on; }, [] { return 30; },
@@ -518,11 +513,7 @@ TEST(ConnectorEdits, TheScriptHearsOfInsertedRemovedAndMovedInputs) {
 
 namespace {
 
-TEST(CreateItem, PointsBecomeGridUnitsInsideTheExtentAtEveryZoom) {
-  wb::ScopedRunMode mode(0);
-  wbtest::Schematic s{false};
-  CSchematicView view(nullptr);
-  view.SetSynth(&s.synth);
+TEST_F(CreateItem, PointsBecomeGridUnitsInsideTheExtentAtEveryZoom) {
   s.root()->SetViewZoom(8);
   const CItemHandle corner = view.Edits().CreateItem(PointF(3, -20), TypeIds::AllEdit_11);
   ASSERT_FALSE(corner.IsEmpty());
@@ -551,11 +542,7 @@ PointF HotCentre(const CItemHandle& item, int n, float z) {
   return PointF(r.X + r.Width / 2, r.Y + r.Height / 2);
 }
 
-TEST(LinkProposals, PointsSelectionAndSplice) {
-  wb::ScopedRunMode mode(0);
-  wbtest::Schematic s{false};
-  CSchematicView view(nullptr);
-  view.SetSynth(&s.synth);
+TEST_F(LinkProposals, PointsSelectionAndSplice) {
   const float z = view.GetZoom();
   // The connectors under two points: a second link from the same output into the same input
   // only when duplicates are allowed; nothing under a point, no link. (Which types may be joined

@@ -13,33 +13,22 @@
 #include "model/Link.h"
 #include "platform/RunMode.h"
 #include "tests/support/TestKinds.h"
+#include "tests/support/ViewedSchematic.h"
 
 namespace {
 
 using Gdiplus::PointF;
 using Gdiplus::RectF;
 
-struct Links : ::testing::Test {
+// A link from module `from` (a module output inside) to module `to` (a module input inside).
+struct Links : ::testing::Test, wbtest::ViewedSchematic {
   Links() {
     Gdiplus::Startup();
-    view.SetSynth(&s.synth);
-    view.SetZoomAt(PointF(0, 0), z);
-    from = Module(2, 4, TypeIds::AllOut);
-    to = Module(30, 4, TypeIds::AllIn);
+    from = AddViewedModule(2, 4, 8, nullptr, {TypeIds::AllOut});
+    to = AddViewedModule(30, 4, 8, nullptr, {TypeIds::AllIn});
     link = s.root()->CreateLink(from, 0, to, 0);
   }
-  CInstCustom* Module(int x, int y, int innerKind) {
-    auto* m = s.Add(new CInstCustom(TypeIds::Custom, s.root(), PointF(0, 0)));
-    m->SetPosition(static_cast<WORD>(x), static_cast<WORD>(y));
-    m->GetContents()->AddComponent(wb::CreateComponentChecked(innerKind, m, nullptr));
-    m->RebuildConnectors();
-    m->Resize(Gdiplus::SizeF(8, 4));
-    return m;
-  }
-  const float z = 8;
   wb::ScopedRunMode mode{0};
-  wbtest::Schematic s{false};
-  CSchematicView view{nullptr};
   CInstCustom* from = nullptr;
   CInstCustom* to = nullptr;
   CLink* link = nullptr;

@@ -19,6 +19,7 @@
 #include "platform/RunMode.h"
 #include "tests/support/MakeKind.h"
 #include "tests/support/TestKinds.h"
+#include "tests/support/ViewedSchematic.h"
 
 namespace {
 
@@ -26,24 +27,15 @@ using Gdiplus::ARGB;
 using Gdiplus::PointF;
 using Gdiplus::RectF;
 
-struct View : ::testing::Test {
+struct View : ::testing::Test, wbtest::ViewedSchematic {
   View() {
     StartupGdiplus();
     wb::RegisterSchematicDrawing();
-    view.SetSynth(&s.synth);
-    view.SetZoomAt(PointF(0, 0), z);
     a = Module("A", 4, 4, 10);  // grid 4..16 x 4..8
     b = Module("B", 24, 4, 6);  // 24..32 x 4..8
-    pin = s.Add(static_cast<CInst*>(wb::CreateComponentChecked(TypeIds::AllIn, s.root(), nullptr)));
-    pin->SetPosition(40, 12);
+    pin = AddViewedPin(40, 12);
   }
-  CInstCustom* Module(const char* label, int x, int y, int width) {
-    auto* m = s.Add(new CInstCustom(TypeIds::Custom, s.root(), PointF(0, 0)));
-    m->SetPosition(static_cast<WORD>(x), static_cast<WORD>(y));
-    m->SetLabel(label);
-    m->Resize(Gdiplus::SizeF(static_cast<float>(width + 2), 4));
-    return m;
-  }
+  CInstCustom* Module(const char* label, int x, int y, int width) { return AddViewedModule(x, y, width + 2, label); }
   std::vector<CInst*> Selected() const { return view.GetSelectedItems(); }
   PointF Centre(CInst* item) const {
     const RectF r = CItemHandle(item).GetRect(z);
@@ -63,10 +55,7 @@ struct View : ::testing::Test {
     return pixel;
   }
 
-  const float z = 8;
   const int w = 480, h = 160;
-  wbtest::Schematic s{false};
-  CSchematicView view{nullptr};
   CInstCustom* a = nullptr;
   CInstCustom* b = nullptr;
   CInst* pin = nullptr;

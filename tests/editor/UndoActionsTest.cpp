@@ -27,6 +27,7 @@
 #include "platform/gdiplus/Gdiplus.h"
 #include "tests/support/PlaceComponent.h"
 #include "tests/support/TestKinds.h"
+#include "tests/support/ViewedSchematic.h"
 
 namespace {
 
@@ -38,10 +39,7 @@ using wb::test::Place;
 
 // A root holding module A and its synchronised copy B; A holds a module input, an adder, a
 // float edit, a module output, a Ruby component and a sub-module S with a front panel. A is open.
-struct Bench {
-  wb::ScopedRunMode mode{0};
-  wbtest::Schematic s{false};
-  CSchematicView view{nullptr};
+struct Bench : wbtest::EditedSchematic {
   CUndoHistory history;
   CInstCustom* a = nullptr;
   CInstCustom* b = nullptr;
@@ -53,7 +51,6 @@ struct Bench {
   CInst* button = nullptr;
 
   Bench() {
-    view.SetSynth(&s.synth);
     a = static_cast<CInstCustom*>(Place(s.root(), TypeIds::Custom, 10, 10));
     a->SetLabel("A");
     in = Place(a, TypeIds::AllIn, 2, 4);

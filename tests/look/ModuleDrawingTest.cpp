@@ -39,10 +39,11 @@ bool Painted(Gdiplus::Bitmap& bitmap, int x, int y) {
   return (pixel >> 24) != 0;
 }
 
-// A module in the root module at grid (3, 2).
-CInstCustom* ModuleDrawingAddModule(wbtest::Schematic& s) {
+// A module in the root module at grid (3, 2), of the size given (else as made).
+CInstCustom* ModuleDrawingAddModule(wbtest::Schematic& s, Gdiplus::SizeF size = Gdiplus::SizeF()) {
   auto* module = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0)));
   module->SetPosition(3, 2);
+  if (size.Width > 0) module->Resize(size);
   return module;
 }
 
@@ -71,8 +72,7 @@ TEST(ModuleDrawing, OutsideTheEditorAModuleWithoutPanelDrawsNothing) {
   StartupGdiplus();
   wb::RegisterSchematicDrawing();
   wbtest::Schematic s;
-  CInstCustom* module = ModuleDrawingAddModule(s);
-  module->Resize(Gdiplus::SizeF(16, 6));
+  CInstCustom* module = ModuleDrawingAddModule(s, Gdiplus::SizeF(16, 6));
   for (int runMode : {0, 2, 3}) {
     wb::ScopedRunMode mode(runMode);
     Gdiplus::Bitmap bitmap(300, 120, Gdiplus::PixelFormat32bppARGB);
@@ -104,8 +104,7 @@ TEST(ModuleDrawing, WirelessMarkShowsAnExternalSender) {
   StartupGdiplus();
   wb::RegisterSchematicDrawing();
   wbtest::Schematic s;
-  CInstCustom* module = ModuleDrawingAddModule(s);
-  module->Resize(Gdiplus::SizeF(16, 6));
+  CInstCustom* module = ModuleDrawingAddModule(s, Gdiplus::SizeF(16, 6));
   const float z = 8;
   // The dot at the centre of the mark's square (px + W - 3, py + H - 2, 2 x 2 cells).
   const float cx = (3 + module->GetWidth() - 2) * z, cy = (2 + module->GetHeight() - 1) * z;

@@ -11,12 +11,9 @@ namespace {
 using namespace ConnectorTypes;
 using wbtest::CProbe;
 
-class CPassThrough : public CInst {
+class CPassThrough : public wbtest::CPinned {
  public:
-  explicit CPassThrough(CInstCustom* parent) : CInst(wbtest::kTestTypeId, parent, Gdiplus::PointF(0, 0)) {
-    AddOutput(View, 4, 1);
-    AddInput(View, 0, 1);
-  }
+  explicit CPassThrough(CInstCustom* parent) : CPinned(parent, {View}, {View}) {}
 
 #define WB_FWD_PullFirst WB_PP_YES
 #define WB_FWD_PushEvery WB_PP_YES

@@ -41,6 +41,22 @@ struct Window {
     module = static_cast<CInstCustom*>(Place(open, TypeIds::Custom, x, y));
   }
   ~Window() { EditorSessionOf(synth).SetSchematicView(nullptr); }
+
+  // A front panel of the module, 10 x 6 units, showing the content rectangle on the body.
+  CInstModuleGui* AddPanel(const Gdiplus::RectF& content) {
+    auto* panel = static_cast<CInstModuleGui*>(Place(module, TypeIds::ModuleGui_1191));
+    panel->SetOutlineSize(Gdiplus::SizeF(10, 6));
+    panel->SetContentRect(content, true);
+    return panel;
+  }
+  // A view component of the kind Below at (1, 1) in the module, linked below the panel; null when
+  // the link is refused.
+  template <typename Below>
+  Below* AddBelow(CInstModuleGui* panel) {
+    auto* below = new Below(TypeIds::ViewArea, module, Gdiplus::PointF(1, 1));
+    module->GetContents()->AddComponent(below);
+    return module->CreateLink(panel, 0, below, 0) ? below : nullptr;
+  }
 };
 
 // The settings a test changes, back to their defaults afterwards.
@@ -161,12 +177,9 @@ struct Recorder : CInst {
 
 TEST(ModulePanelWindow, BodyMouseAndHitTestsReachTheShownPanel) {
   Window w(10, 5);
-  auto* panel = static_cast<CInstModuleGui*>(Place(w.module, TypeIds::ModuleGui_1191));
-  panel->SetOutlineSize(Gdiplus::SizeF(10, 6));
-  panel->SetContentRect(Gdiplus::RectF(2, 1, 4, 3), true);
-  auto* below = new Recorder(TypeIds::ViewArea, w.module, Gdiplus::PointF(1, 1));
-  w.module->GetContents()->AddComponent(below);
-  ASSERT_TRUE(w.module->CreateLink(panel, 0, below, 0));
+  CInstModuleGui* panel = w.AddPanel(Gdiplus::RectF(2, 1, 4, 3));
+  auto* below = w.AddBelow<Recorder>(panel);
+  ASSERT_NE(below, nullptr);
   // Points relative to the module: inside the content rectangle {2, 1, 4, 3} only.
   EXPECT_TRUE(w.module->ContainsPoint(2, 1));
   EXPECT_FALSE(w.module->ContainsPoint(6, 1));
@@ -201,9 +214,7 @@ TEST(ModulePanelWindow, WindowAreaOnTheModuleBody) {
   Window w(10, 5);
   w.view.zoom = 16;
   w.view.offset = Gdiplus::PointF(32, 8);
-  auto* panel = static_cast<CInstModuleGui*>(Place(w.module, TypeIds::ModuleGui_1191));
-  panel->SetOutlineSize(Gdiplus::SizeF(10, 6));
-  panel->SetContentRect(Gdiplus::RectF(2, 1, 4, 3), true);
+  CInstModuleGui* panel = w.AddPanel(Gdiplus::RectF(2, 1, 4, 3));
   Gdiplus::RectF area(0.5f, 1, 2, 1.5f);
   const CSchematicControlArea* answer = panel->R2L_GetWndArea(panel->NewTriggerId(), &area, 3, 0);
   ASSERT_NE(answer, nullptr);
@@ -242,12 +253,9 @@ struct Painter : CInst {
 TEST(ModulePanelWindow, PanelOnTheBodyKeepsItsPicture) {
   StartupGdiplus();
   Window w(10, 5);
-  auto* panel = static_cast<CInstModuleGui*>(Place(w.module, TypeIds::ModuleGui_1191));
-  panel->SetOutlineSize(Gdiplus::SizeF(10, 6));
-  panel->SetContentRect(Gdiplus::RectF(1, 1, 4, 3), true);
-  auto* below = new Painter(TypeIds::ViewArea, w.module, Gdiplus::PointF(1, 1));
-  w.module->GetContents()->AddComponent(below);
-  ASSERT_TRUE(w.module->CreateLink(panel, 0, below, 0));
+  CInstModuleGui* panel = w.AddPanel(Gdiplus::RectF(1, 1, 4, 3));
+  auto* below = w.AddBelow<Painter>(panel);
+  ASSERT_NE(below, nullptr);
   Gdiplus::Bitmap target(200, 200, Gdiplus::PixelFormat32bppARGB);
   Gdiplus::Graphics g(&target);
   auto pixel = [&](int x, int y) {

@@ -41,6 +41,18 @@ struct WirelessTree {
   WirelessTree() { root->SetLabel("root"); }
 };
 
+// Module A under the root with a static internal output of the name and type given, and module B
+// inside A, where the tests place the inputs that find it.
+struct OutputOverB : WirelessTree {
+  explicit OutputOverB(int type, const char* name = "N")
+      : a(PlaceSubModule(root.get(), "A")),
+        out(PlaceWirelessOut(a, TypeIds::WirelessOutStaticInt, name, type)),
+        b(PlaceSubModule(a, "B")) {}
+  CInstCustom* a;
+  CInstWirelessOut* out;
+  CInstCustom* b;
+};
+
 using Partners = std::vector<CInstWirelessIn*>;
 
 TEST(Wireless, KindBitsAndScopes) {
@@ -123,55 +135,46 @@ TEST(Wireless, ExtOutputsServeTheSiblingModules) {
 }
 
 TEST(Wireless, ViewPartnersAreOrderedByTheirOrderValues) {
-  WirelessTree t;
-  CInstCustom* a = PlaceSubModule(t.root.get(), "A");
-  CInstWirelessOut* out = PlaceWirelessOut(a, TypeIds::WirelessOutStaticInt, "", View);
-  CInstCustom* b = PlaceSubModule(a, "B");
+  OutputOverB t(View, "");
   std::vector<CInstWirelessIn*> ins;
   for (short order : {20000, 10003, 5}) {
-    ins.push_back(PlaceWirelessIn(b, "", View));
+    ins.push_back(PlaceWirelessIn(t.b, "", View));
     ins.back()->SetOrderValue(order);
   }
-  out->Relink();
-  EXPECT_EQ(out->GetPartners(), (Partners{ins[2], ins[1], ins[0]}));
+  t.out->Relink();
+  EXPECT_EQ(t.out->GetPartners(), (Partners{ins[2], ins[1], ins[0]}));
   EXPECT_EQ(ins[2]->GetOrderValue(), 0);
   EXPECT_EQ(ins[1]->GetOrderValue(), 1);
   EXPECT_EQ(ins[0]->GetOrderValue(), 2);
 }
 
 TEST(Wireless, UnregisteringKeepsThePlaceOfAnInput) {
-  WirelessTree t;
-  CInstCustom* a = PlaceSubModule(t.root.get(), "A");
-  CInstWirelessOut* out = PlaceWirelessOut(a, TypeIds::WirelessOutStaticInt, "N", View);
-  CInstCustom* b = PlaceSubModule(a, "B");
-  CInstWirelessIn* first = PlaceWirelessIn(b, "N", View);
-  CInstWirelessIn* second = PlaceWirelessIn(b, "N", View);
-  out->Relink();
+  OutputOverB t(View);
+  CInstWirelessIn* first = PlaceWirelessIn(t.b, "N", View);
+  CInstWirelessIn* second = PlaceWirelessIn(t.b, "N", View);
+  t.out->Relink();
   second->Unregister(second);
-  EXPECT_EQ(out->GetPartners(), (Partners{first}));
+  EXPECT_EQ(t.out->GetPartners(), (Partners{first}));
   EXPECT_EQ(second->GetFeedingOutputs().size(), 1u);
   second->Register(second);
-  EXPECT_EQ(out->GetPartners(), (Partners{first, second}));
-  b->GetContents()->RemoveComponent(second);
+  EXPECT_EQ(t.out->GetPartners(), (Partners{first, second}));
+  t.b->GetContents()->RemoveComponent(second);
   delete second;  // leaves the partners of its output
-  EXPECT_EQ(out->GetPartners(), (Partners{first}));
+  EXPECT_EQ(t.out->GetPartners(), (Partners{first}));
 }
 
 // --- records ---
 
 TEST(Wireless, RecordsOfOutputAndInput) {
-  WirelessTree t;
-  CInstCustom* a = PlaceSubModule(t.root.get(), "A");
-  CInstWirelessOut* out = PlaceWirelessOut(a, TypeIds::WirelessOutStaticInt, "N", Int);
-  CInstCustom* b = PlaceSubModule(a, "B");
-  PlaceSubModule(b, "pad");
-  CInstCustom* c = PlaceSubModule(b, "C");
+  OutputOverB t(Int);
+  PlaceSubModule(t.b, "pad");
+  CInstCustom* c = PlaceSubModule(t.b, "C");
   CInstWirelessIn* in = PlaceWirelessIn(c, "N", Int);
   in->SetOrderValue(7);
-  out->Relink();
+  t.out->Relink();
   // Output: i32 type, u8 flags, i32 count, per partner i32 n and its path below the scope
   // module, the partner's own level first: in at 0 in C, C at 1 in B, B at 1 in A.
-  EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { out->SaveData(ar); }),
+  EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { t.out->SaveData(ar); }),
             Bytes().i32(Int).u8(0).i32(1).i32(3).i32(0).i32(1).i32(1).data);
   // Input: u8 type, u8 flags, i16 order value.
   EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { in->SaveData(ar); }), Bytes().u8(Int).u8(0).u16(7).data);
@@ -214,22 +217,19 @@ TEST(Wireless, OrderValueOfAPastedInputComesAfterTheOthers) {
 // A schematic saved with its partners reads them back from the paths; a path that leads to a
 // plain component is reported in the editor and the output searches instead.
 TEST(Wireless, StoredPartnersAndTheFallBack) {
-  WirelessTree t;
-  CInstCustom* a = PlaceSubModule(t.root.get(), "A");
-  CInstWirelessOut* out = PlaceWirelessOut(a, TypeIds::WirelessOutStaticInt, "N");
-  CInstCustom* b = PlaceSubModule(a, "B");
-  CInstWirelessIn* far = PlaceWirelessIn(b, "N");
-  CInstWirelessIn* near = PlaceWirelessIn(b, "N");
-  out->Relink();
+  OutputOverB t(Float);
+  CInstWirelessIn* far = PlaceWirelessIn(t.b, "N");
+  CInstWirelessIn* near = PlaceWirelessIn(t.b, "N");
+  t.out->Relink();
   // Stored order differs from the search order: the stored one is kept. Each path names the
   // input's place in B first, then B's place in A.
   std::vector<BYTE> record = Bytes().i32(Float).u8(0).i32(2).i32(2).i32(1).i32(1).i32(2).i32(0).i32(1).data;
-  out->UnlinkAll();
-  wb::test::ReadThrough(record, [&](CArchive& ar) { out->LoadData(ar, 175); });
+  t.out->UnlinkAll();
+  wb::test::ReadThrough(record, [&](CArchive& ar) { t.out->LoadData(ar, 175); });
   t.synth.Phases().SetLoading(true);
   WirelessOutputsOf(t.synth).ResolveLinks();
   t.synth.Phases().SetLoading(false);
-  EXPECT_EQ(out->GetPartners(), (Partners{near, far}));
+  EXPECT_EQ(t.out->GetPartners(), (Partners{near, far}));
 
   // The second path leads to module B itself.
   CString shown;
@@ -238,34 +238,31 @@ TEST(Wireless, StoredPartnersAndTheFallBack) {
     return IDOK;
   });
   record = Bytes().i32(Float).u8(0).i32(2).i32(2).i32(1).i32(1).i32(1).i32(1).data;
-  out->UnlinkAll();
-  wb::test::ReadThrough(record, [&](CArchive& ar) { out->LoadData(ar, 175); });
+  t.out->UnlinkAll();
+  wb::test::ReadThrough(record, [&](CArchive& ar) { t.out->LoadData(ar, 175); });
   {
     wb::ScopedRunMode mode(0);
-    out->ResolveLoadedPartners();
+    t.out->ResolveLoadedPartners();
   }
   EXPECT_EQ(shown, "Error: loading wireless - found non wireless in (Type: 1, Path: root\\A\\B)");
-  EXPECT_EQ(out->GetPartners(), (Partners{far, near}));  // found by the search
+  EXPECT_EQ(t.out->GetPartners(), (Partners{far, near}));  // found by the search
   EXPECT_EQ(far->GetFeedingOutputs().size(), 1u);
   shown = "";
-  out->UnlinkAll();
-  wb::test::ReadThrough(record, [&](CArchive& ar) { out->LoadData(ar, 175); });
+  t.out->UnlinkAll();
+  wb::test::ReadThrough(record, [&](CArchive& ar) { t.out->LoadData(ar, 175); });
   {
     wb::ScopedRunMode mode(3);
-    out->ResolveLoadedPartners();
+    t.out->ResolveLoadedPartners();
   }
   EXPECT_EQ(shown, "");
-  EXPECT_EQ(out->GetPartners().size(), 2u);
+  EXPECT_EQ(t.out->GetPartners().size(), 2u);
   wb::SetMessageBoxHandler(old);
 }
 
 TEST(Wireless, ModuleBlobKeepsItsWirelessLinks) {
-  WirelessTree t;
-  CInstCustom* a = PlaceSubModule(t.root.get(), "A");
-  PlaceWirelessOut(a, TypeIds::WirelessOutStaticInt, "N", String);
-  CInstCustom* b = PlaceSubModule(a, "B");
-  PlaceWirelessIn(b, "N", String);
-  PlaceWirelessIn(b, "N", String);
+  OutputOverB t(String);
+  PlaceWirelessIn(t.b, "N", String);
+  PlaceWirelessIn(t.b, "N", String);
   WirelessOutputsOf(t.synth).RelinkAll();
   const std::vector<BYTE> blob = wb::WriteModuleBlob(*t.root);
   CSynth synth;
@@ -442,21 +439,18 @@ TEST(Wireless, ADynamicVoicesOutputThatChangesItsNameReroutesTheVoices) {
 
 // The stream-kind negotiation maps the kind a boolean or double stream input receives.
 TEST(Wireless, StreamKindNegotiation) {
-  WirelessTree t;
-  CInstCustom* a = PlaceSubModule(t.root.get(), "A");
-  CInstWirelessOut* out = PlaceWirelessOut(a, TypeIds::WirelessOutStaticInt, "N", StreamBoolean);
-  CInstCustom* b = PlaceSubModule(a, "B");
-  CInstWirelessIn* in = PlaceWirelessIn(b, "N", StreamBoolean);
-  out->Relink();
+  OutputOverB t(StreamBoolean);
+  CInstWirelessIn* in = PlaceWirelessIn(t.b, "N", StreamBoolean);
+  t.out->Relink();
   in->SetTypeFlags(wb::kIoFixed | wb::kIoAdaptiveStreamBoolean);
-  out->SetTypeFlags(wb::kIoFixed | wb::kIoAdaptiveStreamBoolean);
+  t.out->SetTypeFlags(wb::kIoFixed | wb::kIoAdaptiveStreamBoolean);
   const std::tuple<int, int> cases[] = {{Poly, PolyBoolean}, {Mono, MonoBoolean}, {Stream, StreamBoolean}};
   for (auto [sent, taken] : cases) {
     in->R2L_SetInOutType(in->NewTriggerId(), sent, 0);
     EXPECT_EQ(in->GetOutputType(), taken) << sent;
-    EXPECT_EQ(out->GetInputType(), taken) << sent;  // passed on to the feeding output
+    EXPECT_EQ(t.out->GetInputType(), taken) << sent;  // passed on to the feeding output
   }
-  in->SetTypeFlags(wb::kIoFixed);  // fixed and not adaptive: a plain type ignores it
+  in->SetTypeFlags(wb::kIoFixed);  // fixed and not adaptive: t.a plain type ignores it
   in->GetOutput(0)->SetType(Float);
   in->R2L_SetInOutType(in->NewTriggerId(), Mono, 0);
   EXPECT_EQ(in->GetOutputType(), Float);

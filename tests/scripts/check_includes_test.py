@@ -44,6 +44,12 @@ class IncludeRules(unittest.TestCase):
         finally:
             tree.close()
 
+    def assert_refused(self, problems, sources):
+        """One problem for each of the sources, in their order, each at its first line."""
+        self.assertEqual(len(problems), len(sources), problems)
+        for problem, source in zip(problems, sources):
+            self.assertTrue(problem.startswith(source + ':1:'), problem)
+
     def test_refused_edges(self):
         # (including file, included header, the folder named as refused)
         cases = [
@@ -84,9 +90,8 @@ class IncludeRules(unittest.TestCase):
         for source, header, refused in cases:
             with self.subTest(source=source, header=header):
                 problems = self.run_tree({source: includes(header)})
-                self.assertEqual(len(problems), 1, problems)
+                self.assert_refused(problems, [source])
                 self.assertIn(f'may not include {refused}/', problems[0])
-                self.assertTrue(problems[0].startswith(source + ':1:'), problems[0])
 
     def test_allowed_edges(self):
         files = {
@@ -116,9 +121,7 @@ class IncludeRules(unittest.TestCase):
             'tools/EditCommand.cpp': includes('editor/window/SchematicWnd.h'),
             'tests/editor/C.cpp': includes('editor/window/SchematicWnd.h'),
         })
-        self.assertEqual(len(problems), 2, problems)
-        self.assertTrue(problems[0].startswith('toolbox/A.cpp:1:'), problems[0])
-        self.assertTrue(problems[1].startswith('tools/B.cpp:1:'), problems[1])
+        self.assert_refused(problems, ['toolbox/A.cpp', 'tools/B.cpp'])
         self.assertIn('may include editor/window/SchematicWnd.h', problems[1])
 
     def test_the_window_link_only_on_the_window_side(self):
@@ -131,10 +134,8 @@ class IncludeRules(unittest.TestCase):
             'components/gui/Other.cpp': includes('engine/WindowLink.h'),
             'model/A.cpp': includes('engine/WindowLink.h'),
         })
-        self.assertEqual(len(problems), 2, problems)
-        self.assertTrue(problems[0].startswith('components/gui/Other.cpp:1:'), problems[0])
+        self.assert_refused(problems, ['components/gui/Other.cpp', 'model/A.cpp'])
         self.assertIn('components that follow the window', problems[0])
-        self.assertTrue(problems[1].startswith('model/A.cpp:1:'), problems[1])
 
     def test_paths_are_named_from_the_root(self):
         problems = self.run_tree({

@@ -17,14 +17,21 @@ namespace wbtest {
 
 constexpr int kTestTypeId = 5000;
 
-// A component with the pins it is given; it answers pulls with its fields and records triggers.
-class CProbe : public CInst {
+// A component with the pins it is given, in order: the outputs on the right and the inputs on the
+// left, each side at rows 1, 3, 5 ... The tests' own kinds derive from it for their pins.
+class CPinned : public CInst {
  public:
-  CProbe(CInstCustom* parent, std::vector<int> inputTypes, std::vector<int> outputTypes, CSynth* synth = nullptr)
+  CPinned(CInstCustom* parent, std::vector<int> inputTypes, std::vector<int> outputTypes, CSynth* synth = nullptr)
       : CInst(kTestTypeId, parent, Gdiplus::PointF(0, 0), synth) {
     for (int t : outputTypes) AddOutput(t, 4, 2 * GetOutputCount() + 1);
     for (int t : inputTypes) AddInput(t, 0, 2 * GetInputCount() + 1);
   }
+};
+
+// A component with the pins it is given; it answers pulls with its fields and records triggers.
+class CProbe : public CPinned {
+ public:
+  using CPinned::CPinned;
 
   // Answers.
   bool boolean = false;

@@ -142,26 +142,32 @@ class EventList : public HostObject<vst3::IEventList> {
     return vst3::kResultOk;
   }
   static vst3::Event NoteOn(vst3::int32 offset, int pitch, float velocity, int channel = 0) {
-    vst3::Event e{};
-    e.sampleOffset = offset;
-    e.type = vst3::kNoteOnEvent;
-    e.noteOn.channel = static_cast<vst3::int16>(channel);
-    e.noteOn.pitch = static_cast<vst3::int16>(pitch);
-    e.noteOn.velocity = velocity;
-    e.noteOn.noteId = -1;
+    vst3::Event e = Note(offset, vst3::kNoteOnEvent);
+    Fill(e.noteOn, pitch, velocity, channel);
     return e;
   }
   static vst3::Event NoteOff(vst3::int32 offset, int pitch, float velocity, int channel = 0) {
-    vst3::Event e{};
-    e.sampleOffset = offset;
-    e.type = vst3::kNoteOffEvent;
-    e.noteOff.channel = static_cast<vst3::int16>(channel);
-    e.noteOff.pitch = static_cast<vst3::int16>(pitch);
-    e.noteOff.velocity = velocity;
-    e.noteOff.noteId = -1;
+    vst3::Event e = Note(offset, vst3::kNoteOffEvent);
+    Fill(e.noteOff, pitch, velocity, channel);
     return e;
   }
   std::vector<vst3::Event> events;
+
+ private:
+  static vst3::Event Note(vst3::int32 offset, vst3::uint16 type) {
+    vst3::Event e{};
+    e.sampleOffset = offset;
+    e.type = type;
+    return e;
+  }
+  // The fields that a note-on and a note-off event share (without a note id).
+  template <typename NoteFields>
+  static void Fill(NoteFields& note, int pitch, float velocity, int channel) {
+    note.channel = static_cast<vst3::int16>(channel);
+    note.pitch = static_cast<vst3::int16>(pitch);
+    note.velocity = velocity;
+    note.noteId = -1;
+  }
 };
 
 class HostApplication : public HostObject<vst3::IHostApplication> {

@@ -69,21 +69,23 @@ TEST(PanelRun, AModuleWithoutAFrontPanelOrABadSizeIsRefused) {
   wb::test::TempFolder work;
   const std::string json = work.Path() + "/plain.json";
   ASSERT_EQ(wb::test::RunShell("printf '%s' '{\"type\": 1, \"components\": []}' > " + json).status, 0);
-  auto r = wb::test::RunShell(kPanelRunTool + " run " + json + " --panel " + work.Path() + "/p.png 2>&1");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("the top module has no front panel"), std::string::npos) << r.out;
-  r = wb::test::RunShell(kPanelRunTool + " run " + json + " --panel-size 0x3 2>&1");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("--panel-size takes WxH"), std::string::npos) << r.out;
-  r = wb::test::RunShell(kPanelRunTool + " run " + json + " --step click:1 2>&1");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("click: takes X,Y"), std::string::npos) << r.out;
-  r = wb::test::RunShell(kPanelRunTool + " run " + json + " --step drop:1,2 --step key:Nokey 2>&1");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("drop: takes X,Y,PATH"), std::string::npos) << r.out;
-  r = wb::test::RunShell(kPanelRunTool + " run " + json + " --step key:Ctrl+Nokey 2>&1");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("unknown key Nokey"), std::string::npos) << r.out;
+  struct Case {
+    std::string options;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--panel " + work.Path() + "/p.png", 1, "the top module has no front panel"},
+      {"--panel-size 0x3", 2, "--panel-size takes WxH"},
+      {"--step click:1", 2, "click: takes X,Y"},
+      {"--step drop:1,2 --step key:Nokey", 2, "drop: takes X,Y,PATH"},
+      {"--step key:Ctrl+Nokey", 2, "unknown key Nokey"},
+  };
+  for (const Case& c : cases) {
+    const auto r = wb::test::RunShell(kPanelRunTool + " run " + json + " " + c.options + " 2>&1");
+    EXPECT_EQ(r.status, c.status) << c.options;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.options << ": " << r.out;
+  }
 }
 
 }  // namespace

@@ -52,14 +52,20 @@ def main():
             return 1
         # Under load the first press on a freshly shown window is now and then lost (the editor
         # never opens): the click is given again, at most three times, each waited for 10 s.
-        for _ in range(3):
-            xdo("mousemove", "--window", wid, 60, 90, "click", 1)
-            if wait_for_focus(display, lambda focus: focus != wid, seconds=10):
-                break
-        else:
+        def click_until_focus(x, y, moved, lost):
+            """Clicks the window at (x, y) until the focus has moved as `moved` says, three times
+            at most; else ends the program and prints `lost` (focus, window, output): whether it
+            moved."""
+            for _ in range(3):
+                xdo("mousemove", "--window", wid, x, y, "click", 1)
+                if wait_for_focus(display, moved, seconds=10):
+                    return True
             edit.kill()
-            print("x11: the click did not give the editor the keyboard (focus %s, the window %s): %s" %
-                  (focus(display), wid, edit.communicate()[0]))
+            print(lost % (focus(display), wid, edit.communicate()[0]))
+            return False
+
+        if not click_until_focus(60, 90, lambda focus: focus != wid,
+                                 "x11: the click did not give the editor the keyboard (focus %s, the window %s): %s"):
             return 1
         xdo("key", "End")
         xdo("type", "--delay", 20, " // half")
@@ -73,14 +79,8 @@ def main():
             if clip != copied:
                 time.sleep(0.1)
         # The click outside ends editing; a lost press is given again in the same way.
-        for _ in range(3):
-            xdo("mousemove", "--window", wid, 600, 400, "click", 1)
-            if wait_for_focus(display, lambda focus: focus == wid, seconds=10):
-                break
-        else:
-            edit.kill()
-            print("x11: the schematic window did not get the keyboard back (focus %s, not %s): %s" %
-                  (focus(display), wid, edit.communicate()[0]))
+        if not click_until_focus(600, 400, lambda focus: focus == wid,
+                                 "x11: the schematic window did not get the keyboard back (focus %s, not %s): %s"):
             return 1
         xdo("key", "Escape")
         out = output_of(edit)

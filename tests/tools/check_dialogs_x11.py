@@ -100,6 +100,29 @@ def main():
                     return True
             return False
 
+        # The choosers' answers, each ended by Return.
+        def choose_file(files):
+            click(files, 20, 21)          # on the "Folder:" label: takes a first press that may be lost
+            click(files, *row_point(1))   # sounds/
+            click(files, *row_point(3))   # b.WAV
+            xdo("windowfocus", "--sync", files)
+            xdo("key", "Return")
+
+        def choose_folder(folders):
+            click(folders, 20, 21)
+            click(folders, 480 - 14, 21)  # the folder field's end
+            xdo("type", "--delay", 20, "/sounds/sub")
+            xdo("key", "Return")
+            xdo("key", "Return")
+
+        def choose_colour(colours):
+            click(colours, 20, 23)
+            for k, value in enumerate(("16", "32", "48")):
+                click(colours, 118, 23 + 28 * k)  # the end of the field's text, "0"
+                xdo("key", "BackSpace")
+                xdo("type", "--delay", 20, value)
+            xdo("key", "Return")
+
         def run_table():
             if not wid:
                 return "no schematic window"
@@ -112,37 +135,15 @@ def main():
                 problems.append("message box %s, expected 260x88" % size)
             if not click_until_gone(box, 260 - 10 - 84 // 2, 88 - 12 - 13):
                 return "the message box stayed"
-            files = open_dialog(dialogs.button_point(10), "Choose File")
-            if not files:
-                return "no file dialog"
-            click(files, 20, 21)          # on the "Folder:" label: takes a first press that may be lost
-            click(files, *row_point(1))   # sounds/
-            click(files, *row_point(3))   # b.WAV
-            xdo("windowfocus", "--sync", files)
-            xdo("key", "Return")
-            if not gone(files, 60):
-                return "the file dialog stayed"
-            folders = open_dialog(dialogs.button_point(18), "Choose Folder")
-            if not folders:
-                return "no folder dialog"
-            click(folders, 20, 21)
-            click(folders, 480 - 14, 21)  # the folder field's end
-            xdo("type", "--delay", 20, "/sounds/sub")
-            xdo("key", "Return")
-            xdo("key", "Return")
-            if not gone(folders, 60):
-                return "the folder dialog stayed"
-            colours = open_dialog(dialogs.button_point(26), "Colour")
-            if not colours:
-                return "no colour dialog"
-            click(colours, 20, 23)
-            for k, value in enumerate(("16", "32", "48")):
-                click(colours, 118, 23 + 28 * k)  # the end of the field's text, "0"
-                xdo("key", "BackSpace")
-                xdo("type", "--delay", 20, value)
-            xdo("key", "Return")
-            if not gone(colours, 60):
-                return "the colour dialog stayed"
+            for button, title, what, answer in ((10, "Choose File", "file", choose_file),
+                                                (18, "Choose Folder", "folder", choose_folder),
+                                                (26, "Colour", "colour", choose_colour)):
+                window = open_dialog(dialogs.button_point(button), title)
+                if not window:
+                    return "no %s dialog" % what
+                answer(window)
+                if not gone(window, 60):
+                    return "the %s dialog stayed" % what
             xdo("windowfocus", "--sync", wid)
             xdo("key", "Escape")
             return ""

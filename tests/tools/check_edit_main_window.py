@@ -39,9 +39,7 @@ def schematic():
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     path, blob, png = (os.path.join(work, n) for n in ("zoom.json", "zoom.bin", "zoom.png"))
-    r = wbrun.build(tool, path, blob, schematic(), run=subprocess.run)
-    if r.returncode != 0:
-        print("FAIL main window: module build: exit %d %s" % (r.returncode, r.stderr))
+    if not wbrun.build_or_print(tool, path, blob, schematic(), "FAIL main window: module build: ", run=subprocess.run):
         return 1
     # The buttons' middles at zoom 8: grid (4 + 2, y + 3); the full-screen button's first.
     steps = ["click:48,184", "wait:50", "click:48,184", "wait:50", "click:48,56", "wait:50", "click:48,120", "wait:50"]

@@ -54,9 +54,7 @@ def schematic():
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     path, blob, png = (os.path.join(work, n) for n in ("nested.json", "nested.bin", "nested.png"))
-    r = wbrun.build(tool, path, blob, schematic(), run=subprocess.run)
-    if r.returncode != 0:
-        print("FAIL nested panel: module build: exit %d %s" % (r.returncode, r.stderr))
+    if not wbrun.build_or_print(tool, path, blob, schematic(), "FAIL nested panel: module build: ", run=subprocess.run):
         return 1
     r = subprocess.run([tool, "edit", blob, "--headless", "--fit", "--scale", "2", "--screenshot", png],
                        capture_output=True, text=True, timeout=120)

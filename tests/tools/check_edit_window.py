@@ -76,6 +76,20 @@ def case_same_pixels(tool, work, fixtures, display):
     return problems
 
 
+def edited_both_ways(tool, module, options, name, work, display):
+    """`edit` of module at scale 2 with options, on the X display and headless, each with a
+    screenshot: ({mode: picture}, {mode: printed lines}), or (None, the problem)."""
+    shots, printed = {}, {}
+    for mode, extra, disp in (("x11", [], display), ("headless", ["--headless"], None)):
+        shots[mode] = os.path.join(work, "%s-%s.png" % (name, mode))
+        r = run([tool, "edit", module, "--bare", "--fit", "--scale", "2"] + options
+                + ["--seconds", "0.2", "--screenshot", shots[mode]] + extra, disp)
+        if r.returncode:
+            return None, "edit %s: %s" % (mode, r.stdout + r.stderr)
+        printed[mode] = r.stdout.splitlines()
+    return shots, printed
+
+
 def case_grid(tool, work, fixtures, display):
     shot = os.path.join(work, "grid.png")
     r = run([tool, "edit", os.path.join(fixtures, "small_module.bin"), "--bare", "--fit", "--scale", "2", "--seconds", "0.2",
@@ -94,16 +108,14 @@ def case_grid(tool, work, fixtures, display):
 
 def case_selection(tool, work, fixtures, display):
     module = os.path.join(fixtures, "two_in_four_out.bin")
-    shots, rect = {}, None
-    for mode, extra, disp in (("x11", [], display), ("headless", ["--headless"], None)):
-        shots[mode] = os.path.join(work, "selected-%s.png" % mode)
-        r = run([tool, "edit", module, "--bare", "--fit", "--scale", "2", "--select", "0", "--seconds", "0.2", "--screenshot",
-                 shots[mode]] + extra, disp)
-        if r.returncode:
-            return ["edit %s: %s" % (mode, r.stdout + r.stderr)]
-        line = next((l for l in r.stdout.splitlines() if l.startswith("selected: ")), None)
+    shots, printed = edited_both_ways(tool, module, ["--select", "0"], "selected", work, display)
+    if not shots:
+        return [printed]
+    rect = None
+    for mode, lines in printed.items():
+        line = next((l for l in lines if l.startswith("selected: ")), None)
         if not line:
-            return ["edit %s printed no selected item: %s" % (mode, r.stdout)]
+            return ["edit %s printed no selected item: %s" % (mode, "\n".join(lines))]
         rect = [int(round(float(v))) for v in line.split()[1:]]
     problems = []
     why = differs(shots["x11"], shots["headless"])
@@ -124,18 +136,15 @@ def case_scrolled(tool, work, fixtures, display):
     r = run([tool, "draw", "module", module, drawn, "--scale", "2"])
     if r.returncode:
         return ["draw module: " + r.stdout + r.stderr]
-    shots, shift = {}, None
-    for mode, extra, disp in (("x11", [], display), ("headless", ["--headless"], None)):
-        shots[mode] = os.path.join(work, "scrolled-%s.png" % mode)
-        r = run([tool, "edit", module, "--bare", "--fit", "--scale", "2", "--hscroll", "3", "--seconds", "0.2", "--screenshot",
-                 shots[mode]] + extra, disp)
-        if r.returncode:
-            return ["edit %s: %s" % (mode, r.stdout + r.stderr)]
-        lines = r.stdout.splitlines()
+    shots, printed = edited_both_ways(tool, module, ["--hscroll", "3"], "scrolled", work, display)
+    if not shots:
+        return [printed]
+    shift = None
+    for mode, lines in printed.items():
         view = next((l for l in lines if l.startswith("view: ")), "")
         moved = next((l for l in lines if l.startswith("scrolled: ")), "")
         if not view or not moved:
-            return ["edit %s printed no scroll: %s" % (mode, r.stdout)]
+            return ["edit %s printed no scroll: %s" % (mode, "\n".join(lines))]
         shift = int(float(moved.split()[1])) - int(float(view.replace(",", "").split()[4]))
     problems = []
     if shift != 3 * 16:

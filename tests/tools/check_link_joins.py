@@ -58,6 +58,13 @@ class Schematic:
     def link(self, a, output, b, input):
         self.links.append({"from": [a, output], "to": [b, input]})
 
+    def fed(self, type_id, sources, **pins):
+        """A component of the kind whose inputs 0, 1, ... are linked from the sources' output 0."""
+        k = self.kind(type_id, **pins)
+        for n, source in enumerate(sources):
+            self.link(source, 0, k, n)
+        return k
+
     def tree(self):
         return {"type": 1, "label": "joins", "components": self.comps, "links": self.links}
 
@@ -68,18 +75,13 @@ def groups():
     want = {}
 
     def two_operand(type_id, name, kind, a, b, result):
-        x, y = s.source(name + "_a", kind), s.source(name + "_b", kind)
-        k = s.kind(type_id)
-        s.link(x, 0, k, 0)
-        s.link(y, 0, k, 1)
+        k = s.fed(type_id, [s.source(name + "_a", kind), s.source(name + "_b", kind)])
         s.link(k, 0, s.sink(name, kind), 0)
         s.steps += ["%s_a=%s" % (name, json.dumps(a)), "%s_b=%s" % (name, json.dumps(b))]
         want[name] = result
 
     def one_operand(type_id, name, kind_in, kind_out, value, result, **pins):
-        x = s.source(name + "_x", kind_in)
-        k = s.kind(type_id, **pins)
-        s.link(x, 0, k, 0)
+        k = s.fed(type_id, [s.source(name + "_x", kind_in)], **pins)
         s.link(k, 0, s.sink(name, kind_out), 0)
         s.steps.append("%s_x=%s" % (name, json.dumps(value)))
         want[name] = result
@@ -91,63 +93,42 @@ def groups():
     two_operand(POW, "pow", FLOAT, 3, 2, 8.0)
     one_operand(SORT, "sort", FLOAT_ARRAY, FLOAT_ARRAY, [3.5, -1, 2.25], [-1.0, 2.25, 3.5])
     # Listed pins keep their types: an Int multiply takes the floats as whole numbers (1.25 as 1).
-    x, y = s.source("imul_a", FLOAT), s.source("imul_b", FLOAT)
-    k = s.kind(MULTIPLY, inputs=[{"type": INT}, {"type": INT}], outputs=[{"type": INT}])
-    s.link(x, 0, k, 0)
-    s.link(y, 0, k, 1)
+    k = s.fed(MULTIPLY, [s.source("imul_a", FLOAT), s.source("imul_b", FLOAT)], inputs=[{"type": INT}, {"type": INT}],
+              outputs=[{"type": INT}])
     s.link(k, 0, s.sink("imul", INT), 0)
     s.steps += ["imul_a=1.25", "imul_b=4"]
     want["imul"] = 4
     one_operand(TO_NOTE_NAME, "note", INT, STRING, 61, note_name(61))
 
     # The trigger-sampled switch holds what it read at the last trigger.
-    v, t = s.source("hold_v", STRING), s.source("hold_t", TRIGGER)
-    k = s.kind(SAMPLED_SWITCH)
-    s.link(v, 0, k, 0)
-    s.link(t, 0, k, 1)
+    k = s.fed(SAMPLED_SWITCH, [s.source("hold_v", STRING), s.source("hold_t", TRIGGER)])
     s.link(k, 0, s.sink("hold", STRING), 0)
     s.steps += ['hold_v="first"', "hold_t!", 'hold_v="second"']
     want["hold"] = "first"
 
     # The selector grows a value input for each one linked; the index picks one.
-    index = s.source("sel_i", INT)
-    values = [s.source("sel_%d" % n, STRING) for n in range(3)]
-    k = s.kind(SELECTOR)
-    s.link(index, 0, k, 0)
-    for n, value in enumerate(values):
-        s.link(value, 0, k, 1 + n)
+    k = s.fed(SELECTOR, [s.source("sel_i", INT)] + [s.source("sel_%d" % n, STRING) for n in range(3)])
     s.link(k, 0, s.sink("sel", STRING), 0)
     s.steps += ['sel_%d="v%d"' % (n, n) for n in range(3)] + ["sel_i=2"]
     want["sel"] = "v2"
 
     # The multiplexer grows an output for each one linked; the index names the one that carries
     # its input, the others answer the empty text.
-    index, value = s.source("mux_i", INT), s.source("mux_v", STRING)
-    k = s.kind(MULTIPLEXER)
-    s.link(index, 0, k, 0)
-    s.link(value, 0, k, 1)
+    k = s.fed(MULTIPLEXER, [s.source("mux_i", INT), s.source("mux_v", STRING)])
     for n in range(3):
         s.link(k, n, s.sink("mux_%d" % n, STRING), 0)
     s.steps += ['mux_v="q"', "mux_i=1"]
     want.update({"mux_0": "", "mux_1": "q", "mux_2": ""})
 
     # Trigger-to-index grows a trigger input for each one linked and answers the last that fired.
-    triggers = [s.source("tti_%d" % n, TRIGGER) for n in range(3)]
-    k = s.kind(TRIGGER_TO_INDEX)
-    for n, trigger in enumerate(triggers):
-        s.link(trigger, 0, k, n)
+    k = s.fed(TRIGGER_TO_INDEX, [s.source("tti_%d" % n, TRIGGER) for n in range(3)])
     s.link(k, 0, s.sink("tti", INT), 0)
     s.steps += ["tti_2!", "tti_0!", "tti_1!"]
     want["tti"] = 1
 
     # The modulation matrix grows stream inputs and outputs as they are linked; "in,out" pairs
     # route input 1 into output 0 and input 0 into output 1.
-    routes = s.source("mm_r", STRING)
-    streams = [s.source("mm_%d" % n, MONO) for n in range(2)]
-    k = s.kind(MOD_MATRIX)
-    s.link(routes, 0, k, 0)
-    for n, stream in enumerate(streams):
-        s.link(stream, 0, k, 1 + n)
+    k = s.fed(MOD_MATRIX, [s.source("mm_r", STRING)] + [s.source("mm_%d" % n, MONO) for n in range(2)])
     for n in range(2):
         s.link(k, n, s.sink("mm_out%d" % n, MONO), 0)
     s.steps += ['mm_r="1,0,0,1"', "mm_0=0.25", "mm_1=-0.5", "samples:4"]

@@ -45,24 +45,13 @@ def env(library=True):
 
 def run(case, module, steps, script="", library=True):
     """(the last printed block as a dict, the calls the stand-in logged, stderr)."""
-    path = os.path.join(WORK, case + ".json")
-    with open(path, "w") as f:
-        json.dump(module, f)
     with open(os.path.join(WORK, "script.txt"), "wb") as f:
         f.write(script.encode("latin-1"))
     log = os.path.join(WORK, "calls.log")
-    if os.path.exists(log):
-        os.remove(log)
-    cmd = [TOOL, "run", path] + [a for s in steps for a in ("--step", s)]
-    r = wbrun.call(cmd, capture_output=True, text=True, env=env(library))
-    if r.returncode != 0:
-        raise AssertionError(f"{case}: exit {r.returncode}: {r.stdout}{r.stderr}")
-    lines = wbrun.parse_run(r.stdout)
-    names = [n for n, _ in lines]
-    count = len(names) // (len(steps) + 1)
+    lines, calls, stderr = wbrun.run_logged(TOOL, WORK, case, module, steps, log, env(library))
+    count = len(lines) // (len(steps) + 1)
     last = dict(lines[-count:]) if count else {}
-    calls = open(log).read().splitlines() if os.path.exists(log) else []
-    return last, calls, r.stderr
+    return last, calls, stderr
 
 
 def compare(problems, what, got, want):

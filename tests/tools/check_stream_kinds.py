@@ -574,6 +574,18 @@ def g9(x):
     return "%.9g" % x
 
 
+def smoother_tree(label, type_id, target_type, kind_label):
+    """A smoother of the kind fed with Target (of the type given), Time and Reset, into Out."""
+    return {"type": 1, "label": label, "components": [
+        {"type": 138, "label": "Target", "x": 2, "y": 2, "outputs": [{"type": target_type, "name": ""}]},
+        {"type": 138, "label": "Time", "x": 2, "y": 6, "outputs": [{"type": 2, "name": ""}]},
+        {"type": 138, "label": "Reset", "x": 2, "y": 10, "outputs": [{"type": 9, "name": ""}]},
+        {"type": type_id, "label": kind_label, "x": 10, "y": 2},
+        {"type": 139, "label": "Out", "x": 40, "y": 4, "inputs": [{"type": MONO, "name": ""}]}],
+        "links": [{"from": [0, 0], "to": [3, 0]}, {"from": [1, 0], "to": [3, 1]}, {"from": [2, 0], "to": [3, 2]},
+                  {"from": [3, 0], "to": [4, 0]}]}
+
+
 def case_smoothers(tool, work):
     frames = 4000
     target = held([0.5, -1.0, 2.0, 2.0, 0.25, 3.0, -0.5], 600, frames)
@@ -589,14 +601,7 @@ def case_smoothers(tool, work):
     got = render(tool, work, blob, [target, times], frames)
     compare("glide", got, dezip_model(target, times)[:, None])
     # Dezip's reset: at the next calculation point the output jumps to the target.
-    tree = {"type": 1, "label": "d", "components": [
-        {"type": 138, "label": "Target", "x": 2, "y": 2, "outputs": [{"type": 39, "name": ""}]},
-        {"type": 138, "label": "Time", "x": 2, "y": 6, "outputs": [{"type": 2, "name": ""}]},
-        {"type": 138, "label": "Reset", "x": 2, "y": 10, "outputs": [{"type": 9, "name": ""}]},
-        {"type": 535, "label": "dz", "x": 10, "y": 2},
-        {"type": 139, "label": "Out", "x": 40, "y": 4, "inputs": [{"type": MONO, "name": ""}]}],
-        "links": [{"from": [0, 0], "to": [3, 0]}, {"from": [1, 0], "to": [3, 1]}, {"from": [2, 0], "to": [3, 2]},
-                  {"from": [3, 0], "to": [4, 0]}]}
+    tree = smoother_tree("d", 535, 39, "dz")
     lines = run_lines(tool, work, tree, ["Time=100", "Target=1", "samples:128", "Target=3", "samples:130",
                                           "Reset!", "samples:126", "samples:1"])
     # 1 at once (the first value after initialisation), then a ramp towards 3 over 4800 samples
@@ -609,14 +614,7 @@ def case_smoothers(tool, work):
         raise AssertionError(f"dezip reset: {got} instead of {want}")
     # The float dezipper: a jump of 2.0 with 10 ms at 44100 Hz takes 882 samples; a reset lands at
     # once.
-    tree = {"type": 1, "label": "f", "components": [
-        {"type": 138, "label": "Target", "x": 2, "y": 2, "outputs": [{"type": 2, "name": ""}]},
-        {"type": 138, "label": "Time", "x": 2, "y": 6, "outputs": [{"type": 2, "name": ""}]},
-        {"type": 138, "label": "Reset", "x": 2, "y": 10, "outputs": [{"type": 9, "name": ""}]},
-        {"type": 594, "label": "fd", "x": 10, "y": 2},
-        {"type": 139, "label": "Out", "x": 40, "y": 4, "inputs": [{"type": MONO, "name": ""}]}],
-        "links": [{"from": [0, 0], "to": [3, 0]}, {"from": [1, 0], "to": [3, 1]}, {"from": [2, 0], "to": [3, 2]},
-                  {"from": [3, 0], "to": [4, 0]}]}
+    tree = smoother_tree("f", 594, 2, "fd")
     lines = run_lines(tool, work, tree, ["Time=10", "samples:4", "Target=2", "samples:881", "samples:1",
                                           "samples:5", "Target=-1", "samples:3", "Reset!", "samples:1"], rate=44100)
     step = f32(f32(1000) / f32(f32(44100) * f32(10)))

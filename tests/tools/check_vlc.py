@@ -277,7 +277,7 @@ def case_missing():
     """A libvlc whose libvlc_new answers nothing counts as missing: each input's message once."""
     folder = os.path.join(WORK, "noplugins")
     os.makedirs(folder, exist_ok=True)
-    subprocess.run(["gcc", "-m32", "--sysroot=" + CHROOT, "-shared", "-fPIC", "-o",
+    subprocess.run(["gcc", "-m32", "--sysroot=" + CHROOT, "-shared", "-fPIC", "-I", SOURCE, "-o",
                     os.path.join(folder, "libvlc.so.5"), os.path.join(SOURCE, "tests/tools/standins/libvlc_noplugins.c")],
                    check=True)
     log = os.path.join(folder, "calls.log")

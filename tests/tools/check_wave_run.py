@@ -53,8 +53,10 @@ class Between(Float32):
 
 # ---- files, and the float values a reader gives for them
 
-def pcm_file(path, bits, channels, rate, frames, seed):
-    """A PCM WAV by python's wave module, with both extremes; the values as float32 (frames, ch)."""
+def pcm_file(work, name, bits, channels, rate, frames, seed):
+    """A PCM WAV by python's wave module, with both extremes, in work: its path and the values as
+    float32 (frames, ch)."""
+    path = os.path.join(work, name)
     rng = np.random.default_rng(seed)
     lo, hi = (0, 255) if bits == 8 else (-(1 << (bits - 1)), (1 << (bits - 1)) - 1)
     ints = rng.integers(lo, hi + 1, size=frames * channels, dtype=np.int64)
@@ -74,18 +76,25 @@ def pcm_file(path, bits, channels, rate, frames, seed):
         w.setsampwidth(bits // 8)
         w.setframerate(rate)
         w.writeframes(raw)
-    return values.astype(f32).reshape(frames, channels)
+    return path, values.astype(f32).reshape(frames, channels)
 
 
-def float_file(path, channels, rate, frames, seed):
-    """An IEEE float WAV (format tag 3), written by struct."""
-    values = np.random.default_rng(seed).uniform(-1.5, 1.5, size=(frames, channels)).astype("<f4")
-    data = values.tobytes()
+def write_float_wav(path, values, rate):
+    """An IEEE float WAV (format tag 3) of values (frames, ch), written by struct."""
+    channels = values.shape[1]
+    data = values.astype("<f4").tobytes()
     fmt = struct.pack("<HHIIHH", 3, channels, rate, rate * channels * 4, channels * 4, 32)
     body = b"WAVE" + struct.pack("<4sI", b"fmt ", len(fmt)) + fmt + struct.pack("<4sI", b"data", len(data)) + data
     with open(path, "wb") as f:
         f.write(struct.pack("<4sI", b"RIFF", len(body)) + body)
-    return values
+
+
+def float_file(work, name, channels, rate, frames, seed):
+    """A float WAV of random values in work: its path and the values."""
+    path = os.path.join(work, name)
+    values = np.random.default_rng(seed).uniform(-1.5, 1.5, size=(frames, channels)).astype("<f4")
+    write_float_wav(path, values, rate)
+    return path, values
 
 
 def short_file(path):
@@ -131,16 +140,11 @@ def mean_scaled(values):
 # ---- CInstWaveLoad
 
 def case_load(tool, work):
-    s16 = os.path.join(work, "s16.wav")
-    v16 = pcm_file(s16, 16, 2, 22050, 40, 1)
-    u8 = os.path.join(work, "u8.wav")
-    v8 = pcm_file(u8, 8, 1, 8000, 33, 2)
-    s24 = os.path.join(work, "s24.wav")
-    v24 = pcm_file(s24, 24, 3, 44100, 21, 3)
-    s32 = os.path.join(work, "s32.wav")
-    v32 = pcm_file(s32, 32, 2, 48000, 17, 4)
-    fl = os.path.join(work, "float.wav")
-    vfl = float_file(fl, 2, 96000, 19, 5)
+    s16, v16 = pcm_file(work, "s16.wav", 16, 2, 22050, 40, 1)
+    u8, v8 = pcm_file(work, "u8.wav", 8, 1, 8000, 33, 2)
+    s24, v24 = pcm_file(work, "s24.wav", 24, 3, 44100, 21, 3)
+    s32, v32 = pcm_file(work, "s32.wav", 32, 2, 48000, 17, 4)
+    fl, vfl = float_file(work, "float.wav", 2, 96000, 19, 5)
     aiff, vaiff = sox_aiff(tool, work, "sox", 2, 16000, 30, 6)
     mp3 = sox_mp3(tool, work, "tone", 1, 32000, 0.1)
     short = os.path.join(work, "short.wav")
@@ -231,14 +235,10 @@ def case_load(tool, work):
 # ---- CInstWaveFileArray
 
 def case_array(tool, work):
-    u8 = os.path.join(work, "a_u8.wav")
-    v8 = pcm_file(u8, 8, 1, 8000, 25, 11)
-    five = os.path.join(work, "a_five.wav")
-    v5 = pcm_file(five, 16, 5, 44100, 12, 12)
-    st16 = os.path.join(work, "a_s16.wav")
-    v16 = pcm_file(st16, 16, 2, 22050, 15, 13)
-    s24 = os.path.join(work, "a_s24.wav")
-    v24 = pcm_file(s24, 24, 3, 32000, 9, 14)
+    u8, v8 = pcm_file(work, "a_u8.wav", 8, 1, 8000, 25, 11)
+    five, v5 = pcm_file(work, "a_five.wav", 16, 5, 44100, 12, 12)
+    st16, v16 = pcm_file(work, "a_s16.wav", 16, 2, 22050, 15, 13)
+    s24, v24 = pcm_file(work, "a_s24.wav", 24, 3, 32000, 9, 14)
 
     comps = [io("count", "Int", 1, 2, "in"), io("apply", "Trigger", 1, 4, "in"), io("clear", "Trigger", 1, 6, "in"),
              io("index", "Int", 1, 8, "in"), io("path", "String", 1, 10, "in"), io("load", "Trigger", 1, 12, "in"),
@@ -464,15 +464,10 @@ def case_render(tool, work):
     path's link to the load input triggers it) and read at audio rate by the wave memory reader,
     whose index is the rendered input: a ramp of frame numbers, beyond the end clamped to the last
     frame. Left and right must be the file's samples, as numpy reads them, sample for sample."""
-    path = os.path.join(work, "r_s16.wav")
-    values = pcm_file(path, 16, 2, 22050, 300, 21)
+    path, values = pcm_file(work, "r_s16.wav", 16, 2, 22050, 300, 21)
     frames = 400
     ramp = os.path.join(work, "ramp.wav")
-    data = np.arange(frames, dtype="<f4").tobytes()
-    fmt = struct.pack("<HHIIHH", 3, 1, 22050, 22050 * 4, 4, 32)
-    body = b"WAVE" + struct.pack("<4sI", b"fmt ", len(fmt)) + fmt + struct.pack("<4sI", b"data", len(data)) + data
-    with open(ramp, "wb") as f:
-        f.write(struct.pack("<4sI", b"RIFF", len(body)) + body)
+    write_float_wav(ramp, np.arange(frames, dtype="<f4").reshape(frames, 1), 22050)
     comps = [io("path", "String", 1, 2, "in"), io("index", "Mono", 1, 4, "in"),
              {"type": 340, "x": 10, "y": 2}, {"type": 451, "x": 20, "y": 2},
              io("left", "Mono", 40, 2, "out"), io("right", "Mono", 40, 4, "out")]

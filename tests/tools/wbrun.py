@@ -193,9 +193,9 @@ def resaved_records(tool, source, built, resaved):
     return {c["label"]: bytes.fromhex(c.get("data", "").replace(" ", "")) for c in components}, None
 
 
-def build_or_print(tool, source, built, schematic, say="build: "):
+def build_or_print(tool, source, built, schematic, say="build: ", run=None):
     """build, printing SAY and the build's errors when it failed; whether it built."""
-    r = build(tool, source, built, schematic)
+    r = build(tool, source, built, schematic, run=run)
     if r.returncode != 0:
         print(say + r.stderr.strip())
     return r.returncode == 0
@@ -440,6 +440,21 @@ def run(tool, path, steps, extra=(), **others):
     if r.returncode != 0:
         raise AssertionError(f"{' '.join(map(str, cmd))} exited {r.returncode}: {r.stdout}{r.stderr}")
     return parse_run(r.stdout)
+
+
+def run_logged(tool, work, case, module, steps, log, env):
+    """`wirebench run` of a module (written as WORK/CASE.json) with the steps, after removing the
+    file that a stand-in library logs its calls to: (the printed (NAME, VALUE) pairs, the logged
+    calls, stderr). A failed run raises."""
+    path = os.path.join(work, case + ".json")
+    write_json(path, module)
+    if os.path.exists(log):
+        os.remove(log)
+    r = call([tool, "run", path] + flags("--step", steps), capture_output=True, text=True, env=env)
+    if r.returncode != 0:
+        raise AssertionError(f"{case}: exit {r.returncode}: {r.stdout}{r.stderr}")
+    calls = open(log).read().splitlines() if os.path.exists(log) else []
+    return parse_run(r.stdout), calls, r.stderr
 
 
 def check(case, tool, work, schematic, outputs, steps, expected, extra=()):

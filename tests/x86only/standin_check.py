@@ -6,7 +6,6 @@ script (both files named by environment variables), and the report of the cases.
     blocks, calls, stderr = check.run("case", module, ["wait:10"], "script text")
     standin_check.main({"case": function}, check)
 """
-import json
 import os
 import sys
 
@@ -24,29 +23,19 @@ class Check:
         """(the printed blocks, one dict per print; the calls the stand-in logged; stderr). Each
         run's script is a new text, so that a stand-in kept loaded by the batch starts afresh."""
         self.runs += 1
-        path = os.path.join(self.work, case + ".json")
-        with open(path, "w") as f:
-            json.dump(module, f)
         log, answers = os.path.join(self.work, "calls.log"), os.path.join(self.work, "script.txt")
         with open(answers, "w") as f:
             f.write(f"# run {self.runs}\n" + script)
-        if os.path.exists(log):
-            os.remove(log)
         env = dict(os.environ, WIREBENCH_DEBUG="1")
         env[self.log_variable], env[self.script_variable] = log, answers
         if library:
             env["LD_LIBRARY_PATH"] = self.standins
         else:
             env.pop("LD_LIBRARY_PATH", None)
-        cmd = [self.tool, "run", path] + [a for s in steps for a in ("--step", s)]
-        r = wbrun.call(cmd, capture_output=True, text=True, env=env)
-        if r.returncode != 0:
-            raise AssertionError(f"{case}: exit {r.returncode}: {r.stdout}{r.stderr}")
-        lines = wbrun.parse_run(r.stdout)
+        lines, calls, stderr = wbrun.run_logged(self.tool, self.work, case, module, steps, log, env)
         per = len(lines) // (len(steps) + 1)
         blocks = [dict(lines[k:k + per]) for k in range(0, len(lines), per)]
-        calls = open(log).read().splitlines() if os.path.exists(log) else []
-        return blocks, calls, r.stderr
+        return blocks, calls, stderr
 
 
 def compare(problems, what, got, want):

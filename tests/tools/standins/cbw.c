@@ -129,17 +129,17 @@ int cbSetConfig(int infoType, int board, int device, int item, int value) {
   Log("cbSetConfig %d %d %d %d %d", infoType, board, device, item, value);
   return Result("cbSetConfig", device);
 }
-int cbVIn(int board, int channel, int range, float* value, int options) {
+/* cbVIn and cbTIn: the channel's temp line; `mode` is the range or the scale. */
+static int TempIn(const char* name, int board, int channel, int mode, float* value, int options) {
   Read();
-  Log("cbVIn %d %d %d %d", board, channel, range, options);
-  int r = Result("cbVIn", channel);
+  Log("%s %d %d %d %d", name, board, channel, mode, options);
+  int r = Result(name, channel);
   if (!r) *value = temps[channel & 7];
   return r;
 }
+int cbVIn(int board, int channel, int range, float* value, int options) {
+  return TempIn("cbVIn", board, channel, range, value, options);
+}
 int cbTIn(int board, int channel, int scale, float* value, int options) {
-  Read();
-  Log("cbTIn %d %d %d %d", board, channel, scale, options);
-  int r = Result("cbTIn", channel);
-  if (!r) *value = temps[channel & 7];
-  return r;
+  return TempIn("cbTIn", board, channel, scale, value, options);
 }

@@ -5,13 +5,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-static void Log(const char* name) {
-  const char* path = getenv("VLC_STANDIN_LOG");
-  FILE* f = path ? fopen(path, "a") : NULL;
-  if (!f) return;
-  fprintf(f, "%s\n", name);
-  fclose(f);
-}
+#include "tests/tools/standins/standin_files.h"
+
+static void Log(const char* name) { StandinLog("VLC_STANDIN_LOG", "%s", name); }
 
 void* libvlc_new(int argc, const char* const* argv) {
   (void)argc;

@@ -8,7 +8,7 @@
 #include <stdlib.h>
 
 /* Appends one line to the file named by `variable` (nothing without it). */
-static void StandinLog(const char* variable, const char* format, ...) {
+static inline void StandinLog(const char* variable, const char* format, ...) {
   const char* path = getenv(variable);
   FILE* f = path ? fopen(path, "a") : NULL;
   if (!f) return;
@@ -21,7 +21,7 @@ static void StandinLog(const char* variable, const char* format, ...) {
 }
 
 /* The text of the file named by `variable` into `text` (empty without it). */
-static void StandinReadText(const char* variable, char* text, size_t size) {
+static inline void StandinReadText(const char* variable, char* text, size_t size) {
   const char* path = getenv(variable);
   FILE* f = path ? fopen(path, "r") : NULL;
   text[0] = 0;
