@@ -110,4 +110,4 @@ int RunExport(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("export", kExportUsage, "export a module file's top module as a program or a plug-in, the dialogs answered", RunExport);
+WB_COMMAND_OWN_HELP("export", kExportUsage, "export a module file's top module as a program or a plug-in, the dialogs answered", RunExport);

@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """`--help` and a wrong option on every command of `wirebench` (one batch process for the table,
-started in the work folder; `batch` itself alone),
-and on `wbvst3host` when its path is given and it was built.
+started in the work folder; `batch` itself alone), and on `wbvst3host` when its path is given and
+it was built.
 
     check_help.py TOOL WORK_DIR [WBVST3HOST]
 
 The commands are the ones `wirebench --help` lists. For each, `COMMAND --help` ends with status 0
-and prints its usage ("usage: wirebench COMMAND ...") on standard output, `run --help` its longer
-help; `COMMAND --no-such-option` ends with status 2 and names the option and the usage on standard
-error, and reads no file of that name. The first word of a group of commands ("module") with
-`--help` lists the usage of each of its commands. Prints "ok help" or what differs.
+and prints its usage ("usage: wirebench COMMAND ...") on standard output, `run --help` and
+`export --help` their longer help; `COMMAND --no-such-option` ends with status 2 and names the
+option and the usage on standard error, and reads no file of that name. The first word of a group
+of commands ("module") with `--help` lists the usage of each of its commands. Prints "ok help" or
+what differs.
 """
 import os
 import re
@@ -19,6 +20,10 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import wbrun  # noqa: E402
+
+
+# The commands whose `--help` is a longer help of their own (options and steps explained).
+LONG_HELP = ("run", "export")
 
 
 def command_names(listing):
@@ -59,6 +64,8 @@ def main():
         want = "usage: wirebench " + name
         if shown.returncode != 0 or not (shown.stdout.startswith(want) or (name == "run" and want in shown.stdout)):
             problems.append("%s --help: status %d, %r" % (name, shown.returncode, (shown.stdout + shown.stderr)[:200]))
+        elif name in LONG_HELP and len(shown.stdout.splitlines()) < 4:
+            problems.append("%s --help: no longer help, %r" % (name, shown.stdout[:200]))
         wrong = call(words + ["--no-such-option"])
         if wrong.returncode != 2 or "--no-such-option" not in wrong.stderr or want not in wrong.stderr:
             problems.append("%s --no-such-option: status %d, %r" % (name, wrong.returncode, wrong.stderr[:200]))
