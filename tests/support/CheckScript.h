@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/RunShell.h"
 #include "tests/support/TempFolder.h"
@@ -54,5 +57,78 @@ inline testing::AssertionResult CasesPass(const std::string& script, const std::
   if (output == expected) return testing::AssertionSuccess();
   return testing::AssertionFailure() << script << " " << cases << " printed\n" << output << "instead of\n" << expected;
 }
+
+// One run of a check over every case that its suite's tests name, made when the first of them
+// asks and read by each: the suite starts python and its wirebench batch once, not once a test.
+//
+//   const wb::test::SharedCheckRun kXCases("check_x.py", "a b c");
+//   TEST(X, A) { EXPECT_TRUE(kXCases.CasesPass("a")); }
+//
+// A test passes when what the run printed for each of its cases, from the verdict of the case
+// before (what it printed on the way) to its own verdict and the lines indented under it, is
+// "ok CASE" alone, and the run exited 0 or another case failed.
+class SharedCheckRun {
+ public:
+  SharedCheckRun(std::string script, std::string cases, std::string environment = {})
+      : m_script(std::move(script)), m_cases(std::move(cases)), m_environment(std::move(environment)) {}
+
+  testing::AssertionResult CasesPass(const std::string& cases) const {
+    if (!m_output) Run();
+    bool allOk = true;
+    for (const auto& [name, text] : m_texts) allOk = allOk && text == "ok " + name + "\n";
+    std::string failures;
+    std::istringstream names(cases);
+    for (std::string name; names >> name;) {
+      const std::string* text = nullptr;
+      for (const auto& [known, printed] : m_texts) text = known == name ? &printed : text;
+      if (!text) {
+        failures += name + ": not among the run's cases\n";
+      } else if (*text != "ok " + name + "\n" || (allOk && m_status != 0)) {
+        failures += name + ":\n" + (text->empty() ? "(nothing)\n" : *text);
+      }
+    }
+    if (failures.empty()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << m_script << " " << m_cases << " (exit status " << m_status
+                                       << ") printed for " << cases << ":\n" << failures << "and in all:\n" << *m_output;
+  }
+
+ private:
+  void Run() const {
+    TempFolder work;
+    const ShellResult r = RunCheckScriptWith(m_script, work.Path() + " " + m_cases, m_environment);
+    m_output = r.out;
+    m_status = r.status;
+    std::istringstream names(m_cases);
+    for (std::string name; names >> name;) m_texts.emplace_back(name, std::string());
+    // A line goes to the next case whose verdict line ("ok CASE", "FAIL CASE:") comes; indented
+    // lines right after a verdict, and what follows the last one, go to that verdict's case.
+    std::string pending;
+    std::string* last = nullptr;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::string* verdict = nullptr;
+      for (auto& [name, text] : m_texts) {
+        if (line == "ok " + name || line.rfind("FAIL " + name + ":", 0) == 0) verdict = &text;
+      }
+      if (verdict) {
+        *verdict += pending + line + "\n";
+        pending.clear();
+        last = verdict;
+      } else if (last && pending.empty() && line.rfind("  ", 0) == 0) {
+        *last += line + "\n";
+      } else {
+        pending += line + "\n";
+      }
+    }
+    if (last) *last += pending;
+  }
+
+  std::string m_script;
+  std::string m_cases;
+  std::string m_environment;
+  mutable std::optional<std::string> m_output;
+  mutable int m_status = 0;
+  mutable std::vector<std::pair<std::string, std::string>> m_texts;
+};
 
 }  // namespace wb::test

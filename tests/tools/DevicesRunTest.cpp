@@ -9,29 +9,31 @@
 
 namespace {
 
-const char* const kDevicesRunCheck = "check_devices.py";
 const std::string kStandIns = "WB_STANDIN_DIR=" + std::string(WB_STANDIN_DIR);
+// The suite's cases in one run of the check: one python, one wirebench batch.
+const wb::test::SharedCheckRun kDevicesRunCases("check_devices.py",
+                                        "comport hid racing emacsys controllers dmx kestrix kestrixbt wiimote", kStandIns);
 
-TEST(DevicesRun, ComPortTalksToAPseudoTerminal) { EXPECT_TRUE(wb::test::CasesPass(kDevicesRunCheck, "comport", kStandIns)); }
+TEST(DevicesRun, ComPortTalksToAPseudoTerminal) { EXPECT_TRUE(kDevicesRunCases.CasesPass("comport")); }
 
-TEST(DevicesRun, HidExchangesReportsWithAStandIn) { EXPECT_TRUE(wb::test::CasesPass(kDevicesRunCheck, "hid", kStandIns)); }
+TEST(DevicesRun, HidExchangesReportsWithAStandIn) { EXPECT_TRUE(kDevicesRunCases.CasesPass("hid")); }
 
-TEST(DevicesRun, RacingTelemetryArrivesOverUdp) { EXPECT_TRUE(wb::test::CasesPass(kDevicesRunCheck, "racing", kStandIns)); }
+TEST(DevicesRun, RacingTelemetryArrivesOverUdp) { EXPECT_TRUE(kDevicesRunCases.CasesPass("racing")); }
 
 TEST(DevicesRun, EmacsysBoardAndModemAgainstAStandIn) {
-  EXPECT_TRUE(wb::test::CasesPass(kDevicesRunCheck, "emacsys", kStandIns));
+  EXPECT_TRUE(kDevicesRunCases.CasesPass("emacsys"));
 }
 
 TEST(DevicesRun, JoysticksAndGamepadsReadEvdevRecords) {
-  EXPECT_TRUE(wb::test::CasesPass(kDevicesRunCheck, "controllers", kStandIns));
+  EXPECT_TRUE(kDevicesRunCases.CasesPass("controllers"));
 }
 
-TEST(DevicesRun, DmxPacketsThroughAStandInFtdiLibrary) { EXPECT_TRUE(wb::test::CasesPass(kDevicesRunCheck, "dmx", kStandIns)); }
+TEST(DevicesRun, DmxPacketsThroughAStandInFtdiLibrary) { EXPECT_TRUE(kDevicesRunCases.CasesPass("dmx")); }
 
 TEST(DevicesRun, KestrixBoardAndSprockletsOverUsbAndBluetooth) {
-  EXPECT_TRUE(wb::test::CasesPass(kDevicesRunCheck, "kestrix kestrixbt", kStandIns));
+  EXPECT_TRUE(kDevicesRunCases.CasesPass("kestrix kestrixbt"));
 }
 
-TEST(DevicesRun, WiiRemotesThroughAStandInLibrary) { EXPECT_TRUE(wb::test::CasesPass(kDevicesRunCheck, "wiimote", kStandIns)); }
+TEST(DevicesRun, WiiRemotesThroughAStandInLibrary) { EXPECT_TRUE(kDevicesRunCases.CasesPass("wiimote")); }
 
 }  // namespace

@@ -10,18 +10,23 @@
 
 namespace {
 
-const char* const kGenericKindsRunCheck = "check_generic.py";
+// The suite's cases in one run of the check: one python, one wirebench batch.
+const wb::test::SharedCheckRun kGenericKindsRunCases("check_generic.py",
+                                                     "compare compare-trigger changed changed-record select lswitch length "
+                                                     "older-ids edit edit-formats array-store array-fixed array-lists "
+                                                     "array-access array-history array-loop array-extremes array-append "
+                                                     "array-column maths3 maths2");
 
 TEST(GenericKindsRun, ComparisonsChangesSwitchesLengthsAndValueBoxesMatchPython) {
-  EXPECT_TRUE(wb::test::CasesPass(kGenericKindsRunCheck, "compare compare-trigger changed changed-record select lswitch length "
-                                          "older-ids edit edit-formats"));
+  EXPECT_TRUE(kGenericKindsRunCases.CasesPass("compare compare-trigger changed changed-record select lswitch length "
+                                              "older-ids edit edit-formats"));
 }
 
 TEST(GenericKindsRun, ArraysMatchPython) {
-  EXPECT_TRUE(wb::test::CasesPass(kGenericKindsRunCheck, "array-store array-fixed array-lists array-access array-history "
-                                          "array-loop array-extremes array-append array-column"));
+  EXPECT_TRUE(kGenericKindsRunCases.CasesPass("array-store array-fixed array-lists array-access array-history "
+                                              "array-loop array-extremes array-append array-column"));
 }
 
-TEST(GenericKindsRun, MathsMatchNumpy) { EXPECT_TRUE(wb::test::CasesPass(kGenericKindsRunCheck, "maths3 maths2")); }
+TEST(GenericKindsRun, MathsMatchNumpy) { EXPECT_TRUE(kGenericKindsRunCases.CasesPass("maths3 maths2")); }
 
 }  // namespace

@@ -9,18 +9,20 @@
 
 namespace {
 
-const char* const kPolyRenderCheck = "check_poly.py";
+// The suite's cases in one run of the check: one python, one wirebench batch.
+const wb::test::SharedCheckRun kPolyRenderCases("check_poly.py",
+                                        "instrument frequencies mixers sampler bus routed");
 
-TEST(PolyRender, TheTestInstrumentPlaysChords) { EXPECT_TRUE(wb::test::CasesPass(kPolyRenderCheck, "instrument")); }
+TEST(PolyRender, TheTestInstrumentPlaysChords) { EXPECT_TRUE(kPolyRenderCases.CasesPass("instrument")); }
 
-TEST(PolyRender, NoteFrequenciesMatchNumpyWithinAnUlp) { EXPECT_TRUE(wb::test::CasesPass(kPolyRenderCheck, "frequencies")); }
+TEST(PolyRender, NoteFrequenciesMatchNumpyWithinAnUlp) { EXPECT_TRUE(kPolyRenderCases.CasesPass("frequencies")); }
 
-TEST(PolyRender, SumMaximumAndMinimumMixers) { EXPECT_TRUE(wb::test::CasesPass(kPolyRenderCheck, "mixers")); }
+TEST(PolyRender, SumMaximumAndMinimumMixers) { EXPECT_TRUE(kPolyRenderCases.CasesPass("mixers")); }
 
-TEST(PolyRender, TheStreamValueSamplerGivesEveryPlayingLane) { EXPECT_TRUE(wb::test::CasesPass(kPolyRenderCheck, "sampler")); }
+TEST(PolyRender, TheStreamValueSamplerGivesEveryPlayingLane) { EXPECT_TRUE(kPolyRenderCases.CasesPass("sampler")); }
 
-TEST(PolyRender, APolySectionCrossesABusIntoAModule) { EXPECT_TRUE(wb::test::CasesPass(kPolyRenderCheck, "bus")); }
+TEST(PolyRender, APolySectionCrossesABusIntoAModule) { EXPECT_TRUE(kPolyRenderCases.CasesPass("bus")); }
 
-TEST(PolyRender, VoicesReachTheirMixersThroughRoutingComponents) { EXPECT_TRUE(wb::test::CasesPass(kPolyRenderCheck, "routed")); }
+TEST(PolyRender, VoicesReachTheirMixersThroughRoutingComponents) { EXPECT_TRUE(kPolyRenderCases.CasesPass("routed")); }
 
 }  // namespace

@@ -9,14 +9,15 @@
 
 namespace {
 
-const char* const kSfzRenderCheck = "check_sfz.py";
+// The suite's cases in one run of the check: one python, one wirebench batch.
+const wb::test::SharedCheckRun kSfzRenderCases("check_sfz.py", "layers loops broken");
 
 TEST(SfzRender, RegionsByKeyAndVelocityPlayAsVoicesAndEndAfterTheirRelease) {
-  EXPECT_TRUE(wb::test::CasesPass(kSfzRenderCheck, "layers"));
+  EXPECT_TRUE(kSfzRenderCases.CasesPass("layers"));
 }
 
-TEST(SfzRender, LoopsFromTheSamplesSmplChunksPlayOverAndOver) { EXPECT_TRUE(wb::test::CasesPass(kSfzRenderCheck, "loops")); }
+TEST(SfzRender, LoopsFromTheSamplesSmplChunksPlayOverAndOver) { EXPECT_TRUE(kSfzRenderCases.CasesPass("loops")); }
 
-TEST(SfzRender, AnInstrumentThatDoesNotLoadPlaysNothing) { EXPECT_TRUE(wb::test::CasesPass(kSfzRenderCheck, "broken")); }
+TEST(SfzRender, AnInstrumentThatDoesNotLoadPlaysNothing) { EXPECT_TRUE(kSfzRenderCases.CasesPass("broken")); }
 
 }  // namespace

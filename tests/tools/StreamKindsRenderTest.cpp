@@ -8,26 +8,28 @@
 
 namespace {
 
-const char* const kStreamKindsRenderCheck = "check_stream_kinds.py";
+// The suite's cases in one run of the check: one python, one wirebench batch.
+const wb::test::SharedCheckRun kStreamKindsRenderCases("check_stream_kinds.py",
+                                        "oscillators ramp biquad maths lanes generators smoothers delays midi-transport arrays-positions capture");
 
-TEST(StreamKindsRender, OscillatorsAndRamp) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "oscillators ramp")); }
+TEST(StreamKindsRender, OscillatorsAndRamp) { EXPECT_TRUE(kStreamKindsRenderCases.CasesPass("oscillators ramp")); }
 
-TEST(StreamKindsRender, BiquadAndCoefficients) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "biquad")); }
+TEST(StreamKindsRender, BiquadAndCoefficients) { EXPECT_TRUE(kStreamKindsRenderCases.CasesPass("biquad")); }
 
-TEST(StreamKindsRender, MathsCompareAndRounding) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "maths")); }
+TEST(StreamKindsRender, MathsCompareAndRounding) { EXPECT_TRUE(kStreamKindsRenderCases.CasesPass("maths")); }
 
-TEST(StreamKindsRender, SelectTrigonometryPackingAndPrecision) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "lanes")); }
+TEST(StreamKindsRender, SelectTrigonometryPackingAndPrecision) { EXPECT_TRUE(kStreamKindsRenderCases.CasesPass("lanes")); }
 
-TEST(StreamKindsRender, PitchToFrequencyImpulseAndCounters) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "generators")); }
+TEST(StreamKindsRender, PitchToFrequencyImpulseAndCounters) { EXPECT_TRUE(kStreamKindsRenderCases.CasesPass("generators")); }
 
-TEST(StreamKindsRender, Smoothers) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "smoothers")); }
+TEST(StreamKindsRender, Smoothers) { EXPECT_TRUE(kStreamKindsRenderCases.CasesPass("smoothers")); }
 
-TEST(StreamKindsRender, DelaysAndFeedback) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "delays")); }
+TEST(StreamKindsRender, DelaysAndFeedback) { EXPECT_TRUE(kStreamKindsRenderCases.CasesPass("delays")); }
 
-TEST(StreamKindsRender, MidiValuesAndTransport) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "midi-transport")); }
+TEST(StreamKindsRender, MidiValuesAndTransport) { EXPECT_TRUE(kStreamKindsRenderCases.CasesPass("midi-transport")); }
 
-TEST(StreamKindsRender, ArraysPositionsAndEnvelope) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "arrays-positions")); }
+TEST(StreamKindsRender, ArraysPositionsAndEnvelope) { EXPECT_TRUE(kStreamKindsRenderCases.CasesPass("arrays-positions")); }
 
-TEST(StreamKindsRender, StreamsToArraysAndSamplePositions) { EXPECT_TRUE(wb::test::CasesPass(kStreamKindsRenderCheck, "capture")); }
+TEST(StreamKindsRender, StreamsToArraysAndSamplePositions) { EXPECT_TRUE(kStreamKindsRenderCases.CasesPass("capture")); }
 
 }  // namespace

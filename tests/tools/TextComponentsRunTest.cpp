@@ -9,30 +9,32 @@
 
 namespace {
 
-const char* const kTextComponentsRunCheck = "check_text.py";
+// The suite's cases in one run of the check: one python, one wirebench batch.
+const wb::test::SharedCheckRun kTextComponentsRunCases("check_text.py",
+                                        "strings hex arrays format rules statemachine files shell stringformat guid");
 
-TEST(TextComponentsRun, StringComponentsMatchPython) { EXPECT_TRUE(wb::test::CasesPass(kTextComponentsRunCheck, "strings hex arrays")); }
+TEST(TextComponentsRun, StringComponentsMatchPython) { EXPECT_TRUE(kTextComponentsRunCases.CasesPass("strings hex arrays")); }
 
 TEST(TextComponentsRun, FormatStringMatchesPythonPercentFormatting) {
-  EXPECT_TRUE(wb::test::CasesPass(kTextComponentsRunCheck, "format"));
+  EXPECT_TRUE(kTextComponentsRunCases.CasesPass("format"));
 }
 
 // Grammars drawn with the rule components against python's re (atomic groups, possessive
 // repetitions): recursion, left recursion, repetitions of empty matches, actions and their values.
-TEST(TextComponentsRun, ParserRulesMatchPythonRe) { EXPECT_TRUE(wb::test::CasesPass(kTextComponentsRunCheck, "rules")); }
+TEST(TextComponentsRun, ParserRulesMatchPythonRe) { EXPECT_TRUE(kTextComponentsRunCases.CasesPass("rules")); }
 
-TEST(TextComponentsRun, StateMachineFollowsItsDefinition) { EXPECT_TRUE(wb::test::CasesPass(kTextComponentsRunCheck, "statemachine")); }
+TEST(TextComponentsRun, StateMachineFollowsItsDefinition) { EXPECT_TRUE(kTextComponentsRunCases.CasesPass("statemachine")); }
 
 // Saving into folders that do not exist yet, loading, and wildcard searches in a folder tree made
 // by the test, against python's own reading of the files and fnmatch.
-TEST(TextComponentsRun, TextFilesAndFileSearch) { EXPECT_TRUE(wb::test::CasesPass(kTextComponentsRunCheck, "files")); }
+TEST(TextComponentsRun, TextFilesAndFileSearch) { EXPECT_TRUE(kTextComponentsRunCases.CasesPass("files")); }
 
 // A program started through the shell gets the arguments python's list2cmdline wrote, one by one.
-TEST(TextComponentsRun, ShellExecutePassesArgumentsExactly) { EXPECT_TRUE(wb::test::CasesPass(kTextComponentsRunCheck, "shell")); }
+TEST(TextComponentsRun, ShellExecutePassesArgumentsExactly) { EXPECT_TRUE(kTextComponentsRunCases.CasesPass("shell")); }
 
 // String formats made from texts and described again, loaded from their records and saved back.
-TEST(TextComponentsRun, StringFormatsFromTextsAndRecords) { EXPECT_TRUE(wb::test::CasesPass(kTextComponentsRunCheck, "stringformat")); }
+TEST(TextComponentsRun, StringFormatsFromTextsAndRecords) { EXPECT_TRUE(kTextComponentsRunCases.CasesPass("stringformat")); }
 
-TEST(TextComponentsRun, GuidsAreFreshVersion4AndSaved) { EXPECT_TRUE(wb::test::CasesPass(kTextComponentsRunCheck, "guid")); }
+TEST(TextComponentsRun, GuidsAreFreshVersion4AndSaved) { EXPECT_TRUE(kTextComponentsRunCases.CasesPass("guid")); }
 
 }  // namespace

@@ -37,13 +37,14 @@ import wbrun  # noqa: E402
 SELECTION_BORDER = (0x3C, 0x8C, 0xDC)
 
 
-def run(args, display=None, timeout=60):
+def run(args, display=None):
+    """A wirebench command on DISPLAY (none: without one), in the check's batch for that display."""
     env = dict(os.environ)
     if display:
         env["DISPLAY"] = display
     else:
         env.pop("DISPLAY", None)
-    return subprocess.run(args, capture_output=True, text=True, env=env, timeout=timeout)
+    return wbrun.call(args, capture_output=True, text=True, env=env)
 
 
 def differs(a_path, b_path):
@@ -183,6 +184,7 @@ def main():
         for case in sys.argv[4:]:
             problems = globals()["case_" + case.replace("-", "_")](tool, work, fixtures, display)
             failed = wbrun.report_case(case, problems) or failed
+        wbrun.close()  # before the display goes
     return 1 if failed else 0
 
 

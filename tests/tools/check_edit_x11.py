@@ -14,7 +14,6 @@ command, which saves). Prints "ok x11" or what differs, and exits 1 when anythin
 """
 import json
 import os
-import subprocess
 import sys
 
 from PIL import Image, ImageChops
@@ -24,6 +23,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
 from xvfb_display import XvfbDisplay, open_edit_window, output_of, xdotool_in  # noqa: E402
 import check_edit_gestures as gestures  # noqa: E402
+import wbrun  # noqa: E402
 
 
 def main():
@@ -32,15 +32,16 @@ def main():
     with open(source, "w") as f:
         json.dump(gestures.schematic(), f)
     built = os.path.join(work, "gestures.bin")
-    subprocess.run([tool, "module", "build", source, built], check=True, capture_output=True)
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    # The build and the headless edit: one batch (wbrun).
+    wbrun.call([tool, "module", "build", source, built], check=True, capture_output=True, env=env)
     a, m, inner, empty = (48, 48), (336, 172), (96, 96), (600, 500)
     steps = ["drag:%d,%d,%d,%d" % (a + (a[0] + 37, a[1] + 21)), "dblclick:%d,%d" % m, "click:%d,%d" % inner,
              "key:Delete", "dblclick:%d,%d" % empty, "wheel:300,200,1", "key:Escape", "key:Escape"]
     headless, headless_png = os.path.join(work, "headless.bin"), os.path.join(work, "headless.png")
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    r = subprocess.run([tool, "edit", built, "--headless", "--save", headless, "--screenshot", headless_png] +
-                       sum((["--step", s] for s in steps), []), capture_output=True, text=True, env=env, timeout=60)
+    r = wbrun.call([tool, "edit", built, "--headless", "--save", headless, "--screenshot", headless_png] +
+                   sum((["--step", s] for s in steps), []), capture_output=True, text=True, env=env)
     if r.returncode != 0:
         print("headless: " + r.stdout + r.stderr)
         return 1

@@ -35,9 +35,19 @@ import time
 
 import numpy as np
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
 
-def run(argv, env=None, pass_fds=()):
-    done = subprocess.run(argv, capture_output=True, text=True, env=env, timeout=120, pass_fds=pass_fds)
+
+def run(argv, env=None, pass_fds=(), alone=False):
+    """(status, output lines, errors) of ARGV. A wirebench command runs in the check's batch
+    (wbrun) unless it is ALONE or an export (the export dialogs keep the choices of the process's
+    last export, and each export here starts from the defaults); anything else, and each of these,
+    is given two minutes."""
+    if alone or os.path.basename(argv[0]) != 'wirebench' or argv[1] == 'export':
+        done = subprocess.run(argv, capture_output=True, text=True, env=env, timeout=120, pass_fds=pass_fds)
+    else:
+        done = wbrun.call(argv, capture_output=True, text=True, env=env)
     return done.returncode, done.stdout.splitlines(), done.stderr
 
 
@@ -129,7 +139,8 @@ def processes_of(program):
 def check_ruby_and_launch(wirebench, product_tool, ruby_module_json, folder, env, expect):
     """Ruby files of the interpreter's load path in a program and a plug-in, and a launched program."""
     blob = os.path.join(folder, 'rubytone.wbm')
-    code, _, err = run([wirebench, 'module', 'build', ruby_module_json, blob])
+    # Alone, as the exports: what a product carries is what that process's interpreter loaded.
+    code, _, err = run([wirebench, 'module', 'build', ruby_module_json, blob], alone=True)
     expect(code == 0, 'module build: ' + err)
     out = os.path.join(folder, 'ruby')
     rubylib = subprocess.run(['/usr/bin/ruby', '-e', 'print RbConfig::CONFIG["rubylibdir"]'], capture_output=True,
