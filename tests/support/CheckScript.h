@@ -100,15 +100,16 @@ class SharedCheckRun {
     m_status = r.status;
     std::istringstream names(m_cases);
     for (std::string name; names >> name;) m_texts.emplace_back(name, std::string());
-    // A line goes to the next case whose verdict line ("ok CASE", "FAIL CASE:") comes; indented
-    // lines right after a verdict, and what follows the last one, go to that verdict's case.
+    // A line goes to the next case whose verdict line ("ok CASE", "FAIL CASE" or "FAIL CASE:")
+    // comes; indented lines right after a verdict, and what follows the last one, go to that
+    // verdict's case.
     std::string pending;
     std::string* last = nullptr;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
       std::string* verdict = nullptr;
       for (auto& [name, text] : m_texts) {
-        if (line == "ok " + name || line.rfind("FAIL " + name + ":", 0) == 0) verdict = &text;
+        if (line == "ok " + name || line == "FAIL " + name || line.rfind("FAIL " + name + ":", 0) == 0) verdict = &text;
       }
       if (verdict) {
         *verdict += pending + line + "\n";
