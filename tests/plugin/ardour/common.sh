@@ -53,3 +53,27 @@ bundle_and_scan() {
   touch -d "@$(($(date +%s) - 2))" "$work/vst3/$file.vst3/Contents/x86_64-linux/$file.so"
   scan=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout -k 10 120 "$scanner" -v -f "$work/vst3/$file.vst3" 2>&1)
 }
+
+# Ardour 7.3's headless host corrupts its heap in an export now and then, with or without a
+# plug-in in the session ("double free or corruption" in its export graph or in its export
+# channels): it aborts during the export or in the close after it. A run that dies of a signal
+# before its export is done runs once more in a fresh session folder; an exit after a complete
+# export is noted, not failed. Sets $process and $status.
+#   export_session SESSION EXPORT_FOLDER SCRIPT ARGUMENT...
+export_session() {
+  local session=$1 folder=$2 attempt
+  shift 2
+  for attempt in 1 2; do
+    rm -rf "$session" "$folder"
+    mkdir -p "$folder"
+    process=$(VST3_PATH="$work/vst3" timeout -k 10 240 ardour7-lua "$@" 2>&1)
+    status=$?
+    if grep -qx "RESULT: exported=true" <<<"$process"; then
+      [ $status -eq 0 ] || echo "NOTE: the session host exited with $status after the export: $(tail -1 <<<"$process")"
+      status=0
+      return
+    fi
+    [ $status -ge 128 ] && [ $status -ne 137 ] || return
+    echo "NOTE: the session host died with $status before its export was done: $(tail -1 <<<"$process")"
+  done
+}

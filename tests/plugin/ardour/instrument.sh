@@ -13,7 +13,7 @@
 #   - after the chord ends the level falls window by window, and the voices end in silence.
 # A second session host plays the same notes without an export and closes its session: it must
 # exit normally, so that the plug-in's teardown inside Ardour is checked by a clean close (the
-# export run may abort in Ardour's own close, see below).
+# export run may abort in Ardour's own export code, see common.sh).
 #
 #   instrument.sh PLAIN_BUILD
 #
@@ -38,22 +38,10 @@ grep -q "Found Plugin: $name" <<<"$scan" || fail "the scanner did not find the p
 if grep -q "\[ERROR\]" <<<"$scan"; then fail "the scanner reported an error"; fi
 grep -q 'category="Instrument|Synth"' <<<"$scan" || fail "the scanner did not see an instrument"
 
-mkdir -p "$work/export"
-process=$(VST3_PATH="$work/vst3" timeout -k 10 240 ardour7-lua "$here/instrument.lua" "$work/session" "$name" 3 \
-  "$work/export" 69:0.5:1.0 60:1.25:1.75 64:1.25:1.75 67:1.25:1.75 2>&1)
-status=$?
+export_session "$work/session" "$work/export" "$here/instrument.lua" "$work/session" "$name" 3 "$work/export" \
+  69:0.5:1.0 60:1.25:1.75 64:1.25:1.75 67:1.25:1.75
 grep "^RESULT:" <<<"$process"
-# Ardour 7.3's headless host corrupts its heap in an export: closing the session afterwards
-# aborts ("free(): invalid next size", "double free or corruption") in about a third of the runs,
-# also with no plug-in in the session at all. The export is complete by then, so an exit after it
-# is noted, not failed; the other Ardour checks see the plug-in through a clean close.
-if [ $status -ne 0 ]; then
-  if grep -qx "RESULT: exported=true" <<<"$process"; then
-    echo "NOTE: the session host exited with $status after the export: $(tail -1 <<<"$process")"
-  else
-    fail "the session host exited with $status"
-  fi
-fi
+[ $status -eq 0 ] || fail "the session host exited with $status"
 grep -qx "RESULT: plugin=$name" <<<"$process" || fail "the session host did not insert the plug-in"
 grep -qx "RESULT: notes=4" <<<"$process" || fail "the MIDI region does not hold the four notes"
 grep -qx "RESULT: exported=true" <<<"$process" || fail "the export failed"

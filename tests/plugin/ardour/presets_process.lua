@@ -8,48 +8,45 @@
 local folder, plugin_name = arg[1], arg[2]
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or "./"
 local shared = dofile(here .. "session.lua")
-local track, processor = shared.new_session(folder, plugin_name)
-if not processor then
-  close_session()
-  quit()
-end
-local insert = processor:to_insert()
-local plugin = insert:plugin(0)
+shared.run_and_close(function()
+  local track, processor = shared.new_session(folder, plugin_name)
+  if not processor then return end
+  local insert = processor:to_insert()
+  local plugin = insert:plugin(0)
 
-local gain = -1
-print("RESULT: parameters=" .. plugin:parameter_count())
-for i = 0, plugin:parameter_count() - 1 do
-  local _, t = plugin:get_parameter_descriptor(i, ARDOUR.ParameterDescriptor())
-  local d = t[2]
-  local value = ARDOUR.LuaAPI.get_plugin_insert_param(insert, i, false)
-  print(string.format("RESULT: parameter %d name=%s lower=%g upper=%g value=%g", i, plugin:parameter_label(i),
-                      d.lower, d.upper, value))
-  if plugin:parameter_label(i) == "Param0" then gain = i end
-end
-local presets = {}
-for _, name in ipairs({"Half", "Quarter", "Full"}) do
-  local p = plugin:preset_by_label(name)
-  if p then
-    presets[name] = p
-    print("RESULT: program " .. p.label)
+  local gain = -1
+  print("RESULT: parameters=" .. plugin:parameter_count())
+  for i = 0, plugin:parameter_count() - 1 do
+    local _, t = plugin:get_parameter_descriptor(i, ARDOUR.ParameterDescriptor())
+    local d = t[2]
+    local value = ARDOUR.LuaAPI.get_plugin_insert_param(insert, i, false)
+    print(string.format("RESULT: parameter %d name=%s lower=%g upper=%g value=%g", i, plugin:parameter_label(i),
+                        d.lower, d.upper, value))
+    if plugin:parameter_label(i) == "Param0" then gain = i end
   end
-end
+  local presets = {}
+  for _, name in ipairs({"Half", "Quarter", "Full"}) do
+    local p = plugin:preset_by_label(name)
+    if p then
+      presets[name] = p
+      print("RESULT: program " .. p.label)
+    end
+  end
 
-local function level(step)
-  print(string.format("RESULT: %s peak_out=%.2f", step, shared.peak(track, ARDOUR.MeterPoint.MeterPostFader, true)))
-end
-level("default")
-ARDOUR.LuaAPI.set_plugin_insert_param(insert, gain, 0.125)
-level("set")
-for _, name in ipairs({"Full", "Half", "Quarter"}) do
-  if presets[name] then plugin:load_preset(presets[name]) end
-  level("program_" .. name)
-end
-ARDOUR.LuaAPI.set_plugin_insert_param(insert, gain, 0.75)
-level("set_again")
-print(string.format("RESULT: saved_value=%g", ARDOUR.LuaAPI.get_plugin_insert_param(insert, gain, false)))
+  local function level(step)
+    print(string.format("RESULT: %s peak_out=%.2f", step, shared.peak(track, ARDOUR.MeterPoint.MeterPostFader, true)))
+  end
+  level("default")
+  ARDOUR.LuaAPI.set_plugin_insert_param(insert, gain, 0.125)
+  level("set")
+  for _, name in ipairs({"Full", "Half", "Quarter"}) do
+    if presets[name] then plugin:load_preset(presets[name]) end
+    level("program_" .. name)
+  end
+  ARDOUR.LuaAPI.set_plugin_insert_param(insert, gain, 0.75)
+  level("set_again")
+  print(string.format("RESULT: saved_value=%g", ARDOUR.LuaAPI.get_plugin_insert_param(insert, gain, false)))
 
-Session:save_state("", false, false, false, false, false)
-print("RESULT: saved")
-close_session()
-quit()
+  Session:save_state("", false, false, false, false, false)
+  print("RESULT: saved")
+end)

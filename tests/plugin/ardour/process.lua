@@ -5,24 +5,21 @@
 local folder, plugin_name = arg[1], arg[2]
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or "./"
 local shared = dofile(here .. "session.lua")
-local track, processor = shared.new_session(folder, plugin_name)
-if not processor then
-  close_session()
-  quit()
-end
+shared.run_and_close(function()
+  local track, processor = shared.new_session(folder, plugin_name)
+  if not processor then return end
 
-print(string.format("RESULT: peak_in=%.2f peak_out=%.2f", shared.peak(track, ARDOUR.MeterPoint.MeterInput),
-                    shared.peak(track, ARDOUR.MeterPoint.MeterPostFader)))
+  print(string.format("RESULT: peak_in=%.2f peak_out=%.2f", shared.peak(track, ARDOUR.MeterPoint.MeterInput),
+                      shared.peak(track, ARDOUR.MeterPoint.MeterPostFader)))
 
-local plugin = processor:to_insert():plugin(0)
-print("RESULT: parameters=" .. plugin:parameter_count())
-for i = 0, plugin:parameter_count() - 1 do
-  -- The value comes first; the flag goes by reference. A value that cannot be read shows as "?".
-  local read, value = pcall(ARDOUR.LuaAPI.get_plugin_insert_param, processor:to_insert(), i, false)
-  print(string.format("RESULT: parameter %d %s %s", i, plugin:parameter_label(i), read and tostring(value) or "?"))
-end
+  local plugin = processor:to_insert():plugin(0)
+  print("RESULT: parameters=" .. plugin:parameter_count())
+  for i = 0, plugin:parameter_count() - 1 do
+    -- The value comes first; the flag goes by reference. A value that cannot be read shows as "?".
+    local read, value = pcall(ARDOUR.LuaAPI.get_plugin_insert_param, processor:to_insert(), i, false)
+    print(string.format("RESULT: parameter %d %s %s", i, plugin:parameter_label(i), read and tostring(value) or "?"))
+  end
 
-Session:save_state("", false, false, false, false, false)
-print("RESULT: saved")
-close_session()
-quit()
+  Session:save_state("", false, false, false, false, false)
+  print("RESULT: saved")
+end)

@@ -8,33 +8,33 @@ io.stdout:setvbuf("no")
 local folder, plugin_name = arg[1], arg[2]
 local from, to, export_folder = tonumber(arg[3]), tonumber(arg[4]), arg[5]
 
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or "./"
+local shared = dofile(here .. "session.lua")
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
 assert(backend, "no dummy backend")
 backend:set_device_name("Silence")
 local session = create_session(folder, "check", 48000)
 assert(session, "cannot create the session")
 local rate = Session:nominal_sample_rate()
-local tracks = Session:new_audio_track(1, 1, nil, 1, "Clip", ARDOUR.PresentationInfo.max_order,
-                                       ARDOUR.TrackMode.Normal, true, false)
-local track = tracks:front()
-track:input():disconnect_all(nil)
-track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
-local processor = ARDOUR.LuaAPI.new_plugin(Session, plugin_name, ARDOUR.PluginType.VST3, "")
-if processor:isnil() then
-  print("RESULT: plugin=missing")
-  close_session()
-  quit()
-  return
-end
-track:add_processor_by_index(processor, 0, nil, true)
-print("RESULT: plugin=" .. processor:name())
+shared.run_and_close(function()
+  local tracks = Session:new_audio_track(1, 1, nil, 1, "Clip", ARDOUR.PresentationInfo.max_order,
+                                         ARDOUR.TrackMode.Normal, true, false)
+  local track = tracks:front()
+  track:input():disconnect_all(nil)
+  track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+  local processor = ARDOUR.LuaAPI.new_plugin(Session, plugin_name, ARDOUR.PluginType.VST3, "")
+  if processor:isnil() then
+    print("RESULT: plugin=missing")
+    return
+  end
+  track:add_processor_by_index(processor, 0, nil, true)
+  print("RESULT: plugin=" .. processor:name())
 
-local export = Session:simple_export()
-export:set_folder(export_folder)
-export:set_name("sequencer")
-export:set_range(math.floor(from * rate), math.floor(to * rate))
--- "WAV @ session-rate", one of Ardour's own export presets.
-assert(export:set_preset("75969a1c-3133-4694-864b-a1fa50e43348"), "no WAV export preset")
-print("RESULT: exported=" .. tostring(export:run_export()))
-close_session()
-quit()
+  local export = Session:simple_export()
+  export:set_folder(export_folder)
+  export:set_name("sequencer")
+  export:set_range(math.floor(from * rate), math.floor(to * rate))
+  -- "WAV @ session-rate", one of Ardour's own export presets.
+  assert(export:set_preset("75969a1c-3133-4694-864b-a1fa50e43348"), "no WAV export preset")
+  print("RESULT: exported=" .. tostring(export:run_export()))
+end)

@@ -35,15 +35,9 @@ WB_PRODUCT_BY_EXPORT=0 bundle_and_scan "$name" 57425643484B000000000000000000AD 
 echo "$scan" | grep -E "Found Plugin|ERROR" | sed 's/^[[:space:]]*/SCAN: /'
 grep -q "Found Plugin: $name" <<<"$scan" || fail "the scanner did not find the plug-in"
 
-mkdir -p "$work/export"
-process=$(VST3_PATH="$work/vst3" timeout -k 10 240 ardour7-lua "$here/sequencer.lua" "$work/session" "$name" 0.5 2.5 \
-  "$work/export" 2>&1)
-status=$?
+export_session "$work/session" "$work/export" "$here/sequencer.lua" "$work/session" "$name" 0.5 2.5 "$work/export"
 grep "^RESULT:" <<<"$process"
-# As in the instrument check: Ardour's headless host may abort in its own close after an export.
-if [ $status -ne 0 ] && ! grep -qx "RESULT: exported=true" <<<"$process"; then
-  fail "the session host exited with $status"
-fi
+[ $status -eq 0 ] || fail "the session host exited with $status"
 grep -qx "RESULT: plugin=$name" <<<"$process" || fail "the session host did not insert the plug-in"
 grep -qx "RESULT: exported=true" <<<"$process" || fail "the export failed"
 

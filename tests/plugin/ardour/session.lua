@@ -1,6 +1,6 @@
 -- What the session scripts share (loaded with dofile): the dummy backend with its sine (-18
 -- dBFS), a new session with a mono track fed by it and the plug-in inserted first, and the
--- level after the plug-in.
+-- level after the plug-in, and the close.
 local M = {}
 
 function M.backend()
@@ -41,6 +41,20 @@ function M.peak(track, point, fresh)
     sleep(1)
   end
   return track:peak_meter():meter_level(0, ARDOUR.MeterType.MeterPeak)
+end
+
+-- Closes the session and quits. The script's references to the session's objects (track lists,
+-- tracks, regions, processors) must be gone by then: `work` is the script's body, whose locals
+-- are collected before the session is deleted. A route still held by Lua would be destroyed
+-- when the interpreter shuts down, after its session, and read the freed session (a heap
+-- corruption that aborts the host at exit now and then).
+function M.run_and_close(work)
+  work()
+  collectgarbage("collect")
+  collectgarbage("collect")
+  close_session()
+  print("RESULT: closed=true")
+  quit()
 end
 
 return M
