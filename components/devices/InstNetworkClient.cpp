@@ -6,9 +6,6 @@
 #include "model/Connector.h"
 
 namespace {
-enum NetworkClientIn { kAddress, kRemotePort, kLocalPort, kProtocol, kConnect, kDisconnect, kData, kHex, kSend, kLogging, kClearLog };
-enum NetworkClientOut { kConnectedOut, kReceivedOut, kSentOut, kLogOut };
-
 CString Decimal(int value) {
   CString text;
   text.Format("%d", value);

@@ -26,6 +26,11 @@ class CInstNetworkClient : public CInstNetworkPeer {
   const CSyncSocket& GetSocket() const { return m_socket; }
 
  private:
+  enum NetworkClientIn {
+    kAddress, kRemotePort, kLocalPort, kProtocol, kConnect, kDisconnect, kData, kHex, kSend, kLogging, kClearLog
+  };
+  enum NetworkClientOut { kConnectedOut, kReceivedOut, kSentOut, kLogOut };
+
   void Connect(DWORD triggerId);
   void OnConnected();
   void Disconnect();

@@ -9,9 +9,6 @@
 #include "model/Connector.h"
 
 namespace {
-enum NetworkServerIn { kAddress, kPort, kProtocol, kStart, kStop, kData, kHex, kSend, kLogging, kClear };
-enum NetworkServerOut { kRunningOut, kAddressOut, kReceivedOut, kSentOut, kLogOut };
-
 constexpr char kHandshake[] = "@WB:HANDSHAKE@";
 constexpr char kRunning[] = "@WB:RUNNING@";
 constexpr char kNotRunning[] = "@WB:NOTRUNNING@";

@@ -33,6 +33,9 @@ class CInstNetworkServer : public CInstNetworkPeer {
   void OnSyncEvent(SyncEventBase* event) override;
 
  private:
+  enum NetworkServerIn { kAddress, kPort, kProtocol, kStart, kStop, kData, kHex, kSend, kLogging, kClear };
+  enum NetworkServerOut { kRunningOut, kAddressOut, kReceivedOut, kSentOut, kLogOut };
+
   void Start();
   void Stop();
   const char* Send(const std::vector<BYTE>& bytes) override;

@@ -319,11 +319,10 @@ void CBoardUSBTEMP::ReadAnalog() {
 
 }  // namespace wb::mcdaq
 
-using namespace wb::mcdaq;
-
 // ---------------------------------------------------------------------------------------------
 
-CInstMCDAQ::CInstMCDAQ(int typeId, CInstCustom* parent, Gdiplus::PointF position, CBoard& board, const Layout& layout)
+CInstMCDAQ::CInstMCDAQ(int typeId, CInstCustom* parent, Gdiplus::PointF position, wb::mcdaq::CBoard& board,
+                       const Layout& layout)
     : CInstIOComponentTickerBase(typeId, parent, position), m_board(board), m_layout(layout) {
   QueueForAfterLoad();
 }
@@ -358,7 +357,7 @@ void CInstMCDAQ::Tick() {
     m_lastCounter = m_board.Counter();
     send(m_layout.counterOutput);
   }
-  for (int channel = 0; channel < kAnalogChannels; ++channel) {
+  for (int channel = 0; channel < wb::mcdaq::kAnalogChannels; ++channel) {
     float value = 0;
     m_board.GetAnalog(channel, value);
     if (value == m_lastAnalog[channel]) continue;
@@ -395,8 +394,8 @@ void CInstMCDAQ::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 
 CString CInstMCDAQ::R2L_GetString(DWORD, WORD outIndex) {
   if (outIndex != 0) return CString();
-  if (m_lastStatus == kNoError) return "OK";
-  if (m_lastStatus == kBadBoard) return "NOBOARD";
+  if (m_lastStatus == wb::mcdaq::kNoError) return "OK";
+  if (m_lastStatus == wb::mcdaq::kBadBoard) return "NOBOARD";
   return FormatString("ERROR (%d)", m_lastStatus);
 }
 
@@ -408,7 +407,7 @@ int CInstMCDAQ::R2L_GetInt(DWORD, WORD outIndex) {
 
 float CInstMCDAQ::R2L_GetFloat(DWORD, WORD outIndex) {
   float value = 0;
-  if (outIndex >= kFirstAnalogOutput && outIndex < kFirstAnalogOutput + kAnalogChannels)
+  if (outIndex >= kFirstAnalogOutput && outIndex < kFirstAnalogOutput + wb::mcdaq::kAnalogChannels)
     m_board.GetAnalog(outIndex - kFirstAnalogOutput, value);
   return value;
 }
@@ -458,18 +457,18 @@ void CInstMCDAQ1208FS::OtherInput(DWORD triggerId, WORD inIndex) {
 
 void CInstMCDAQ1208FS::Retype() {
   for (int bit = 0; bit < 16; ++bit) RetypeBit(bit, bit < 8 ? m_board.PortAInput() : m_board.PortBInput());
-  for (int channel = 0; channel < kAnalogChannels; ++channel)
+  for (int channel = 0; channel < wb::mcdaq::kAnalogChannels; ++channel)
     if (CConnectorOut* out = GetOutput(kFirstAnalogOutput + channel))
       out->SetType(!m_board.SingleEnded() && channel % 2 == 1 ? ConnectorTypes::FloatDisabled : ConnectorTypes::Float);
 }
 
 void CInstMCDAQ1208FS::ApplyConfiguration(const CString& text) {
-  Config1208FS now;
+  wb::mcdaq::Config1208FS now;
   now.portAInput = m_board.PortAInput();
   now.portBInput = m_board.PortBInput();
   now.singleEnded = m_board.SingleEnded();
-  std::copy(m_board.Ranges(), m_board.Ranges() + kAnalogChannels, now.ranges);
-  const Config1208FS next = Parse1208FS(text, now);
+  std::copy(m_board.Ranges(), m_board.Ranges() + wb::mcdaq::kAnalogChannels, now.ranges);
+  const wb::mcdaq::Config1208FS next = wb::mcdaq::Parse1208FS(text, now);
   m_board.Configure(next.portAInput, next.portBInput, next.singleEnded, next.ranges);
   if (next.portAInput == now.portAInput && next.portBInput == now.portBInput && next.singleEnded == now.singleEnded)
     return;
@@ -490,7 +489,7 @@ void CInstMCDAQ1208FS::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, 
     labels[static_cast<size_t>(pin)]->SetDrawOverride(true, CString());
     marked.push_back(labels[static_cast<size_t>(pin)]);
   };
-  for (int channel = 1; channel < kAnalogChannels && !m_board.SingleEnded(); channel += 2)
+  for (int channel = 1; channel < wb::mcdaq::kAnalogChannels && !m_board.SingleEnded(); channel += 2)
     mark(outputLabels, kFirstAnalogOutput + channel);
   for (int bit = 0; bit < 16; ++bit) {
     const bool input = bit < 8 ? m_board.PortAInput() : m_board.PortBInput();
@@ -506,10 +505,10 @@ CInstMCDAQ1608FS::CInstMCDAQ1608FS(int typeId, CInstCustom* parent, Gdiplus::Poi
                  {8, 3, 11, 17, kTerminals1608FS, static_cast<int>(std::size(kTerminals1608FS)), 1}) {}
 
 void CInstMCDAQ1608FS::ApplyConfiguration(const CString& text) {
-  ConfigBits now;
+  wb::mcdaq::ConfigBits now;
   for (int bit = 0; bit < 8; ++bit) now.inputs[bit] = m_board.BitInput(bit);
-  std::copy(m_board.Ranges(), m_board.Ranges() + kAnalogChannels, now.ranges);
-  const ConfigBits next = Parse1608FS(text, now);
+  std::copy(m_board.Ranges(), m_board.Ranges() + wb::mcdaq::kAnalogChannels, now.ranges);
+  const wb::mcdaq::ConfigBits next = wb::mcdaq::Parse1608FS(text, now);
   m_board.Configure(next.inputs, next.ranges);
   if (std::equal(std::begin(next.inputs), std::end(next.inputs), std::begin(now.inputs))) return;
   for (int bit = 0; bit < 8; ++bit) RetypeBit(bit, next.inputs[bit]);
@@ -523,12 +522,12 @@ CInstMCDAQUSBTEMP::CInstMCDAQUSBTEMP(int typeId, CInstCustom* parent, Gdiplus::P
 // A text without tokens configures the defaults as any other text does (the board takes the
 // directions that the pins then show) and always retypes the bit pins.
 void CInstMCDAQUSBTEMP::ApplyConfiguration(const CString& text) {
-  ConfigBits now;
+  wb::mcdaq::ConfigBits now;
   for (int bit = 0; bit < 8; ++bit) now.inputs[bit] = m_board.BitInput(bit);
-  std::copy(m_board.Ranges(), m_board.Ranges() + kAnalogChannels, now.ranges);
-  std::copy(m_board.Scales(), m_board.Scales() + kAnalogChannels, now.scales);
+  std::copy(m_board.Ranges(), m_board.Ranges() + wb::mcdaq::kAnalogChannels, now.ranges);
+  std::copy(m_board.Scales(), m_board.Scales() + wb::mcdaq::kAnalogChannels, now.scales);
   now.volts = m_board.Volts();
-  const ConfigBits next = ParseUSBTEMP(text, now);
+  const wb::mcdaq::ConfigBits next = wb::mcdaq::ParseUSBTEMP(text, now);
   m_board.Configure(next.inputs, next.scales, next.ranges, next.volts);
   if (!next.empty && std::equal(std::begin(next.inputs), std::end(next.inputs), std::begin(now.inputs))) return;
   for (int bit = 0; bit < 8; ++bit) RetypeBit(bit, next.inputs[bit]);

@@ -15,7 +15,7 @@
 
 namespace {
 
-enum VlcVideoStreamInEventType { kFrame, kPlayerChanged };
+enum VlcVideoStreamInEventType { kVideoFrame, kVideoPlayerChanged };
 
 constexpr libvlc_event_type_t kVlcVideoStreamInPlayerEvents[] = {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerPaused,
                                                  libvlc_MediaPlayerStopped, libvlc_MediaPlayerEndReached,
@@ -154,7 +154,7 @@ void CInstVlcVideoStreamIn::Open(const CString& text) {
     m_api->EventAttach(
         events, type,
         [](const libvlc_event_t*, void* component) {
-          static_cast<CInstVlcVideoStreamIn*>(component)->PostSyncEvent(new SyncEventBase(kPlayerChanged));
+          static_cast<CInstVlcVideoStreamIn*>(component)->PostSyncEvent(new SyncEventBase(kVideoPlayerChanged));
         },
         this);
   m_requested = false;
@@ -255,7 +255,7 @@ void CInstVlcVideoStreamIn::UpdateState() {
 }
 
 void CInstVlcVideoStreamIn::OnSyncEvent(SyncEventBase* event) {
-  if (event->GetTypeCode() == kFrame && m_frames && m_bitmap) {
+  if (event->GetTypeCode() == kVideoFrame && m_frames && m_bitmap) {
     Gdiplus::Bitmap* bitmap = m_bitmap->GetBitmap();
     const int width = m_frames->width, height = m_frames->height;
     Gdiplus::BitmapData data{};
@@ -299,7 +299,7 @@ void CInstVlcVideoStreamIn::VlcUnlock(void* opaque, void*, void* const*) {
   auto* frames = static_cast<CVlcFrames*>(opaque);
   const bool delivered = frames->toDelivered;
   frames->mutex.unlock();
-  if (delivered) frames->owner->PostSyncEvent(new SyncEventBase(kFrame));
+  if (delivered) frames->owner->PostSyncEvent(new SyncEventBase(kVideoFrame));
 }
 
 #endif

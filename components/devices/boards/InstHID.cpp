@@ -3,11 +3,6 @@
 #include "catalogue/TypeIdNames.h"
 #include "model/Connector.h"
 
-namespace {
-enum HIDIn { kPositionIn, kConnectIn, kDisconnectIn, kReportIn, kSendIn, kRefreshIn };
-enum HIDOut { kConnectedOut, kProductsOut, kManufacturersOut, kIdsOut, kReceivedOut };
-}  // namespace
-
 CInstHID::CInstHID(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstIOComponentTickerBase(typeId, parent, position) {
   QueueForAfterLoad();

@@ -46,4 +46,8 @@ class CInstHID : public CInstIOComponentTickerBase {
   bool m_connected = false;
   CString m_delivered;
   wb::StringArray m_products, m_manufacturers, m_ids;
+
+ private:
+  enum HIDIn { kPositionIn, kConnectIn, kDisconnectIn, kReportIn, kSendIn, kRefreshIn };
+  enum HIDOut { kConnectedOut, kProductsOut, kManufacturersOut, kIdsOut, kReceivedOut };
 };

@@ -10,7 +10,10 @@
 #include "model/GuiMouseEvent.h"
 #include "platform/MessageBox.h"
 
-using namespace wb::kestrix;
+using wb::kestrix::RedrawBadge;
+using wb::kestrix::TextToHex;
+using wb::kestrix::ToHex2;
+using wb::kestrix::ToHex4;
 
 CInstKestrBase::CInstKestrBase(int typeId, CInstCustom* parent, Gdiplus::PointF position, int outputs)
     : CInst(typeId, parent, position), m_values(static_cast<size_t>(outputs), 0.0) {

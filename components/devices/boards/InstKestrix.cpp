@@ -109,12 +109,15 @@ CString LastBoardName() {
 
 }  // namespace wb::kestrix
 
-using namespace wb::kestrix;
+using wb::kestrix::PayloadLength;
+using wb::kestrix::RedrawBadge;
+using wb::kestrix::RememberBoard;
+using wb::kestrix::SocketId;
+using wb::kestrix::TextToHex;
+using wb::kestrix::ToHex2;
+using wb::kestrix::ToHex4;
 
 namespace {
-
-enum KestrixIn { kConnectIn, kSelectorIn, kFirstLIn = 2, kFirstSIn = 6, kPIn = 14, kInputs = 15 };
-enum KestrixOut { kConnectedOut, kStatusOut, kFirstBOut = 2, kFirstAOut = 6, kFirstDOut = 10, kFirstSocketOut = 15 };
 constexpr int kUsbIdleLimit = 50, kBluetoothIdleLimit = 200, kLResendPolls = 350;
 
 // The connected boards by number (UI thread only).

@@ -105,6 +105,9 @@ class CInstKestrix : public CInstHID, public IComPortReceiver {
   void ParseBoardData(const CString& hex);
 
  private:
+  enum KestrixIn { kConnectIn, kSelectorIn, kFirstLIn = 2, kFirstSIn = 6, kPIn = 14, kInputs = 15 };
+  enum KestrixOut { kConnectedOut, kStatusOut, kFirstBOut = 2, kFirstAOut = 6, kFirstDOut = 10, kFirstSocketOut = 15 };
+
   void ConnectBoard();
   void DisconnectBoard();
   void OnBoardConnected();

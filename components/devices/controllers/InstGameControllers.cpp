@@ -160,8 +160,6 @@ constexpr int kButtonKeys[CInstXBox360::kButtons] = {BTN_SOUTH,       BTN_EAST, 
                                                      BTN_DPAD_UP,     BTN_DPAD_DOWN,  BTN_DPAD_LEFT, BTN_DPAD_RIGHT,
                                                      BTN_TL,          BTN_TR,         BTN_START,     BTN_SELECT,
                                                      BTN_THUMBL,      BTN_THUMBR};
-enum PadIn { kUserIn, kConnectIn, kLeftMotorIn, kRightMotorIn };
-constexpr int kConnectedOut = 0, kFirstPadButtonOut = 1, kFirstAnalogOut = 15, kPadOutputs = 21;
 }  // namespace
 
 CInstXBox360::CInstXBox360(int, CInstCustom* parent, Gdiplus::PointF position)

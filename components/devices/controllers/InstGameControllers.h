@@ -81,6 +81,9 @@ class CInstXBox360 : public CInstTickerBase<10> {
   void Tick() override;
 
  private:
+  enum PadIn { kUserIn, kConnectIn, kLeftMotorIn, kRightMotorIn };
+  static constexpr int kConnectedOut = 0, kFirstPadButtonOut = 1, kFirstAnalogOut = 15, kPadOutputs = 21;
+
   void Trigger(int output, DWORD triggerId);
   void Connect(DWORD triggerId);
   void Disconnect();

@@ -21,7 +21,6 @@
 #include "model/Connector.h"
 
 namespace {
-
 struct xwii_monitor;
 struct xwii_iface;
 
@@ -257,8 +256,6 @@ class CWiiRemote {
 };
 
 namespace {
-enum WiiIn { kConnectIn, kFirstLedIn, kRumbleIn = 5 };
-constexpr int kWiimoteConnectedOut = 0, kFirstButtonOut = 1, kFirstValueOut = 12, kNumberOut = 17;
 constexpr int kNunchukC = 1, kNunchukZ = 2, kNunchukFirstValue = 3;
 }  // namespace
 

@@ -46,6 +46,9 @@ class CInstWiimote : public CInstTickerBase<10> {
   void Tick() override;
 
  private:
+  enum WiiIn { kConnectIn, kFirstLedIn, kRumbleIn = 5 };
+  static constexpr int kWiimoteConnectedOut = 0, kFirstButtonOut = 1, kFirstValueOut = 12, kNumberOut = 17;
+
   void Trigger(int output, DWORD triggerId);
   void Connect();
   void ApplyLeds(DWORD triggerId);

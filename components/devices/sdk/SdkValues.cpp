@@ -11,8 +11,6 @@
 #include "platform/Exceptions.h"
 #include "platform/gdiplus/Gdiplus.h"
 
-using namespace wb::sdk;
-
 namespace {
 
 // Plain values in their archive form.
@@ -71,7 +69,7 @@ char* CopyText(const char* text) {
 // A picture of the module's pixels, copied; null for a record that is empty or out of bounds.
 Gdiplus::Bitmap* BitmapOfRecord(const WbSdkBitmap* record) {
   if (!record || !record->pixels || record->width == 0 || record->height == 0) return nullptr;
-  if (record->width > kMaxBitmapSide || record->height > kMaxBitmapSide) return nullptr;
+  if (record->width > wb::sdk::kMaxBitmapSide || record->height > wb::sdk::kMaxBitmapSide) return nullptr;
   const int64_t rowBytes = 4 * static_cast<int64_t>(record->width);
   if (record->stride < rowBytes) return nullptr;
   auto* image = new Gdiplus::Bitmap(static_cast<INT>(record->width), static_cast<INT>(record->height));
@@ -125,19 +123,19 @@ void CVariantVector<T, K>::Load(CArchive& ar) {
   m_value = GetItems<T>(ar);
 }
 
-template class CVariantPlain<float, kFloat>;
-template class CVariantPlain<int, kInt>;
-template class CVariantPlain<bool, kBool>;
-template class CVariantPlain<Gdiplus::PointF, kPoint>;
-template class CVariantPlain<Gdiplus::RectF, kArea>;
-template class CVariantPlain<Gdiplus::ARGB, kColor>;
-template class CVariantPlain<WbSdkPoint, kSdkPoint>;
-template class CVariantPlain<WbSdkArea, kSdkArea>;
-template class CVariantPlain<uint32_t, kSdkColor>;
-template class CVariantVector<CString, kStringVector>;
-template class CVariantVector<float, kFloatVector>;
-template class CVariantVector<int, kIntVector>;
-template class CVariantVector<Gdiplus::PointF, kPointVector>;
+template class CVariantPlain<float, wb::sdk::kFloat>;
+template class CVariantPlain<int, wb::sdk::kInt>;
+template class CVariantPlain<bool, wb::sdk::kBool>;
+template class CVariantPlain<Gdiplus::PointF, wb::sdk::kPoint>;
+template class CVariantPlain<Gdiplus::RectF, wb::sdk::kArea>;
+template class CVariantPlain<Gdiplus::ARGB, wb::sdk::kColor>;
+template class CVariantPlain<WbSdkPoint, wb::sdk::kSdkPoint>;
+template class CVariantPlain<WbSdkArea, wb::sdk::kSdkArea>;
+template class CVariantPlain<uint32_t, wb::sdk::kSdkColor>;
+template class CVariantVector<CString, wb::sdk::kStringVector>;
+template class CVariantVector<float, wb::sdk::kFloatVector>;
+template class CVariantVector<int, wb::sdk::kIntVector>;
+template class CVariantVector<Gdiplus::PointF, wb::sdk::kPointVector>;
 
 // --- the picture ---
 
@@ -206,10 +204,10 @@ void CVariantSdkArray<Record, Item, K>::Load(CArchive& ar) {
   }
 }
 
-template class CVariantSdkArray<WbSdkFloatArray, float, kSdkFloatArray>;
-template class CVariantSdkArray<WbSdkIntArray, int32_t, kSdkIntArray>;
-template class CVariantSdkArray<WbSdkPointArray, WbSdkPoint, kSdkPointArray>;
-template class CVariantSdkArray<WbSdkStringArray, char*, kSdkStringArray>;
+template class CVariantSdkArray<WbSdkFloatArray, float, wb::sdk::kSdkFloatArray>;
+template class CVariantSdkArray<WbSdkIntArray, int32_t, wb::sdk::kSdkIntArray>;
+template class CVariantSdkArray<WbSdkPointArray, WbSdkPoint, wb::sdk::kSdkPointArray>;
+template class CVariantSdkArray<WbSdkStringArray, char*, wb::sdk::kSdkStringArray>;
 
 // --- the SDK bitmap ---
 
@@ -223,7 +221,7 @@ void CVariantSdkBitmap::CopyFrom(Gdiplus::Bitmap* image) {
   if (!image) return;
   const UINT width = image->GetWidth();
   const UINT height = image->GetHeight();
-  if (width == 0 || height == 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) return;
+  if (width == 0 || height == 0 || width > wb::sdk::kMaxBitmapSide || height > wb::sdk::kMaxBitmapSide) return;
   Gdiplus::BitmapData data{};
   if (image->LockBits(nullptr, Gdiplus::ImageLockModeRead, Gdiplus::PixelFormat32bppARGB, &data) != Gdiplus::Ok) return;
   const size_t rowBytes = 4 * static_cast<size_t>(width);
@@ -252,7 +250,7 @@ void CVariantSdkBitmap::Load(CArchive& ar) {
   int stride = 0;
   ar >> width >> height >> stride;
   if (width == 0 || height == 0) return;
-  if (width > kMaxBitmapSide || height > kMaxBitmapSide || stride < 0 ||
+  if (width > wb::sdk::kMaxBitmapSide || height > wb::sdk::kMaxBitmapSide || stride < 0 ||
       static_cast<int64_t>(stride) < 4 * static_cast<int64_t>(width))
     throw CArchiveException(CArchiveException::badSchema);
   std::vector<BYTE> bytes = ar.ReadBytes(static_cast<ULONGLONG>(height) * static_cast<ULONGLONG>(stride));
@@ -267,33 +265,33 @@ void CVariantSdkBitmap::Load(CArchive& ar) {
 
 std::unique_ptr<CVariant> CVariant::NewInstance(int kind) {
   switch (kind) {
-    case kNothing: return std::make_unique<CVariantNothing>();
-    case kString: return std::make_unique<CVariantString>();
-    case kFloat: return std::make_unique<CVariantFloat>();
-    case kInt: return std::make_unique<CVariantInt>();
-    case kBool: return std::make_unique<CVariantBool>();
-    case kPoint: return std::make_unique<CVariantPoint>();
-    case kArea: return std::make_unique<CVariantArea>();
-    case kColor: return std::make_unique<CVariantColor>(0xFF000000u);
-    case kStringVector: return std::make_unique<CVariantStringVector>();
-    case kFloatVector: return std::make_unique<CVariantFloatVector>();
-    case kIntVector: return std::make_unique<CVariantIntVector>();
-    case kPointVector: return std::make_unique<CVariantPointVector>();
-    case kBitmap: return std::make_unique<CVariantBitmap>();
-    case kSdkPoint: return std::make_unique<CVariantSdkPoint>();
-    case kSdkArea: return std::make_unique<CVariantSdkArea>();
-    case kSdkColor: return std::make_unique<CVariantSdkColor>(0xFF000000u);
-    case kSdkStringArray: return std::make_unique<CVariantSdkStringArray>();
-    case kSdkFloatArray: return std::make_unique<CVariantSdkFloatArray>();
-    case kSdkIntArray: return std::make_unique<CVariantSdkIntArray>();
-    case kSdkPointArray: return std::make_unique<CVariantSdkPointArray>();
-    case kSdkBitmap: return std::make_unique<CVariantSdkBitmap>();
+    case wb::sdk::kNothing: return std::make_unique<CVariantNothing>();
+    case wb::sdk::kString: return std::make_unique<CVariantString>();
+    case wb::sdk::kFloat: return std::make_unique<CVariantFloat>();
+    case wb::sdk::kInt: return std::make_unique<CVariantInt>();
+    case wb::sdk::kBool: return std::make_unique<CVariantBool>();
+    case wb::sdk::kPoint: return std::make_unique<CVariantPoint>();
+    case wb::sdk::kArea: return std::make_unique<CVariantArea>();
+    case wb::sdk::kColor: return std::make_unique<CVariantColor>(0xFF000000u);
+    case wb::sdk::kStringVector: return std::make_unique<CVariantStringVector>();
+    case wb::sdk::kFloatVector: return std::make_unique<CVariantFloatVector>();
+    case wb::sdk::kIntVector: return std::make_unique<CVariantIntVector>();
+    case wb::sdk::kPointVector: return std::make_unique<CVariantPointVector>();
+    case wb::sdk::kBitmap: return std::make_unique<CVariantBitmap>();
+    case wb::sdk::kSdkPoint: return std::make_unique<CVariantSdkPoint>();
+    case wb::sdk::kSdkArea: return std::make_unique<CVariantSdkArea>();
+    case wb::sdk::kSdkColor: return std::make_unique<CVariantSdkColor>(0xFF000000u);
+    case wb::sdk::kSdkStringArray: return std::make_unique<CVariantSdkStringArray>();
+    case wb::sdk::kSdkFloatArray: return std::make_unique<CVariantSdkFloatArray>();
+    case wb::sdk::kSdkIntArray: return std::make_unique<CVariantSdkIntArray>();
+    case wb::sdk::kSdkPointArray: return std::make_unique<CVariantSdkPointArray>();
+    case wb::sdk::kSdkBitmap: return std::make_unique<CVariantSdkBitmap>();
     default: throw std::runtime_error("NewInstance: Not implemented");
   }
 }
 
 const void* CVariant::ModulePointer() {
-  if (GetKind() == kString) return static_cast<CVariantString*>(this)->m_value.GetString();
+  if (GetKind() == wb::sdk::kString) return static_cast<CVariantString*>(this)->m_value.GetString();
   return GetPayload();
 }
 

@@ -19,16 +19,10 @@
 #include "model/Connector.h"
 
 namespace {
-
-enum ComPortIn {
-  kPortIn, kBaudIn, kStopBitsIn, kParityIn, kDataBitsIn, kOpenIn, kCloseIn, kDataIn, kEndCharIn, kSendIn, kHexIn,
-  kLoggingIn, kClearLogIn, kNoZeroIn, kRefreshIn, kClearQueueIn
-};
-enum ComPortOut { kOpenOut, kReceivedOut, kWrittenOut, kLogOut, kPortsOut, kOpeningOut, kQueuedOut };
 enum ComPortCode { kOpenResult = 0, kReceived = 2, kLogLine = 3, kWritten = 4, kQueueChanged = 6 };
 
 constexpr int kReadWaitMs = 10;
-constexpr unsigned kComPortShortStopMs = 100, kLongStopMs = 3000;
+constexpr unsigned kComPortShortStopMs = 100, kComPortLongStopMs = 3000;
 
 using PortFd = wb::devices::CDeviceFd;
 
@@ -128,7 +122,7 @@ CInstComPort::CInstComPort(int, CInstCustom* parent, Gdiplus::PointF position)
 // Quietly: nothing is triggered while the component goes.
 CInstComPort::~CInstComPort() {
   ++m_shared->attempt;
-  m_worker.Stop(kLongStopMs);
+  m_worker.Stop(kComPortLongStopMs);
   m_shared->port.reset();
 }
 
@@ -277,7 +271,7 @@ void CInstComPort::Close(bool shortWait) {
     return;
   }
   AppendLog(FormatString("Trying to close COM%d\r\n", m_port));
-  if (m_worker.Exists()) m_worker.Stop(shortWait ? kComPortShortStopMs : kLongStopMs);
+  if (m_worker.Exists()) m_worker.Stop(shortWait ? kComPortShortStopMs : kComPortLongStopMs);
   SetOpen(false);
   std::shared_ptr<PortFd> port = std::move(m_shared->port);
   // A worker that has not stopped yet keeps the port until it returns.

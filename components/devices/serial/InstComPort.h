@@ -71,6 +71,12 @@ class CInstComPort : public CInstComPortBase {
   struct Shared;
 
  private:
+  enum ComPortIn {
+    kPortIn, kBaudIn, kStopBitsIn, kParityIn, kDataBitsIn, kOpenIn, kCloseIn, kDataIn, kEndCharIn, kSendIn, kHexIn,
+    kLoggingIn, kClearLogIn, kNoZeroIn, kRefreshIn, kClearQueueIn
+  };
+  enum ComPortOut { kOpenOut, kReceivedOut, kWrittenOut, kLogOut, kPortsOut, kOpeningOut, kQueuedOut };
+
   void Configure();
   void AppendLog(const CString& line);
   void ClearLog();

@@ -3,12 +3,6 @@
 #include "catalogue/TypeIdNames.h"
 #include "model/Connector.h"
 
-namespace {
-constexpr int kOpenOut = 0, kFirstDigitalOut = 1, kFirstAnalogOut = 17, kNumberOut = 25;
-enum GsmIn { kBoardIn, kTextIn, kNumberIn, kQueueIn, kRemoveOldestIn, kRemoveAllIn };
-enum GsmOut { kBoardStateOut, kSignalOut, kSendStateOut, kQueuedOut, kTextsOut, kNumbersOut };
-}  // namespace
-
 CInstEmacsys::CInstEmacsys(int, CInstCustom* parent, Gdiplus::PointF position)
     : CInstIOComponentTickerBase(TypeIds::Emacsys, parent, position) {
   QueueForAfterLoad();

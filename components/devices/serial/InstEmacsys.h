@@ -37,6 +37,8 @@ class CInstEmacsys : public CInstIOComponentTickerBase {
   void Tick() override;
 
  private:
+  static constexpr int kOpenOut = 0, kFirstDigitalOut = 1, kFirstAnalogOut = 17, kNumberOut = 25;
+
   void Trigger(int output, DWORD triggerId);
   void ExchangeIo();
 
@@ -62,6 +64,9 @@ class CInstEmacsysGSM : public CInst {
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
 
  private:
+  enum GsmIn { kBoardIn, kTextIn, kNumberIn, kQueueIn, kRemoveOldestIn, kRemoveAllIn };
+  enum GsmOut { kBoardStateOut, kSignalOut, kSendStateOut, kQueuedOut, kTextsOut, kNumbersOut };
+
   void Trigger(int output, DWORD triggerId);
   // The board whose number reaches input 0 (null for none).
   EmacsysBoard* SelectBoard(DWORD triggerId);

@@ -237,8 +237,6 @@ void CLabJackDevice::RequestReset(int which) {
 
 }  // namespace wb::labjack
 
-using namespace wb::labjack;
-
 CInstLabJack::CInstLabJack(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstLabJack(typeId, parent, position, true) {}
 
@@ -272,12 +270,12 @@ void CInstLabJack::AfterLoad() {
 }
 
 void CInstLabJack::Retype(int firstChannel, int lastChannel) {
-  const TimerConfig& t = m_device.Timers();
+  const wb::labjack::TimerConfig& t = m_device.Timers();
   for (int c = std::max(firstChannel, FirstChannelPin()); c <= lastChannel; ++c) {
     CConnectorIn* in = GetInput(DigitalInputPin(c));
     CConnectorOut* out = GetOutput(2 + c);
     if (!in || !out) continue;
-    const bool counted = TimerCounterOf(c, t) >= 0;
+    const bool counted = wb::labjack::TimerCounterOf(c, t) >= 0;
     const bool analog = m_device.IsAnalog(c);
     if (m_device.IsInput(c)) {
       in->SetType(analog ? ConnectorTypes::FloatDisabled : ConnectorTypes::BooleanDisabled);
@@ -311,13 +309,13 @@ void CInstLabJack::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, floa
   const auto outputLabels = symbol->GetPinLabelItems(false);
   const auto& inputs = symbol->GetInputs();
   const auto& outputs = symbol->GetOutputs();
-  const TimerConfig& t = m_device.Timers();
+  const wb::labjack::TimerConfig& t = m_device.Timers();
   std::vector<CGOStdPrimitiveLabel*> changed;
-  for (int c = FirstChannelPin(); c < kChannels; ++c) {
+  for (int c = FirstChannelPin(); c < wb::labjack::kChannels; ++c) {
     const size_t in = static_cast<size_t>(DigitalInputPin(c)), out = static_cast<size_t>(2 + c);
     CGOStdPrimitiveLabel* inLabel = in < inputs.size() ? LabelOfPin(inputLabels, inputs[in]->m_y) : nullptr;
     CGOStdPrimitiveLabel* outLabel = out < outputs.size() ? LabelOfPin(outputLabels, outputs[out]->m_y) : nullptr;
-    const CString counted = TimerCounterLabel(c, t);
+    const CString counted = wb::labjack::TimerCounterLabel(c, t);
     const bool plainOutput = !m_device.IsInput(c) && counted.IsEmpty();
     if (outLabel) {
       outLabel->SetDrawOverride(plainOutput, counted);
@@ -333,7 +331,7 @@ void CInstLabJack::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, floa
 }
 
 void CInstLabJack::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF p, float zoom) {
-  wb::DrawOutputPinTexts(*this, g, p, zoom, 2, kChannels, [](int c) { return FormatString("%d", c); });
+  wb::DrawOutputPinTexts(*this, g, p, zoom, 2, wb::labjack::kChannels, [](int c) { return FormatString("%d", c); });
 }
 
 void CInstLabJack::Redraw() {
@@ -342,28 +340,30 @@ void CInstLabJack::Redraw() {
 }
 
 void CInstLabJack::ApplyChannelText(DWORD triggerId) {
-  const ChannelConfig& now = m_device.Channels();
-  const ChannelConfig next = ParseChannelText(GetInput(2)->GetString(triggerId), now, m_fixedAnalog);
+  const wb::labjack::ChannelConfig& now = m_device.Channels();
+  const wb::labjack::ChannelConfig next =
+      wb::labjack::ParseChannelText(GetInput(2)->GetString(triggerId), now, m_fixedAnalog);
   if (next.analogMask == now.analogMask && next.inputMask == now.inputMask &&
       std::equal(std::begin(next.negative), std::end(next.negative), std::begin(now.negative)))
     return;
   m_device.SetAnalogConfig(next);
-  Retype(0, kChannels - 1);
+  Retype(0, wb::labjack::kChannels - 1);
   Redraw();
 }
 
 void CInstLabJack::ApplyTimerText(DWORD triggerId) {
-  const TimerConfig t =
-      ParseTimerText(GetInput(5)->GetString(triggerId), GetInput(4)->GetInt(triggerId), GetInput(6)->GetInt(triggerId));
+  const wb::labjack::TimerConfig t =
+      wb::labjack::ParseTimerText(GetInput(5)->GetString(triggerId), GetInput(4)->GetInt(triggerId),
+                                  GetInput(6)->GetInt(triggerId));
   m_device.ConfigureTimersCounters(t);
   if (m_fixedAnalog) Retype(4, 11);
-  else Retype(0, kChannels - 1);
+  else Retype(0, wb::labjack::kChannels - 1);
   Redraw();
 }
 
 void CInstLabJack::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex == 0) {
-    if (m_device.IsOpen() || !GetApi(true)) return;
+    if (m_device.IsOpen() || !wb::labjack::GetApi(true)) return;
     const DWORD fresh = NewTriggerId();
     m_device.Stop();
     CConnectorIn* address = GetInput(1);
@@ -400,8 +400,9 @@ void CInstLabJack::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 bool CInstLabJack::R2L_GetBoolean(DWORD, WORD outIndex) {
   if (outIndex == 0) return m_connected;
   const int c = outIndex - 2;
-  if (c < FirstChannelPin() || c >= kChannels) return false;
-  return m_device.IsInput(c) && !m_device.IsAnalog(c) && TimerCounterOf(c, m_device.Timers()) < 0 && m_states[c];
+  if (c < FirstChannelPin() || c >= wb::labjack::kChannels) return false;
+  return m_device.IsInput(c) && !m_device.IsAnalog(c) && wb::labjack::TimerCounterOf(c, m_device.Timers()) < 0 &&
+         m_states[c];
 }
 
 float CInstLabJack::R2L_GetFloat(DWORD, WORD outIndex) {
@@ -411,7 +412,7 @@ float CInstLabJack::R2L_GetFloat(DWORD, WORD outIndex) {
 }
 
 int CInstLabJack::R2L_GetInt(DWORD, WORD outIndex) {
-  const int which = TimerCounterOf(outIndex - 2, m_device.Timers());
+  const int which = wb::labjack::TimerCounterOf(outIndex - 2, m_device.Timers());
   return which >= 0 ? m_counts[which] : 0;
 }
 
@@ -427,10 +428,10 @@ void CInstLabJack::Tick() {
     m_temperature = m_device.Temperature();
     GetOutput(1)->SendTrigger(id);
   }
-  for (int c = 0; c < kChannels; ++c) {
+  for (int c = 0; c < wb::labjack::kChannels; ++c) {
     CConnectorOut* out = GetOutput(2 + c);
     if (!out) continue;
-    const int which = TimerCounterOf(c, m_device.Timers());
+    const int which = wb::labjack::TimerCounterOf(c, m_device.Timers());
     if (which >= 0) {
       if (m_device.TimerCounterValue(which) != m_counts[which]) {
         m_counts[which] = m_device.TimerCounterValue(which);

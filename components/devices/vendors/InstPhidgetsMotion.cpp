@@ -5,23 +5,20 @@
 
 #include "model/Connector.h"
 
-using wb::phidgets::Api;
-using wb::phidgets::Handle;
-
 // --- motor controller ---
 
 void CInstPhidgetsMotorControl::CreateHandle() {
-  if (const Api* api = Library()) api->CPhidgetMotorControl_create(&m_handle);
+  if (const wb::phidgets::Api* api = Library()) api->CPhidgetMotorControl_create(&m_handle);
 }
 
 void CInstPhidgetsMotorControl::SetHandlers() {
-  if (const Api* api = Library(); api && m_handle) {
+  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
     api->CPhidgetMotorControl_set_OnVelocityChange_Handler(m_handle, &PostChosenUnitFloat<CInstPhidgetsMotorControl, 2>,
                                                            Cell());
     api->CPhidgetMotorControl_set_OnInputChange_Handler(m_handle, &PostDigitalInput<CInstPhidgetsMotorControl, 5>, Cell());
     api->CPhidgetMotorControl_set_OnSensorUpdate_Handler(
         m_handle,
-        [](Handle, void* user, int sensor, int value) {
+        [](wb::phidgets::Handle, void* user, int sensor, int value) {
           auto* self = FromCell<CInstPhidgetsMotorControl>(user);
           if (self && sensor >= 0 && sensor < 2) self->PostSyncEvent(new SyncEvent<int>(sensor + 9, value));
           return 0;
@@ -29,9 +26,9 @@ void CInstPhidgetsMotorControl::SetHandlers() {
         Cell());
     api->CPhidgetMotorControl_set_OnEncoderPositionChange_Handler(
         m_handle,
-        [](Handle handle, void* user, int encoder, int, int) {
+        [](wb::phidgets::Handle handle, void* user, int encoder, int, int) {
           auto* self = FromCell<CInstPhidgetsMotorControl>(user);
-          const Api* lib = wb::phidgets::GetApi(false);
+          const wb::phidgets::Api* lib = wb::phidgets::GetApi(false);
           if (!self || !lib) return 0;
           int position = 0;
           lib->CPhidgetMotorControl_getEncoderPosition(handle, 0, &position);
@@ -41,7 +38,7 @@ void CInstPhidgetsMotorControl::SetHandlers() {
         Cell());
     api->CPhidgetMotorControl_set_OnBackEMFUpdate_Handler(
         m_handle,
-        [](Handle, void* user, int, double voltage) {
+        [](wb::phidgets::Handle, void* user, int, double voltage) {
           if (auto* self = FromCell<CInstPhidgetsMotorControl>(user))
             self->PostSyncEvent(new SyncEvent<float>(12, static_cast<float>(voltage)));
           return 0;
@@ -52,7 +49,7 @@ void CInstPhidgetsMotorControl::SetHandlers() {
 }
 
 void CInstPhidgetsMotorControl::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  const Api* api = DeviceInput(triggerId, inIndex);
+  const wb::phidgets::Api* api = DeviceInput(triggerId, inIndex);
   if (!api) return;
   const int motor = m_unit;
   switch (inIndex) {
@@ -94,17 +91,17 @@ void CInstPhidgetsMotorControl::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 
 void CInstPhidgetsMotorControl::OnSyncEvent(SyncEventBase* event) {
   const int type = event->GetTypeCode();
-  OnUnitBoardEvent(event, type == 2 || (type >= 5 && type <= 12), &Api::CPhidgetMotorControl_getMotorCount);
+  OnUnitBoardEvent(event, type == 2 || (type >= 5 && type <= 12), &wb::phidgets::Api::CPhidgetMotorControl_getMotorCount);
 }
 
 // --- advanced servo ---
 
 void CInstPhidgetsAdvServo::CreateHandle() {
-  if (const Api* api = Library()) api->CPhidgetAdvancedServo_create(&m_handle);
+  if (const wb::phidgets::Api* api = Library()) api->CPhidgetAdvancedServo_create(&m_handle);
 }
 
 void CInstPhidgetsAdvServo::SetHandlers() {
-  if (const Api* api = Library(); api && m_handle) {
+  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
     api->CPhidgetAdvancedServo_set_OnPositionChange_Handler(m_handle, &PostChosenUnitFloat<CInstPhidgetsAdvServo, 3>,
                                                             Cell());
     api->CPhidgetAdvancedServo_set_OnVelocityChange_Handler(m_handle, &PostChosenUnitFloat<CInstPhidgetsAdvServo, 4>,
@@ -115,7 +112,7 @@ void CInstPhidgetsAdvServo::SetHandlers() {
 
 void CInstPhidgetsAdvServo::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   // These act attached or not (the library refuses them while no board is there).
-  const Api* api = DeviceInput(triggerId, inIndex, true);
+  const wb::phidgets::Api* api = DeviceInput(triggerId, inIndex, true);
   if (!api) return;
   const int servo = m_unit;
   switch (inIndex) {
@@ -124,7 +121,7 @@ void CInstPhidgetsAdvServo::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
       break;
     case 3: {
       api->CPhidgetAdvancedServo_setServoType(m_handle, servo, InLinked(3) ? InInt(3, triggerId) : 1);
-      int (*const getters[])(Handle, int, double*) = {
+      int (*const getters[])(wb::phidgets::Handle, int, double*) = {
           api->CPhidgetAdvancedServo_getVelocityMin,     api->CPhidgetAdvancedServo_getVelocityMax,
           api->CPhidgetAdvancedServo_getAccelerationMin, api->CPhidgetAdvancedServo_getAccelerationMax,
           api->CPhidgetAdvancedServo_getPositionMin,     api->CPhidgetAdvancedServo_getPositionMax};
@@ -160,21 +157,21 @@ void CInstPhidgetsAdvServo::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 
 void CInstPhidgetsAdvServo::OnSyncEvent(SyncEventBase* event) {
   const int type = event->GetTypeCode();
-  OnUnitBoardEvent(event, type == 3 || type == 4, &Api::CPhidgetAdvancedServo_getMotorCount,
-                   &Api::CPhidgetAdvancedServo_getStopped);
+  OnUnitBoardEvent(event, type == 3 || type == 4, &wb::phidgets::Api::CPhidgetAdvancedServo_getMotorCount,
+                   &wb::phidgets::Api::CPhidgetAdvancedServo_getStopped);
 }
 
 // --- stepper ---
 
 void CInstPhidgetsStepper::CreateHandle() {
-  if (const Api* api = Library()) api->CPhidgetStepper_create(&m_handle);
+  if (const wb::phidgets::Api* api = Library()) api->CPhidgetStepper_create(&m_handle);
 }
 
 void CInstPhidgetsStepper::SetHandlers() {
-  if (const Api* api = Library(); api && m_handle) {
+  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
     api->CPhidgetStepper_set_OnPositionChange_Handler(
         m_handle,
-        [](Handle, void* user, int motor, long long position) {
+        [](wb::phidgets::Handle, void* user, int motor, long long position) {
           auto* self = FromCell<CInstPhidgetsStepper>(user);
           if (self && motor == self->m_unit)
             self->PostSyncEvent(new SyncEvent<int>(3, static_cast<int>(static_cast<unsigned long long>(position) & 0xFFFFFFFFu)));
@@ -188,7 +185,7 @@ void CInstPhidgetsStepper::SetHandlers() {
 }
 
 void CInstPhidgetsStepper::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  const Api* api = DeviceInput(triggerId, inIndex);
+  const wb::phidgets::Api* api = DeviceInput(triggerId, inIndex);
   if (!api) return;
   const int motor = m_unit;
   switch (inIndex) {
@@ -200,7 +197,7 @@ void CInstPhidgetsStepper::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
       long long position = Kept(3).i;
       api->CPhidgetStepper_getCurrentPosition(m_handle, m_unit, &position);
       Kept(3).i = static_cast<int>(static_cast<unsigned long long>(position) & 0xFFFFFFFFu);
-      int (*const getters[])(Handle, int, double*) = {
+      int (*const getters[])(wb::phidgets::Handle, int, double*) = {
           api->CPhidgetStepper_getVelocity,        api->CPhidgetStepper_getVelocityMin,
           api->CPhidgetStepper_getVelocityMax,     api->CPhidgetStepper_getAccelerationMin,
           api->CPhidgetStepper_getAccelerationMax, api->CPhidgetStepper_getCurrentMin,
@@ -241,18 +238,18 @@ void CInstPhidgetsStepper::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 
 void CInstPhidgetsStepper::OnSyncEvent(SyncEventBase* event) {
   const int type = event->GetTypeCode();
-  OnUnitBoardEvent(event, type == 3 || type == 4 || (type >= 13 && type <= 16), &Api::CPhidgetStepper_getMotorCount,
-                   &Api::CPhidgetStepper_getStopped);
+  OnUnitBoardEvent(event, type == 3 || type == 4 || (type >= 13 && type <= 16),
+                   &wb::phidgets::Api::CPhidgetStepper_getMotorCount, &wb::phidgets::Api::CPhidgetStepper_getStopped);
 }
 
 // --- analog outputs ---
 
 void CInstPhidgetsAnalog::CreateHandle() {
-  if (const Api* api = Library()) api->CPhidgetAnalog_create(&m_handle);
+  if (const wb::phidgets::Api* api = Library()) api->CPhidgetAnalog_create(&m_handle);
 }
 
 void CInstPhidgetsAnalog::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  const Api* api = DeviceInput(triggerId, inIndex);
+  const wb::phidgets::Api* api = DeviceInput(triggerId, inIndex);
   if (!api || inIndex > 9) return;
   if (inIndex % 2 == 0) api->CPhidgetAnalog_setEnabled(m_handle, inIndex / 2 - 1, InBool(inIndex, triggerId) ? 1 : 0);
   else api->CPhidgetAnalog_setVoltage(m_handle, (inIndex - 1) / 2 - 1, std::clamp(InFloat(inIndex, triggerId), -10.0f, 10.0f));
@@ -261,11 +258,11 @@ void CInstPhidgetsAnalog::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 // --- LED controller ---
 
 void CInstPhidgetsLED::CreateHandle() {
-  if (const Api* api = Library()) api->CPhidgetLED_create(&m_handle);
+  if (const wb::phidgets::Api* api = Library()) api->CPhidgetLED_create(&m_handle);
 }
 
 void CInstPhidgetsLED::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  const Api* api = DeviceInput(triggerId, inIndex);
+  const wb::phidgets::Api* api = DeviceInput(triggerId, inIndex);
   if (!api) return;
   switch (inIndex) {
     case 2:
@@ -297,7 +294,7 @@ int CInstPhidgetsLED::R2L_GetInt(DWORD triggerId, WORD outIndex) {
 void CInstPhidgetsLED::OnSyncEvent(SyncEventBase* event) {
   CInstPhidgets::OnSyncEvent(event);
   if (event->GetTypeCode() == wb::phidgets::kAttachEvent) {
-    if (const Api* api = Library(); api && m_handle) api->CPhidgetLED_getLEDCount(m_handle, &Kept(1).i);
+    if (const wb::phidgets::Api* api = Library(); api && m_handle) api->CPhidgetLED_getLEDCount(m_handle, &Kept(1).i);
     Fire(1);
   }
 }

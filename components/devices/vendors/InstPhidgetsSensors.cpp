@@ -7,9 +7,6 @@
 #include "model/Connector.h"
 #include "util/StringUtils.h"
 
-using wb::phidgets::Api;
-using wb::phidgets::Handle;
-
 namespace wb::phidgets {
 
 int BridgeGainCode(int gain) {
@@ -44,7 +41,7 @@ bool SendsChangeTrigger(float value, bool linked) { return value >= 0 && (value 
 
 #define WB_CREATE(Name, Create, ...)                                                             \
   void CInstPhidgets##Name::CreateHandle() {                                                     \
-    if (const Api* api = Library()) api->Create(&m_handle);                                      \
+    if (const wb::phidgets::Api* api = Library()) api->Create(&m_handle);                        \
   }                                                                                              \
   bool CInstPhidgets##Name::IsDeviceId(int id) {                                                 \
     static constexpr int kIds[] = {__VA_ARGS__};                                                 \
@@ -62,10 +59,10 @@ WB_CREATE(RFID, CPhidgetRFID_create, 48, 49)
 // --- temperature ---
 
 void CInstPhidgetsTemp::SetHandlers() {
-  if (const Api* api = Library(); api && m_handle) {
+  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
     api->CPhidgetTemperatureSensor_set_OnTemperatureChange_Handler(
         m_handle,
-        [](Handle, void* user, int input, double temperature) {
+        [](wb::phidgets::Handle, void* user, int input, double temperature) {
           auto* self = FromCell<CInstPhidgetsTemp>(user);
           if (self && input >= 0 && input <= 3) self->PostSyncEvent(new SyncEvent<float>(input + 2, static_cast<float>(temperature)));
           return 0;
@@ -76,7 +73,7 @@ void CInstPhidgetsTemp::SetHandlers() {
 }
 
 void CInstPhidgetsTemp::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  const Api* api = DeviceInput(triggerId, inIndex);
+  const wb::phidgets::Api* api = DeviceInput(triggerId, inIndex);
   if (!api) return;
   if (inIndex <= 5) {
     const CString type = GetInput(inIndex)->GetString(triggerId);
@@ -91,7 +88,7 @@ void CInstPhidgetsTemp::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 
 float CInstPhidgetsTemp::R2L_GetFloat(DWORD triggerId, WORD outIndex) {
   if (outIndex != 1) return CInstPhidgets::R2L_GetFloat(triggerId, outIndex);
-  const Api* api = m_attached ? Library() : nullptr;
+  const wb::phidgets::Api* api = m_attached ? Library() : nullptr;
   double ambient = 0;
   if (api) api->CPhidgetTemperatureSensor_getAmbientTemperature(m_handle, &ambient);
   return static_cast<float>(ambient);
@@ -106,10 +103,10 @@ void CInstPhidgetsTemp::OnSyncEvent(SyncEventBase* event) {
 // --- accelerometer ---
 
 void CInstPhidgetsAccel::SetHandlers() {
-  if (const Api* api = Library(); api && m_handle) {
+  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
     api->CPhidgetAccelerometer_set_OnAccelerationChange_Handler(
         m_handle,
-        [](Handle, void* user, int axis, double value) {
+        [](wb::phidgets::Handle, void* user, int axis, double value) {
           auto* self = FromCell<CInstPhidgetsAccel>(user);
           if (self && axis >= 0 && axis <= 2) self->PostSyncEvent(new SyncEvent<float>(axis + 1, static_cast<float>(value)));
           return 0;
@@ -120,7 +117,7 @@ void CInstPhidgetsAccel::SetHandlers() {
 }
 
 void CInstPhidgetsAccel::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  const Api* api = DeviceInput(triggerId, inIndex);
+  const wb::phidgets::Api* api = DeviceInput(triggerId, inIndex);
   if (!api || inIndex > 4) return;
   const float value = InFloat(inIndex, triggerId);
   if (SendsChangeTrigger(value, InLinked(inIndex)))
@@ -136,10 +133,10 @@ void CInstPhidgetsAccel::OnSyncEvent(SyncEventBase* event) {
 // --- bridge ---
 
 void CInstPhidgetsBridge::SetHandlers() {
-  if (const Api* api = Library(); api && m_handle) {
+  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
     api->CPhidgetBridge_set_OnBridgeData_Handler(
         m_handle,
-        [](Handle, void* user, int channel, double value) {
+        [](wb::phidgets::Handle, void* user, int channel, double value) {
           if (auto* self = FromCell<CInstPhidgetsBridge>(user))
             self->PostSyncEvent(new SyncEvent<float>(channel + 1, static_cast<float>(value)));
           return 0;
@@ -150,7 +147,7 @@ void CInstPhidgetsBridge::SetHandlers() {
 }
 
 void CInstPhidgetsBridge::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  const Api* api = DeviceInput(triggerId, inIndex);
+  const wb::phidgets::Api* api = DeviceInput(triggerId, inIndex);
   if (!api || inIndex > 10) return;
   if (inIndex == 2) {
     const int rate = static_cast<int>(InInt(2, triggerId) * 0.125 + 0.5) * 8;
@@ -174,10 +171,10 @@ void CInstPhidgetsBridge::OnSyncEvent(SyncEventBase* event) {
 // --- encoder ---
 
 void CInstPhidgetsEncoder::SetHandlers() {
-  if (const Api* api = Library(); api && m_handle) {
+  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
     api->CPhidgetEncoder_set_OnPositionChange_Handler(
         m_handle,
-        [](Handle, void* user, int encoder, int time, int change) {
+        [](wb::phidgets::Handle, void* user, int encoder, int time, int change) {
           if (auto* self = FromCell<CInstPhidgetsEncoder>(user))
             self->PostSyncEvent(new SyncEvent<CString>(3, FormatString("%d,%d,%d", encoder, time > 600000 ? 0 : time, change)));
           return 0;
@@ -189,7 +186,7 @@ void CInstPhidgetsEncoder::SetHandlers() {
 }
 
 void CInstPhidgetsEncoder::Refresh() {
-  const Api* api = Library();
+  const wb::phidgets::Api* api = Library();
   if (!api || !m_handle) return;
   Kept(2).i = m_encoder;
   api->CPhidgetEncoder_getPosition(m_handle, m_encoder, &Kept(3).i);
@@ -199,7 +196,7 @@ void CInstPhidgetsEncoder::Refresh() {
 }
 
 void CInstPhidgetsEncoder::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  const Api* api = DeviceInput(triggerId, inIndex);
+  const wb::phidgets::Api* api = DeviceInput(triggerId, inIndex);
   if (!api || inIndex > 4) return;
   m_encoder = InInt(2, triggerId);
   if (inIndex == 2) {
@@ -218,7 +215,8 @@ void CInstPhidgetsEncoder::OnSyncEvent(SyncEventBase* event) {
   const int type = event->GetTypeCode();
   if (IsAttachOrDetach(type)) {
     CInstPhidgets::OnSyncEvent(event);
-    if (const Api* api = Library(); api && m_handle) api->CPhidgetEncoder_getEncoderCount(m_handle, &Kept(1).i);
+    if (const wb::phidgets::Api* api = Library(); api && m_handle)
+      api->CPhidgetEncoder_getEncoderCount(m_handle, &Kept(1).i);
     Fire(1);
     Fire(2);
   } else if (type == 3) {
@@ -239,12 +237,12 @@ void CInstPhidgetsEncoder::OnSyncEvent(SyncEventBase* event) {
 // --- frequency counter ---
 
 void CInstPhidgetsFreqCtr::SetHandlers() {
-  if (const Api* api = Library(); api && m_handle) {
+  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
     api->CPhidgetFrequencyCounter_set_OnCount_Handler(
         m_handle,
-        [](Handle handle, void* user, int channel, int, int) {
+        [](wb::phidgets::Handle handle, void* user, int channel, int, int) {
           auto* self = FromCell<CInstPhidgetsFreqCtr>(user);
-          const Api* lib = wb::phidgets::GetApi(false);
+          const wb::phidgets::Api* lib = wb::phidgets::GetApi(false);
           if (!self || !lib) return 0;
           double frequency = 0;
           lib->CPhidgetFrequencyCounter_getFrequency(handle, channel, &frequency);
@@ -257,7 +255,7 @@ void CInstPhidgetsFreqCtr::SetHandlers() {
 }
 
 void CInstPhidgetsFreqCtr::OnCount(int channel, float frequency) {
-  const Api* api = wb::phidgets::GetApi(false);
+  const wb::phidgets::Api* api = wb::phidgets::GetApi(false);
   if (!api || channel < 0 || channel > 1) return;
   long long count = 0, time = 0;
   api->CPhidgetFrequencyCounter_getTotalCount(m_handle, channel, &count);
@@ -268,7 +266,7 @@ void CInstPhidgetsFreqCtr::OnCount(int channel, float frequency) {
 }
 
 void CInstPhidgetsFreqCtr::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  const Api* api = DeviceInput(triggerId, inIndex);
+  const wb::phidgets::Api* api = DeviceInput(triggerId, inIndex);
   if (!api || inIndex > 9) return;
   const int channel = inIndex >= 6 ? 1 : 0;
   switch (inIndex - 4 * channel) {
@@ -294,7 +292,7 @@ void CInstPhidgetsFreqCtr::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 
 float CInstPhidgetsFreqCtr::R2L_GetFloat(DWORD triggerId, WORD outIndex) {
   if (outIndex != 1 && outIndex != 4) return CInstPhidgets::R2L_GetFloat(triggerId, outIndex);
-  const Api* api = m_handle ? Library() : nullptr;
+  const wb::phidgets::Api* api = m_handle ? Library() : nullptr;
   double frequency = 0;
   if (api) api->CPhidgetFrequencyCounter_getFrequency(m_handle, outIndex == 4 ? 1 : 0, &frequency);
   return static_cast<float>(frequency);
@@ -309,12 +307,12 @@ void CInstPhidgetsFreqCtr::OnSyncEvent(SyncEventBase* event) {
 // --- GPS ---
 
 void CInstPhidgetsGPS::SetHandlers() {
-  if (const Api* api = Library(); api && m_handle) {
+  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
     api->CPhidgetGPS_set_OnPositionChange_Handler(
         m_handle,
-        [](Handle handle, void* user, double latitude, double longitude, double altitude) {
+        [](wb::phidgets::Handle handle, void* user, double latitude, double longitude, double altitude) {
           auto* self = FromCell<CInstPhidgetsGPS>(user);
-          const Api* lib = wb::phidgets::GetApi(false);
+          const wb::phidgets::Api* lib = wb::phidgets::GetApi(false);
           if (!self || !lib) return 0;
           Position p{latitude, longitude, altitude, 0, 0};
           lib->CPhidgetGPS_getHeading(handle, &p.heading);
@@ -325,7 +323,7 @@ void CInstPhidgetsGPS::SetHandlers() {
         Cell());
     api->CPhidgetGPS_set_OnPositionFixStatusChange_Handler(
         m_handle,
-        [](Handle, void* user, int status) {
+        [](wb::phidgets::Handle, void* user, int status) {
           if (auto* self = FromCell<CInstPhidgetsGPS>(user)) self->PostSyncEvent(new SyncEvent<bool>(1, status == 1));
           return 0;
         },
@@ -354,10 +352,10 @@ void CInstPhidgetsGPS::OnSyncEvent(SyncEventBase* event) {
 // --- RFID ---
 
 void CInstPhidgetsRFID::SetHandlers() {
-  if (const Api* api = Library(); api && m_handle) {
+  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
     api->CPhidgetRFID_set_OnTag2_Handler(
         m_handle,
-        [](Handle, void* user, char* tag, int) {
+        [](wb::phidgets::Handle, void* user, char* tag, int) {
           if (auto* self = FromCell<CInstPhidgetsRFID>(user)) {
             self->PostSyncEvent(new SyncEvent<bool>(2, true));
             self->PostSyncEvent(new SyncEvent<CString>(3, wb::phidgets::TagText(tag)));
@@ -367,7 +365,7 @@ void CInstPhidgetsRFID::SetHandlers() {
         Cell());
     api->CPhidgetRFID_set_OnTagLost2_Handler(
         m_handle,
-        [](Handle, void* user, char*, int) {
+        [](wb::phidgets::Handle, void* user, char*, int) {
           if (auto* self = FromCell<CInstPhidgetsRFID>(user)) {
             self->PostSyncEvent(new SyncEvent<bool>(2, false));
             self->PostSyncEvent(new SyncEvent<CString>(3, CString()));
@@ -381,7 +379,7 @@ void CInstPhidgetsRFID::SetHandlers() {
 
 void CInstPhidgetsRFID::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   // These act attached or not (the library refuses them while no board is there).
-  const Api* api = DeviceInput(triggerId, inIndex, true);
+  const wb::phidgets::Api* api = DeviceInput(triggerId, inIndex, true);
   if (!api) return;
   switch (inIndex) {
     case 2:
@@ -405,7 +403,7 @@ void CInstPhidgetsRFID::OnSyncEvent(SyncEventBase* event) {
   const int type = event->GetTypeCode();
   if (IsAttachOrDetach(type)) {
     CInstPhidgets::OnSyncEvent(event);
-    if (const Api* api = Library(); api && m_handle) {
+    if (const wb::phidgets::Api* api = Library(); api && m_handle) {
       int on = 0;
       api->CPhidgetRFID_getAntennaOn(m_handle, &on);
       Kept(1).b = on == 1;

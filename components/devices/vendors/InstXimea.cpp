@@ -80,8 +80,6 @@ Gdiplus::Bitmap* CopyImage(const Image& image) {
 
 }  // namespace wb::ximea
 
-using namespace wb::ximea;
-
 CInstXimea::CInstXimea(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInst(typeId, parent, position) {}
 
 CInstXimea::~CInstXimea() { CloseCamera(true); }
@@ -101,42 +99,42 @@ void CInstXimea::CloseCamera(bool notify) {
     }
   }
   if (m_handle) {
-    if (const Api* api = GetApi(false)) api->xiCloseDevice(m_handle);
+    if (const wb::ximea::Api* api = wb::ximea::GetApi(false)) api->xiCloseDevice(m_handle);
     m_handle = nullptr;
   }
 }
 
 void CInstXimea::GrabImage(DWORD) {
-  const Api* api = GetApi(true);
+  const wb::ximea::Api* api = wb::ximea::GetApi(true);
   if (!api || !m_handle) return;
-  Image image{};
-  image.size = sizeof(Image);
+  wb::ximea::Image image{};
+  image.size = sizeof(wb::ximea::Image);
   if (api->xiGetImage(m_handle, 1000, &image) != 0 || !image.buffer) return;
-  if (Gdiplus::Bitmap* copy = CopyImage(image)) m_bitmap.reset(new CSharedBitmap(copy));
+  if (Gdiplus::Bitmap* copy = wb::ximea::CopyImage(image)) m_bitmap.reset(new CSharedBitmap(copy));
 }
 
 void CInstXimea::SetParameters(int triggered, bool opening, DWORD triggerId) {
-  const Api* api = GetApi(false);
+  const wb::ximea::Api* api = wb::ximea::GetApi(false);
   if (!api || !m_handle) return;
   auto wanted = [&](int i) {
     CConnectorIn* in = GetInput(i);
     return in && in->HasLinks() && (opening || triggered == i);
   };
-  auto sendInt = [&](const char* name, int value) { api->xiSetParam(m_handle, name, &value, 4, kInteger); };
-  auto sendFloat = [&](const char* name, float value) { api->xiSetParam(m_handle, name, &value, 4, kFloat); };
+  auto sendInt = [&](const char* name, int value) { api->xiSetParam(m_handle, name, &value, 4, wb::ximea::kInteger); };
+  auto sendFloat = [&](const char* name, float value) { api->xiSetParam(m_handle, name, &value, 4, wb::ximea::kFloat); };
   if (wanted(4)) sendInt("width", GetInput(4)->GetInt(triggerId));
   if (wanted(5)) sendInt("height", GetInput(5)->GetInt(triggerId));
   if (wanted(6) && opening) sendInt("imgdataformat", std::clamp(GetInput(6)->GetInt(triggerId), 0, 3));
   if (wanted(7)) sendFloat("framerate", static_cast<float>(GetInput(7)->GetInt(triggerId)));
   if (wanted(8)) sendInt("exposure", GetInput(8)->GetInt(triggerId));
   if (wanted(9)) sendFloat("gain", GetInput(9)->GetFloat(triggerId));
-  if (wanted(10)) sendInt("downsampling", Downsampling(GetInput(10)->GetInt(triggerId)));
+  if (wanted(10)) sendInt("downsampling", wb::ximea::Downsampling(GetInput(10)->GetInt(triggerId)));
 }
 
 void CInstXimea::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   bool opening = false;
   if (inIndex == 1) {
-    const Api* api = GetApi(true);
+    const wb::ximea::Api* api = wb::ximea::GetApi(true);
     if (!api) return;
     CloseCamera(true);
     CConnectorIn* index = GetInput(0);

@@ -5,19 +5,16 @@
 #include "model/Connector.h"
 #include "model/Link.h"
 
-using wb::vision::Api;
-using wb::vision::Image;
-
 DWORD CInstCv::GetRequiredLibraries() { return wb::kNeedsOpenCv; }
 
-const Api* CInstCv::Gate() { return wb::vision::GetApi(true); }
+const wb::vision::Api* CInstCv::Gate() { return wb::vision::GetApi(true); }
 
 void CInstCv::SendAll(DWORD triggerId, std::initializer_list<int> outputs) {
   for (int i : outputs)
     if (CConnectorOut* out = GetOutput(i)) out->SendTrigger(triggerId);
 }
 
-bool BitmapToImage(const CSharedBitmap* shared, Image* image, const Api* api) {
+bool BitmapToImage(const CSharedBitmap* shared, wb::vision::Image* image, const wb::vision::Api* api) {
   Gdiplus::Bitmap* bitmap = shared ? shared->GetBitmap() : nullptr;
   if (!bitmap || bitmap->GetWidth() == 0 || bitmap->GetHeight() == 0) return false;
   Gdiplus::BitmapData data{};
@@ -29,14 +26,14 @@ bool BitmapToImage(const CSharedBitmap* shared, Image* image, const Api* api) {
   return made;
 }
 
-CvInputImage::CvInputImage(CInst* owner, int input, DWORD triggerId, const Api* api) : m_api(api) {
+CvInputImage::CvInputImage(CInst* owner, int input, DWORD triggerId, const wb::vision::Api* api) : m_api(api) {
   CConnectorIn* in = owner->GetInput(input);
   if (!in || !api) return;
   // A component upstream that has an OpenCV image hands it over as it is.
   if (!in->GetLinks().empty()) {
     const CConnectorOut* from = in->GetLinks().front()->GetOutput();
     if (auto* source = from ? dynamic_cast<CVisionImageSource*>(from->GetOwner()) : nullptr) {
-      Image* image = source->VisionImage(static_cast<WORD>(from->GetIndex()));
+      wb::vision::Image* image = source->VisionImage(static_cast<WORD>(from->GetIndex()));
       m_image = image && !api->Empty(image) ? image : nullptr;
       return;
     }
@@ -56,7 +53,7 @@ CvInputImage::~CvInputImage() {
 
 CvOutputImage::~CvOutputImage() { Clear(); }
 
-Image* CvOutputImage::GetImage(const Api* api, bool create) {
+wb::vision::Image* CvOutputImage::GetImage(const wb::vision::Api* api, bool create) {
   if (!m_image && create && api) {
     m_api = api;
     m_image = api->NewImage();
@@ -65,7 +62,7 @@ Image* CvOutputImage::GetImage(const Api* api, bool create) {
   return m_image;
 }
 
-Image* CvOutputImage::Current() const { return m_image && !m_api->Empty(m_image) ? m_image : nullptr; }
+wb::vision::Image* CvOutputImage::Current() const { return m_image && !m_api->Empty(m_image) ? m_image : nullptr; }
 
 void CvOutputImage::Clear() {
   if (m_image) m_api->DeleteImage(m_image);
@@ -74,8 +71,8 @@ void CvOutputImage::Clear() {
   m_stale = true;
 }
 
-CSharedBitmap* CvOutputImage::GetBitmap(const Api* api) {
-  Image* image = Current();
+CSharedBitmap* CvOutputImage::GetBitmap(const wb::vision::Api* api) {
+  wb::vision::Image* image = Current();
   if (!image) return nullptr;
   if (!m_stale && m_bitmap) return m_bitmap.get();
   const int width = api->Width(image), height = api->Height(image);

@@ -6,12 +6,9 @@
 #include "model/Connector.h"
 #include "util/StringUtils.h"
 
-using wb::vision::Api;
-using wb::vision::Image;
-
 // --- the filters ---
 
-void CInstCvFilter::Process(const Api* api, DWORD triggerId) {
+void CInstCvFilter::Process(const wb::vision::Api* api, DWORD triggerId) {
   m_processed = true;
   CvInputImage in(this, 0, triggerId, api);
   if (!in.Get()) {
@@ -22,38 +19,41 @@ void CInstCvFilter::Process(const Api* api, DWORD triggerId) {
 }
 
 void CInstCvFilter::L2R_TriggerId(DWORD triggerId, WORD) {
-  const Api* api = Gate();
+  const wb::vision::Api* api = Gate();
   if (!api) return;
   Process(api, triggerId);
   for (int i = 0; i < GetOutputCount(); ++i) GetOutput(i)->SendTrigger(triggerId);
 }
 
 CSharedBitmap* CInstCvFilter::R2L_GetBitmap(DWORD triggerId, WORD outIndex) {
-  const Api* api = Gate();
+  const wb::vision::Api* api = Gate();
   if (!api || outIndex != 0) return nullptr;
   if (!m_processed) Process(api, triggerId);
   return m_out.GetBitmap(api);
 }
 
-Image* CInstCvFilter::VisionImage(WORD index) {
-  const Api* api = Gate();
+wb::vision::Image* CInstCvFilter::VisionImage(WORD index) {
+  const wb::vision::Api* api = Gate();
   if (!api || index != 0) return nullptr;
   if (!m_processed) Process(api, NewTriggerId());
   return m_out.Current();
 }
 
-bool CInstCvGaussianBlur::Operate(const Api* api, const Image* in, Image* out, DWORD id) {
+bool CInstCvGaussianBlur::Operate(const wb::vision::Api* api, const wb::vision::Image* in, wb::vision::Image* out,
+                                  DWORD id) {
   auto odd = [](int v) { return v < 0 ? 1 : (v % 2 == 0 ? v + 1 : v); };
   return api->GaussianBlur(in, out, odd(InInt(1, id, 0)), odd(InInt(2, id, 0)), std::max(0.0f, InFloat(3, id, 0)),
                            std::max(0.0f, InFloat(4, id, 0)));
 }
 
-bool CInstCvEdgeDetect::Operate(const Api* api, const Image* in, Image* out, DWORD id) {
+bool CInstCvEdgeDetect::Operate(const wb::vision::Api* api, const wb::vision::Image* in, wb::vision::Image* out,
+                                DWORD id) {
   const int choice = InInt(3, id, 0);
   return api->EdgeDetect(in, out, InFloat(1, id, 0), InFloat(2, id, 0), choice <= 0 ? 3 : choice == 1 ? 5 : 7);
 }
 
-bool CInstCvColorDetect::Operate(const Api* api, const Image* in, Image* out, DWORD id) {
+bool CInstCvColorDetect::Operate(const wb::vision::Api* api, const wb::vision::Image* in, wb::vision::Image* out,
+                                 DWORD id) {
   int lower[3] = {0, 100, 100}, upper[3] = {0, 100, 100};
   for (int k = 0; k < 2; ++k) {
     CConnectorIn* bound = GetInput(1 + k);
@@ -81,7 +81,8 @@ wb::FloatArray* CInstCvMotionDetect::R2L_GetFloatArray(DWORD, WORD outIndex) {
   return outIndex >= 2 && outIndex <= 6 ? &m_results[outIndex - 2] : nullptr;
 }
 
-bool CInstCvMotionDetect::Operate(const Api* api, const Image* in, Image* out, DWORD id) {
+bool CInstCvMotionDetect::Operate(const wb::vision::Api* api, const wb::vision::Image* in, wb::vision::Image* out,
+                                  DWORD id) {
   for (wb::FloatArray& a : m_results) a.clear();
   if (!m_motion) {
     m_api = api;
@@ -112,7 +113,7 @@ void CInstCvObjectTracker::Stop() {
 }
 
 void CInstCvObjectTracker::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  const Api* api = Gate();
+  const wb::vision::Api* api = Gate();
   if (!api) return;
   m_api = api;
   if (inIndex == 2) {
@@ -154,7 +155,7 @@ CInstCvFeatureDetect::~CInstCvFeatureDetect() {
   if (m_cascade) m_api->DeleteCascade(m_cascade);
 }
 
-void CInstCvFeatureDetect::LoadCascade(const Api* api, DWORD triggerId) {
+void CInstCvFeatureDetect::LoadCascade(const wb::vision::Api* api, DWORD triggerId) {
   if (m_cascade) api->DeleteCascade(m_cascade);
   m_cascade = nullptr;
   m_api = api;
@@ -165,7 +166,7 @@ void CInstCvFeatureDetect::LoadCascade(const Api* api, DWORD triggerId) {
 }
 
 void CInstCvFeatureDetect::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  const Api* api = Gate();
+  const wb::vision::Api* api = Gate();
   if (!api) return;
   if (inIndex == 1) {
     LoadCascade(api, triggerId);
@@ -193,11 +194,11 @@ void CInstCvFeatureDetect::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 
 CInstCvVideoDelay::~CInstCvVideoDelay() {
   m_out.Clear();
-  for (Image* frame : m_frames) m_api->DeleteImage(frame);
+  for (wb::vision::Image* frame : m_frames) m_api->DeleteImage(frame);
 }
 
 void CInstCvVideoDelay::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  const Api* api = Gate();
+  const wb::vision::Api* api = Gate();
   if (!api || inIndex > 1) return;
   m_api = api;
   CConnectorIn* lengthIn = GetInput(1);
@@ -210,7 +211,7 @@ void CInstCvVideoDelay::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
       api->DeleteImage(m_frames.front());
       m_frames.pop_front();
     }
-    Image* copy = api->NewImage();
+    wb::vision::Image* copy = api->NewImage();
     api->Copy(image.Get(), copy);
     m_frames.push_back(copy);
     api->Share(m_frames.front(), m_out.GetImage(api, true));
@@ -221,11 +222,11 @@ void CInstCvVideoDelay::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 }
 
 CSharedBitmap* CInstCvVideoDelay::R2L_GetBitmap(DWORD, WORD outIndex) {
-  const Api* api = Gate();
+  const wb::vision::Api* api = Gate();
   return api && outIndex == 0 ? m_out.GetBitmap(api) : nullptr;
 }
 
-Image* CInstCvVideoDelay::VisionImage(WORD index) { return Gate() && index == 0 ? m_out.Current() : nullptr; }
+wb::vision::Image* CInstCvVideoDelay::VisionImage(WORD index) { return Gate() && index == 0 ? m_out.Current() : nullptr; }
 
 // --- video save ---
 
@@ -236,14 +237,14 @@ void CInstCvVideoSave::Release() {
   m_writer = nullptr;
 }
 
-void CInstCvVideoSave::Write(const Api* api, DWORD triggerId) {
+void CInstCvVideoSave::Write(const wb::vision::Api* api, DWORD triggerId) {
   CvInputImage frame(this, 0, triggerId, api);
   if (m_writer && frame.Get()) api->WriteFrame(m_writer, frame.Get(), m_size[0], m_size[1]);
 }
 
 void CInstCvVideoSave::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (!m_synth) return;
-  const Api* api = Gate();
+  const wb::vision::Api* api = Gate();
   if (!api) return;
   m_api = api;
   if (inIndex == 0) {
@@ -291,7 +292,7 @@ void CInstCvVideoCapture::Close() {
 }
 
 void CInstCvVideoCapture::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  const Api* api = Gate();
+  const wb::vision::Api* api = Gate();
   if (!api) return;
   m_api = api;
   if (inIndex == 1 && !m_capture) {
@@ -309,8 +310,8 @@ void CInstCvVideoCapture::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 }
 
 CSharedBitmap* CInstCvVideoCapture::R2L_GetBitmap(DWORD, WORD outIndex) {
-  const Api* api = Gate();
+  const wb::vision::Api* api = Gate();
   return api && outIndex == 0 ? m_out.GetBitmap(api) : nullptr;
 }
 
-Image* CInstCvVideoCapture::VisionImage(WORD index) { return Gate() && index == 0 ? m_out.Current() : nullptr; }
+wb::vision::Image* CInstCvVideoCapture::VisionImage(WORD index) { return Gate() && index == 0 ? m_out.Current() : nullptr; }

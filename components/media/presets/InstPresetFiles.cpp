@@ -21,7 +21,6 @@ enum LoadIn { kLoadPath, kLoadFlags, kLoadOne, kLoadId, kLoadLow, kLoadHigh, kLo
 enum LoadOut { kLoadPreset, kLoadNames, kLoadDone, kLoadFailed, kLoadVersion, kLoadCurrent };
 enum SaveIn { kSavePath, kSaveNames, kSaveOne, kSaveId, kSaveVersion, kSaveTrigger };
 enum SaveOut { kSavePreset, kSaveDone, kSaveFailed };
-constexpr int kKeepDevices = 1, kKeepVoices = 2, kNoRecompile = 4;
 constexpr size_t kProgramHeader = 60, kBankHeader = 160;
 
 void PutBe(std::vector<BYTE>& out, size_t at, std::uint32_t v) {

@@ -12,12 +12,6 @@
 #include "platform/RunMode.h"
 #include "util/StringUtils.h"
 
-namespace {
-enum PresetFloatArrayIn { kPreset, kSize, kSelect, kElement, kName, kShort, kUnits, kAutomatable, kStored, kDefault, kArray, kReset,
-          kEditing, kOrder };
-enum Out { kArrayOut, kElementOut, kSelectedOut, kBeforeOut, kAfterOut };
-}  // namespace
-
 CInstPresetFloatArray::CInstPresetFloatArray(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstPresetBase(typeId, parent, position) {
   QueueForAfterLoad();

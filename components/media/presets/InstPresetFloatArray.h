@@ -53,6 +53,12 @@ class CInstPresetFloatArray : public CInstPresetBase {
   const wb::FloatArray& GetLiveArray() const { return m_live; }
 
  private:
+  enum PresetFloatArrayIn {
+    kPreset, kSize, kSelect, kElement, kName, kShort, kUnits, kAutomatable, kStored, kDefault, kArray, kReset, kEditing,
+    kOrder
+  };
+  enum Out { kArrayOut, kElementOut, kSelectedOut, kBeforeOut, kAfterOut };
+
   float GetDefault();
   bool CurrentValid() const { return m_currentProgram >= 0 && m_currentProgram < static_cast<int>(m_programs.size()); }
   int Length() const { return m_programs.empty() ? 0 : static_cast<int>(m_programs.front().size()); }

@@ -17,10 +17,6 @@
 #include "platform/RunMode.h"
 
 namespace {
-enum Inputs { kCountIn, kSelectIn, kNameIn, kLockIn, kStoreIn, kNamesIn, kFlagsIn, kLowIn, kHighIn, kResetIn, kResetAllIn };
-enum Outputs { kPresetOut, kCurrentOut, kNameOut, kNamesOut, kBeforeOut, kAfterOut, kLoadedOut, kRefusedOut, kVersionOut };
-constexpr int kPresetManagerKeepDevices = 1, kKeepVoices = 2, kNoRecompile = 4;
-
 CString PresetManagerTrimmed(CString text) {
   text.Trim();
   return text;
@@ -138,7 +134,7 @@ void CInstPresetManager::SetCurrentProgram(int index, bool notify, bool redraw) 
   if (m_synth) {
     wasChanging = AudioRoadOf(*m_synth).IsProgramChanging();
     AudioRoadOf(*m_synth).SetProgramChanging(true);
-    AudioRoadOf(*m_synth).SuspendEngine(notify, !(flags & kPresetManagerKeepDevices), !(flags & kKeepVoices));
+    AudioRoadOf(*m_synth).SuspendEngine(notify, !(flags & kKeepDevices), !(flags & kKeepVoices));
   }
   m_currentProgram = index;
   if (notify) {
@@ -155,7 +151,7 @@ void CInstPresetManager::SetCurrentProgram(int index, bool notify, bool redraw) 
     SendSetCurrentProg(index, true);
   }
   if (m_synth) {
-    AudioRoadOf(*m_synth).ResumeEngine(notify, !(flags & kPresetManagerKeepDevices), redraw, !(flags & kNoRecompile));
+    AudioRoadOf(*m_synth).ResumeEngine(notify, !(flags & kKeepDevices), redraw, !(flags & kNoRecompile));
     AudioRoadOf(*m_synth).SetProgramChanging(wasChanging);
   }
 }
@@ -185,7 +181,7 @@ void CInstPresetManager::ReadProgramInputs(bool force) {
 
 void CInstPresetManager::ResetCurrentProgram() {
   const int flags = InInt(kFlagsIn, NewTriggerId());
-  if (m_synth) AudioRoadOf(*m_synth).SuspendEngine(true, !(flags & kPresetManagerKeepDevices), !(flags & kKeepVoices));
+  if (m_synth) AudioRoadOf(*m_synth).SuspendEngine(true, !(flags & kKeepDevices), !(flags & kKeepVoices));
   Trigger(kBeforeOut);
   try {
     if (CConnectorOut* out = GetOutput(kPresetOut)) out->L2R_ClearCurrentProg(1);
@@ -197,7 +193,7 @@ void CInstPresetManager::ResetCurrentProgram() {
     if (m_synth) AudioRoadOf(*m_synth).SetRebuildSuspended(false);
     Trigger(kAfterOut);
   }
-  if (m_synth) AudioRoadOf(*m_synth).ResumeEngine(true, !(flags & kPresetManagerKeepDevices), true, !(flags & kNoRecompile));
+  if (m_synth) AudioRoadOf(*m_synth).ResumeEngine(true, !(flags & kKeepDevices), true, !(flags & kNoRecompile));
 }
 
 std::vector<CString> CInstPresetManager::SplitProgramNames(const CString& text) {

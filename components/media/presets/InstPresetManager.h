@@ -71,6 +71,13 @@ class CInstPresetManager : public CInstPresetStorage, public wb::IPluginPresets 
   static std::vector<CString> SplitProgramNames(const CString& text);
 
  private:
+  enum Inputs {
+    kCountIn, kSelectIn, kNameIn, kLockIn, kStoreIn, kNamesIn, kFlagsIn, kLowIn, kHighIn, kResetIn, kResetAllIn
+  };
+  enum Outputs {
+    kPresetOut, kCurrentOut, kNameOut, kNamesOut, kBeforeOut, kAfterOut, kLoadedOut, kRefusedOut, kVersionOut
+  };
+
   bool Linked(int i) const;
   void Trigger(int output);
   void SendSetNProgs(int count, bool clear);

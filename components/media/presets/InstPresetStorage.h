@@ -49,6 +49,11 @@ class CInstPresetStorage : public CInst {
   // The preset files' magic values.
   static constexpr char kOneProgramMagic[5] = "WbCc";
   static constexpr char kAllProgramsMagic[5] = "WbCa";
+
+ protected:
+  // The bits of an engine flags input for a program change or a load: keep the devices running,
+  // keep the voices, relink instead of recompiling.
+  enum EngineFlags : int { kKeepDevices = 1, kKeepVoices = 2, kNoRecompile = 4 };
 };
 
 // A storage component whose output 1 gives the text of its last operation (the names read, the

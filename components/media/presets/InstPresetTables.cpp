@@ -10,7 +10,6 @@
 #include "util/StringUtils.h"
 
 namespace {
-constexpr int kPresetTablesKeepDevices = 1, kKeepVoices = 2, kNoRecompile = 4;
 
 void PresetTablesFire(CInst& c, int output) {
   if (CConnectorOut* out = c.GetOutput(output)) out->SendTrigger(c.NewTriggerId());
@@ -22,7 +21,7 @@ void CInstPresetFromPlainText::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   CString text = GetInput(0) ? GetInput(0)->GetString(triggerId) : CString();
   const bool oneProgram = GetInput(2) && GetInput(2)->GetBoolean(triggerId);
   const int flags = GetInput(1) ? GetInput(1)->GetInt(triggerId) : 0;
-  if (m_synth) AudioRoadOf(*m_synth).SuspendEngine(true, !(flags & kPresetTablesKeepDevices), !(flags & kKeepVoices));
+  if (m_synth) AudioRoadOf(*m_synth).SuspendEngine(true, !(flags & kKeepDevices), !(flags & kKeepVoices));
   bool read = false;
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
@@ -40,7 +39,7 @@ void CInstPresetFromPlainText::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   }
   PresetTablesFire(*this, 1);
   PresetTablesFire(*this, read ? 2 : 3);
-  if (m_synth) AudioRoadOf(*m_synth).ResumeEngine(true, !(flags & kPresetTablesKeepDevices), true, !(flags & kNoRecompile));
+  if (m_synth) AudioRoadOf(*m_synth).ResumeEngine(true, !(flags & kKeepDevices), true, !(flags & kNoRecompile));
 }
 
 void CInstPresetToPlainText::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
