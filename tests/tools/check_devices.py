@@ -773,8 +773,9 @@ def case_kestrix(tool, work):
         ("L0=true", None, None),
         ("S1=1500", None, None),
         ("connect!", None, {"connected": True, "socket1": 1 * 16777216 + 1, "socket4": 4 * 16777216 + 1}),
-        # The board's first reports cross a pseudo-terminal: on a loaded machine they take seconds.
-        ("sleep:3000", None, {"B0": True, "B1": False, "A1": 1, "status": "Board1, version 1.2 rev 1, 5 sprocklets "
+        # The board's first reports cross a pseudo-terminal: on a loaded machine they take seconds
+        # (3 s were too few at a load of 25 on the 8 processors of a test machine).
+        ("sleep:6000", None, {"B0": True, "B1": False, "A1": 1, "status": "Board1, version 1.2 rev 1, 5 sprocklets "
                              "supported, extid 83886081", "ax": -1.0, "ay": 0.0, "az": 1.0, "gx": 0, "gy": 1,
                              "gz": -32767, "near": lambda v: abs(v - 0.2) < 1e-6, "pad": False, "level": 0,
                              "buzz": False}),
