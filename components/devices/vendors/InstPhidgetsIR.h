@@ -29,7 +29,8 @@ std::optional<IRCode> ParseCodeLine(const CString& line);
 
 class CInstPhidgetsIR : public CInstPhidgets {
  public:
-  using CInstPhidgets::CInstPhidgets;
+  CInstPhidgetsIR(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+      : CInstPhidgets(typeId, parent, position) {}
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;

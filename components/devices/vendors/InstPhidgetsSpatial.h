@@ -40,7 +40,8 @@ class OrientationWindow {
 
 class CInstPhidgetsSpatial : public CInstPhidgets {
  public:
-  using CInstPhidgets::CInstPhidgets;
+  CInstPhidgetsSpatial(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+      : CInstPhidgets(typeId, parent, position) {}
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
