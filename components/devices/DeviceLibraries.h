@@ -71,4 +71,13 @@ const Api* ResolvedApi(DeviceLibraryFamily family, const char* const (&names)[N]
   return api;
 }
 
+// Defines `const Api* GetApi(bool show)` for the family whose entry list ENTRIES(X) names each
+// entry point as X(name, params), in the order of its Api's slots.
+#define WB_DEVICE_LIBRARY_ENTRY_NAME(name, params) #name,
+#define WB_DEVICE_LIBRARY_GET_API(Family, ENTRIES)                                   \
+  const Api* GetApi(bool show) {                                                     \
+    static constexpr const char* kNames[] = {ENTRIES(WB_DEVICE_LIBRARY_ENTRY_NAME)}; \
+    return ResolvedApi<Api>(DeviceLibraryFamily::Family, kNames, show);              \
+  }
+
 }  // namespace wb

@@ -15,22 +15,13 @@ CString Decimal(int value) {
 
 CInstNetworkClient::CInstNetworkClient(int, CInstCustom* parent, Gdiplus::PointF position)
     : CInstNetworkPeer(TypeIds::NetworkClient, parent, position,
-                       {kData, kHex, kLogging, kReceivedOut, kSentOut, kLogOut}) {
+                       {kData, kHex, kLogging, kReceivedOut, kSentOut, kLogOut, kLogOut + 1}) {
   m_socket.SetOwner(this);
   QueueForAfterLoad();
 }
 
 // The socket's threads stop before the owner record goes.
 CInstNetworkClient::~CInstNetworkClient() { m_socket.CloseSocket(); }
-
-void CInstNetworkClient::AfterLoad() {
-  const DWORD id = NewTriggerId();
-  ReadLogging(id);
-  ReadHex(id);
-  for (int output = kConnectedOut; output <= kLogOut; ++output) Trigger(output, NewTriggerId());
-}
-
-void CInstNetworkClient::Unregister(CInst*) { Disconnect(); }
 
 bool CInstNetworkClient::IsInputLinked(int i) {
   CConnectorIn* in = GetInput(i);

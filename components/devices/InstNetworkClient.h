@@ -15,8 +15,6 @@ class CInstNetworkClient : public CInstNetworkPeer {
   CInstNetworkClient(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstNetworkClient() override;
 
-  void AfterLoad() override;
-  void Unregister(CInst* component) override;
   bool IsInputLinked(int i) override;
   bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
   CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
@@ -34,6 +32,7 @@ class CInstNetworkClient : public CInstNetworkPeer {
   void Connect(DWORD triggerId);
   void OnConnected();
   void Disconnect();
+  void Close() override { Disconnect(); }
   const char* Send(const std::vector<BYTE>& bytes) override;
   void SetSocketsHex(bool hex) override { m_socket.SetHex(hex); }
 

@@ -6,6 +6,15 @@
 CInstNetworkPeer::CInstNetworkPeer(int typeId, CInstCustom* parent, Gdiplus::PointF position, const Pins& pins)
     : CInstSync(typeId, parent, position), m_pins(pins) {}
 
+void CInstNetworkPeer::AfterLoad() {
+  const DWORD id = NewTriggerId();
+  ReadLogging(id);
+  ReadHex(id);
+  for (int output = 0; output < m_pins.loadedOuts; ++output) Trigger(output, NewTriggerId());
+}
+
+void CInstNetworkPeer::Unregister(CInst*) { Close(); }
+
 void CInstNetworkPeer::Trigger(int output, DWORD triggerId) {
   if (CConnectorOut* out = GetOutput(output)) out->SendTrigger(triggerId);
 }

@@ -3,7 +3,8 @@
 // fires. A message received is kept, logged with its byte count, and fires its output. A send of
 // the data input is refused (logged) without a connection; otherwise the data's bytes (in hex
 // mode, read from its input, two characters a byte) go to the member's Send: one that fails is
-// logged and fires nothing, one that went fires the sent output and is logged.
+// logged and fires nothing, one that went fires the sent output and is logged. After loading, the
+// logging and hex inputs are read and the first outputs fire; leaving the schematic closes.
 #pragma once
 
 #include <vector>
@@ -17,11 +18,17 @@ class CInstNetworkPeer : public CInstSync {
   struct Pins {
     int dataIn, hexIn, loggingIn;
     int receivedOut, sentOut, logOut;
+    int loadedOuts;  // outputs 0 to loadedOuts - 1 fire after loading
   };
 
   CInstNetworkPeer(int typeId, CInstCustom* parent, Gdiplus::PointF position, const Pins& pins);
 
+  void AfterLoad() override;
+  void Unregister(CInst* component) override;
+
  protected:
+  // Ends the connection, or stops serving.
+  virtual void Close() = 0;
   void Trigger(int output, DWORD triggerId);
   void ReadLogging(DWORD triggerId);
   // Hex mode, given to the sockets too.

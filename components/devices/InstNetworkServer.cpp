@@ -17,7 +17,7 @@ constexpr char kNotRunning[] = "@WB:NOTRUNNING@";
 
 CInstNetworkServer::CInstNetworkServer(int, CInstCustom* parent, Gdiplus::PointF position)
     : CInstNetworkPeer(TypeIds::NetworkServer, parent, position,
-                       {kData, kHex, kLogging, kReceivedOut, kSentOut, kLogOut}) {
+                       {kData, kHex, kLogging, kReceivedOut, kSentOut, kLogOut, kSentOut + 1}) {
   for (CSyncSocket& socket : m_sockets) {
     socket.SetOwner(this);
     socket.SetServerMode(true);
@@ -34,15 +34,6 @@ CInstNetworkServer::~CInstNetworkServer() {
 void CInstNetworkServer::SetSocketsHex(bool hex) {
   for (CSyncSocket& socket : m_sockets) socket.SetHex(hex);
 }
-
-void CInstNetworkServer::AfterLoad() {
-  const DWORD id = NewTriggerId();
-  ReadLogging(id);
-  ReadHex(id);
-  for (int output = kRunningOut; output <= kSentOut; ++output) Trigger(output, NewTriggerId());
-}
-
-void CInstNetworkServer::Unregister(CInst*) { Stop(); }
 
 bool CInstNetworkServer::IsInputLinked(int i) {
   CConnectorIn* in = GetInput(i);

@@ -24,8 +24,6 @@ class CInstNetworkServer : public CInstNetworkPeer {
   CInstNetworkServer(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstNetworkServer() override;
 
-  void AfterLoad() override;
-  void Unregister(CInst* component) override;
   bool IsInputLinked(int i) override;
   bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
   CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
@@ -38,6 +36,7 @@ class CInstNetworkServer : public CInstNetworkPeer {
 
   void Start();
   void Stop();
+  void Close() override { Stop(); }
   const char* Send(const std::vector<BYTE>& bytes) override;
   void SetSocketsHex(bool hex) override;
   // Sends to every client (TCP) or peer (UDP): the number reached, or -1 when the bounded wait

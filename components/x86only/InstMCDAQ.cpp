@@ -501,35 +501,27 @@ void CInstMCDAQ1208FS::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, 
 }
 
 CInstMCDAQ1608FS::CInstMCDAQ1608FS(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstMCDAQ(typeId, parent, position, m_board,
-                 {8, 3, 11, 17, kTerminals1608FS, static_cast<int>(std::size(kTerminals1608FS)), 1}) {}
+    : CInstMCDAQAuxiliaryBits(typeId, parent, position,
+                              {8, 3, 11, 17, kTerminals1608FS, static_cast<int>(std::size(kTerminals1608FS)), 1}) {}
 
 void CInstMCDAQ1608FS::ApplyConfiguration(const CString& text) {
-  wb::mcdaq::ConfigBits now;
-  for (int bit = 0; bit < 8; ++bit) now.inputs[bit] = m_board.BitInput(bit);
-  std::copy(m_board.Ranges(), m_board.Ranges() + wb::mcdaq::kAnalogChannels, now.ranges);
-  const wb::mcdaq::ConfigBits next = wb::mcdaq::Parse1608FS(text, now);
+  const wb::mcdaq::ConfigBits held = HeldBits();
+  const wb::mcdaq::ConfigBits next = wb::mcdaq::Parse1608FS(text, held);
   m_board.Configure(next.inputs, next.ranges);
-  if (std::equal(std::begin(next.inputs), std::end(next.inputs), std::begin(now.inputs))) return;
-  for (int bit = 0; bit < 8; ++bit) RetypeBit(bit, next.inputs[bit]);
-  RedrawView();
+  RetypeBits(held, next, false);
 }
 
 CInstMCDAQUSBTEMP::CInstMCDAQUSBTEMP(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstMCDAQ(typeId, parent, position, m_board,
-                 {8, 3, -1, -1, kTerminalsUSBTEMP, static_cast<int>(std::size(kTerminalsUSBTEMP)), 9}) {}
+    : CInstMCDAQAuxiliaryBits(typeId, parent, position,
+                              {8, 3, -1, -1, kTerminalsUSBTEMP, static_cast<int>(std::size(kTerminalsUSBTEMP)), 9}) {}
 
 // A text without tokens configures the defaults as any other text does (the board takes the
 // directions that the pins then show) and always retypes the bit pins.
 void CInstMCDAQUSBTEMP::ApplyConfiguration(const CString& text) {
-  wb::mcdaq::ConfigBits now;
-  for (int bit = 0; bit < 8; ++bit) now.inputs[bit] = m_board.BitInput(bit);
-  std::copy(m_board.Ranges(), m_board.Ranges() + wb::mcdaq::kAnalogChannels, now.ranges);
-  std::copy(m_board.Scales(), m_board.Scales() + wb::mcdaq::kAnalogChannels, now.scales);
-  now.volts = m_board.Volts();
-  const wb::mcdaq::ConfigBits next = wb::mcdaq::ParseUSBTEMP(text, now);
+  wb::mcdaq::ConfigBits held = HeldBits();
+  std::copy(m_board.Scales(), m_board.Scales() + wb::mcdaq::kAnalogChannels, held.scales);
+  held.volts = m_board.Volts();
+  const wb::mcdaq::ConfigBits next = wb::mcdaq::ParseUSBTEMP(text, held);
   m_board.Configure(next.inputs, next.scales, next.ranges, next.volts);
-  if (!next.empty && std::equal(std::begin(next.inputs), std::end(next.inputs), std::begin(now.inputs))) return;
-  for (int bit = 0; bit < 8; ++bit) RetypeBit(bit, next.inputs[bit]);
-  RedrawView();
+  RetypeBits(held, next, next.empty);
 }

@@ -30,7 +30,9 @@
 // succeeded; it changes at each tick. A failed reading keeps the channel's last value.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "components/devices/InstIOComponentBase.h"
 #include "components/x86only/McDaqLibrary.h"
@@ -213,26 +215,43 @@ class CInstMCDAQ1208FS : public CInstMCDAQ {
   wb::mcdaq::CBoard1208FS m_board;
 };
 
-class CInstMCDAQ1608FS : public CInstMCDAQ {
+// The kinds whose eight bits are on the auxiliary port, each bit's direction set by the
+// configuration text.
+template <class Board>
+class CInstMCDAQAuxiliaryBits : public CInstMCDAQ {
+ protected:
+  CInstMCDAQAuxiliaryBits(int typeId, CInstCustom* parent, Gdiplus::PointF position, const Layout& layout)
+      : CInstMCDAQ(typeId, parent, position, m_board, layout) {}
+  bool BitIsInput(int bit) const override { return m_board.BitInput(bit); }
+  // The directions and ranges the board holds, as the configuration texts are read from.
+  wb::mcdaq::ConfigBits HeldBits() const {
+    wb::mcdaq::ConfigBits held;
+    for (int bit = 0; bit < 8; ++bit) held.inputs[bit] = m_board.BitInput(bit);
+    std::copy(m_board.Ranges(), m_board.Ranges() + wb::mcdaq::kAnalogChannels, held.ranges);
+    return held;
+  }
+  // The bit pins take the directions `next` after `held`, when any changed or with `always`.
+  void RetypeBits(const wb::mcdaq::ConfigBits& held, const wb::mcdaq::ConfigBits& next, bool always) {
+    if (!always && std::equal(std::begin(next.inputs), std::end(next.inputs), std::begin(held.inputs))) return;
+    for (int bit = 0; bit < 8; ++bit) RetypeBit(bit, next.inputs[bit]);
+    RedrawView();
+  }
+
+  Board m_board;
+};
+
+class CInstMCDAQ1608FS : public CInstMCDAQAuxiliaryBits<wb::mcdaq::CBoard1608FS> {
  public:
   CInstMCDAQ1608FS(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 
  protected:
   void ApplyConfiguration(const CString& text) override;
-  bool BitIsInput(int bit) const override { return m_board.BitInput(bit); }
-
- private:
-  wb::mcdaq::CBoard1608FS m_board;
 };
 
-class CInstMCDAQUSBTEMP : public CInstMCDAQ {
+class CInstMCDAQUSBTEMP : public CInstMCDAQAuxiliaryBits<wb::mcdaq::CBoardUSBTEMP> {
  public:
   CInstMCDAQUSBTEMP(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 
  protected:
   void ApplyConfiguration(const CString& text) override;
-  bool BitIsInput(int bit) const override { return m_board.BitInput(bit); }
-
- private:
-  wb::mcdaq::CBoardUSBTEMP m_board;
 };

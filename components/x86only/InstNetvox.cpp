@@ -207,6 +207,13 @@ bool CInstNetvox::IsInputLinked(int i) {
 
 void CInstNetvox::AfterLoad() { SendOutputs(0, GetOutputCount()); }
 
+void CInstNetvox::ReadValues(int first, int count, const std::function<void(const ZigbeeApi&)>& read) {
+  const ZigbeeApi* api = Library();
+  if (m_endPoint && api) read(*api);
+  else ClearValues();
+  SendOutputs(first, count);
+}
+
 void CInstNetvox::SendOutputs(int first, int count) {
   const DWORD id = NewTriggerId();
   for (int i = first; i < first + count && i < GetOutputCount(); ++i)
@@ -349,13 +356,9 @@ void CInstNetvox::T_Event(CTimedEventBase*, WORD inIndex) {
 }
 
 void CInstNetvox::UpdateValues() {
-  const ZigbeeApi* api = Library();
-  if (m_endPoint && api) {
-    if (Node* node = api->zb_node_by_ieee(IeeeOf(api, m_endPoint).text)) m_power = api->zb_node_power_level(node);
-  } else {
-    ClearValues();
-  }
-  SendOutputs(0, 2);
+  ReadValues(0, 2, [this](const ZigbeeApi& api) {
+    if (Node* node = api.zb_node_by_ieee(IeeeOf(&api, m_endPoint).text)) m_power = api.zb_node_power_level(node);
+  });
 }
 
 CString CInstNetvox::R2L_GetString(DWORD, WORD outIndex) { return outIndex == 0 ? m_text : CString(); }
@@ -379,19 +382,15 @@ void CInstNetvoxAlarmSecurity::UpdateValues() {
       "Standard CIE",       "Motion Sensor",   "Contact Switch", "Fire Sensor",    "Water Sensor",
       "Gas Sensor",         "Personal Emergence", "Movement Sensor", "Remote Control", "Key Fob",
       "KeyPad",             "Standard Warning", "Invalid"};
-  const ZigbeeApi* api = Library();
-  if (m_endPoint && api) {
-    const int type = api->zb_ias_zone_type(m_endPoint);
+  ReadValues(0, GetOutputCount(), [this](const ZigbeeApi& api) {
+    const int type = api.zb_ias_zone_type(m_endPoint);
     if (type >= 0 && type < static_cast<int>(std::size(kZoneTypes))) m_zoneType = kZoneTypes[type];
     int32_t flags[3] = {}, power = 0;
-    api->zb_ias_zone_status(m_endPoint, flags, &power);
+    api.zb_ias_zone_status(m_endPoint, flags, &power);
     for (int i = 0; i < 3; ++i) m_flags[i] = flags[i] == 1;
     m_power = power;
-    m_heartbeat = api->zb_ias_heartbeat_period(m_endPoint);
-  } else {
-    ClearValues();
-  }
-  SendOutputs(0, GetOutputCount());
+    m_heartbeat = api.zb_ias_heartbeat_period(m_endPoint);
+  });
 }
 
 SyncEventBase* CInstNetvoxAlarmSecurity::ReadInput(DWORD triggerId, WORD inIndex) {
@@ -460,10 +459,8 @@ void CInstNetvoxLightSensor::ClearValues() {
 
 void CInstNetvoxLightSensor::UpdateValues() {
   CInstNetvox::UpdateValues();
-  const ZigbeeApi* api = Library();
-  if (m_endPoint && api) m_brightness = api->zb_light_brightness(m_endPoint);
-  else ClearValues();
-  SendOutputs(2, GetOutputCount());
+  ReadValues(2, GetOutputCount(),
+             [this](const ZigbeeApi& api) { m_brightness = api.zb_light_brightness(m_endPoint); });
 }
 
 int CInstNetvoxLightSensor::R2L_GetInt(DWORD triggerId, WORD outIndex) {
@@ -481,15 +478,11 @@ void CInstNetvoxTempSensor::ClearValues() {
 
 void CInstNetvoxTempSensor::UpdateValues() {
   CInstNetvox::UpdateValues();
-  const ZigbeeApi* api = Library();
-  if (m_endPoint && api) {
-    m_temperature = api->zb_temperature(m_endPoint);
-    m_humidity = api->zb_humidity(m_endPoint);
-    m_ultraviolet = api->zb_ultraviolet(m_endPoint);
-  } else {
-    ClearValues();
-  }
-  SendOutputs(2, GetOutputCount());
+  ReadValues(2, GetOutputCount(), [this](const ZigbeeApi& api) {
+    m_temperature = api.zb_temperature(m_endPoint);
+    m_humidity = api.zb_humidity(m_endPoint);
+    m_ultraviolet = api.zb_ultraviolet(m_endPoint);
+  });
 }
 
 int CInstNetvoxTempSensor::R2L_GetInt(DWORD triggerId, WORD outIndex) {
@@ -514,17 +507,13 @@ void CInstNetvoxPowerOutlet::ClearValues() {
 
 void CInstNetvoxPowerOutlet::UpdateValues() {
   CInstNetvox::UpdateValues();
-  const ZigbeeApi* api = Library();
-  if (m_endPoint && api) {
-    m_on = api->zb_outlet_status(m_endPoint) == 1;
-    m_current = api->zb_outlet_current(m_endPoint);
-    m_voltage = api->zb_outlet_voltage(m_endPoint);
-    m_powerUse = api->zb_outlet_power(m_endPoint);
-    m_energy = api->zb_outlet_energy(m_endPoint);
-  } else {
-    ClearValues();
-  }
-  SendOutputs(2, GetOutputCount());
+  ReadValues(2, GetOutputCount(), [this](const ZigbeeApi& api) {
+    m_on = api.zb_outlet_status(m_endPoint) == 1;
+    m_current = api.zb_outlet_current(m_endPoint);
+    m_voltage = api.zb_outlet_voltage(m_endPoint);
+    m_powerUse = api.zb_outlet_power(m_endPoint);
+    m_energy = api.zb_outlet_energy(m_endPoint);
+  });
 }
 
 SyncEventBase* CInstNetvoxPowerOutlet::ReadInput(DWORD triggerId, WORD inIndex) {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "components/devices/InstIOComponentBase.h"
 #include "components/x86only/ZigbeeLibrary.h"
@@ -81,6 +82,9 @@ class CInstNetvox : public CInstIOComponentBase {
   virtual SyncEventBase* ReadInput(DWORD, WORD) { return nullptr; }
   // Sends one fresh trigger id from `count` outputs from `first` on.
   void SendOutputs(int first, int count);
+  // The kind's values read from the end point by `read` (cleared by ClearValues while there is no
+  // end point or no library), then sent as SendOutputs(first, count) does.
+  void ReadValues(int first, int count, const std::function<void(const wb::zigbee::Api&)>& read);
   const wb::zigbee::Api* Library() const;
 
   int m_power = 0;

@@ -4,11 +4,6 @@
 
 namespace wb::mcdaq {
 
-const Api* GetApi(bool show) {
-#define WB_MCDAQ_NAME(name, params) #name,
-  static constexpr const char* kNames[] = {WB_MCDAQ_ENTRIES(WB_MCDAQ_NAME)};
-#undef WB_MCDAQ_NAME
-  return ResolvedApi<Api>(DeviceLibraryFamily::McDaq, kNames, show);
-}
+WB_DEVICE_LIBRARY_GET_API(McDaq, WB_MCDAQ_ENTRIES)
 
 }  // namespace wb::mcdaq

@@ -186,7 +186,6 @@ void CInstKestrDigitalIO::OnInput(DWORD t, int i) {
   for (int k = 1; k <= 4; ++k) mask |= InBool(k, t) ? 1 << (k - 1) : 0;
   SendBytes(ToHex2(mask));
 }
-bool CInstKestrDigitalIO::CanAttach(CInstKestrix&, int) { return true; }
 
 // ---- infrared thermometer ----
 CInstKestrTempIR::CInstKestrTempIR(int, CInstCustom* parent, Gdiplus::PointF position)
@@ -195,31 +194,25 @@ void CInstKestrTempIR::ProcessBoardData(DWORD t) {
   std::vector<int> b;
   if (PayloadBytes(4, b)) Update({Word(b, 2) * 0.01, Word(b, 0) * 0.01}, t);
 }
-void CInstKestrTempIR::OnInput(DWORD, int) {}
 bool CInstKestrTempIR::CanAttach(CInstKestrix& board, int socket) { return board.ClaimI2cSocket(socket, 0); }
 
 // ---- relays ----
 CInstKestrRelay::CInstKestrRelay(int, CInstCustom* parent, Gdiplus::PointF position)
     : CInstKestrBase(TypeIds::KestrRelay, parent, position, 0) {}
-void CInstKestrRelay::ProcessBoardData(DWORD) {}
 void CInstKestrRelay::OnInput(DWORD t, int i) {
   if (i == 1 || i == 2) SendBytes(ToHex2((InBool(1, t) ? 1 : 0) | (InBool(2, t) ? 2 : 0)));
 }
-bool CInstKestrRelay::CanAttach(CInstKestrix&, int) { return true; }
 
 // ---- 7-segment display ----
 CInstKestr7SegLED::CInstKestr7SegLED(int, CInstCustom* parent, Gdiplus::PointF position)
     : CInstKestrBase(TypeIds::Kestr7SegLED, parent, position, 0) {}
-void CInstKestr7SegLED::ProcessBoardData(DWORD) {}
 void CInstKestr7SegLED::OnInput(DWORD t, int i) {
   if (i == 1 || i == 2) SendBytes(ToHex2(InInt(1, t)) + ToHex2(InBool(2, t) ? 1 : 0));
 }
-bool CInstKestr7SegLED::CanAttach(CInstKestrix&, int) { return true; }
 
 // ---- 8x8 LED matrix ----
 CInstKestr8x8LED::CInstKestr8x8LED(int, CInstCustom* parent, Gdiplus::PointF position)
     : CInstKestrBase(TypeIds::Kestr8x8LED, parent, position, 0) {}
-void CInstKestr8x8LED::ProcessBoardData(DWORD) {}
 void CInstKestr8x8LED::OnInput(DWORD t, int i) {
   if (i != 3) return;
   CConnectorIn* in = GetInput(2);
@@ -232,7 +225,6 @@ void CInstKestr8x8LED::OnInput(DWORD t, int i) {
   else bytes += ToHex2(text.GetLength()) + TextToHex(text);
   SendBytes(bytes);
 }
-bool CInstKestr8x8LED::CanAttach(CInstKestrix&, int) { return true; }
 
 // ---- proximity sensor ----
 CInstKestrProximity::CInstKestrProximity(int, CInstCustom* parent, Gdiplus::PointF position)
@@ -241,7 +233,6 @@ void CInstKestrProximity::ProcessBoardData(DWORD t) {
   std::vector<int> b;
   if (PayloadBytes(2, b)) Update({std::log10(Word(b, 0) + 1.0) * 0.2}, t);
 }
-void CInstKestrProximity::OnInput(DWORD, int) {}
 bool CInstKestrProximity::CanAttach(CInstKestrix& board, int socket) { return board.ClaimI2cSocket(socket, 0); }
 
 // ---- accelerometer ----
@@ -254,7 +245,6 @@ void CInstKestrAccel::ProcessBoardData(DWORD t) {
   for (int k = 0; k < 3; ++k) axes.push_back((b[k] - 128) / (b[k] <= 128 ? 128.0 : 127.0));
   Update(axes, t);
 }
-void CInstKestrAccel::OnInput(DWORD, int) {}
 bool CInstKestrAccel::CanAttach(CInstKestrix& board, int socket) { return board.ClaimI2cSocket(socket, 1); }
 
 // ---- gyroscope ----
@@ -264,20 +254,17 @@ void CInstKestrGyro::ProcessBoardData(DWORD t) {
   std::vector<int> b;
   if (PayloadBytes(6, b)) Update({double(SignedWord(Word(b, 0))), double(SignedWord(Word(b, 2))), double(SignedWord(Word(b, 4)))}, t);
 }
-void CInstKestrGyro::OnInput(DWORD, int) {}
 bool CInstKestrGyro::CanAttach(CInstKestrix& board, int socket) { return board.ClaimI2cSocket(socket, 1); }
 
 // ---- LED strip ----
 CInstKestrLEDStrip::CInstKestrLEDStrip(int, CInstCustom* parent, Gdiplus::PointF position)
     : CInstKestrBase(TypeIds::KestrLEDStrip, parent, position, 0) {}
-void CInstKestrLEDStrip::ProcessBoardData(DWORD) {}
 void CInstKestrLEDStrip::OnInput(DWORD t, int i) {
   if (i == 6) {
     SendBytes(ToHex2(InInt(1, t)) + ToHex2(InInt(2, t)) + ToHex2(InInt(3, t)) + ToHex4(InInt(4, t)) +
               ToHex2(InInt(5, t)));
   }
 }
-bool CInstKestrLEDStrip::CanAttach(CInstKestrix&, int) { return true; }
 
 // ---- motor drive ----
 CInstKestrSegway::CInstKestrSegway(int, CInstCustom* parent, Gdiplus::PointF position)

@@ -88,26 +88,33 @@ class CInstKestrBase : public CInst {
   wb::kestrix::CClickBadge m_badge;
 };
 
-#define WB_KESTR_KIND(Name, Kind, Outputs)                                            \
+// A module kind of the table above; after its outputs, the overrides it has: WB_KESTR_READS
+// decodes the board's payload, WB_KESTR_WRITES sends its inputs, WB_KESTR_I2C claims an I2C side
+// of its socket's board.
+#define WB_KESTR_KIND(Name, Kind, Outputs, ...)                                       \
   class CInstKestr##Name : public CInstKestrBase {                                   \
    public:                                                                            \
     CInstKestr##Name(int typeId, CInstCustom* parent, Gdiplus::PointF position);      \
     int GetModuleKind() override { return Kind; }                                     \
-    void ProcessBoardData(DWORD triggerId) override;                                  \
-    void OnInput(DWORD triggerId, int inIndex) override;                              \
-    bool CanAttach(CInstKestrix& board, int socket) override;                         \
+    __VA_ARGS__                                                                       \
   };
+#define WB_KESTR_READS void ProcessBoardData(DWORD triggerId) override;
+#define WB_KESTR_WRITES void OnInput(DWORD triggerId, int inIndex) override;
+#define WB_KESTR_I2C bool CanAttach(CInstKestrix& board, int socket) override;
 
-WB_KESTR_KIND(DigitalIO, 8, 3)
-WB_KESTR_KIND(TempIR, 5, 2)
-WB_KESTR_KIND(Relay, 6, 0)
-WB_KESTR_KIND(7SegLED, 0, 0)
-WB_KESTR_KIND(8x8LED, 3, 0)
-WB_KESTR_KIND(Proximity, 4, 1)
-WB_KESTR_KIND(Accel, 7, 3)
-WB_KESTR_KIND(Gyro, 10, 3)
-WB_KESTR_KIND(LEDStrip, 13, 0)
+WB_KESTR_KIND(DigitalIO, 8, 3, WB_KESTR_READS WB_KESTR_WRITES)
+WB_KESTR_KIND(TempIR, 5, 2, WB_KESTR_READS WB_KESTR_I2C)
+WB_KESTR_KIND(Relay, 6, 0, WB_KESTR_WRITES)
+WB_KESTR_KIND(7SegLED, 0, 0, WB_KESTR_WRITES)
+WB_KESTR_KIND(8x8LED, 3, 0, WB_KESTR_WRITES)
+WB_KESTR_KIND(Proximity, 4, 1, WB_KESTR_READS WB_KESTR_I2C)
+WB_KESTR_KIND(Accel, 7, 3, WB_KESTR_READS WB_KESTR_I2C)
+WB_KESTR_KIND(Gyro, 10, 3, WB_KESTR_READS WB_KESTR_I2C)
+WB_KESTR_KIND(LEDStrip, 13, 0, WB_KESTR_WRITES)
 #undef WB_KESTR_KIND
+#undef WB_KESTR_READS
+#undef WB_KESTR_WRITES
+#undef WB_KESTR_I2C
 
 class CInstKestrSegway : public CInstKestrBase {
  public:

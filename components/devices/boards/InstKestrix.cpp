@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <mutex>
 
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/TypeIdNames.h"
+#include "components/devices/NumberedBoards.h"
 #include "engine/EditorSession.h"
 #include "engine/RedrawQueue.h"
 #include "look/DrawingHelpers.h"
@@ -121,8 +121,8 @@ namespace {
 constexpr int kUsbIdleLimit = 50, kBluetoothIdleLimit = 200, kLResendPolls = 350;
 
 // The connected boards by number (UI thread only).
-std::map<int, CInstKestrix*>& KestrixBoards() {
-  static std::map<int, CInstKestrix*> boards;
+wb::NumberedBoards<CInstKestrix>& KestrixBoards() {
+  static wb::NumberedBoards<CInstKestrix> boards;
   return boards;
 }
 
@@ -148,10 +148,7 @@ CInstKestrix::~CInstKestrix() {
   m_serial->SetReceiver(nullptr);
 }
 
-CInstKestrix* CInstKestrix::Find(int number) {
-  const auto it = KestrixBoards().find(number);
-  return it == KestrixBoards().end() ? nullptr : it->second;
-}
+CInstKestrix* CInstKestrix::Find(int number) { return KestrixBoards().Find(number); }
 
 void CInstKestrix::OnMouse(CGuiMouseEvent* event) {
   if (event && event->m_kind == CGuiMouseEvent::LeftDown && m_notResponding) AfxMessageBox(11225, MB_OK);
@@ -172,18 +169,9 @@ void CInstKestrix::AdaptOutputTypes(int outputIndex) {
   m_typesAdapted = true;
 }
 
-void CInstKestrix::Join() {
-  if (m_number) return;
-  int n = 1;
-  while (KestrixBoards().count(n)) ++n;
-  KestrixBoards()[n] = this;
-  m_number = n;
-}
+void CInstKestrix::Join() { KestrixBoards().Join(this, m_number); }
 
-void CInstKestrix::Leave() {
-  if (m_number) KestrixBoards().erase(m_number);
-  m_number = 0;
-}
+void CInstKestrix::Leave() { KestrixBoards().Leave(m_number); }
 
 void CInstKestrix::Unregister(CInst* component) {
   CInstHID::Unregister(component);

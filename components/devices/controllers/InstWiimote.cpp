@@ -57,7 +57,6 @@ constexpr const char* kWiimoteEntryNames[] = {"xwii_monitor_new",     "xwii_moni
                                        "xwii_iface_new",       "xwii_iface_unref",    "xwii_iface_open",
                                        "xwii_iface_close",     "xwii_iface_available", "xwii_iface_dispatch",
                                        "xwii_iface_rumble",    "xwii_iface_set_led"};
-static_assert(sizeof(XwiiApi) == sizeof(kWiimoteEntryNames) / sizeof(kWiimoteEntryNames[0]) * sizeof(void*));
 
 constexpr unsigned kIfaceCore = 0x1, kIfaceAccel = 0x2, kIfaceIr = 0x4, kIfaceWritable = 0x10000;
 constexpr unsigned kEventKey = 0, kEventAccel = 1, kEventIr = 2, kEventWatch = 7;
@@ -112,13 +111,7 @@ std::string FindNunchukNode(const std::string& remote) {
 }
 
 const XwiiApi* Xwii() {
-  static const XwiiApi* api = []() -> const XwiiApi* {
-    static XwiiApi entries;
-    void* library = wb::OpenDeviceLibraries(wb::DeviceLibraryFamily::Wiimote);
-    return wb::ResolveEntries(library, kWiimoteEntryNames, reinterpret_cast<void**>(&entries)) ? &entries : nullptr;
-  }();
-  if (!api) wb::ReportMissingDeviceLibrary(wb::DeviceLibraryFamily::Wiimote, true, true);
-  return api;
+  return wb::ResolvedApi<XwiiApi>(wb::DeviceLibraryFamily::Wiimote, kWiimoteEntryNames, true);
 }
 
 }  // namespace

@@ -392,17 +392,13 @@ auto* CInstSdk::Held(WORD output, int connectorType, int kind) {
 namespace ct = ConnectorTypes;
 namespace sdk = wb::sdk;
 
-CString CInstSdk::R2L_GetString(DWORD, WORD out) { return Copied<CVariantString>(out, ct::String, sdk::kString, CString()); }
-float CInstSdk::R2L_GetFloat(DWORD, WORD out) { return Copied<CVariantFloat>(out, ct::Float, sdk::kFloat, 0.0f); }
-int CInstSdk::R2L_GetInt(DWORD, WORD out) { return Copied<CVariantInt>(out, ct::Int, sdk::kInt, 0); }
-bool CInstSdk::R2L_GetBoolean(DWORD, WORD out) { return Copied<CVariantBool>(out, ct::Boolean, sdk::kBool, false); }
-Gdiplus::PointF CInstSdk::R2L_GetPoint(DWORD, WORD out) { return Copied<CVariantPoint>(out, ct::Point, sdk::kPoint, Gdiplus::PointF()); }
-Gdiplus::RectF* CInstSdk::R2L_GetArea(DWORD, WORD out) { return Held<CVariantArea>(out, ct::Area, sdk::kArea); }
-Gdiplus::ARGB* CInstSdk::R2L_GetColor(DWORD, WORD out) { return Held<CVariantColor>(out, ct::Colour, sdk::kColor); }
-wb::StringArray* CInstSdk::R2L_GetStringArray(DWORD, WORD out) { return Held<CVariantStringVector>(out, ct::StringArray, sdk::kStringVector); }
-wb::FloatArray* CInstSdk::R2L_GetFloatArray(DWORD, WORD out) { return Held<CVariantFloatVector>(out, ct::FloatArray, sdk::kFloatVector); }
-wb::IntArray* CInstSdk::R2L_GetIntArray(DWORD, WORD out) { return Held<CVariantIntVector>(out, ct::IntArray, sdk::kIntVector); }
-wb::PointArray* CInstSdk::R2L_GetPointArray(DWORD, WORD out) { return Held<CVariantPointVector>(out, ct::PointArray, sdk::kPointVector); }
+#define WB_SDK_PULL_COPY(Ret, Pull, Variant, ConnectorType, Kind, Empty) \
+  Ret CInstSdk::Pull(DWORD, WORD out) { return Copied<Variant>(out, ct::ConnectorType, sdk::Kind, Empty); }
+#define WB_SDK_PULL_HELD(Ret, Pull, Variant, ConnectorType, Kind) \
+  Ret CInstSdk::Pull(DWORD, WORD out) { return Held<Variant>(out, ct::ConnectorType, sdk::Kind); }
+#include "components/devices/sdk/SdkPulls.def"
+#undef WB_SDK_PULL_COPY
+#undef WB_SDK_PULL_HELD
 
 CSharedBitmap* CInstSdk::R2L_GetBitmap(DWORD, WORD out) {
   std::lock_guard values(m_valuesMutex);

@@ -78,17 +78,11 @@ class CInstSdk : public CInstStreamBase,
   bool IsInputLinked(int i) override;
   void R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD outIndex) override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
-  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
-  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
-  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::RectF* R2L_GetArea(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::ARGB* R2L_GetColor(DWORD triggerId, WORD outIndex) override;
-  wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
-  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
-  wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
-  wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
+#define WB_SDK_PULL_COPY(Ret, Pull, ...) Ret Pull(DWORD triggerId, WORD outIndex) override;
+#define WB_SDK_PULL_HELD(Ret, Pull, ...) Ret Pull(DWORD triggerId, WORD outIndex) override;
+#include "components/devices/sdk/SdkPulls.def"
+#undef WB_SDK_PULL_COPY
+#undef WB_SDK_PULL_HELD
   CSharedBitmap* R2L_GetBitmap(DWORD triggerId, WORD outIndex) override;
 
   // --- IStreamEndPoint ---

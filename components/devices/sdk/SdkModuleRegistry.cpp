@@ -31,6 +31,16 @@ void Terminate(char (&field)[N]) {
   field[N - 1] = '\0';
 }
 
+// A pin as the module described it: its texts ended inside their fields, and its connector type,
+// counted in `streams` when it is a stream type.
+int SdkPinConnectorType(WbSdkPinInfo& pin, uint32_t& streams) {
+  Terminate(pin.name);
+  Terminate(pin.help);
+  const int type = static_cast<int>(pin.connectorType);
+  if (IsConnectorTypeInClass(type, ConnectorTypes::ClassStream)) ++streams;
+  return type;
+}
+
 }  // namespace
 
 // --- locations ---
@@ -113,20 +123,13 @@ bool CSdkModule::Load() {
     m_streamInputs = m_streamOutputs = 0;
     for (size_t i = 0; i < inputs.size(); ++i) {
       WbSdkPinInfo& pin = inputs[i];
-      Terminate(pin.name);
-      Terminate(pin.help);
-      const int type = static_cast<int>(pin.connectorType);
-      if (IsConnectorTypeInClass(type, ConnectorTypes::ClassStream)) ++m_streamInputs;
+      const int type = SdkPinConnectorType(pin, m_streamInputs);
       m_triggerOnLink[i] = pin.triggerOnLink != 0;
       symbol->AddStdInput(static_cast<int>(i) + 1, type, pin.name, pin.help, 0);
     }
     for (size_t i = 0; i < outputs.size(); ++i) {
       WbSdkPinInfo& pin = outputs[i];
-      Terminate(pin.name);
-      Terminate(pin.help);
-      const int type = static_cast<int>(pin.connectorType);
-      if (IsConnectorTypeInClass(type, ConnectorTypes::ClassStream)) ++m_streamOutputs;
-      symbol->AddStdOutput(static_cast<int>(i) + 1, type, pin.name, pin.help, 0);
+      symbol->AddStdOutput(static_cast<int>(i) + 1, SdkPinConnectorType(pin, m_streamOutputs), pin.name, pin.help, 0);
     }
     if (RunMode() == 0) {
       Gdiplus::Bitmap measure(10, 10, Gdiplus::PixelFormat32bppPARGB);

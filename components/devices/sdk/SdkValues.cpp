@@ -265,27 +265,11 @@ void CVariantSdkBitmap::Load(CArchive& ar) {
 
 std::unique_ptr<CVariant> CVariant::NewInstance(int kind) {
   switch (kind) {
-    case wb::sdk::kNothing: return std::make_unique<CVariantNothing>();
-    case wb::sdk::kString: return std::make_unique<CVariantString>();
-    case wb::sdk::kFloat: return std::make_unique<CVariantFloat>();
-    case wb::sdk::kInt: return std::make_unique<CVariantInt>();
-    case wb::sdk::kBool: return std::make_unique<CVariantBool>();
-    case wb::sdk::kPoint: return std::make_unique<CVariantPoint>();
-    case wb::sdk::kArea: return std::make_unique<CVariantArea>();
-    case wb::sdk::kColor: return std::make_unique<CVariantColor>(0xFF000000u);
-    case wb::sdk::kStringVector: return std::make_unique<CVariantStringVector>();
-    case wb::sdk::kFloatVector: return std::make_unique<CVariantFloatVector>();
-    case wb::sdk::kIntVector: return std::make_unique<CVariantIntVector>();
-    case wb::sdk::kPointVector: return std::make_unique<CVariantPointVector>();
-    case wb::sdk::kBitmap: return std::make_unique<CVariantBitmap>();
-    case wb::sdk::kSdkPoint: return std::make_unique<CVariantSdkPoint>();
-    case wb::sdk::kSdkArea: return std::make_unique<CVariantSdkArea>();
-    case wb::sdk::kSdkColor: return std::make_unique<CVariantSdkColor>(0xFF000000u);
-    case wb::sdk::kSdkStringArray: return std::make_unique<CVariantSdkStringArray>();
-    case wb::sdk::kSdkFloatArray: return std::make_unique<CVariantSdkFloatArray>();
-    case wb::sdk::kSdkIntArray: return std::make_unique<CVariantSdkIntArray>();
-    case wb::sdk::kSdkPointArray: return std::make_unique<CVariantSdkPointArray>();
-    case wb::sdk::kSdkBitmap: return std::make_unique<CVariantSdkBitmap>();
+#define WB_SDK_KIND(Name, Code, Variant, ...) \
+  case wb::sdk::k##Name:                        \
+    return std::make_unique<Variant>(__VA_ARGS__);
+#include "components/devices/sdk/SdkKinds.def"
+#undef WB_SDK_KIND
     default: throw std::runtime_error("NewInstance: Not implemented");
   }
 }

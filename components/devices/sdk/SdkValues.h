@@ -33,27 +33,9 @@ class Bitmap;
 namespace wb::sdk {
 
 enum Kind : int {
-  kNothing = 0,
-  kString = 1,
-  kFloat = 2,
-  kInt = 3,
-  kBool = 4,
-  kPoint = 5,
-  kArea = 6,
-  kColor = 7,
-  kStringVector = 8,
-  kFloatVector = 9,
-  kIntVector = 10,
-  kPointVector = 11,
-  kBitmap = 12,
-  kSdkPoint = 100,
-  kSdkArea = 101,
-  kSdkColor = 102,
-  kSdkStringArray = 103,
-  kSdkFloatArray = 104,
-  kSdkIntArray = 105,
-  kSdkPointArray = 106,
-  kSdkBitmap = 107,
+#define WB_SDK_KIND(Name, Code, ...) k##Name = Code,
+#include "components/devices/sdk/SdkKinds.def"
+#undef WB_SDK_KIND
 };
 
 // The largest picture a value takes from a module or an archive (width and height each).

@@ -6,10 +6,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "components/devices/DeviceFd.h"
+#include "components/devices/NumberedBoards.h"
 #include "components/devices/boards/HidDevice.h"
 
 namespace {
@@ -18,8 +18,8 @@ constexpr const char* kBoardId = "vid_04d8&pid_fd37&rev_1000";
 constexpr unsigned kReaderStopMs = 1000;
 
 // The boards listed by number (UI thread only).
-std::map<int, EmacsysBoard*>& Boards() {
-  static std::map<int, EmacsysBoard*> boards;
+wb::NumberedBoards<EmacsysBoard>& Boards() {
+  static wb::NumberedBoards<EmacsysBoard> boards;
   return boards;
 }
 
@@ -322,21 +322,8 @@ void EmacsysBoard::FinishSend() {
   Send("KS");
 }
 
-void EmacsysBoard::Join() {
-  if (m_number) return;
-  int n = 1;
-  while (Boards().count(n)) ++n;
-  Boards()[n] = this;
-  m_number = n;
-}
+void EmacsysBoard::Join() { Boards().Join(this, m_number); }
 
-void EmacsysBoard::Leave() {
-  if (!m_number) return;
-  Boards().erase(m_number);
-  m_number = 0;
-}
+void EmacsysBoard::Leave() { Boards().Leave(m_number); }
 
-EmacsysBoard* EmacsysBoard::Find(int n) {
-  const auto it = Boards().find(n);
-  return it == Boards().end() ? nullptr : it->second;
-}
+EmacsysBoard* EmacsysBoard::Find(int n) { return Boards().Find(n); }

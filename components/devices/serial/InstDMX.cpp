@@ -35,7 +35,6 @@ constexpr const char* kEntryNames[] = {"ftdi_new",          "ftdi_free",        
                                        "ftdi_usb_reset",    "ftdi_set_baudrate",  "ftdi_set_line_property",
                                        "ftdi_set_line_property2", "ftdi_setflowctrl", "ftdi_setrts",
                                        "ftdi_usb_purge_buffers", "ftdi_write_data"};
-static_assert(sizeof(FtdiApi) == sizeof(kEntryNames) / sizeof(kEntryNames[0]) * sizeof(void*));
 
 // libftdi's line settings: 8 data bits, 2 stop bits, no parity, break off and on.
 constexpr int kBits8 = 8, kStopBits2 = 2, kNoParity = 0, kBreakOff = 0, kBreakOn = 1, kNoFlowControl = 0;
@@ -43,15 +42,7 @@ constexpr int kBaud = 250000;
 constexpr int kSettleMs = 1000, kRestMs = 30;
 
 // The entries, or null when the library or one of them is missing (reported once when `show`).
-const FtdiApi* Ftdi(bool show) {
-  static const FtdiApi* api = []() -> const FtdiApi* {
-    static FtdiApi entries;
-    void* library = wb::OpenDeviceLibraries(wb::DeviceLibraryFamily::Ftdi);
-    return wb::ResolveEntries(library, kEntryNames, reinterpret_cast<void**>(&entries)) ? &entries : nullptr;
-  }();
-  if (!api) wb::ReportMissingDeviceLibrary(wb::DeviceLibraryFamily::Ftdi, show, true);
-  return api;
-}
+const FtdiApi* Ftdi(bool show) { return wb::ResolvedApi<FtdiApi>(wb::DeviceLibraryFamily::Ftdi, kEntryNames, show); }
 
 }  // namespace
 

@@ -52,13 +52,12 @@ void CInstPhidgets::Fire(int index) {
 }
 
 void CInstPhidgets::CreateDevice() {
-  CreateHandle();
-  SetHandlers();
-}
-
-void CInstPhidgets::SetHandlers() {
   const wb::phidgets::Api* api = Library();
-  if (!api || !m_handle) return;
+  const CreateEntry create = Creator();
+  if (!api || !create) return;
+  (api->*create)(&m_handle);
+  if (!m_handle) return;
+  SetHandlers(*api);
   api->CPhidget_set_OnDetach_Handler(
       m_handle, [](wb::phidgets::Handle, void* user) { static_cast<CInstPhidgets*>(user)->OnDetach(); return 0; },
       this);
@@ -187,6 +186,20 @@ void CInstPhidgets::ReadChosenUnitFloats(int (*const* getters)(wb::phidgets::Han
     getters[k](m_handle, m_unit, &v);
     Kept(first + k).f = static_cast<float>(v);
   }
+}
+
+bool CInstPhidgets::SetChosenUnitFloat(const wb::phidgets::Api& api, DWORD triggerId, WORD inIndex, int first,
+                                       std::initializer_list<UnitFloatSetter> setters) {
+  const int k = inIndex - first;
+  if (k < 0 || k >= static_cast<int>(setters.size())) return false;
+  (api.*setters.begin()[k])(m_handle, m_unit, InFloat(inIndex, triggerId));
+  return true;
+}
+
+void CInstPhidgets::OnReportEvent(SyncEventBase* event, int first, int last) {
+  const int type = event->GetTypeCode();
+  if (type < first || type > last) CInstPhidgets::OnSyncEvent(event);
+  else if (StoreEvent(event)) Fire(type);
 }
 
 void CInstPhidgets::ReadChosenUnitStopped(int (*getStopped)(wb::phidgets::Handle, int, int*)) {

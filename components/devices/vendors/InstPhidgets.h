@@ -19,7 +19,9 @@
 // is missing its message shows once per process and the component stays closed.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <initializer_list>
 #include <vector>
 
 #include "components/devices/InstIOComponentBase.h"
@@ -61,9 +63,13 @@ class CInstPhidgets : public CInstIOComponentBase {
   static CString StoredPassword(const CString& server);
 
  protected:
+  // The library's constructor of a kind's device object.
+  using CreateEntry = int (*wb::phidgets::Api::*)(wb::phidgets::Handle*);
+  // Makes the device object by the kind's constructor (none without one) and sets the kind's
+  // callbacks on it, then the attach and detach callbacks.
   virtual void CreateDevice();
-  virtual void CreateHandle() {}
-  virtual void SetHandlers();
+  virtual CreateEntry Creator() const { return nullptr; }
+  virtual void SetHandlers(const wb::phidgets::Api&) {}
   virtual void OnDetach();
   virtual void OnAttach();
   virtual bool IsDeviceId(int) { return false; }
@@ -111,6 +117,14 @@ class CInstPhidgets : public CInstIOComponentBase {
     if (self && unit == self->m_unit) self->PostSyncEvent(new SyncEvent<float>(Type, static_cast<float>(value)));
     return 0;
   }
+  // A handler of one of a board's `Count` indexed values (sensors, axes): the value posted as a
+  // SyncEvent<V> of type `First` + the index; other indices are passed over.
+  template <class T, class V, int First, int Count, class Value>
+  static int PostIndexedValue(wb::phidgets::Handle, void* user, int index, Value value) {
+    T* self = FromCell<T>(user);
+    if (self && index >= 0 && index < Count) self->PostSyncEvent(new SyncEvent<V>(index + First, static_cast<V>(value)));
+    return 0;
+  }
   // A handler of one of a board's four digital inputs: its state posted as a SyncEvent<bool> of
   // type `First` + the input.
   template <class T, int First>
@@ -119,6 +133,20 @@ class CInstPhidgets : public CInstIOComponentBase {
     if (self && input >= 0 && input < 4) self->PostSyncEvent(new SyncEvent<bool>(input + First, state == 1));
     return 0;
   }
+  // A handler that hands an indexed value (a sensor's, an input's state) to the kind's member.
+  template <class T, void (T::*Member)(int, int)>
+  static int CallIndexed(wb::phidgets::Handle, void* user, int index, int value) {
+    if (T* self = FromCell<T>(user)) (self->*Member)(index, value);
+    return 0;
+  }
+  // The inputs from `first` on of a board with several units, one library setter an input: the
+  // input's float goes to the chosen unit. False (nothing done) for other inputs.
+  using UnitFloatSetter = int (*wb::phidgets::Api::*)(wb::phidgets::Handle, int, double);
+  bool SetChosenUnitFloat(const wb::phidgets::Api& api, DWORD triggerId, WORD inIndex, int first,
+                          std::initializer_list<UnitFloatSetter> setters);
+  // The sync event of a kind whose values are reported on outputs `first` to `last`: such a value
+  // kept and fired; any other event goes to the base.
+  void OnReportEvent(SyncEventBase* event, int first, int last);
   // The library's doubles of the chosen unit, one getter an output from `first` on, kept as the
   // outputs' floats (a getter that fails keeps the value).
   void ReadChosenUnitFloats(int (*const* getters)(wb::phidgets::Handle, int, double*), int count, int first);
@@ -140,3 +168,25 @@ class CInstPhidgets : public CInstIOComponentBase {
   std::vector<OutputValue> m_kept;
   OutputValue m_spare;
 };
+
+// A kind of board on CInstPhidgets with the base's constructor: its inputs, events, library object,
+// callbacks and board ids; `...` are more public members. WB_PHIDGETS_DEVICE defines its library
+// object (the constructor entry Create) and board ids in its source.
+#define WB_PHIDGETS_KIND(Name, ...)                                \
+  class CInstPhidgets##Name : public CInstPhidgets {              \
+   public:                                                        \
+    using CInstPhidgets::CInstPhidgets;                           \
+    void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;   \
+    void OnSyncEvent(SyncEventBase* event) override;              \
+    __VA_ARGS__                                                   \
+   protected:                                                     \
+    CreateEntry Creator() const override;                         \
+    void SetHandlers(const wb::phidgets::Api& api) override;      \
+    bool IsDeviceId(int id) override;                             \
+  };
+#define WB_PHIDGETS_DEVICE(Name, Create, ...)                                                            \
+  CInstPhidgets::CreateEntry CInstPhidgets##Name::Creator() const { return &wb::phidgets::Api::Create; } \
+  bool CInstPhidgets##Name::IsDeviceId(int id) {                                                         \
+    static constexpr int kIds[] = {__VA_ARGS__};                                                         \
+    return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);                           \
+  }

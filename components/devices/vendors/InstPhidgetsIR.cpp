@@ -93,31 +93,21 @@ std::optional<IRCode> ParseCodeLine(const CString& input) {
 
 using wb::phidgets::IRCodeInfo;
 
-CInstPhidgetsIR::CInstPhidgetsIR(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstPhidgets(typeId, parent, position) {}
-
-void CInstPhidgetsIR::CreateHandle() {
-  if (const wb::phidgets::Api* api = Library()) api->CPhidgetIR_create(&m_handle);
-}
-
-void CInstPhidgetsIR::SetHandlers() {
-  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
-    api->CPhidgetIR_set_OnCode_Handler(
-        m_handle,
-        [](wb::phidgets::Handle, void* user, unsigned char* data, int length, int, int repeat) {
-          if (auto* self = FromCell<CInstPhidgetsIR>(user)) self->OnCode(data, length, repeat, nullptr);
-          return 0;
-        },
-        Cell());
-    api->CPhidgetIR_set_OnLearn_Handler(
-        m_handle,
-        [](wb::phidgets::Handle, void* user, unsigned char* data, int length, IRCodeInfo* info) {
-          if (auto* self = FromCell<CInstPhidgetsIR>(user)) self->OnCode(data, length, 0, info);
-          return 0;
-        },
-        Cell());
-  }
-  CInstPhidgets::SetHandlers();
+void CInstPhidgetsIR::SetHandlers(const wb::phidgets::Api& api) {
+  api.CPhidgetIR_set_OnCode_Handler(
+      m_handle,
+      [](wb::phidgets::Handle, void* user, unsigned char* data, int length, int, int repeat) {
+        if (auto* self = FromCell<CInstPhidgetsIR>(user)) self->OnCode(data, length, repeat, nullptr);
+        return 0;
+      },
+      Cell());
+  api.CPhidgetIR_set_OnLearn_Handler(
+      m_handle,
+      [](wb::phidgets::Handle, void* user, unsigned char* data, int length, IRCodeInfo* info) {
+        if (auto* self = FromCell<CInstPhidgetsIR>(user)) self->OnCode(data, length, 0, info);
+        return 0;
+      },
+      Cell());
 }
 
 void CInstPhidgetsIR::OnCode(const unsigned char* data, int length, int repeat, const IRCodeInfo* info) {

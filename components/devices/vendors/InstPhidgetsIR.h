@@ -29,15 +29,16 @@ std::optional<IRCode> ParseCodeLine(const CString& line);
 
 class CInstPhidgetsIR : public CInstPhidgets {
  public:
-  CInstPhidgetsIR(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  CInstPhidgetsIR(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+      : CInstPhidgets(typeId, parent, position) {}
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
   void OnSyncEvent(SyncEventBase* event) override;
 
  protected:
-  void CreateHandle() override;
-  void SetHandlers() override;
+  CreateEntry Creator() const override { return &wb::phidgets::Api::CPhidgetIR_create; }
+  void SetHandlers(const wb::phidgets::Api& api) override;
   bool IsDeviceId(int id) override { return id == 77; }
   virtual void OnCode(const unsigned char* data, int length, int repeat, const wb::phidgets::IRCodeInfo* info);
 

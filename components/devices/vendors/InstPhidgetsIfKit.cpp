@@ -97,28 +97,11 @@ CInstPhidgetsIfKit::CInstPhidgetsIfKit(int typeId, CInstCustom* parent, Gdiplus:
 WB_PHIDGETS_IFKIT_KINDS(WB_PHIDGETS_IFKIT)
 #undef WB_PHIDGETS_IFKIT
 
-void CInstPhidgetsIfKit::CreateHandle() {
-  if (const wb::phidgets::Api* api = Library()) api->CPhidgetInterfaceKit_create(&m_handle);
-}
-
-void CInstPhidgetsIfKit::SetHandlers() {
-  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
-    api->CPhidgetInterfaceKit_set_OnSensorChange_Handler(
-        m_handle,
-        [](wb::phidgets::Handle, void* user, int index, int value) {
-          if (auto* self = FromCell<CInstPhidgetsIfKit>(user)) self->OnSensorChange(index, value);
-          return 0;
-        },
-        Cell());
-    api->CPhidgetInterfaceKit_set_OnInputChange_Handler(
-        m_handle,
-        [](wb::phidgets::Handle, void* user, int index, int state) {
-          if (auto* self = FromCell<CInstPhidgetsIfKit>(user)) self->OnInputChange(index, state);
-          return 0;
-        },
-        Cell());
-  }
-  CInstPhidgets::SetHandlers();
+void CInstPhidgetsIfKit::SetHandlers(const wb::phidgets::Api& api) {
+  api.CPhidgetInterfaceKit_set_OnSensorChange_Handler(
+      m_handle, &CallIndexed<CInstPhidgetsIfKit, &CInstPhidgetsIfKit::OnSensorChange>, Cell());
+  api.CPhidgetInterfaceKit_set_OnInputChange_Handler(
+      m_handle, &CallIndexed<CInstPhidgetsIfKit, &CInstPhidgetsIfKit::OnInputChange>, Cell());
 }
 
 void CInstPhidgetsIfKit::OnAttach() {
@@ -183,10 +166,6 @@ int CInstPhidgetsIfKit::R2L_GetInt(DWORD, WORD outIndex) {
 
 CInstPhidgets8_8_8LCD::CInstPhidgets8_8_8LCD(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstPhidgets(typeId, parent, position) {}
-
-void CInstPhidgets8_8_8LCD::CreateHandle() {
-  if (const wb::phidgets::Api* api = Library()) api->CPhidgetTextLCD_create(&m_handle);
-}
 
 void CInstPhidgets8_8_8LCD::WriteText(const CString& text, int position) {
   const wb::phidgets::Api* api = Library();

@@ -53,8 +53,8 @@ class CInstPhidgetsIfKit : public CInstPhidgets {
   void OnSyncEvent(SyncEventBase* event) override;
 
  protected:
-  void CreateHandle() override;
-  void SetHandlers() override;
+  CreateEntry Creator() const override { return &wb::phidgets::Api::CPhidgetInterfaceKit_create; }
+  void SetHandlers(const wb::phidgets::Api& api) override;
   void OnAttach() override;
   bool IsDeviceId(int id) override;
   virtual void OnSensorChange(int index, int value);
@@ -84,7 +84,7 @@ class CInstPhidgets8_8_8LCD : public CInstPhidgets {
   void OnSyncEvent(SyncEventBase* event) override;
 
  protected:
-  void CreateHandle() override;
+  CreateEntry Creator() const override { return &wb::phidgets::Api::CPhidgetTextLCD_create; }
   bool IsDeviceId(int) override { return true; }
 
  private:

@@ -5,47 +5,38 @@
 
 #include "model/Connector.h"
 
+WB_PHIDGETS_DEVICE(MotorControl, CPhidgetMotorControl_create, 62, 88, 89)
+WB_PHIDGETS_DEVICE(AdvServo, CPhidgetAdvancedServo_create, 58, 130)
+WB_PHIDGETS_DEVICE(Stepper, CPhidgetStepper_create, 122, 123)
+
 // --- motor controller ---
 
-void CInstPhidgetsMotorControl::CreateHandle() {
-  if (const wb::phidgets::Api* api = Library()) api->CPhidgetMotorControl_create(&m_handle);
-}
-
-void CInstPhidgetsMotorControl::SetHandlers() {
-  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
-    api->CPhidgetMotorControl_set_OnVelocityChange_Handler(m_handle, &PostChosenUnitFloat<CInstPhidgetsMotorControl, 2>,
-                                                           Cell());
-    api->CPhidgetMotorControl_set_OnInputChange_Handler(m_handle, &PostDigitalInput<CInstPhidgetsMotorControl, 5>, Cell());
-    api->CPhidgetMotorControl_set_OnSensorUpdate_Handler(
-        m_handle,
-        [](wb::phidgets::Handle, void* user, int sensor, int value) {
-          auto* self = FromCell<CInstPhidgetsMotorControl>(user);
-          if (self && sensor >= 0 && sensor < 2) self->PostSyncEvent(new SyncEvent<int>(sensor + 9, value));
-          return 0;
-        },
-        Cell());
-    api->CPhidgetMotorControl_set_OnEncoderPositionChange_Handler(
-        m_handle,
-        [](wb::phidgets::Handle handle, void* user, int encoder, int, int) {
-          auto* self = FromCell<CInstPhidgetsMotorControl>(user);
-          const wb::phidgets::Api* lib = wb::phidgets::GetApi(false);
-          if (!self || !lib) return 0;
-          int position = 0;
-          lib->CPhidgetMotorControl_getEncoderPosition(handle, 0, &position);
-          self->PostSyncEvent(new SyncEvent<int>(encoder + 11, position));
-          return 0;
-        },
-        Cell());
-    api->CPhidgetMotorControl_set_OnBackEMFUpdate_Handler(
-        m_handle,
-        [](wb::phidgets::Handle, void* user, int, double voltage) {
-          if (auto* self = FromCell<CInstPhidgetsMotorControl>(user))
-            self->PostSyncEvent(new SyncEvent<float>(12, static_cast<float>(voltage)));
-          return 0;
-        },
-        Cell());
-  }
-  CInstPhidgets::SetHandlers();
+void CInstPhidgetsMotorControl::SetHandlers(const wb::phidgets::Api& api) {
+  api.CPhidgetMotorControl_set_OnVelocityChange_Handler(m_handle, &PostChosenUnitFloat<CInstPhidgetsMotorControl, 2>,
+                                                        Cell());
+  api.CPhidgetMotorControl_set_OnInputChange_Handler(m_handle, &PostDigitalInput<CInstPhidgetsMotorControl, 5>, Cell());
+  api.CPhidgetMotorControl_set_OnSensorUpdate_Handler(
+      m_handle, &PostIndexedValue<CInstPhidgetsMotorControl, int, 9, 2, int>, Cell());
+  api.CPhidgetMotorControl_set_OnEncoderPositionChange_Handler(
+      m_handle,
+      [](wb::phidgets::Handle handle, void* user, int encoder, int, int) {
+        auto* self = FromCell<CInstPhidgetsMotorControl>(user);
+        const wb::phidgets::Api* lib = wb::phidgets::GetApi(false);
+        if (!self || !lib) return 0;
+        int position = 0;
+        lib->CPhidgetMotorControl_getEncoderPosition(handle, 0, &position);
+        self->PostSyncEvent(new SyncEvent<int>(encoder + 11, position));
+        return 0;
+      },
+      Cell());
+  api.CPhidgetMotorControl_set_OnBackEMFUpdate_Handler(
+      m_handle,
+      [](wb::phidgets::Handle, void* user, int, double voltage) {
+        if (auto* self = FromCell<CInstPhidgetsMotorControl>(user))
+          self->PostSyncEvent(new SyncEvent<float>(12, static_cast<float>(voltage)));
+        return 0;
+      },
+      Cell());
 }
 
 void CInstPhidgetsMotorControl::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
@@ -96,24 +87,24 @@ void CInstPhidgetsMotorControl::OnSyncEvent(SyncEventBase* event) {
 
 // --- advanced servo ---
 
-void CInstPhidgetsAdvServo::CreateHandle() {
-  if (const wb::phidgets::Api* api = Library()) api->CPhidgetAdvancedServo_create(&m_handle);
-}
-
-void CInstPhidgetsAdvServo::SetHandlers() {
-  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
-    api->CPhidgetAdvancedServo_set_OnPositionChange_Handler(m_handle, &PostChosenUnitFloat<CInstPhidgetsAdvServo, 3>,
-                                                            Cell());
-    api->CPhidgetAdvancedServo_set_OnVelocityChange_Handler(m_handle, &PostChosenUnitFloat<CInstPhidgetsAdvServo, 4>,
-                                                            Cell());
-  }
-  CInstPhidgets::SetHandlers();
+void CInstPhidgetsAdvServo::SetHandlers(const wb::phidgets::Api& api) {
+  api.CPhidgetAdvancedServo_set_OnPositionChange_Handler(m_handle, &PostChosenUnitFloat<CInstPhidgetsAdvServo, 3>,
+                                                         Cell());
+  api.CPhidgetAdvancedServo_set_OnVelocityChange_Handler(m_handle, &PostChosenUnitFloat<CInstPhidgetsAdvServo, 4>,
+                                                         Cell());
 }
 
 void CInstPhidgetsAdvServo::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   // These act attached or not (the library refuses them while no board is there).
   const wb::phidgets::Api* api = DeviceInput(triggerId, inIndex, true);
   if (!api) return;
+  // Inputs 6-10: position, velocity limit, acceleration, position limits.
+  using wb::phidgets::Api;
+  if (SetChosenUnitFloat(*api, triggerId, inIndex, 6,
+                         {&Api::CPhidgetAdvancedServo_setPosition, &Api::CPhidgetAdvancedServo_setVelocityLimit,
+                          &Api::CPhidgetAdvancedServo_setAcceleration, &Api::CPhidgetAdvancedServo_setPositionMin,
+                          &Api::CPhidgetAdvancedServo_setPositionMax}))
+    return;
   const int servo = m_unit;
   switch (inIndex) {
     case 2:
@@ -135,21 +126,6 @@ void CInstPhidgetsAdvServo::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     case 5:
       api->CPhidgetAdvancedServo_setSpeedRampingOn(m_handle, servo, InBool(5, triggerId) ? 1 : 0);
       break;
-    case 6:
-      api->CPhidgetAdvancedServo_setPosition(m_handle, servo, InFloat(6, triggerId));
-      break;
-    case 7:
-      api->CPhidgetAdvancedServo_setVelocityLimit(m_handle, servo, InFloat(7, triggerId));
-      break;
-    case 8:
-      api->CPhidgetAdvancedServo_setAcceleration(m_handle, servo, InFloat(8, triggerId));
-      break;
-    case 9:
-      api->CPhidgetAdvancedServo_setPositionMin(m_handle, servo, InFloat(9, triggerId));
-      break;
-    case 10:
-      api->CPhidgetAdvancedServo_setPositionMax(m_handle, servo, InFloat(10, triggerId));
-      break;
     default:
       break;
   }
@@ -163,30 +139,29 @@ void CInstPhidgetsAdvServo::OnSyncEvent(SyncEventBase* event) {
 
 // --- stepper ---
 
-void CInstPhidgetsStepper::CreateHandle() {
-  if (const wb::phidgets::Api* api = Library()) api->CPhidgetStepper_create(&m_handle);
-}
-
-void CInstPhidgetsStepper::SetHandlers() {
-  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
-    api->CPhidgetStepper_set_OnPositionChange_Handler(
-        m_handle,
-        [](wb::phidgets::Handle, void* user, int motor, long long position) {
-          auto* self = FromCell<CInstPhidgetsStepper>(user);
-          if (self && motor == self->m_unit)
-            self->PostSyncEvent(new SyncEvent<int>(3, static_cast<int>(static_cast<unsigned long long>(position) & 0xFFFFFFFFu)));
-          return 0;
-        },
-        Cell());
-    api->CPhidgetStepper_set_OnVelocityChange_Handler(m_handle, &PostChosenUnitFloat<CInstPhidgetsStepper, 4>, Cell());
-    api->CPhidgetStepper_set_OnInputChange_Handler(m_handle, &PostDigitalInput<CInstPhidgetsStepper, 13>, Cell());
-  }
-  CInstPhidgets::SetHandlers();
+void CInstPhidgetsStepper::SetHandlers(const wb::phidgets::Api& api) {
+  api.CPhidgetStepper_set_OnPositionChange_Handler(
+      m_handle,
+      [](wb::phidgets::Handle, void* user, int motor, long long position) {
+        auto* self = FromCell<CInstPhidgetsStepper>(user);
+        if (self && motor == self->m_unit)
+          self->PostSyncEvent(new SyncEvent<int>(3, static_cast<int>(static_cast<unsigned long long>(position) & 0xFFFFFFFFu)));
+        return 0;
+      },
+      Cell());
+  api.CPhidgetStepper_set_OnVelocityChange_Handler(m_handle, &PostChosenUnitFloat<CInstPhidgetsStepper, 4>, Cell());
+  api.CPhidgetStepper_set_OnInputChange_Handler(m_handle, &PostDigitalInput<CInstPhidgetsStepper, 13>, Cell());
 }
 
 void CInstPhidgetsStepper::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   const wb::phidgets::Api* api = DeviceInput(triggerId, inIndex);
   if (!api) return;
+  // Inputs 5-7: velocity, acceleration and current limits.
+  using wb::phidgets::Api;
+  if (SetChosenUnitFloat(*api, triggerId, inIndex, 5,
+                         {&Api::CPhidgetStepper_setVelocityLimit, &Api::CPhidgetStepper_setAcceleration,
+                          &Api::CPhidgetStepper_setCurrentLimit}))
+    return;
   const int motor = m_unit;
   switch (inIndex) {
     case 2: {
@@ -217,15 +192,6 @@ void CInstPhidgetsStepper::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     case 4:
       api->CPhidgetStepper_setTargetPosition(m_handle, motor, static_cast<long long>(InInt(4, triggerId)));
       break;
-    case 5:
-      api->CPhidgetStepper_setVelocityLimit(m_handle, motor, InFloat(5, triggerId));
-      break;
-    case 6:
-      api->CPhidgetStepper_setAcceleration(m_handle, motor, InFloat(6, triggerId));
-      break;
-    case 7:
-      api->CPhidgetStepper_setCurrentLimit(m_handle, motor, InFloat(7, triggerId));
-      break;
     case 8:
       Kept(3).i = 0;
       api->CPhidgetStepper_setCurrentPosition(m_handle, motor, 0);
@@ -244,10 +210,6 @@ void CInstPhidgetsStepper::OnSyncEvent(SyncEventBase* event) {
 
 // --- analog outputs ---
 
-void CInstPhidgetsAnalog::CreateHandle() {
-  if (const wb::phidgets::Api* api = Library()) api->CPhidgetAnalog_create(&m_handle);
-}
-
 void CInstPhidgetsAnalog::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   const wb::phidgets::Api* api = DeviceInput(triggerId, inIndex);
   if (!api || inIndex > 9) return;
@@ -256,10 +218,6 @@ void CInstPhidgetsAnalog::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 }
 
 // --- LED controller ---
-
-void CInstPhidgetsLED::CreateHandle() {
-  if (const wb::phidgets::Api* api = Library()) api->CPhidgetLED_create(&m_handle);
-}
 
 void CInstPhidgetsLED::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   const wb::phidgets::Api* api = DeviceInput(triggerId, inIndex);

@@ -24,41 +24,9 @@
 
 #include "components/devices/vendors/InstPhidgets.h"
 
-class CInstPhidgetsMotorControl : public CInstPhidgets {
- public:
-  using CInstPhidgets::CInstPhidgets;
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  void OnSyncEvent(SyncEventBase* event) override;
-
- protected:
-  void CreateHandle() override;
-  void SetHandlers() override;
-  bool IsDeviceId(int id) override { return id == 62 || id == 88 || id == 89; }
-};
-
-class CInstPhidgetsAdvServo : public CInstPhidgets {
- public:
-  using CInstPhidgets::CInstPhidgets;
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  void OnSyncEvent(SyncEventBase* event) override;
-
- protected:
-  void CreateHandle() override;
-  void SetHandlers() override;
-  bool IsDeviceId(int id) override { return id == 58 || id == 130; }
-};
-
-class CInstPhidgetsStepper : public CInstPhidgets {
- public:
-  using CInstPhidgets::CInstPhidgets;
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  void OnSyncEvent(SyncEventBase* event) override;
-
- protected:
-  void CreateHandle() override;
-  void SetHandlers() override;
-  bool IsDeviceId(int id) override { return id == 122 || id == 123; }
-};
+WB_PHIDGETS_KIND(MotorControl)
+WB_PHIDGETS_KIND(AdvServo)
+WB_PHIDGETS_KIND(Stepper)
 
 class CInstPhidgetsAnalog : public CInstPhidgets {
  public:
@@ -66,7 +34,7 @@ class CInstPhidgetsAnalog : public CInstPhidgets {
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
 
  protected:
-  void CreateHandle() override;
+  CreateEntry Creator() const override { return &wb::phidgets::Api::CPhidgetAnalog_create; }
   bool IsDeviceId(int id) override { return id == 55; }
 };
 
@@ -78,7 +46,7 @@ class CInstPhidgetsLED : public CInstPhidgets {
   void OnSyncEvent(SyncEventBase* event) override;
 
  protected:
-  void CreateHandle() override;
+  CreateEntry Creator() const override { return &wb::phidgets::Api::CPhidgetLED_create; }
   bool IsDeviceId(int id) override { return id == 74 || id == 76; }
 
  private:

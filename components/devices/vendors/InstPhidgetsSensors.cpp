@@ -39,37 +39,19 @@ bool SendsChangeTrigger(float value, bool linked) { return value >= 0 && (value 
 
 }  // namespace
 
-#define WB_CREATE(Name, Create, ...)                                                             \
-  void CInstPhidgets##Name::CreateHandle() {                                                     \
-    if (const wb::phidgets::Api* api = Library()) api->Create(&m_handle);                        \
-  }                                                                                              \
-  bool CInstPhidgets##Name::IsDeviceId(int id) {                                                 \
-    static constexpr int kIds[] = {__VA_ARGS__};                                                 \
-    return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);                   \
-  }
-WB_CREATE(Temp, CPhidgetTemperatureSensor_create, 50, 60, 112)
-WB_CREATE(Accel, CPhidgetAccelerometer_create, 113, 126)
-WB_CREATE(Bridge, CPhidgetBridge_create, 59)
-WB_CREATE(Encoder, CPhidgetEncoder_create, 75, 79, 128)
-WB_CREATE(FreqCtr, CPhidgetFrequencyCounter_create, 53)
-WB_CREATE(GPS, CPhidgetGPS_create, 121)
-WB_CREATE(RFID, CPhidgetRFID_create, 48, 49)
-#undef WB_CREATE
+WB_PHIDGETS_DEVICE(Temp, CPhidgetTemperatureSensor_create, 50, 60, 112)
+WB_PHIDGETS_DEVICE(Accel, CPhidgetAccelerometer_create, 113, 126)
+WB_PHIDGETS_DEVICE(Bridge, CPhidgetBridge_create, 59)
+WB_PHIDGETS_DEVICE(Encoder, CPhidgetEncoder_create, 75, 79, 128)
+WB_PHIDGETS_DEVICE(FreqCtr, CPhidgetFrequencyCounter_create, 53)
+WB_PHIDGETS_DEVICE(GPS, CPhidgetGPS_create, 121)
+WB_PHIDGETS_DEVICE(RFID, CPhidgetRFID_create, 48, 49)
 
 // --- temperature ---
 
-void CInstPhidgetsTemp::SetHandlers() {
-  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
-    api->CPhidgetTemperatureSensor_set_OnTemperatureChange_Handler(
-        m_handle,
-        [](wb::phidgets::Handle, void* user, int input, double temperature) {
-          auto* self = FromCell<CInstPhidgetsTemp>(user);
-          if (self && input >= 0 && input <= 3) self->PostSyncEvent(new SyncEvent<float>(input + 2, static_cast<float>(temperature)));
-          return 0;
-        },
-        Cell());
-  }
-  CInstPhidgets::SetHandlers();
+void CInstPhidgetsTemp::SetHandlers(const wb::phidgets::Api& api) {
+  api.CPhidgetTemperatureSensor_set_OnTemperatureChange_Handler(
+      m_handle, &PostIndexedValue<CInstPhidgetsTemp, float, 2, 4, double>, Cell());
 }
 
 void CInstPhidgetsTemp::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
@@ -94,26 +76,13 @@ float CInstPhidgetsTemp::R2L_GetFloat(DWORD triggerId, WORD outIndex) {
   return static_cast<float>(ambient);
 }
 
-void CInstPhidgetsTemp::OnSyncEvent(SyncEventBase* event) {
-  const int type = event->GetTypeCode();
-  if (type >= 2 && type <= 5 && StoreEvent(event)) Fire(type);
-  CInstPhidgets::OnSyncEvent(event);
-}
+void CInstPhidgetsTemp::OnSyncEvent(SyncEventBase* event) { OnReportEvent(event, 2, 5); }
 
 // --- accelerometer ---
 
-void CInstPhidgetsAccel::SetHandlers() {
-  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
-    api->CPhidgetAccelerometer_set_OnAccelerationChange_Handler(
-        m_handle,
-        [](wb::phidgets::Handle, void* user, int axis, double value) {
-          auto* self = FromCell<CInstPhidgetsAccel>(user);
-          if (self && axis >= 0 && axis <= 2) self->PostSyncEvent(new SyncEvent<float>(axis + 1, static_cast<float>(value)));
-          return 0;
-        },
-        Cell());
-  }
-  CInstPhidgets::SetHandlers();
+void CInstPhidgetsAccel::SetHandlers(const wb::phidgets::Api& api) {
+  api.CPhidgetAccelerometer_set_OnAccelerationChange_Handler(
+      m_handle, &PostIndexedValue<CInstPhidgetsAccel, float, 1, 3, double>, Cell());
 }
 
 void CInstPhidgetsAccel::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
@@ -124,26 +93,19 @@ void CInstPhidgetsAccel::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     api->CPhidgetAccelerometer_setAccelerationChangeTrigger(m_handle, inIndex - 2, value);
 }
 
-void CInstPhidgetsAccel::OnSyncEvent(SyncEventBase* event) {
-  const int type = event->GetTypeCode();
-  if (type >= 1 && type <= 3 && StoreEvent(event)) Fire(type);
-  CInstPhidgets::OnSyncEvent(event);
-}
+void CInstPhidgetsAccel::OnSyncEvent(SyncEventBase* event) { OnReportEvent(event, 1, 3); }
 
 // --- bridge ---
 
-void CInstPhidgetsBridge::SetHandlers() {
-  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
-    api->CPhidgetBridge_set_OnBridgeData_Handler(
-        m_handle,
-        [](wb::phidgets::Handle, void* user, int channel, double value) {
-          if (auto* self = FromCell<CInstPhidgetsBridge>(user))
-            self->PostSyncEvent(new SyncEvent<float>(channel + 1, static_cast<float>(value)));
-          return 0;
-        },
-        Cell());
-  }
-  CInstPhidgets::SetHandlers();
+void CInstPhidgetsBridge::SetHandlers(const wb::phidgets::Api& api) {
+  api.CPhidgetBridge_set_OnBridgeData_Handler(
+      m_handle,
+      [](wb::phidgets::Handle, void* user, int channel, double value) {
+        if (auto* self = FromCell<CInstPhidgetsBridge>(user))
+          self->PostSyncEvent(new SyncEvent<float>(channel + 1, static_cast<float>(value)));
+        return 0;
+      },
+      Cell());
 }
 
 void CInstPhidgetsBridge::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
@@ -159,30 +121,20 @@ void CInstPhidgetsBridge::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   }
 }
 
-void CInstPhidgetsBridge::OnSyncEvent(SyncEventBase* event) {
-  const int type = event->GetTypeCode();
-  if (type >= 1 && type <= 4) {
-    if (StoreEvent(event)) Fire(type);
-    return;
-  }
-  CInstPhidgets::OnSyncEvent(event);
-}
+void CInstPhidgetsBridge::OnSyncEvent(SyncEventBase* event) { OnReportEvent(event, 1, 4); }
 
 // --- encoder ---
 
-void CInstPhidgetsEncoder::SetHandlers() {
-  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
-    api->CPhidgetEncoder_set_OnPositionChange_Handler(
-        m_handle,
-        [](wb::phidgets::Handle, void* user, int encoder, int time, int change) {
-          if (auto* self = FromCell<CInstPhidgetsEncoder>(user))
-            self->PostSyncEvent(new SyncEvent<CString>(3, FormatString("%d,%d,%d", encoder, time > 600000 ? 0 : time, change)));
-          return 0;
-        },
-        Cell());
-    api->CPhidgetEncoder_set_OnInputChange_Handler(m_handle, &PostDigitalInput<CInstPhidgetsEncoder, 7>, Cell());
-  }
-  CInstPhidgets::SetHandlers();
+void CInstPhidgetsEncoder::SetHandlers(const wb::phidgets::Api& api) {
+  api.CPhidgetEncoder_set_OnPositionChange_Handler(
+      m_handle,
+      [](wb::phidgets::Handle, void* user, int encoder, int time, int change) {
+        if (auto* self = FromCell<CInstPhidgetsEncoder>(user))
+          self->PostSyncEvent(new SyncEvent<CString>(3, FormatString("%d,%d,%d", encoder, time > 600000 ? 0 : time, change)));
+        return 0;
+      },
+      Cell());
+  api.CPhidgetEncoder_set_OnInputChange_Handler(m_handle, &PostDigitalInput<CInstPhidgetsEncoder, 7>, Cell());
 }
 
 void CInstPhidgetsEncoder::Refresh() {
@@ -236,22 +188,19 @@ void CInstPhidgetsEncoder::OnSyncEvent(SyncEventBase* event) {
 
 // --- frequency counter ---
 
-void CInstPhidgetsFreqCtr::SetHandlers() {
-  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
-    api->CPhidgetFrequencyCounter_set_OnCount_Handler(
-        m_handle,
-        [](wb::phidgets::Handle handle, void* user, int channel, int, int) {
-          auto* self = FromCell<CInstPhidgetsFreqCtr>(user);
-          const wb::phidgets::Api* lib = wb::phidgets::GetApi(false);
-          if (!self || !lib) return 0;
-          double frequency = 0;
-          lib->CPhidgetFrequencyCounter_getFrequency(handle, channel, &frequency);
-          self->OnCount(channel, static_cast<float>(frequency));
-          return 0;
-        },
-        Cell());
-  }
-  CInstPhidgets::SetHandlers();
+void CInstPhidgetsFreqCtr::SetHandlers(const wb::phidgets::Api& api) {
+  api.CPhidgetFrequencyCounter_set_OnCount_Handler(
+      m_handle,
+      [](wb::phidgets::Handle handle, void* user, int channel, int, int) {
+        auto* self = FromCell<CInstPhidgetsFreqCtr>(user);
+        const wb::phidgets::Api* lib = wb::phidgets::GetApi(false);
+        if (!self || !lib) return 0;
+        double frequency = 0;
+        lib->CPhidgetFrequencyCounter_getFrequency(handle, channel, &frequency);
+        self->OnCount(channel, static_cast<float>(frequency));
+        return 0;
+      },
+      Cell());
 }
 
 void CInstPhidgetsFreqCtr::OnCount(int channel, float frequency) {
@@ -298,38 +247,31 @@ float CInstPhidgetsFreqCtr::R2L_GetFloat(DWORD triggerId, WORD outIndex) {
   return static_cast<float>(frequency);
 }
 
-void CInstPhidgetsFreqCtr::OnSyncEvent(SyncEventBase* event) {
-  const int type = event->GetTypeCode();
-  if (type >= 1 && type <= 6 && StoreEvent(event)) Fire(type);
-  else CInstPhidgets::OnSyncEvent(event);
-}
+void CInstPhidgetsFreqCtr::OnSyncEvent(SyncEventBase* event) { OnReportEvent(event, 1, 6); }
 
 // --- GPS ---
 
-void CInstPhidgetsGPS::SetHandlers() {
-  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
-    api->CPhidgetGPS_set_OnPositionChange_Handler(
-        m_handle,
-        [](wb::phidgets::Handle handle, void* user, double latitude, double longitude, double altitude) {
-          auto* self = FromCell<CInstPhidgetsGPS>(user);
-          const wb::phidgets::Api* lib = wb::phidgets::GetApi(false);
-          if (!self || !lib) return 0;
-          Position p{latitude, longitude, altitude, 0, 0};
-          lib->CPhidgetGPS_getHeading(handle, &p.heading);
-          lib->CPhidgetGPS_getVelocity(handle, &p.velocity);
-          self->PostSyncEvent(new SyncEvent<Position>(2, p));
-          return 0;
-        },
-        Cell());
-    api->CPhidgetGPS_set_OnPositionFixStatusChange_Handler(
-        m_handle,
-        [](wb::phidgets::Handle, void* user, int status) {
-          if (auto* self = FromCell<CInstPhidgetsGPS>(user)) self->PostSyncEvent(new SyncEvent<bool>(1, status == 1));
-          return 0;
-        },
-        Cell());
-  }
-  CInstPhidgets::SetHandlers();
+void CInstPhidgetsGPS::SetHandlers(const wb::phidgets::Api& api) {
+  api.CPhidgetGPS_set_OnPositionChange_Handler(
+      m_handle,
+      [](wb::phidgets::Handle handle, void* user, double latitude, double longitude, double altitude) {
+        auto* self = FromCell<CInstPhidgetsGPS>(user);
+        const wb::phidgets::Api* lib = wb::phidgets::GetApi(false);
+        if (!self || !lib) return 0;
+        Position p{latitude, longitude, altitude, 0, 0};
+        lib->CPhidgetGPS_getHeading(handle, &p.heading);
+        lib->CPhidgetGPS_getVelocity(handle, &p.velocity);
+        self->PostSyncEvent(new SyncEvent<Position>(2, p));
+        return 0;
+      },
+      Cell());
+  api.CPhidgetGPS_set_OnPositionFixStatusChange_Handler(
+      m_handle,
+      [](wb::phidgets::Handle, void* user, int status) {
+        if (auto* self = FromCell<CInstPhidgetsGPS>(user)) self->PostSyncEvent(new SyncEvent<bool>(1, status == 1));
+        return 0;
+      },
+      Cell());
 }
 
 void CInstPhidgetsGPS::L2R_TriggerId(DWORD triggerId, WORD inIndex) { CInstPhidgets::L2R_TriggerId(triggerId, inIndex); }
@@ -351,30 +293,27 @@ void CInstPhidgetsGPS::OnSyncEvent(SyncEventBase* event) {
 
 // --- RFID ---
 
-void CInstPhidgetsRFID::SetHandlers() {
-  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
-    api->CPhidgetRFID_set_OnTag2_Handler(
-        m_handle,
-        [](wb::phidgets::Handle, void* user, char* tag, int) {
-          if (auto* self = FromCell<CInstPhidgetsRFID>(user)) {
-            self->PostSyncEvent(new SyncEvent<bool>(2, true));
-            self->PostSyncEvent(new SyncEvent<CString>(3, wb::phidgets::TagText(tag)));
-          }
-          return 0;
-        },
-        Cell());
-    api->CPhidgetRFID_set_OnTagLost2_Handler(
-        m_handle,
-        [](wb::phidgets::Handle, void* user, char*, int) {
-          if (auto* self = FromCell<CInstPhidgetsRFID>(user)) {
-            self->PostSyncEvent(new SyncEvent<bool>(2, false));
-            self->PostSyncEvent(new SyncEvent<CString>(3, CString()));
-          }
-          return 0;
-        },
-        Cell());
-  }
-  CInstPhidgets::SetHandlers();
+void CInstPhidgetsRFID::SetHandlers(const wb::phidgets::Api& api) {
+  api.CPhidgetRFID_set_OnTag2_Handler(
+      m_handle,
+      [](wb::phidgets::Handle, void* user, char* tag, int) {
+        if (auto* self = FromCell<CInstPhidgetsRFID>(user)) {
+          self->PostSyncEvent(new SyncEvent<bool>(2, true));
+          self->PostSyncEvent(new SyncEvent<CString>(3, wb::phidgets::TagText(tag)));
+        }
+        return 0;
+      },
+      Cell());
+  api.CPhidgetRFID_set_OnTagLost2_Handler(
+      m_handle,
+      [](wb::phidgets::Handle, void* user, char*, int) {
+        if (auto* self = FromCell<CInstPhidgetsRFID>(user)) {
+          self->PostSyncEvent(new SyncEvent<bool>(2, false));
+          self->PostSyncEvent(new SyncEvent<CString>(3, CString()));
+        }
+        return 0;
+      },
+      Cell());
 }
 
 void CInstPhidgetsRFID::L2R_TriggerId(DWORD triggerId, WORD inIndex) {

@@ -35,24 +35,10 @@ int BridgeGainCode(int gain);
 CString TagText(const char* tag);
 }  // namespace wb::phidgets
 
-#define WB_PHIDGETS_SENSOR_KIND(Name, ...)                                        \
-  class CInstPhidgets##Name : public CInstPhidgets {                             \
-   public:                                                                       \
-    using CInstPhidgets::CInstPhidgets;                                          \
-    void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;                  \
-    void OnSyncEvent(SyncEventBase* event) override;                             \
-    __VA_ARGS__                                                                  \
-   protected:                                                                    \
-    void CreateHandle() override;                                                \
-    void SetHandlers() override;                                                 \
-    bool IsDeviceId(int id) override;                                            \
-  };
-
-WB_PHIDGETS_SENSOR_KIND(Temp, float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;)
-WB_PHIDGETS_SENSOR_KIND(Accel)
-WB_PHIDGETS_SENSOR_KIND(Bridge)
-WB_PHIDGETS_SENSOR_KIND(Encoder, void Refresh(); int m_encoder = 0;)
-WB_PHIDGETS_SENSOR_KIND(FreqCtr, float R2L_GetFloat(DWORD triggerId, WORD outIndex) override; void OnCount(int channel, float frequency);)
-WB_PHIDGETS_SENSOR_KIND(GPS)
-WB_PHIDGETS_SENSOR_KIND(RFID)
-#undef WB_PHIDGETS_SENSOR_KIND
+WB_PHIDGETS_KIND(Temp, float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;)
+WB_PHIDGETS_KIND(Accel)
+WB_PHIDGETS_KIND(Bridge)
+WB_PHIDGETS_KIND(Encoder, void Refresh(); int m_encoder = 0;)
+WB_PHIDGETS_KIND(FreqCtr, float R2L_GetFloat(DWORD triggerId, WORD outIndex) override; void OnCount(int channel, float frequency);)
+WB_PHIDGETS_KIND(GPS)
+WB_PHIDGETS_KIND(RFID)

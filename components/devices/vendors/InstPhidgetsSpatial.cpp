@@ -61,27 +61,17 @@ void OrientationWindow::Add(const double acceleration[3], const double magneticF
 
 using wb::phidgets::SpatialData;
 
-CInstPhidgetsSpatial::CInstPhidgetsSpatial(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstPhidgets(typeId, parent, position) {}
-
-void CInstPhidgetsSpatial::CreateHandle() {
-  if (const wb::phidgets::Api* api = Library()) api->CPhidgetSpatial_create(&m_handle);
-}
-
-void CInstPhidgetsSpatial::SetHandlers() {
-  if (const wb::phidgets::Api* api = Library(); api && m_handle) {
-    api->CPhidgetSpatial_set_OnSpatialData_Handler(
-        m_handle,
-        [](wb::phidgets::Handle, void* user, SpatialData** samples, int) {
-          auto* self = FromCell<CInstPhidgetsSpatial>(user);
-          if (!samples || !self || !samples[0]) return 0;
-          const SpatialData first = *samples[0];
-          self->OnSpatialData(first);
-          return 0;
-        },
-        Cell());
-  }
-  CInstPhidgets::SetHandlers();
+void CInstPhidgetsSpatial::SetHandlers(const wb::phidgets::Api& api) {
+  api.CPhidgetSpatial_set_OnSpatialData_Handler(
+      m_handle,
+      [](wb::phidgets::Handle, void* user, SpatialData** samples, int) {
+        auto* self = FromCell<CInstPhidgetsSpatial>(user);
+        if (!samples || !self || !samples[0]) return 0;
+        const SpatialData first = *samples[0];
+        self->OnSpatialData(first);
+        return 0;
+      },
+      Cell());
 }
 
 void CInstPhidgetsSpatial::OnSpatialData(const SpatialData& sample) {

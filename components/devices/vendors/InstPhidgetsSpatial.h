@@ -40,15 +40,16 @@ class OrientationWindow {
 
 class CInstPhidgetsSpatial : public CInstPhidgets {
  public:
-  CInstPhidgetsSpatial(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  CInstPhidgetsSpatial(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+      : CInstPhidgets(typeId, parent, position) {}
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
   void OnSyncEvent(SyncEventBase* event) override;
 
  protected:
-  void CreateHandle() override;
-  void SetHandlers() override;
+  CreateEntry Creator() const override { return &wb::phidgets::Api::CPhidgetSpatial_create; }
+  void SetHandlers(const wb::phidgets::Api& api) override;
   bool IsDeviceId(int id) override { return id == 51 || id == 127; }
   virtual void OnSpatialData(const wb::phidgets::SpatialData& sample);
 

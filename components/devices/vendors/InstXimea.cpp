@@ -23,12 +23,7 @@ struct Api {
 #undef WB_XIMEA_SLOT
 };
 
-const Api* GetApi(bool show) {
-#define WB_XIMEA_NAME(name, params) #name,
-  static constexpr const char* kNames[] = {WB_XIMEA_ENTRIES(WB_XIMEA_NAME)};
-#undef WB_XIMEA_NAME
-  return ResolvedApi<Api>(DeviceLibraryFamily::Ximea, kNames, show);
-}
+WB_DEVICE_LIBRARY_GET_API(Ximea, WB_XIMEA_ENTRIES)
 
 }  // namespace
 

@@ -4,11 +4,6 @@
 
 namespace wb::labjack {
 
-const Api* GetApi(bool show) {
-#define WB_LABJACK_NAME(name, params) #name,
-  static constexpr const char* kNames[] = {WB_LABJACK_ENTRIES(WB_LABJACK_NAME)};
-#undef WB_LABJACK_NAME
-  return ResolvedApi<Api>(DeviceLibraryFamily::LabJack, kNames, show);
-}
+WB_DEVICE_LIBRARY_GET_API(LabJack, WB_LABJACK_ENTRIES)
 
 }  // namespace wb::labjack

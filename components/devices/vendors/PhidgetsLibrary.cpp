@@ -4,11 +4,6 @@
 
 namespace wb::phidgets {
 
-const Api* GetApi(bool show) {
-#define WB_PHIDGETS_NAME(name, params) #name,
-  static constexpr const char* kNames[] = {WB_PHIDGETS_ENTRIES(WB_PHIDGETS_NAME)};
-#undef WB_PHIDGETS_NAME
-  return ResolvedApi<Api>(DeviceLibraryFamily::Phidgets, kNames, show);
-}
+WB_DEVICE_LIBRARY_GET_API(Phidgets, WB_PHIDGETS_ENTRIES)
 
 }  // namespace wb::phidgets
