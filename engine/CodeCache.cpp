@@ -8,6 +8,7 @@
 
 #include "code/DataBlock.h"
 #include "compiler/asm/Assembler.h"
+#include "engine/GlobalEngineMutex.h"
 
 namespace {
 
@@ -200,6 +201,12 @@ CCompiledCode* CompileAndCacheCode(const CString& key, const CString& text) {
   auto& slot = cache.entries[key];
   slot.reset(AssembleCode(text, wb::kBuildCodeTarget));
   return slot.get();
+}
+
+CCompiledCode* CloneOrCompileCachedCode(const CString& key, const CString& text) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  CCompiledCode* clone = FindCachedCode(key, true);
+  return clone ? clone : CompileAndCacheCode(key, text)->Clone();
 }
 
 CCompiledCode* GetBuiltinSnippet(int number, bool clone) {

@@ -59,6 +59,10 @@ CCompiledCode* FindCachedCode(const CString& key, bool clone = false);
 // Assembles the text for the build's target and stores the result under the key (also when the
 // text did not assemble: an empty object). Returns the cached object, not a clone.
 CCompiledCode* CompileAndCacheCode(const CString& key, const CString& text);
+// A clone of the object cached under the key, the text assembled and cached under it first when
+// the key is absent (owned by the caller). Takes the global engine mutex: the cache's objects are
+// bound and linked under it.
+CCompiledCode* CloneOrCompileCachedCode(const CString& key, const CString& text);
 
 // Snippet `number`, assembled and cached under its own text on first use; a clone with the
 // flag. Null for a number that names no snippet.

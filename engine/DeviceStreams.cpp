@@ -62,6 +62,64 @@ void ClearDeviceText(CSynth& engine) {
   AudioRoadOf(engine).ClearCrashText();
 }
 
+DeviceStreamComponents LockedDeviceStreams(CSynth& engine) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  return DeviceStreamsOf(engine);
+}
+
+int SelectedDeviceIndex(IDeviceStreamComponent* component) {
+  return component ? component->GetSelectedDeviceIndex() : -1;
+}
+
+// Whether a layer's pair of components has one with a device selected (the output's answer when
+// there is an output).
+bool IsLayerDeviceSelected(CSynth& engine, DeviceLayer layer) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  const DeviceStreamComponents& streams = DeviceStreamsOf(engine);
+  IDeviceStreamComponent* input = streams.directSoundInput;
+  IDeviceStreamComponent* output = streams.directSoundOutput;
+  if (layer == DeviceLayer::Asio) {
+    input = streams.asioInput;
+    output = streams.asioOutput;
+  }
+  return SelectedDeviceIndex(output ? output : input) >= 0;
+}
+
+void ClearDeviceSelections(IDeviceStreamComponent* first, IDeviceStreamComponent* second) {
+  if (first) first->ClearDeviceSelection();
+  if (second) second->ClearDeviceSelection();
+}
+
+// What stopping a layer does last: with showStopped its components show no device selected; the
+// engine hears of the change and runs no device stream.
+void EndLayer(CSynth& engine, DeviceLayer layer, bool showStopped) {
+  if (showStopped) {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    const DeviceStreamComponents& streams = DeviceStreamsOf(engine);
+    if (layer == DeviceLayer::Asio)
+      ClearDeviceSelections(streams.asioInput, streams.asioOutput);
+    else
+      ClearDeviceSelections(streams.directSoundOutput, streams.directSoundInput);
+  }
+  engine.NotifyAudioDeviceStateChanged();
+  engine.SetDeviceStreamRunning(false);
+}
+
+// What starting a layer does first, once either of its components is there: the device texts
+// cleared, and the audio rebuilt or the running layer stopped (the other layer showing that it
+// stopped). Whether the layer may open now (no layer runs).
+bool MakeWayForLayer(CSynth& engine, DeviceLayer layer, const IDeviceStreamComponent* input,
+                     const IDeviceStreamComponent* output) {
+  if (!input && !output) return false;
+  ClearDeviceText(engine);
+  switch (GetDeviceLayer()) {
+    case DeviceLayer::None: AudioRoadOf(engine).RebuildAudio(); break;
+    case DeviceLayer::Asio: StopAsio(engine, layer != DeviceLayer::Asio); break;
+    case DeviceLayer::DirectSound: StopDirectSound(engine, layer != DeviceLayer::DirectSound); break;
+  }
+  return GetDeviceLayer() == DeviceLayer::None;
+}
+
 }  // namespace
 
 bool AllowStartAudio() { return g_allowStartAudio.Get(); }
@@ -101,25 +159,14 @@ void ForgetDeviceStreamComponent(CSynth& engine, const IDeviceStreamComponent* c
 
 void StartDirectSound(CSynth& engine) {
   if (InPlugin()) return;
-  DeviceStreamComponents streams;
-  {
-    CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    streams = DeviceStreamsOf(engine);
-  }
-  if (!streams.directSoundInput && !streams.directSoundOutput) return;
-  ClearDeviceText(engine);
-  switch (GetDeviceLayer()) {
-    case DeviceLayer::None: AudioRoadOf(engine).RebuildAudio(); break;
-    case DeviceLayer::Asio: StopAsio(engine, true); break;
-    case DeviceLayer::DirectSound: StopDirectSound(engine, false); break;
-  }
-  if (GetDeviceLayer() != DeviceLayer::None) return;
+  DeviceStreamComponents streams = LockedDeviceStreams(engine);
+  if (!MakeWayForLayer(engine, DeviceLayer::DirectSound, streams.directSoundInput, streams.directSoundOutput)) return;
   int input = -1, output = -1;
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     streams = DeviceStreamsOf(engine);
-    if (streams.directSoundInput) input = streams.directSoundInput->GetSelectedDeviceIndex();
-    if (streams.directSoundOutput) output = streams.directSoundOutput->GetSelectedDeviceIndex();
+    input = SelectedDeviceIndex(streams.directSoundInput);
+    output = SelectedDeviceIndex(streams.directSoundOutput);
   }
   if (input >= 0 || output >= 0) {
     // Opened outside the engine mutex: its error boxes must not hold up other engines' blocks.
@@ -133,8 +180,7 @@ void StartDirectSound(CSynth& engine) {
       g_directSoundOwner = &engine;
     } else {
       DirectSoundRenderer().m_engine = nullptr;
-      if (streams.directSoundInput) streams.directSoundInput->ClearDeviceSelection();
-      if (streams.directSoundOutput) streams.directSoundOutput->ClearDeviceSelection();
+      ClearDeviceSelections(streams.directSoundInput, streams.directSoundOutput);
     }
   }
   engine.NotifyAudioDeviceStateChanged();
@@ -148,34 +194,20 @@ void StopDirectSound(CSynth& engine, bool showStopped) {
   CloseDirectSoundStream();
   DirectSoundRenderer().m_engine = nullptr;
   g_layer = DeviceLayer::None;
-  if (showStopped) {
-    CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    const DeviceStreamComponents streams = DeviceStreamsOf(engine);
-    if (streams.directSoundOutput) streams.directSoundOutput->ClearDeviceSelection();
-    if (streams.directSoundInput) streams.directSoundInput->ClearDeviceSelection();
-  }
-  engine.NotifyAudioDeviceStateChanged();
-  engine.SetDeviceStreamRunning(false);
+  EndLayer(engine, DeviceLayer::DirectSound, showStopped);
   if (playing && playing != &engine) playing->SetDeviceStreamRunning(false);
 }
 
-bool IsDirectSoundDeviceSelected(CSynth& engine) {
-  CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  const DeviceStreamComponents& streams = DeviceStreamsOf(engine);
-  if (streams.directSoundOutput) return streams.directSoundOutput->GetSelectedDeviceIndex() >= 0;
-  return streams.directSoundInput && streams.directSoundInput->GetSelectedDeviceIndex() >= 0;
-}
+bool IsDirectSoundDeviceSelected(CSynth& engine) { return IsLayerDeviceSelected(engine, DeviceLayer::DirectSound); }
 
 int GetDirectSoundInIndex(CSynth& engine) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  IDeviceStreamComponent* component = DeviceStreamsOf(engine).directSoundInput;
-  return component ? component->GetSelectedDeviceIndex() : -1;
+  return SelectedDeviceIndex(DeviceStreamsOf(engine).directSoundInput);
 }
 
 int GetDirectSoundOutIndex(CSynth& engine) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  IDeviceStreamComponent* component = DeviceStreamsOf(engine).directSoundOutput;
-  return component ? component->GetSelectedDeviceIndex() : -1;
+  return SelectedDeviceIndex(DeviceStreamsOf(engine).directSoundOutput);
 }
 
 void SelectDirectSoundSynth(CSynth* engine) {
@@ -196,19 +228,8 @@ void ReleaseDirectSoundSynth(CSynth* engine) {
 
 void StartAsio(CSynth& engine, bool fromInput) {
   if (InPlugin()) return;
-  DeviceStreamComponents streams;
-  {
-    CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    streams = DeviceStreamsOf(engine);
-  }
-  if (!streams.asioInput && !streams.asioOutput) return;
-  ClearDeviceText(engine);
-  switch (GetDeviceLayer()) {
-    case DeviceLayer::None: AudioRoadOf(engine).RebuildAudio(); break;
-    case DeviceLayer::DirectSound: StopDirectSound(engine, true); break;
-    case DeviceLayer::Asio: StopAsio(engine, false); break;
-  }
-  if (GetDeviceLayer() != DeviceLayer::None) return;
+  DeviceStreamComponents streams = LockedDeviceStreams(engine);
+  if (!MakeWayForLayer(engine, DeviceLayer::Asio, streams.asioInput, streams.asioOutput)) return;
   int index = -1;
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
@@ -226,8 +247,7 @@ void StartAsio(CSynth& engine, bool fromInput) {
       if (streams.asioOutput) streams.asioOutput->ShowDeviceSelected(index);
       if (streams.asioInput) streams.asioInput->ShowDeviceSelected(index);
     } else {
-      if (streams.asioOutput) streams.asioOutput->ClearDeviceSelection();
-      if (streams.asioInput) streams.asioInput->ClearDeviceSelection();
+      ClearDeviceSelections(streams.asioOutput, streams.asioInput);
     }
     engine.NotifyAudioDeviceStateChanged();
   }
@@ -237,29 +257,16 @@ void StopAsio(CSynth& engine, bool showStopped) {
   if (InPlugin() || GetDeviceLayer() != DeviceLayer::Asio) return;
   StopAsioStream(nullptr);
   g_layer = DeviceLayer::None;
-  if (showStopped) {
-    CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    const DeviceStreamComponents streams = DeviceStreamsOf(engine);
-    if (streams.asioInput) streams.asioInput->ClearDeviceSelection();
-    if (streams.asioOutput) streams.asioOutput->ClearDeviceSelection();
-  }
-  engine.NotifyAudioDeviceStateChanged();
-  engine.SetDeviceStreamRunning(false);
+  EndLayer(engine, DeviceLayer::Asio, showStopped);
 }
 
-bool IsAsioDeviceSelected(CSynth& engine) {
-  CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  const DeviceStreamComponents& streams = DeviceStreamsOf(engine);
-  if (streams.asioOutput) return streams.asioOutput->GetSelectedDeviceIndex() >= 0;
-  return streams.asioInput && streams.asioInput->GetSelectedDeviceIndex() >= 0;
-}
+bool IsAsioDeviceSelected(CSynth& engine) { return IsLayerDeviceSelected(engine, DeviceLayer::Asio); }
 
 int GetAsioDeviceIndex(CSynth& engine) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   const DeviceStreamComponents& streams = DeviceStreamsOf(engine);
-  const int output = streams.asioOutput ? streams.asioOutput->GetSelectedDeviceIndex() : -1;
-  if (output != -1) return output;
-  return streams.asioInput ? streams.asioInput->GetSelectedDeviceIndex() : -1;
+  const int output = SelectedDeviceIndex(streams.asioOutput);
+  return output != -1 ? output : SelectedDeviceIndex(streams.asioInput);
 }
 
 int GetAsioBufferGranularity() { return GetDeviceLayer() == DeviceLayer::Asio ? GetAsioBufferSizes().granularity : 0; }
@@ -289,11 +296,7 @@ void StopDeviceLayers(CSynth& engine) {
 }
 
 void ShowCrashReport(CSynth& engine) {
-  DeviceStreamComponents streams;
-  {
-    CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    streams = DeviceStreamsOf(engine);
-  }
+  const DeviceStreamComponents streams = LockedDeviceStreams(engine);
   if (streams.directSoundOutput) streams.directSoundOutput->ShowCrashReport();
   if (streams.asioOutput) streams.asioOutput->ShowCrashReport();
 }

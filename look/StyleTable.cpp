@@ -139,36 +139,26 @@ Gdiplus::ARGB PerChannel(Gdiplus::ARGB a, Gdiplus::ARGB b, F f) {
 
 // --- entries ---
 
+template <class T>
+CStyleEntry CStyleEntry::Holding(int kind, T CStyleEntry::*field, T value, const CString& name) {
+  CStyleEntry e;
+  e.m_name = name;
+  e.m_kind = kind;
+  e.*field = value;
+  return e;
+}
+
 CStyleEntry CStyleEntry::Colour(Gdiplus::ARGB colour, const CString& name) {
-  CStyleEntry e;
-  e.m_name = name;
-  e.m_kind = kColour;
-  e.m_colour = colour;
-  return e;
+  return Holding(kColour, &CStyleEntry::m_colour, colour, name);
 }
-
 CStyleEntry CStyleEntry::Number(float number, const CString& name) {
-  CStyleEntry e;
-  e.m_name = name;
-  e.m_kind = kNumber;
-  e.m_number = number;
-  return e;
+  return Holding(kNumber, &CStyleEntry::m_number, number, name);
 }
-
 CStyleEntry CStyleEntry::Boolean(bool value, const CString& name) {
-  CStyleEntry e;
-  e.m_name = name;
-  e.m_kind = kBoolean;
-  e.m_boolean = value;
-  return e;
+  return Holding(kBoolean, &CStyleEntry::m_boolean, value, name);
 }
-
 CStyleEntry CStyleEntry::Text(const CString& text, const CString& name) {
-  CStyleEntry e;
-  e.m_name = name;
-  e.m_kind = kText;
-  e.m_text = text;
-  return e;
+  return Holding(kText, &CStyleEntry::m_text, text, name);
 }
 
 bool ParseStyleValue(CStyleEntry& entry, const CString& name, std::string& text) {

@@ -60,6 +60,9 @@ class CStyleEntry {
  private:
   friend class CStyleTable;
   friend bool ParseStyleValue(CStyleEntry& entry, const CString& name, std::string& text);
+  // An entry of the kind with its value in the field.
+  template <class T>
+  static CStyleEntry Holding(int kind, T CStyleEntry::*field, T value, const CString& name);
   CString m_name;
   bool m_reference = false;
   int m_kind = kNone;

@@ -432,36 +432,57 @@ void CGOStdPrimitiveTitle::Draw(Graphics* graphics, float z, PointF origin) {
   if (m_text.IsVisible()) m_text.Draw(graphics, z, PointF(origin.X + shift, origin.Y));
 }
 
-// --- pin labels ---
+// --- side labels ---
 
-CGOStdPrimitiveLabel::CGOStdPrimitiveLabel(int row, const CString& text, float middleGap)
-    : CGOPrimitiveElement(RectF(0, 2.0f * static_cast<float>(row) + 2.2f, 0, 1.6f)),
-      m_row(row),
-      m_middleGap(middleGap),
-      m_text(text, kLabelFontRole, kTextSize, kTextPartId) {}
+CGOStdPrimitiveSideText::CGOStdPrimitiveSideText(const RectF& rect, const CString& text, bool input,
+                                                 const TextPlace& place)
+    : CGOPrimitiveElement(rect), m_input(input), m_text(text, place.fontRole, kTextSize, kTextPartId), m_place(place) {
+  m_text.SetAlignment(place.alignment, StringAlignmentCenter);
+  CGOStdPrimitiveSideText::SetRect(GetRect());
+}
 
-SizeF CGOStdPrimitiveLabel::GetSize(Graphics* measuring) const {
+bool CGOStdPrimitiveSideText::SetRect(const RectF& r) {
+  CGOPrimitiveElement::SetRect(r);
+  m_text.SetRect(RectF(r.X + m_place.moveRight, r.Y + 0.1f * kTextSize, r.Width + m_place.widen, r.Height));
+  return true;
+}
+
+SizeF CGOStdPrimitiveSideText::GetSize(Graphics* measuring) const {
   SizeF size = m_text.GetSize(measuring);
-  size.Width += kLabelMargin;
+  size.Width += m_place.margin;
   return size;
 }
 
-void CGOStdPrimitiveLabel::DrawLabel(Graphics* g, float z, PointF origin, bool input) {
-  if (!g) return;
+void CGOStdPrimitiveSideText::FillTab(Graphics* g, const RectF& pixels, int background, int text) {
   GraphicsPath tab;
-  AddTabPath(&tab, PixelRect(GetRect(), z, origin), input);
-  const int background = input ? (m_disabled ? ColorPrimitiveInputLabelDisabledBackground
+  AddTabPath(&tab, pixels, m_input);
+  {
+    CSmoothingOnScope smoothing(g, true);
+    SolidBrush brush(StyleColour(background));
+    g->FillPath(&brush, &tab);
+  }
+  m_text.SetColour(StyleColour(text));
+}
+
+// --- pin labels ---
+
+CGOStdPrimitiveLabel::CGOStdPrimitiveLabel(int row, const CString& text, float middleGap, bool input)
+    : CGOStdPrimitiveSideText(RectF(0, 2.0f * static_cast<float>(row) + 2.2f, 0, 1.6f), text, input,
+                              input ? TextPlace{kLabelFontRole, kLabelMargin, StringAlignmentNear, 1.25f, -1.75f}
+                                    : TextPlace{kLabelFontRole, kLabelMargin, StringAlignmentFar, -1.25f, 0.0f}),
+      m_row(row),
+      m_middleGap(middleGap) {}
+
+void CGOStdPrimitiveLabel::Draw(Graphics* g, float z, PointF origin) {
+  if (!g) return;
+  const int background = m_input ? (m_disabled ? ColorPrimitiveInputLabelDisabledBackground
                                               : ColorPrimitiveInputLabelEnabledBackground)
                                : (m_disabled ? ColorPrimitiveOutputLabelDisabledBackground
                                              : ColorPrimitiveOutputLabelEnabledBackground);
-  const int text = input ? (m_disabled ? ColorPrimitiveInputLabelDisabledText : ColorPrimitiveInputLabelEnabledText)
-                         : (m_disabled ? ColorPrimitiveOutputLabelDisabledText : ColorPrimitiveOutputLabelEnabledText);
-  {
-    CSmoothingOnScope smoothing(g, true);
-    SolidBrush brush(StyleColour(m_alternate ? ColorPrimitiveInputLabelDisabledBackground : background));
-    g->FillPath(&brush, &tab);
-  }
-  m_text.SetColour(StyleColour(m_alternate ? ColorPrimitiveInputLabelDisabledText : text));
+  const int text = m_input ? (m_disabled ? ColorPrimitiveInputLabelDisabledText : ColorPrimitiveInputLabelEnabledText)
+                           : (m_disabled ? ColorPrimitiveOutputLabelDisabledText : ColorPrimitiveOutputLabelEnabledText);
+  FillTab(g, PixelRect(GetRect(), z, origin), m_alternate ? ColorPrimitiveInputLabelDisabledBackground : background,
+          m_alternate ? ColorPrimitiveInputLabelDisabledText : text);
   if (!m_text.IsVisible()) return;
   if (m_overrideText.IsEmpty()) {
     m_text.Draw(g, z, origin);
@@ -473,89 +494,20 @@ void CGOStdPrimitiveLabel::DrawLabel(Graphics* g, float z, PointF origin, bool i
   m_text.SetText(own);
 }
 
-CGOStdPrimitiveInputLabel::CGOStdPrimitiveInputLabel(int row, const CString& text, float middleGap)
-    : CGOStdPrimitiveLabel(row, text, middleGap) {
-  m_text.SetAlignment(StringAlignmentNear, StringAlignmentCenter);
-  CGOStdPrimitiveInputLabel::SetRect(GetRect());
-}
-
-bool CGOStdPrimitiveInputLabel::SetRect(const RectF& r) {
-  CGOPrimitiveElement::SetRect(r);
-  m_text.SetRect(RectF(r.X + 1.25f, r.Y + 0.1f * kTextSize, r.Width - 1.75f, r.Height));
-  return true;
-}
-
-void CGOStdPrimitiveInputLabel::Draw(Graphics* g, float z, PointF origin) { DrawLabel(g, z, origin, true); }
-
-CGOStdPrimitiveOutputLabel::CGOStdPrimitiveOutputLabel(int row, const CString& text, float middleGap)
-    : CGOStdPrimitiveLabel(row, text, middleGap) {
-  m_text.SetAlignment(StringAlignmentFar, StringAlignmentCenter);
-  CGOStdPrimitiveOutputLabel::SetRect(GetRect());
-}
-
-bool CGOStdPrimitiveOutputLabel::SetRect(const RectF& r) {
-  CGOPrimitiveElement::SetRect(r);
-  m_text.SetRect(RectF(r.X - 1.25f, r.Y + 0.1f * kTextSize, r.Width, r.Height));
-  return true;
-}
-
-void CGOStdPrimitiveOutputLabel::Draw(Graphics* g, float z, PointF origin) { DrawLabel(g, z, origin, false); }
-
 // --- group labels ---
 
-CGOStdPrimitiveGroupLabel::CGOStdPrimitiveGroupLabel(int firstRow, int rowCount, const CString& text)
-    : CGOPrimitiveElement(RectF(0, 2.0f * static_cast<float>(firstRow) + 2.2f, 0,
-                                2.0f * static_cast<float>(rowCount) - 0.4f)),
+CGOStdPrimitiveGroupLabel::CGOStdPrimitiveGroupLabel(int firstRow, int rowCount, const CString& text, bool input)
+    : CGOStdPrimitiveSideText(
+          RectF(0, 2.0f * static_cast<float>(firstRow) + 2.2f, 0, 2.0f * static_cast<float>(rowCount) - 0.4f), text, input,
+          input ? TextPlace{kGroupLabelFontRole, kGroupLabelMargin, StringAlignmentFar, 0.0f, -0.5f}
+                : TextPlace{kGroupLabelFontRole, kGroupLabelMargin, StringAlignmentNear, 0.5f, -0.5f}),
       m_firstRow(firstRow),
-      m_rowCount(rowCount),
-      m_text(text, kGroupLabelFontRole, kTextSize, kTextPartId) {}
+      m_rowCount(rowCount) {}
 
-SizeF CGOStdPrimitiveGroupLabel::GetSize(Graphics* measuring) const {
-  SizeF size = m_text.GetSize(measuring);
-  size.Width += kGroupLabelMargin;
-  return size;
-}
-
-void CGOStdPrimitiveGroupLabel::DrawGroup(Graphics* g, float z, PointF origin, bool input) {
+void CGOStdPrimitiveGroupLabel::Draw(Graphics* g, float z, PointF origin) {
   if (!g) return;
-  GraphicsPath tab;
-  AddTabPath(&tab, ScaleRectF(RectF(GetRect().X + origin.X, GetRect().Y + origin.Y, GetRect().Width, GetRect().Height), z, true),
-             input);
-  const int background = input ? ColorPrimitiveInputGroupLabelBackground : ColorPrimitiveOutputGroupLabelBackground;
-  const int text = input ? ColorPrimitiveInputGroupLabelText : ColorPrimitiveOutputGroupLabelText;
-  {
-    CSmoothingOnScope smoothing(g, true);
-    SolidBrush brush(StyleColour(background));
-    g->FillPath(&brush, &tab);
-  }
-  m_text.SetColour(StyleColour(text));
+  FillTab(g, ScaleRectF(RectF(GetRect().X + origin.X, GetRect().Y + origin.Y, GetRect().Width, GetRect().Height), z, true),
+          m_input ? ColorPrimitiveInputGroupLabelBackground : ColorPrimitiveOutputGroupLabelBackground,
+          m_input ? ColorPrimitiveInputGroupLabelText : ColorPrimitiveOutputGroupLabelText);
   if (m_text.IsVisible()) m_text.Draw(g, z, origin);
 }
-
-CGOStdPrimitiveInputGroupLabel::CGOStdPrimitiveInputGroupLabel(int firstRow, int rowCount, const CString& text)
-    : CGOStdPrimitiveGroupLabel(firstRow, rowCount, text) {
-  m_text.SetAlignment(StringAlignmentFar, StringAlignmentCenter);
-  CGOStdPrimitiveInputGroupLabel::SetRect(GetRect());
-}
-
-bool CGOStdPrimitiveInputGroupLabel::SetRect(const RectF& r) {
-  CGOPrimitiveElement::SetRect(r);
-  m_text.SetRect(RectF(r.X, r.Y + 0.1f * kTextSize, r.Width - 0.5f, r.Height));
-  return true;
-}
-
-void CGOStdPrimitiveInputGroupLabel::Draw(Graphics* g, float z, PointF origin) { DrawGroup(g, z, origin, true); }
-
-CGOStdPrimitiveOutputGroupLabel::CGOStdPrimitiveOutputGroupLabel(int firstRow, int rowCount, const CString& text)
-    : CGOStdPrimitiveGroupLabel(firstRow, rowCount, text) {
-  m_text.SetAlignment(StringAlignmentNear, StringAlignmentCenter);
-  CGOStdPrimitiveOutputGroupLabel::SetRect(GetRect());
-}
-
-bool CGOStdPrimitiveOutputGroupLabel::SetRect(const RectF& r) {
-  CGOPrimitiveElement::SetRect(r);
-  m_text.SetRect(RectF(r.X + 0.5f, r.Y + 0.1f * kTextSize, r.Width - 0.5f, r.Height));
-  return true;
-}
-
-void CGOStdPrimitiveOutputGroupLabel::Draw(Graphics* g, float z, PointF origin) { DrawGroup(g, z, origin, false); }

@@ -243,19 +243,48 @@ class CGOStdPrimitiveTitle : public CGOPrimitiveElement {
   bool m_titleFlag;
 };
 
-// Base of the pin labels: a row, a text and the middle gap the layout keeps free in the row.
-class CGOStdPrimitiveLabel : public CGOPrimitiveElement {
+// Base of the labels on one side of the body: a text on a tab (square on the pin side, round on
+// the other), as wide as the text plus a margin. The text's rectangle is the element's moved
+// right and made wider by the amounts the kind gives, and 0.1 text sizes lower.
+class CGOStdPrimitiveSideText : public CGOPrimitiveElement {
  public:
-  CGOStdPrimitiveLabel(int row, const CString& text, float middleGap);
-  int GetId() const override { return kPinLabelId; }
-  // Text size plus 1.75 in width.
+  bool SetRect(const Gdiplus::RectF& rect) override;
   Gdiplus::SizeF GetSize(Gdiplus::Graphics* measuring) const override;
+  const CString& GetText() const { return m_text.GetText(); }
+  const CGOSingleLineText& GetTextPart() const { return m_text; }
+
+ protected:
+  struct TextPlace {
+    int fontRole;
+    float margin;
+    int alignment;  // a Gdiplus::StringAlignment
+    float moveRight;
+    float widen;
+  };
+  CGOStdPrimitiveSideText(const Gdiplus::RectF& rect, const CString& text, bool input, const TextPlace& place);
+  // The tab at `pixels` filled in the background colour, and the text in its colour.
+  void FillTab(Gdiplus::Graphics* graphics, const Gdiplus::RectF& pixels, int background, int text);
+
+  bool m_input;
+  CGOSingleLineText m_text;
+
+ private:
+  TextPlace m_place;
+};
+
+// Base of the pin labels: a row of one side, a text and the middle gap the layout keeps free in
+// the row; (0, 2 * row + 2.2, 0, 1.6), 1.75 wider than the text. An input label sits over its
+// pin, its text 1.25 right of the left edge and 1.75 narrower; the layout right-aligns an output
+// label, its text far-aligned in the rectangle moved 1.25 left.
+class CGOStdPrimitiveLabel : public CGOStdPrimitiveSideText {
+ public:
+  CGOStdPrimitiveLabel(int row, const CString& text, float middleGap, bool input);
+  int GetId() const override { return m_input ? kInputLabelId : kOutputLabelId; }
+  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
   int GetRow() const { return m_row; }
   float GetMiddleGap() const { return m_middleGap; }
-  const CString& GetText() const { return m_text.GetText(); }
   bool IsDisabled() const { return m_disabled; }
   void SetDisabled(bool disabled) { m_disabled = disabled; }
-  const CGOSingleLineText& GetTextPart() const { return m_text; }
   // One component's look of the label, for a kind whose pins change meaning per component: the
   // alternate colours (those of a disabled input label) and a text in place of the label's own
   // (empty keeps it). The symbol is shared by its kind, so the kind sets this just before drawing
@@ -266,69 +295,44 @@ class CGOStdPrimitiveLabel : public CGOPrimitiveElement {
   }
   void ClearDrawOverride() { SetDrawOverride(false, CString()); }
 
- protected:
-  // The tab (square on the pin side, round on the other) and the text in their colours.
-  void DrawLabel(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin, bool input);
-
+ private:
   int m_row;
   float m_middleGap;
-  CGOSingleLineText m_text;
   bool m_disabled = false;
   bool m_alternate = false;
   CString m_overrideText;
 };
 
-// Label of input pin row + 1, over the pin: (0, 2 * row + 2.2, 0, 1.6).
-class CGOStdPrimitiveInputLabel : public CGOStdPrimitiveLabel {
+template <bool Input>
+class CGOStdPrimitiveSideLabel : public CGOStdPrimitiveLabel {
  public:
-  CGOStdPrimitiveInputLabel(int row, const CString& text, float middleGap);
-  int GetId() const override { return kInputLabelId; }
-  // The text sits 1.25 right of the left edge and 1.75 narrower.
-  bool SetRect(const Gdiplus::RectF& rect) override;
-  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
+  CGOStdPrimitiveSideLabel(int row, const CString& text, float middleGap)
+      : CGOStdPrimitiveLabel(row, text, middleGap, Input) {}
 };
+using CGOStdPrimitiveInputLabel = CGOStdPrimitiveSideLabel<true>;
+using CGOStdPrimitiveOutputLabel = CGOStdPrimitiveSideLabel<false>;
 
-// Label of output pin row + 1; the layout right-aligns it.
-class CGOStdPrimitiveOutputLabel : public CGOStdPrimitiveLabel {
+// Base of the bracket labels over a run of rows of one side: (0, 2 * first row + 2.2, 0,
+// 2 * count - 0.4), 1.5 wider than the text. The text is far-aligned on the input side,
+// near-aligned 0.5 in on the output side, 0.5 narrower.
+class CGOStdPrimitiveGroupLabel : public CGOStdPrimitiveSideText {
  public:
-  CGOStdPrimitiveOutputLabel(int row, const CString& text, float middleGap);
-  int GetId() const override { return kOutputLabelId; }
-  // The text is far-aligned in the rectangle moved 1.25 left.
-  bool SetRect(const Gdiplus::RectF& rect) override;
+  CGOStdPrimitiveGroupLabel(int firstRow, int rowCount, const CString& text, bool input);
+  int GetId() const override { return m_input ? kInputGroupLabelId : kOutputGroupLabelId; }
   void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
-};
-
-// Base of the bracket labels over a run of rows: (0, 2 * first row + 2.2, 0, 2 * count - 0.4).
-class CGOStdPrimitiveGroupLabel : public CGOPrimitiveElement {
- public:
-  CGOStdPrimitiveGroupLabel(int firstRow, int rowCount, const CString& text);
-  int GetId() const override { return kGroupLabelId; }
-  // Text size plus 1.5 in width.
-  Gdiplus::SizeF GetSize(Gdiplus::Graphics* measuring) const override;
   int GetFirstRow() const { return m_firstRow; }
   int GetRowCount() const { return m_rowCount; }
-  const CString& GetText() const { return m_text.GetText(); }
 
- protected:
-  void DrawGroup(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin, bool input);
-
+ private:
   int m_firstRow;
   int m_rowCount;
-  CGOSingleLineText m_text;
 };
 
-class CGOStdPrimitiveInputGroupLabel : public CGOStdPrimitiveGroupLabel {
+template <bool Input>
+class CGOStdPrimitiveSideGroupLabel : public CGOStdPrimitiveGroupLabel {
  public:
-  CGOStdPrimitiveInputGroupLabel(int firstRow, int rowCount, const CString& text);
-  int GetId() const override { return kInputGroupLabelId; }
-  bool SetRect(const Gdiplus::RectF& rect) override;
-  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
+  CGOStdPrimitiveSideGroupLabel(int firstRow, int rowCount, const CString& text)
+      : CGOStdPrimitiveGroupLabel(firstRow, rowCount, text, Input) {}
 };
-
-class CGOStdPrimitiveOutputGroupLabel : public CGOStdPrimitiveGroupLabel {
- public:
-  CGOStdPrimitiveOutputGroupLabel(int firstRow, int rowCount, const CString& text);
-  int GetId() const override { return kOutputGroupLabelId; }
-  bool SetRect(const Gdiplus::RectF& rect) override;
-  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
-};
+using CGOStdPrimitiveInputGroupLabel = CGOStdPrimitiveSideGroupLabel<true>;
+using CGOStdPrimitiveOutputGroupLabel = CGOStdPrimitiveSideGroupLabel<false>;

@@ -91,6 +91,33 @@ Prop* MakeProperty(Old* old, CInstCustom* module, CPropertyEditor* editor) {
   return made;
 }
 
+// The module's inner connector component `old` gives way to its property form `made`: the type
+// and the links of its own connector move over, the module lists `made` in its place, and `old`
+// goes.
+template <ModuleSide S, class Old, class Made>
+void PropertyEditorReplaceIo(CInstCustom* module, Old* old, Made* made) {
+  const auto own = [](CInst* io) {
+    if constexpr (S == ModuleSide::Input)
+      return io->GetOutput(0);
+    else
+      return io->GetInput(0);
+  };
+  auto* from = own(old);
+  auto* to = own(made);
+  if (from && to) {
+    to->SetType(from->GetType());
+    const std::vector<CLink*> links = from->GetLinks();
+    for (CLink* link : links) {
+      if constexpr (S == ModuleSide::Input)
+        link->SetOutput(to);
+      else
+        link->SetInput(to);
+    }
+  }
+  module->ReplaceInner<S>(old, made);
+  delete old;
+}
+
 }  // namespace
 
 CPropertyEditor::~CPropertyEditor() { delete m_module; }
@@ -113,31 +140,11 @@ void CPropertyEditor::SetModule(CInstCustom* module) {
 
 void CPropertyEditor::ConvertModuleIo() {
   const std::vector<CInstAllIn*> inputs = m_module->GetInnerInputs();
-  for (CInstAllIn* old : inputs) {
-    auto* made = MakeProperty<CInstAllInProp>(old, m_module, this);
-    CConnectorOut* from = old->GetOutput(0);
-    CConnectorOut* to = made->GetOutput(0);
-    if (from && to) {
-      to->SetType(from->GetType());
-      const std::vector<CLink*> links = from->GetLinks();
-      for (CLink* link : links) link->SetOutput(to);
-    }
-    m_module->ReplaceInner<ModuleSide::Input>(old, made);
-    delete old;
-  }
+  for (CInstAllIn* old : inputs)
+    PropertyEditorReplaceIo<ModuleSide::Input>(m_module, old, MakeProperty<CInstAllInProp>(old, m_module, this));
   const std::vector<CInstAllOut*> outputs = m_module->GetInnerOutputs();
-  for (CInstAllOut* old : outputs) {
-    auto* made = MakeProperty<CInstAllOutProp>(old, m_module, this);
-    CConnectorIn* from = old->GetInput(0);
-    CConnectorIn* to = made->GetInput(0);
-    if (from && to) {
-      to->SetType(from->GetType());
-      const std::vector<CLink*> links = from->GetLinks();
-      for (CLink* link : links) link->SetInput(to);
-    }
-    m_module->ReplaceInner<ModuleSide::Output>(old, made);
-    delete old;
-  }
+  for (CInstAllOut* old : outputs)
+    PropertyEditorReplaceIo<ModuleSide::Output>(m_module, old, MakeProperty<CInstAllOutProp>(old, m_module, this));
   m_module->RebuildConnectors();
 }
 

@@ -23,20 +23,20 @@ constexpr int kLowestRate = 1000;
 constexpr int kHighestRate = 192000;
 }  // namespace
 
-// --- CInstPluginFolder ---
+// --- CInstFolders ---
 
-CInstPluginFolder::CInstPluginFolder(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
+CInstFolders::CInstFolders(int typeId, CInstCustom* parent, Gdiplus::PointF position, int triggeredOutput)
+    : CInst(typeId, parent, position), m_triggeredOutput(triggeredOutput) {
   QueueForAfterLoad();
 }
 
-void CInstPluginFolder::AfterLoad() {
-  if (CConnectorOut* output = GetOutput(0)) output->SendTrigger(NewTriggerId());
+void CInstFolders::AfterLoad() { HostSystemFireAll(this, NewTriggerId()); }
+
+void CInstFolders::L2R_TriggerId(DWORD triggerId, WORD) {
+  if (CConnectorOut* output = GetOutput(m_triggeredOutput)) output->SendTrigger(triggerId);
 }
 
-void CInstPluginFolder::L2R_TriggerId(DWORD triggerId, WORD) {
-  if (CConnectorOut* output = GetOutput(0)) output->SendTrigger(triggerId);
-}
+// --- CInstPluginFolder ---
 
 CString CInstPluginFolder::R2L_GetString(DWORD triggerId, WORD) {
   if (IsExportedProduct()) return GetModuleFolder();
@@ -47,17 +47,6 @@ CString CInstPluginFolder::R2L_GetString(DWORD triggerId, WORD) {
 }
 
 // --- CInstSystemFolders ---
-
-CInstSystemFolders::CInstSystemFolders(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
-  QueueForAfterLoad();
-}
-
-void CInstSystemFolders::AfterLoad() { HostSystemFireAll(this, NewTriggerId()); }
-
-void CInstSystemFolders::L2R_TriggerId(DWORD triggerId, WORD) {
-  if (CConnectorOut* output = GetOutput(2)) output->SendTrigger(triggerId);
-}
 
 CString CInstSystemFolders::R2L_GetString(DWORD triggerId, WORD outIndex) {
   switch (outIndex) {

@@ -10,19 +10,29 @@
 
 #include "model/Inst.h"
 
-class CInstPluginFolder : public CInst {
+// The folder kinds: their outputs give folders, read when asked. After loading every output
+// fires; a trigger at an input fires the triggered output (the one whose folder the inputs set).
+class CInstFolders : public CInst {
  public:
-  CInstPluginFolder(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  CInstFolders(int typeId, CInstCustom* parent, Gdiplus::PointF position, int triggeredOutput);
   void AfterLoad() override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+
+ private:
+  int m_triggeredOutput;
+};
+
+class CInstPluginFolder : public CInstFolders {
+ public:
+  CInstPluginFolder(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+      : CInstFolders(typeId, parent, position, 0) {}
   CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
 };
 
-class CInstSystemFolders : public CInst {
+class CInstSystemFolders : public CInstFolders {
  public:
-  CInstSystemFolders(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  void AfterLoad() override;
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  CInstSystemFolders(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+      : CInstFolders(typeId, parent, position, 2) {}
   CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
 };
 

@@ -89,6 +89,15 @@ RubyValue RubyEventValue::ToRubyValue() const {
   }
 }
 
+namespace {
+// Copies a value that an input answers by pointer; whether it answered one.
+template <class T>
+bool RubyEditCopyValue(const T* value, T& into) {
+  if (value) into = *value;
+  return value != nullptr;
+}
+}  // namespace
+
 RubyEventValue CInstRubyEdit::ReadConnectorValue(int inIndex, DWORD triggerId) {
   RubyEventValue v;
   CConnectorIn* input = GetInput(inIndex);
@@ -101,30 +110,12 @@ RubyEventValue CInstRubyEdit::ReadConnectorValue(int inIndex, DWORD triggerId) {
     case Int: v.integer = input->GetInt(triggerId); break;
     case Boolean: v.flag = input->GetBoolean(triggerId); break;
     case Point: v.point = input->GetPoint(triggerId); break;
-    case Area:
-      if (const Gdiplus::RectF* area = input->GetArea(triggerId)) {
-        v.area = *area;
-        v.hasArea = true;
-      }
-      break;
-    case FloatArray:
-      if (const wb::FloatArray* a = input->GetFloatArray(triggerId)) v.floats = *a;
-      break;
-    case IntArray:
-      if (const wb::IntArray* a = input->GetIntArray(triggerId)) v.ints = *a;
-      break;
-    case StringArray:
-      if (const wb::StringArray* a = input->GetStringArray(triggerId)) v.strings = *a;
-      break;
-    case PointArray:
-      if (const wb::PointArray* a = input->GetPointArray(triggerId)) v.points = *a;
-      break;
-    case Colour:
-      if (const Gdiplus::ARGB* colour = input->GetColour(triggerId)) {
-        v.colour = *colour;
-        v.hasColour = true;
-      }
-      break;
+    case Area: v.hasArea = RubyEditCopyValue(input->GetArea(triggerId), v.area); break;
+    case FloatArray: RubyEditCopyValue(input->GetFloatArray(triggerId), v.floats); break;
+    case IntArray: RubyEditCopyValue(input->GetIntArray(triggerId), v.ints); break;
+    case StringArray: RubyEditCopyValue(input->GetStringArray(triggerId), v.strings); break;
+    case PointArray: RubyEditCopyValue(input->GetPointArray(triggerId), v.points); break;
+    case Colour: v.hasColour = RubyEditCopyValue(input->GetColour(triggerId), v.colour); break;
     case PaintTool:
       if (const CPaintTool* tool = input->R2L_GetPaintTool(triggerId)) v.tool = std::make_shared<CPaintTool>(*tool);
       break;

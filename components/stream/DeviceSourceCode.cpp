@@ -12,8 +12,7 @@ CDeviceSourceCode::~CDeviceSourceCode() { delete m_code; }
 void CDeviceSourceCode::Take(CSynth* engine, const CString& key, const CString& text) {
   if (!engine) return;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  CCompiledCode* clone = FindCachedCode(key, true);
-  if (!clone) clone = CompileAndCacheCode(key, text)->Clone();
+  CCompiledCode* clone = CloneOrCompileCachedCode(key, text);
   delete m_code;
   m_code = clone;
 }

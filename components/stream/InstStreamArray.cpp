@@ -57,8 +57,7 @@ CString CInstStreamToFloatArray::CodeText(int channels, int target) {
 }
 
 CInstStreamToFloatArray::CInstStreamToFloatArray(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamKind(typeId, parent, position),
-      COwnOutputEndPoint(CInstStreamKind::m_synth, *this),
+    : CInstOwnEndPoint(typeId, parent, position),
       m_channels(std::max(1, GetInputCount() - 2)),
       m_capture(static_cast<size_t>(m_channels) * kMaxSamples),
       m_snapshot(static_cast<size_t>(m_channels) * kMaxSamples),
@@ -80,16 +79,6 @@ CInstStreamToFloatArray::~CInstStreamToFloatArray() { UnregisterEndPoint(); }
 CString CInstStreamToFloatArray::GetDescription() {
   const CString text = CInstStreamKind::GetDescription();
   return m_channels > 1 ? FormatString(text.GetString(), m_channels) : text;
-}
-
-void CInstStreamToFloatArray::Register(CInst* component) {
-  CInstStreamKind::Register(component);
-  RegisterEndPoint();
-}
-
-void CInstStreamToFloatArray::Unregister(CInst* component) {
-  CInstStreamKind::Unregister(component);
-  UnregisterEndPoint();
 }
 
 void CInstStreamToFloatArray::SetLength(int n) {

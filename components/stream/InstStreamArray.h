@@ -35,7 +35,7 @@ class CInstStreamFloatArrayRead : public CInstStreamKind {
   alignas(16) float m_buffer[kEntries] = {};
 };
 
-class CInstStreamToFloatArray : public CInstStreamKind, public wb::COwnOutputEndPoint {
+class CInstStreamToFloatArray : public wb::CInstOwnEndPoint<CInstStreamKind> {
  public:
   static constexpr int kMaxSamples = 44100;
 
@@ -46,8 +46,6 @@ class CInstStreamToFloatArray : public CInstStreamKind, public wb::COwnOutputEnd
   // Several channels: the description names their count.
   CString GetDescription() override;
   void AfterLoad() override;
-  void Register(CInst* component) override;
-  void Unregister(CInst* component) override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   void L2R_ReLink(DWORD passId, WORD inIndex) override;
   bool L2R_StreamIsActive(DWORD passId, WORD inIndex) override { return true; }

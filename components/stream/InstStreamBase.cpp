@@ -39,8 +39,7 @@ bool CInstStreamBase::UseCachedCode(const CString& key) {
 void CInstStreamBase::CompileCode(const CString& key, const CString& text) {
   if (!m_synth) return;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  CCompiledCode* clone = FindCachedCode(key, true);
-  if (!clone) clone = CompileAndCacheCode(key, text)->Clone();
+  CCompiledCode* clone = CloneOrCompileCachedCode(key, text);
   delete m_code;
   m_code = clone;
 }

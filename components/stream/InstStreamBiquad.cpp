@@ -83,23 +83,3 @@ CString CInstStreamBiquadCoefsDouble::CodeText(int target) {
         h, h, h, h, h, h, h, h);
   return text + "end:";
 }
-
-CInstStreamBiquad::CInstStreamBiquad(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamKind(typeId, parent, position) {
-  UseKindCode("CInstStreamBiquad", &CodeText);
-}
-
-CInstStreamBiquadDouble::CInstStreamBiquadDouble(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamKind(typeId, parent, position) {
-  UseKindCode("CInstStreamBiquadDouble", &CodeText);
-}
-
-CInstStreamBiquadCoefs::CInstStreamBiquadCoefs(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamKind(typeId, parent, position) {
-  UseKindCode("CInstStreamBiquadCoefs", &CodeText);
-}
-
-CInstStreamBiquadCoefsDouble::CInstStreamBiquadCoefsDouble(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamKind(typeId, parent, position) {
-  UseKindCode("CInstStreamBiquadCoefsDouble", &CodeText);
-}

@@ -13,26 +13,7 @@
 
 #include "components/stream/InstStreamKind.h"
 
-class CInstStreamBiquad : public CInstStreamKind {
- public:
-  CInstStreamBiquad(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  static CString CodeText(int target);
-};
-
-class CInstStreamBiquadDouble : public CInstStreamKind {
- public:
-  CInstStreamBiquadDouble(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  static CString CodeText(int target);
-};
-
-class CInstStreamBiquadCoefs : public CInstStreamKind {
- public:
-  CInstStreamBiquadCoefs(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  static CString CodeText(int target);
-};
-
-class CInstStreamBiquadCoefsDouble : public CInstStreamKind {
- public:
-  CInstStreamBiquadCoefsDouble(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  static CString CodeText(int target);
-};
+WB_STREAM_FIXED_KIND(CInstStreamBiquad)
+WB_STREAM_FIXED_KIND(CInstStreamBiquadDouble)
+WB_STREAM_FIXED_KIND(CInstStreamBiquadCoefs)
+WB_STREAM_FIXED_KIND(CInstStreamBiquadCoefsDouble)

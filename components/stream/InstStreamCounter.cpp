@@ -53,11 +53,6 @@ CString CInstStreamImpulse::CodeText(int) {
   return "float val=1;movaps xmm0,val;movaps out0,xmm0;xorps xmm0,xmm0;movaps val,xmm0;";
 }
 
-CInstStreamImpulse::CInstStreamImpulse(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamKind(typeId, parent, position) {
-  UseKindCode("CInstStreamImpulse", &CodeText);
-}
-
 // ---------------------------------------------------------------------------------------------
 
 namespace {

@@ -36,11 +36,7 @@ class CInstStreamCounterT : public CInstStreamKind {
 using CInstStreamCounter = CInstStreamCounterT<false>;
 using CInstStreamCounterDouble = CInstStreamCounterT<true>;
 
-class CInstStreamImpulse : public CInstStreamKind {
- public:
-  CInstStreamImpulse(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  static CString CodeText(int target);
-};
+WB_STREAM_FIXED_KIND(CInstStreamImpulse)
 
 template <bool Double>
 class CInstStreamPitchToFreqT : public CInstStreamRateKind {

@@ -103,18 +103,8 @@ CString CInstStreamDelaySample::CodeText(int) {
   return "float prev=0;stage1;movaps xmm0,prev;movaps out0,xmm0;stage3;movaps xmm0,in0;movaps prev,xmm0;";
 }
 
-CInstStreamDelaySample::CInstStreamDelaySample(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamKind(typeId, parent, position) {
-  UseKindCode("CInstStreamDelaySample", &CodeText);
-}
-
 CString CInstStreamDelaySampleDouble::CodeText(int) {
   return "streamdoublein in0;streamdoubleout out0;double prev=0;"
          "stage1;movapd xmm0,prev[0];movapd out0[0],xmm0;movapd xmm0,prev[2];movapd out0[2],xmm0;"
          "stage3;movapd xmm0,in0[0];movapd prev[0],xmm0;movapd xmm0,in0[2];movapd prev[2],xmm0;";
-}
-
-CInstStreamDelaySampleDouble::CInstStreamDelaySampleDouble(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamKind(typeId, parent, position) {
-  UseKindCode("CInstStreamDelaySampleDouble", &CodeText);
 }

@@ -48,14 +48,5 @@ class CInstStreamDelayT : public CInstStreamKind {
 using CInstStreamDelay = CInstStreamDelayT<false>;
 using CInstStreamDelayDouble = CInstStreamDelayT<true>;
 
-class CInstStreamDelaySample : public CInstStreamKind {
- public:
-  CInstStreamDelaySample(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  static CString CodeText(int target);
-};
-
-class CInstStreamDelaySampleDouble : public CInstStreamKind {
- public:
-  CInstStreamDelaySampleDouble(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  static CString CodeText(int target);
-};
+WB_STREAM_FIXED_KIND(CInstStreamDelaySample)
+WB_STREAM_FIXED_KIND(CInstStreamDelaySampleDouble)

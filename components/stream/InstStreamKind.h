@@ -11,6 +11,9 @@
 //       BindHost("p_value", m_value.lanes);         // host pointers, once
 //     }
 //
+// A kind whose code is its text alone (no host data, no handlers) is declared with
+// WB_STREAM_FIXED_KIND(CInstStreamFoo) and defines only CodeText.
+//
 // and registers its text in components/stream/StreamKindTexts.cpp, where the tests find every
 // key and assemble it for both targets. Everything else (offsets, compile passes, per-process
 // initial values, retyping of adaptable pins) is CInstStreamBase's.
@@ -77,6 +80,17 @@ class CInstStreamKind : public CInstStreamBase {
   // Binds a host pointer of the code to this component's data (nothing without code).
   void BindHost(const char* name, const void* address);
 };
+
+// A kind whose code is its text alone, cached under the class name.
+#define WB_STREAM_FIXED_KIND(Name)                                                       \
+  class Name : public CInstStreamKind {                                                  \
+   public:                                                                               \
+    Name(int typeId, CInstCustom* parent, Gdiplus::PointF position)                      \
+        : CInstStreamKind(typeId, parent, position) {                                    \
+      UseKindCode(#Name, &CodeText);                                                     \
+    }                                                                                    \
+    static CString CodeText(int target);                                                 \
+  };
 
 // Helpers for writing the texts of both targets.
 namespace wb::streamtext {

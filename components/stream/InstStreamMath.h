@@ -47,16 +47,6 @@ WB_STREAM_VARIANT_KIND(CInstStreamRound)
 WB_STREAM_VARIANT_KIND(CInstStreamRoundDouble)
 #undef WB_STREAM_VARIANT_KIND
 
-#define WB_STREAM_FIXED_KIND(Name)                                                       \
-  class Name : public CInstStreamKind {                                                  \
-   public:                                                                               \
-    Name(int typeId, CInstCustom* parent, Gdiplus::PointF position)                      \
-        : CInstStreamKind(typeId, parent, position) {                                    \
-      UseKindCode(#Name, &CodeText);                                                     \
-    }                                                                                    \
-    static CString CodeText(int target);                                                 \
-  };
-
 WB_STREAM_FIXED_KIND(CInstStreamSelect)
 WB_STREAM_FIXED_KIND(CInstStreamSelectDouble)
 WB_STREAM_FIXED_KIND(CInstStreamSin1)
@@ -71,4 +61,3 @@ WB_STREAM_FIXED_KIND(CInstStreamUnpack)
 WB_STREAM_FIXED_KIND(CInstStreamUnpackDouble)
 WB_STREAM_FIXED_KIND(CInstStreamToDouble)
 WB_STREAM_FIXED_KIND(CInstStreamDoubleToStream)
-#undef WB_STREAM_FIXED_KIND

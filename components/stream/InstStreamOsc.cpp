@@ -154,8 +154,3 @@ CString CInstStreamRamp::CodeText(int) {
          "movaps xmm2,in0;mulps xmm2,half;addps xmm2,xmm1;"                      // n
          "movaps xmm3,xmm2;cmpnltps xmm3,one;andps xmm3,one;subps xmm2,xmm3;movaps cnt,xmm2;";
 }
-
-CInstStreamRamp::CInstStreamRamp(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamKind(typeId, parent, position) {
-  UseKindCode("CInstStreamRamp", &CodeText);
-}

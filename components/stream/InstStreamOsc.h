@@ -37,8 +37,4 @@ using CInstStreamOscSawDouble = CInstStreamOscTable<wb::osc::kSaw, true>;
 using CInstStreamOscTriangle = CInstStreamOscTable<wb::osc::kTriangle, false>;
 using CInstStreamOscTriangleDouble = CInstStreamOscTable<wb::osc::kTriangle, true>;
 
-class CInstStreamRamp : public CInstStreamKind {
- public:
-  CInstStreamRamp(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  static CString CodeText(int target);
-};
+WB_STREAM_FIXED_KIND(CInstStreamRamp)

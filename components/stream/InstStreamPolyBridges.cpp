@@ -20,14 +20,7 @@
 
 namespace db = wb::datablock;
 
-CCompiledCode* CloneBridgeCode(const CString& key, const CString& text) {
-  // The cache is shared by every engine and its objects are bound and linked under the engine
-  // mutex: look up and compile under it too.
-  CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  CCompiledCode* cached = FindCachedCode(key);
-  if (!cached) cached = CompileAndCacheCode(key, text);
-  return cached ? cached->Clone() : nullptr;
-}
+CCompiledCode* CloneBridgeCode(const CString& key, const CString& text) { return CloneOrCompileCachedCode(key, text); }
 
 namespace {
 bool NameStartsWith(const CString& name, const char* prefix) {

@@ -37,7 +37,7 @@ int RubyFixnumValue(ULONGLONG v) { return static_cast<int>(static_cast<LONGLONG>
 CString CInstStreamToRuby::CodeText(int target) { return target == CODE_TARGET_X86 ? kStreamToRubyCodeX86 : kStreamToRubyCodeX64; }
 
 CInstStreamToRuby::CInstStreamToRuby(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamBase(typeId, parent, position), COwnOutputEndPoint(m_synth, *this) {
+    : CInstOwnEndPoint(typeId, parent, position) {
   wb::StartRubyHostForScripts();
   if (CRubyInterpreter* host = GetRubyInterpreterPointer()) m_frameMade = host->PostCreateGlobalValue(m_frame, 2);
   m_ring = new float[kRingLength]();
@@ -69,16 +69,6 @@ CInstStreamToRuby::~CInstStreamToRuby() {
 
 CString CInstStreamToRuby::GetDescription() {
   return wb::LoadStringResource(GetInputCount() < 2 ? kDescriptionOneInput : kDescriptionTwoInputs);
-}
-
-void CInstStreamToRuby::Register(CInst* component) {
-  CInstStreamBase::Register(component);
-  RegisterEndPoint();
-}
-
-void CInstStreamToRuby::Unregister(CInst* component) {
-  CInstStreamBase::Unregister(component);
-  UnregisterEndPoint();
 }
 
 void CInstStreamToRuby::OnBlockDone(int count) {

@@ -9,7 +9,7 @@
 #include "components/stream/OwnOutputEndPoint.h"
 #include "ruby/RubyValue.h"
 
-class CInstStreamToRuby : public CInstStreamBase, public wb::COwnOutputEndPoint {
+class CInstStreamToRuby : public wb::CInstOwnEndPoint<CInstStreamBase> {
  public:
   static constexpr int kRingLength = 4096;
 
@@ -17,8 +17,6 @@ class CInstStreamToRuby : public CInstStreamBase, public wb::COwnOutputEndPoint 
   ~CInstStreamToRuby() override;
 
   CString GetDescription() override;
-  void Register(CInst* component) override;
-  void Unregister(CInst* component) override;
   void T_Event(CTimedEventBase* event, WORD inIndex) override;
   void L2R_ReLink2(DWORD passId, WORD inIndex) override;
   void L2R_ReLink(DWORD passId, WORD inIndex) override;

@@ -64,17 +64,17 @@ CString StreamWaveWriteLanes(const char* store) {
 
 // --- the common part ---
 
-CInstStreamMemKind::CInstStreamMemKind(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamKind(typeId, parent, position) {}
-
-CInstStreamMemKind::~CInstStreamMemKind() {
-  wb::BindCodeVariable(m_code, "mem", nullptr);
-}
-
-void CInstStreamMemKind::BindMemory() {
+CInstStreamMemKind::CInstStreamMemKind(int typeId, CInstCustom* parent, Gdiplus::PointF position, const char* key,
+                                       TextFn text)
+    : CInstStreamKind(typeId, parent, position) {
+  UseKindCode(key, text);
   if (!m_code || !GetInput(0)) return;
   m_binding = std::make_unique<wb::CodeInputBinding>(GetInput(0));
   wb::BindCodeVariable(m_code, "mem", m_binding.get());
+}
+
+CInstStreamMemKind::~CInstStreamMemKind() {
+  wb::BindCodeVariable(m_code, "mem", nullptr);
 }
 
 void CInstStreamMemKind::PushMemory(DWORD triggerId) {
@@ -95,12 +95,6 @@ void CInstStreamMemKind::L2R_ReLink2(DWORD passId, WORD inIndex) {
 
 CString CInstStreamWaveRead::CodeText(int) { return CString(kMemDeclarations) + ReadFrames(); }
 
-CInstStreamWaveRead::CInstStreamWaveRead(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamMemKind(typeId, parent, position) {
-  UseKindCode("CInstStreamWaveRead", &CodeText);
-  BindMemory();
-}
-
 CString CInstStreamWaveReadHop::CodeText(int target) {
   const Host hop(target, "rax", "p_hop");
   return CString(kMemDeclarations) + "__const p_hop;" + hop.Load() + "mov eax," + hop.At() + ";test ecx,eax;jnz done;" +
@@ -108,10 +102,8 @@ CString CInstStreamWaveReadHop::CodeText(int target) {
 }
 
 CInstStreamWaveReadHop::CInstStreamWaveReadHop(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamMemKind(typeId, parent, position) {
-  UseKindCode("CInstStreamWaveReadHop", &CodeText);
+    : CInstStreamMemKind(typeId, parent, position, "CInstStreamWaveReadHop", &CodeText) {
   BindHost("p_hop", &m_hop);
-  BindMemory();
 }
 
 void CInstStreamWaveReadHop::UpdateHop(DWORD triggerId) {
@@ -153,10 +145,7 @@ CString CInstStreamWaveArrayRead::CodeText(int target) {
 }
 
 CInstStreamWaveArrayRead::CInstStreamWaveArrayRead(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamMemKind(typeId, parent, position) {
-  UseKindCode("CInstStreamWaveArrayRead", &CodeText);
-  BindMemory();
-}
+    : CInstStreamMemKind(typeId, parent, position, "CInstStreamWaveArrayRead", &CodeText) {}
 
 void CInstStreamWaveArrayRead::L2R_TriggerId(DWORD triggerId, WORD) { PushMemory(triggerId); }
 
@@ -203,14 +192,12 @@ CString CInstStreamTableRead::CodeText(int target) {
 }
 
 CInstStreamTableRead::CInstStreamTableRead(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamMemKind(typeId, parent, position) {
-  UseKindCode("CInstStreamTableRead", &CodeText);
+    : CInstStreamMemKind(typeId, parent, position, "CInstStreamTableRead", &CodeText) {
   BindHost("p_floatSampleMul", m_sampleMul.lanes);
   BindHost("p_floatWaveLimit", m_waveLimit.lanes);
   BindHost("p_intSampleMask", m_sampleMask.lanes);
   BindHost("p_intWaveMask", m_waveMask.lanes);
   BindHost("p_intBits", m_bits.lanes);
-  BindMemory();
 }
 
 // b waves of 2b floats fill 8 b^2 bytes. A block too small for one wave of two samples sets
@@ -247,12 +234,6 @@ CString CInstStreamWaveWriteMono::CodeText(int) {
   return text + StreamWaveWriteLanes("fld in2[%d];fstp [rdx+rax*4];") + "done:";
 }
 
-CInstStreamWaveWriteMono::CInstStreamWaveWriteMono(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamMemKind(typeId, parent, position) {
-  UseKindCode("CInstStreamWaveWriteMono", &CodeText);
-  BindMemory();
-}
-
 CString CInstStreamWaveWriteStereo::CodeText(int) {
   CString text = CString(kMemDeclarations) + "float lim=0;movaps xmm0,in2;movaps out0,xmm0;movaps xmm0,in3;movaps out1,xmm0;";
   // The last pair: half the samples, less one, whatever the block's channel count. Beyond 2^24
@@ -261,10 +242,4 @@ CString CInstStreamWaveWriteStereo::CodeText(int) {
           "push rcx;cvttss2si ecx,xmm2;cmp ecx,eax;jle exact;movd ecx,xmm2;dec ecx;movd xmm2,ecx;exact:pop rcx;"
           "shufps xmm2,xmm2,0;movaps lim,xmm2;" + WritableLanes("lim");
   return text + StreamWaveWriteLanes("fld in2[%d];fstp [rdx+rax*8];fld in3[%d];fstp [rdx+rax*8+4];") + "done:";
-}
-
-CInstStreamWaveWriteStereo::CInstStreamWaveWriteStereo(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstStreamMemKind(typeId, parent, position) {
-  UseKindCode("CInstStreamWaveWriteStereo", &CodeText);
-  BindMemory();
 }

@@ -24,29 +24,33 @@
 #include "components/stream/CodeInputBinding.h"
 #include "components/stream/InstStreamKind.h"
 
-// What the four kinds share: the "mem" variable bound to input 0 and pushed to the processes.
+// What the memory kinds share: the "mem" variable bound to input 0 and pushed to the processes.
 class CInstStreamMemKind : public CInstStreamKind {
  public:
-  CInstStreamMemKind(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  // Takes the kind's code (UseKindCode) and, with the code made, binds "mem" to input 0.
+  CInstStreamMemKind(int typeId, CInstCustom* parent, Gdiplus::PointF position, const char* key, TextFn text);
   ~CInstStreamMemKind() override;
   // Input 0: every process takes the block again (other inputs: see the kinds).
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   void L2R_ReLink2(DWORD passId, WORD inIndex) override;
 
  protected:
-  // With the code made: "mem" bound to input 0.
-  void BindMemory();
   void PushMemory(DWORD triggerId);
 
  private:
   std::unique_ptr<wb::CodeInputBinding> m_binding;
 };
 
-class CInstStreamWaveRead : public CInstStreamMemKind {
- public:
-  CInstStreamWaveRead(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  static CString CodeText(int target);
-};
+// A memory kind whose code is its text alone, cached under the class name.
+#define WB_STREAM_MEM_KIND(Name)                                                         \
+  class Name : public CInstStreamMemKind {                                               \
+   public:                                                                               \
+    Name(int typeId, CInstCustom* parent, Gdiplus::PointF position)                      \
+        : CInstStreamMemKind(typeId, parent, position, #Name, &CodeText) {}              \
+    static CString CodeText(int target);                                                 \
+  };
+
+WB_STREAM_MEM_KIND(CInstStreamWaveRead)
 
 class CInstStreamWaveReadHop : public CInstStreamMemKind {
  public:
@@ -91,14 +95,5 @@ class CInstStreamTableRead : public CInstStreamMemKind {
   HostLanes<int> m_bits;  // lane 0 only: a shift count
 };
 
-class CInstStreamWaveWriteMono : public CInstStreamMemKind {
- public:
-  CInstStreamWaveWriteMono(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  static CString CodeText(int target);
-};
-
-class CInstStreamWaveWriteStereo : public CInstStreamMemKind {
- public:
-  CInstStreamWaveWriteStereo(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  static CString CodeText(int target);
-};
+WB_STREAM_MEM_KIND(CInstStreamWaveWriteMono)
+WB_STREAM_MEM_KIND(CInstStreamWaveWriteStereo)

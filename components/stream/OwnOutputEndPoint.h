@@ -1,6 +1,10 @@
 // wb::COwnOutputEndPoint: the end point of a stream component whose per-sample code is its own
 // output 0's: it compiles, takes offsets and initialises its data through the owner's output
 // operations at output 0 (the stream base's passes). The owner adds what it does after a block.
+//
+// wb::CInstOwnEndPoint<Base>: a component kind over Base (a stream component base) that is such
+// an end point, joining the engine's end points when it registers and leaving when it
+// unregisters.
 #pragma once
 
 #include "engine/StreamEndPoint.h"
@@ -20,6 +24,22 @@ class COwnOutputEndPoint : public IStreamEndPoint {
 
  private:
   CInst& m_owner;
+};
+
+template <class Base>
+class CInstOwnEndPoint : public Base, public COwnOutputEndPoint {
+ public:
+  CInstOwnEndPoint(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+      : Base(typeId, parent, position), COwnOutputEndPoint(Base::m_synth, *this) {}
+
+  void Register(CInst* component) override {
+    Base::Register(component);
+    RegisterEndPoint();
+  }
+  void Unregister(CInst* component) override {
+    Base::Unregister(component);
+    UnregisterEndPoint();
+  }
 };
 
 }  // namespace wb

@@ -18,9 +18,10 @@ namespace wb {
 
 namespace {
 
-template <class K>
-StreamKindText StreamKindTextsEntry() {
-  return {K::Key(), &K::CodeText};
+// Kinds that name their own cache key (the class templates).
+template <class... K>
+void Keyed(std::vector<StreamKindText>& t) {
+  (t.push_back({K::Key(), &K::CodeText}), ...);
 }
 
 template <class K>
@@ -35,23 +36,26 @@ void Variants(std::vector<StreamKindText>& t, const char* className) {
 
 std::vector<StreamKindText> MakeTexts() {
   std::vector<StreamKindText> t;
-  t.push_back(StreamKindTextsEntry<CInstStreamOscSine>());
-  t.push_back(StreamKindTextsEntry<CInstStreamOscSineDouble>());
-  t.push_back(StreamKindTextsEntry<CInstStreamOscSaw>());
-  t.push_back(StreamKindTextsEntry<CInstStreamOscSawDouble>());
-  t.push_back(StreamKindTextsEntry<CInstStreamOscTriangle>());
-  t.push_back(StreamKindTextsEntry<CInstStreamOscTriangleDouble>());
-  t.push_back({"CInstStreamRamp", &CInstStreamRamp::CodeText});
-  t.push_back({"CInstStreamBiquad", &CInstStreamBiquad::CodeText});
-  t.push_back({"CInstStreamBiquadDouble", &CInstStreamBiquadDouble::CodeText});
-  t.push_back({"CInstStreamBiquadCoefs", &CInstStreamBiquadCoefs::CodeText});
-  t.push_back({"CInstStreamBiquadCoefsDouble", &CInstStreamBiquadCoefsDouble::CodeText});
+  Keyed<CInstStreamOscSine, CInstStreamOscSineDouble, CInstStreamOscSaw, CInstStreamOscSawDouble, CInstStreamOscTriangle,
+        CInstStreamOscTriangleDouble>(t);
+  Keyed<CInstStreamTempo, CInstStreamTempoDouble, CInstStreamPPQPos, CInstStreamPPQPosDouble, CInstStreamBarStartPos,
+        CInstStreamBarStartPosDouble, CInstStreamIsPlaying, CInstStreamTimeSignature, CInstStreamTimeSignatureDouble>(t);
   Variants<CInstStreamMath>(t, "CInstStreamMath");
   Variants<CInstStreamMathDouble>(t, "CInstStreamMathDouble");
   Variants<CInstStreamCompare>(t, "CInstStreamCompare");
   Variants<CInstStreamCompareDouble>(t, "CInstStreamCompareDouble");
   Variants<CInstStreamRound>(t, "CInstStreamRound");
   Variants<CInstStreamRoundDouble>(t, "CInstStreamRoundDouble");
+  for (const char* key : {"CInstStreamMidiCC", "CInstStreamMidiAftertouch", "CInstStreamMidiPitchBend"})
+    t.push_back({key, &CInstStreamMidiValue::CodeText});
+  for (int channels : {1, 2, 4, 8})
+    t.push_back({FormatString("CInstStreamToFloatArray%d", channels),
+                 [channels](int target) { return CInstStreamToFloatArray::CodeText(channels, target); }});
+  WB_FIXED(CInstStreamRamp);
+  WB_FIXED(CInstStreamBiquad);
+  WB_FIXED(CInstStreamBiquadDouble);
+  WB_FIXED(CInstStreamBiquadCoefs);
+  WB_FIXED(CInstStreamBiquadCoefsDouble);
   WB_FIXED(CInstStreamSelect);
   WB_FIXED(CInstStreamSelectDouble);
   WB_FIXED(CInstStreamSin1);
@@ -78,21 +82,7 @@ std::vector<StreamKindText> MakeTexts() {
   WB_FIXED(CInstStreamDelayDouble);
   WB_FIXED(CInstStreamDelaySample);
   WB_FIXED(CInstStreamDelaySampleDouble);
-  t.push_back(StreamKindTextsEntry<CInstStreamTempo>());
-  t.push_back(StreamKindTextsEntry<CInstStreamTempoDouble>());
-  t.push_back(StreamKindTextsEntry<CInstStreamPPQPos>());
-  t.push_back(StreamKindTextsEntry<CInstStreamPPQPosDouble>());
-  t.push_back(StreamKindTextsEntry<CInstStreamBarStartPos>());
-  t.push_back(StreamKindTextsEntry<CInstStreamBarStartPosDouble>());
-  t.push_back(StreamKindTextsEntry<CInstStreamIsPlaying>());
-  t.push_back(StreamKindTextsEntry<CInstStreamTimeSignature>());
-  t.push_back(StreamKindTextsEntry<CInstStreamTimeSignatureDouble>());
-  for (const char* key : {"CInstStreamMidiCC", "CInstStreamMidiAftertouch", "CInstStreamMidiPitchBend"})
-    t.push_back({key, &CInstStreamMidiValue::CodeText});
   WB_FIXED(CInstStreamFloatArrayRead);
-  for (int channels : {1, 2, 4, 8})
-    t.push_back({FormatString("CInstStreamToFloatArray%d", channels),
-                 [channels](int target) { return CInstStreamToFloatArray::CodeText(channels, target); }});
   WB_FIXED(CInstStreamSamplePos);
   WB_FIXED(CInstStreamSamplePosDouble);
   WB_FIXED(CInstStreamEnvelope);

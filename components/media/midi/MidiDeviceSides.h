@@ -12,29 +12,30 @@
 
 namespace wb::midi {
 
-struct InSide {
-  using Listener = IMidiInputListener;
-  static int Count(CSynth* s) { return s ? MidiSlotsOf(*s).GetMidiInSlotCount() : 0; }
-  static bool Available(CSynth* s, int slot) { return s && MidiSlotsOf(*s).IsMidiInDeviceAvailable(slot); }
-  static void Names(CSynth* s, std::vector<CString>& names) { MidiSlotsOf(*s).GetMidiInDeviceNames(names); }
-  static bool Open(CSynth* s, int slot, Listener* l) { return s && MidiSlotsOf(*s).OpenMidiInDevice(slot, l); }
-  static bool Close(CSynth* s, int slot, Listener* l) { return s && MidiSlotsOf(*s).CloseMidiInDevice(slot, l); }
+// A side: its listener interface and the slot table's operations for it.
+template <class L, int (CMidiSlots::*SlotCount)() const, bool (CMidiSlots::*IsAvailable)(int),
+          void (CMidiSlots::*DeviceNames)(std::vector<CString>&), bool (CMidiSlots::*OpenDevice)(int, L*),
+          bool (CMidiSlots::*CloseDevice)(int, L*), bool (CMidiSlots::*ReleaseDevices)(L*)>
+struct SlotSide {
+  using Listener = L;
+  static int Count(CSynth* s) { return s ? (MidiSlotsOf(*s).*SlotCount)() : 0; }
+  static bool Available(CSynth* s, int slot) { return s && (MidiSlotsOf(*s).*IsAvailable)(slot); }
+  static void Names(CSynth* s, std::vector<CString>& names) { (MidiSlotsOf(*s).*DeviceNames)(names); }
+  static bool Open(CSynth* s, int slot, Listener* l) { return s && (MidiSlotsOf(*s).*OpenDevice)(slot, l); }
+  static bool Close(CSynth* s, int slot, Listener* l) { return s && (MidiSlotsOf(*s).*CloseDevice)(slot, l); }
   static void Release(CSynth* s, Listener* l) {
-    if (s) MidiSlotsOf(*s).ReleaseMidiInDevices(l);
+    if (s) (MidiSlotsOf(*s).*ReleaseDevices)(l);
   }
 };
 
-struct OutSide {
-  using Listener = IMidiOutputListener;
-  static int Count(CSynth* s) { return s ? MidiSlotsOf(*s).GetMidiOutSlotCount() : 0; }
-  static bool Available(CSynth* s, int slot) { return s && MidiSlotsOf(*s).IsMidiOutDeviceAvailable(slot); }
-  static void Names(CSynth* s, std::vector<CString>& names) { MidiSlotsOf(*s).GetMidiOutDeviceNames(names); }
-  static bool Open(CSynth* s, int slot, Listener* l) { return s && MidiSlotsOf(*s).OpenMidiOutDevice(slot, l); }
-  static bool Close(CSynth* s, int slot, Listener* l) { return s && MidiSlotsOf(*s).CloseMidiOutDevice(slot, l); }
-  static void Release(CSynth* s, Listener* l) {
-    if (s) MidiSlotsOf(*s).ReleaseMidiOutDevices(l);
-  }
-};
+using InSide =
+    SlotSide<IMidiInputListener, &CMidiSlots::GetMidiInSlotCount, &CMidiSlots::IsMidiInDeviceAvailable,
+             &CMidiSlots::GetMidiInDeviceNames, &CMidiSlots::OpenMidiInDevice, &CMidiSlots::CloseMidiInDevice,
+             &CMidiSlots::ReleaseMidiInDevices>;
+using OutSide =
+    SlotSide<IMidiOutputListener, &CMidiSlots::GetMidiOutSlotCount, &CMidiSlots::IsMidiOutDeviceAvailable,
+             &CMidiSlots::GetMidiOutDeviceNames, &CMidiSlots::OpenMidiOutDevice, &CMidiSlots::CloseMidiOutDevice,
+             &CMidiSlots::ReleaseMidiOutDevices>;
 
 // The process-wide device names of a side: one per slot, "<not available>" for a slot without
 // a device. Filled by the first list component that finds the list empty, or whose engine has

@@ -27,16 +27,6 @@ CInstSeqMidi::CInstSeqMidi(int /*typeId*/, CInstCustom* parent, Gdiplus::PointF 
 
 CInstSeqMidi::~CInstSeqMidi() { RemoveFromSequencer(); }
 
-void CInstSeqMidi::Register(CInst* component) {
-  CInst::Register(component);
-  AddToSequencer();
-}
-
-void CInstSeqMidi::Unregister(CInst* component) {
-  CInst::Unregister(component);
-  RemoveFromSequencer();
-}
-
 void CInstSeqMidi::L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& message, WORD inIndex) {
   if (inIndex != 0 || RunMode() != 0) return;
   if (auto* track = static_cast<CSeqTrackBase*>(GetTrack())) {

@@ -17,8 +17,6 @@ class CInstSeqMidi : public wb::CInstSeqTrackComponent<CInst> {
   ~CInstSeqMidi() override;
 
   // --- CInst ---
-  void Register(CInst* component) override;
-  void Unregister(CInst* component) override;
   void L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& message, WORD inIndex) override;
 
   // --- ISeqIO ---

@@ -23,6 +23,8 @@ class CInstSeqStream : public wb::CInstSeqTrackComponent<CInstStreamBase>, publi
   static CString CodeText();
 
   // --- CInst ---
+  // The track's joining and leaving, with the end point's around it: the end point joins the
+  // engine's first and leaves last.
   void Register(CInst* component) override;
   void Unregister(CInst* component) override;
 
