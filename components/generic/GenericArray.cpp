@@ -227,19 +227,14 @@ GenericArray GenericArray::Reversed() const {
 GenericArray GenericArray::Pull(CConnectorIn* input, int kind, DWORD id) {
   GenericArray a;
   if (!input) return a;
+  const auto take = [&a](const auto* list) {
+    if (list) a.m_storage = *list;
+  };
   switch (kind) {
-    case T::String:
-      if (const StringArray* l = input->GetStringArray(id)) a.m_storage = *l;
-      break;
-    case T::Float:
-      if (const FloatArray* l = input->GetFloatArray(id)) a.m_storage = *l;
-      break;
-    case T::Int:
-      if (const IntArray* l = input->GetIntArray(id)) a.m_storage = *l;
-      break;
-    case T::Point:
-      if (const PointArray* l = input->GetPointArray(id)) a.m_storage = *l;
-      break;
+    case T::String: take(input->GetStringArray(id)); break;
+    case T::Float: take(input->GetFloatArray(id)); break;
+    case T::Int: take(input->GetIntArray(id)); break;
+    case T::Point: take(input->GetPointArray(id)); break;
     default: break;
   }
   return a;

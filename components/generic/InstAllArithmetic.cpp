@@ -161,41 +161,36 @@ int CInstAllModulo::ComputeInt(int a, int b, bool, bool) {
 
 // --- max and min ---
 
-CInstAllMax::CInstAllMax(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstAllMaths3(TypeIds::AllMax, typeId, parent, position) {
+template <bool Larger>
+CInstAllExtreme<Larger>::CInstAllExtreme(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstAllMaths3(Larger ? TypeIds::AllMax : TypeIds::AllMin, typeId, parent, position) {
   ApplyCreationPresets();
 }
-const wb::SignatureTable& CInstAllMax::GetSignatureTable() const {
+template <bool Larger>
+const wb::SignatureTable& CInstAllExtreme<Larger>::GetSignatureTable() const {
   static const wb::SignatureTable table = RowsOf(kAll | kNumeric);
   return table;
 }
-float CInstAllMax::ComputeFloat(float a, float b, bool aValid, bool bValid) {
+namespace {
+// Whether b wins over a (a NaN wins nothing).
+template <bool Larger, typename T>
+bool AllExtremeBeats(T b, T a) {
+  return Larger ? b > a : b < a;
+}
+}  // namespace
+template <bool Larger>
+float CInstAllExtreme<Larger>::ComputeFloat(float a, float b, bool aValid, bool bValid) {
   if (!aValid) return b;
   if (!bValid) return a;
-  return b > a ? b : a;
+  return AllExtremeBeats<Larger>(b, a) ? b : a;
 }
-int CInstAllMax::ComputeInt(int a, int b, bool aValid, bool bValid) {
+template <bool Larger>
+int CInstAllExtreme<Larger>::ComputeInt(int a, int b, bool aValid, bool bValid) {
   if (!aValid) return b;
-  return bValid && b > a ? b : a;
+  return bValid && AllExtremeBeats<Larger>(b, a) ? b : a;
 }
-
-CInstAllMin::CInstAllMin(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstAllMaths3(TypeIds::AllMin, typeId, parent, position) {
-  ApplyCreationPresets();
-}
-const wb::SignatureTable& CInstAllMin::GetSignatureTable() const {
-  static const wb::SignatureTable table = RowsOf(kAll | kNumeric);
-  return table;
-}
-float CInstAllMin::ComputeFloat(float a, float b, bool aValid, bool bValid) {
-  if (!aValid) return b;
-  if (!bValid) return a;
-  return b < a ? b : a;
-}
-int CInstAllMin::ComputeInt(int a, int b, bool aValid, bool bValid) {
-  if (!aValid) return b;
-  return bValid && b < a ? b : a;
-}
+template class CInstAllExtreme<true>;
+template class CInstAllExtreme<false>;
 
 // --- atan2 and hypot ---
 

@@ -23,7 +23,6 @@ class CInstAllAdd : public CInstAllMaths3 {
  public:
   CInstAllAdd(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   const wb::SignatureTable& GetSignatureTable() const override;
-  bool CanRetypeInput(int) override { return true; }
   float ComputeFloat(float a, float b, bool, bool) override { return a + b; }
   int ComputeInt(int a, int b, bool, bool) override;
   CString ComputeString(const CString& a, const CString& b, bool, bool) override;
@@ -35,7 +34,6 @@ class CInstAllMultiply : public CInstAllMaths3 {
  public:
   CInstAllMultiply(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   const wb::SignatureTable& GetSignatureTable() const override;
-  bool CanRetypeInput(int) override { return true; }
   float ComputeFloat(float a, float b, bool, bool) override { return a * b; }
   int ComputeInt(int a, int b, bool, bool) override;
   Gdiplus::RectF ComputeAreaFloat(Gdiplus::RectF r, float f) override;
@@ -45,7 +43,6 @@ class CInstAllDivide : public CInstAllMaths3 {
  public:
   CInstAllDivide(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   const wb::SignatureTable& GetSignatureTable() const override;
-  bool CanRetypeInput(int) override { return true; }
   float ComputeFloat(float a, float b, bool, bool) override;
   int ComputeInt(int a, int b, bool, bool) override;
   Gdiplus::RectF ComputeAreaFloat(Gdiplus::RectF r, float f) override;
@@ -55,34 +52,29 @@ class CInstAllModulo : public CInstAllMaths3 {
  public:
   CInstAllModulo(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   const wb::SignatureTable& GetSignatureTable() const override;
-  bool CanRetypeInput(int) override { return true; }
   float ComputeFloat(float a, float b, bool, bool) override;
   int ComputeInt(int a, int b, bool, bool) override;
 };
 
-class CInstAllMax : public CInstAllMaths3 {
+// The larger operand (Larger) or the smaller one.
+template <bool Larger>
+class CInstAllExtreme : public CInstAllMaths3 {
  public:
-  CInstAllMax(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  CInstAllExtreme(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   const wb::SignatureTable& GetSignatureTable() const override;
-  bool CanRetypeInput(int) override { return true; }
   float ComputeFloat(float a, float b, bool aValid, bool bValid) override;
   int ComputeInt(int a, int b, bool aValid, bool bValid) override;
 };
 
-class CInstAllMin : public CInstAllMaths3 {
- public:
-  CInstAllMin(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  const wb::SignatureTable& GetSignatureTable() const override;
-  bool CanRetypeInput(int) override { return true; }
-  float ComputeFloat(float a, float b, bool aValid, bool bValid) override;
-  int ComputeInt(int a, int b, bool aValid, bool bValid) override;
-};
+using CInstAllMax = CInstAllExtreme<true>;
+using CInstAllMin = CInstAllExtreme<false>;
+extern template class CInstAllExtreme<true>;
+extern template class CInstAllExtreme<false>;
 
 class CInstAllAtan2 : public CInstAllMaths3 {
  public:
   CInstAllAtan2(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   const wb::SignatureTable& GetSignatureTable() const override;
-  bool CanRetypeInput(int) override { return true; }
   float ComputeFloat(float a, float b, bool, bool) override;
 };
 
@@ -90,6 +82,5 @@ class CInstAllHypot : public CInstAllMaths3 {
  public:
   CInstAllHypot(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   const wb::SignatureTable& GetSignatureTable() const override;
-  bool CanRetypeInput(int) override { return true; }
   float ComputeFloat(float a, float b, bool, bool) override;
 };

@@ -19,6 +19,19 @@ constexpr int kCurrentRecordVersion = 148;
 
 bool AllArrayColumnLists(const wb::ConnectorTypeList& list, int type) { return std::find(list.begin(), list.end(), type) != list.end(); }
 
+// Takes the last spare pin into the column as its pin at the index, of the kind; false without a
+// spare.
+template <typename T>
+bool ArrayColumnReuse(std::vector<T*>& spare, std::vector<T*>& column, int index, int kind) {
+  if (spare.empty()) return false;
+  T* pin = spare.back();
+  spare.pop_back();
+  pin->SetIndex(index);
+  pin->SetType(kind);
+  column.push_back(pin);
+  return true;
+}
+
 }  // namespace
 
 CInstAllArrayColumn::CInstAllArrayColumn(int kindTypeId, int typeId, CInstCustom* parent, Gdiplus::PointF position,
@@ -85,22 +98,8 @@ void CInstAllArrayColumn::AddColumnPin() {
   const int index = GetColumnCount();
   const int kind = m_kind;
   if (m_columnOnInputs) {
-    if (!m_spareInputs.empty()) {
-      CConnectorIn* pin = m_spareInputs.back();
-      m_spareInputs.pop_back();
-      pin->SetIndex(index);
-      pin->SetType(kind);
-      m_inputs.push_back(pin);
-    } else {
-      AddInput(kind, 0, 2 * index + 3);
-    }
-  } else if (!m_spareOutputs.empty()) {
-    CConnectorOut* pin = m_spareOutputs.back();
-    m_spareOutputs.pop_back();
-    pin->SetIndex(index);
-    pin->SetType(kind);
-    m_outputs.push_back(pin);
-  } else {
+    if (!ArrayColumnReuse(m_spareInputs, m_inputs, index, kind)) AddInput(kind, 0, 2 * index + 3);
+  } else if (!ArrayColumnReuse(m_spareOutputs, m_outputs, index, kind)) {
     AddOutput(kind, 6, 2 * index + 3);
   }
 }

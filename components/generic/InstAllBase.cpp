@@ -141,24 +141,15 @@ bool CInstAllBase::ApplyBestSignature(const std::vector<int>& current, int chang
     ++cursor;
     return t;
   };
-  for (int i = 0; i < inputs; ++i) {
-    CConnectorIn* in = GetInput(i);
+  auto take = [&](auto* connector, std::vector<int>& pinned, int index) {
     const int type = next();
-    if (in->GetType() == type) continue;
-    auto it = std::find(m_pinnedInputs.begin(), m_pinnedInputs.end(), i);
-    if (it != m_pinnedInputs.end()) m_pinnedInputs.erase(it);
-    in->SetType(type);
+    if (connector->GetType() == type) return;
+    RemoveFromIndexList(pinned, index);
+    connector->SetType(type);
     changedAny = true;
-  }
-  for (int j = 0; j < outputs; ++j) {
-    CConnectorOut* out = GetOutput(j);
-    const int type = next();
-    if (out->GetType() == type) continue;
-    auto it = std::find(m_pinnedOutputs.begin(), m_pinnedOutputs.end(), j);
-    if (it != m_pinnedOutputs.end()) m_pinnedOutputs.erase(it);
-    out->SetType(type);
-    changedAny = true;
-  }
+  };
+  for (int i = 0; i < inputs; ++i) take(GetInput(i), m_pinnedInputs, i);
+  for (int j = 0; j < outputs; ++j) take(GetOutput(j), m_pinnedOutputs, j);
   return changedAny;
 }
 
@@ -167,29 +158,27 @@ bool CInstAllBase::ResolveTypes(bool askLinks, int changed) {
   std::vector<int> current;
   current.reserve(static_cast<size_t>(inputs + outputs));
   bool changedAny = false;
-  for (int i = 0; i < inputs; ++i) {
-    CConnectorIn* in = GetInput(i);
-    const int old = in->GetType();
+  // A connector's type: while links are asked and it is not pinned, the type its link gives when
+  // its rows hold that type, else Template.
+  auto settle = [&](auto* connector, bool pinned, auto linkedType, auto holds) {
+    const int old = connector->GetType();
     int type = old;
-    if (askLinks && !IsInputPinned(i)) {
-      const int t = in->GetFirstLinkSourceType();
-      type = InputHasKey(i, t) ? t : ConnectorTypes::Template;
-      in->SetType(type);
+    if (askLinks && !pinned) {
+      const int t = linkedType();
+      type = holds(t) ? t : ConnectorTypes::Template;
+      connector->SetType(type);
       changedAny |= type != old;
     }
     current.push_back(type);
+  };
+  for (int i = 0; i < inputs; ++i) {
+    CConnectorIn* in = GetInput(i);
+    settle(in, IsInputPinned(i), [&] { return in->GetFirstLinkSourceType(); }, [&](int t) { return InputHasKey(i, t); });
   }
   for (int j = 0; j < outputs; ++j) {
     CConnectorOut* out = GetOutput(j);
-    const int old = out->GetType();
-    int type = old;
-    if (askLinks && !IsOutputPinned(j)) {
-      const int t = out->L2R_GetInputType(NewTriggerId());
-      type = OutputHasKey(j, t) ? t : ConnectorTypes::Template;
-      out->SetType(type);
-      changedAny |= type != old;
-    }
-    current.push_back(type);
+    settle(out, IsOutputPinned(j), [&] { return out->L2R_GetInputType(NewTriggerId()); },
+           [&](int t) { return OutputHasKey(j, t); });
   }
   changedAny |= ApplyBestSignature(current, changed);
   return changedAny;
@@ -199,28 +188,22 @@ bool CInstAllBase::ResolveTypes(bool askLinks, int changed) {
 
 void CInstAllBase::SetInputType(int i, int type) {
   if (i < 0 || i >= GetInputCount() || !CanRetypeInput(i) || !InputHasKey(i, type)) return;
-  CConnectorIn* in = GetInput(i);
-  const int old = in->GetType();
-  in->SetType(type);
-  if (type == ConnectorTypes::Template) RemoveFromIndexList(m_pinnedInputs, i);
-  else AddToIndexList(m_pinnedInputs, i);
-  const bool changed = ResolveTypes(true, i);
-  if (changed || in->GetType() != old) {
-    const DWORD id = NewTriggerId();
-    OnTypesChanged(id);
-    TriggerFirstOutput(id);
-  }
+  Choose(GetInput(i), m_pinnedInputs, i, type, i);
 }
 
 void CInstAllBase::SetOutputType(int j, int type) {
   if (j < 0 || j >= GetOutputCount() || !CanRetypeOutput(j) || !OutputHasKey(j, type)) return;
-  CConnectorOut* out = GetOutput(j);
-  const int old = out->GetType();
-  out->SetType(type);
-  if (type == ConnectorTypes::Template) RemoveFromIndexList(m_pinnedOutputs, j);
-  else AddToIndexList(m_pinnedOutputs, j);
-  const bool changed = ResolveTypes(true, GetInputCount() + j);
-  if (changed || out->GetType() != old) {
+  Choose(GetOutput(j), m_pinnedOutputs, j, type, GetInputCount() + j);
+}
+
+template <class Connector>
+void CInstAllBase::Choose(Connector* connector, std::vector<int>& pinned, int index, int type, int position) {
+  const int old = connector->GetType();
+  connector->SetType(type);
+  if (type == ConnectorTypes::Template) RemoveFromIndexList(pinned, index);
+  else AddToIndexList(pinned, index);
+  const bool changed = ResolveTypes(true, position);
+  if (changed || connector->GetType() != old) {
     const DWORD id = NewTriggerId();
     OnTypesChanged(id);
     TriggerFirstOutput(id);
@@ -229,18 +212,19 @@ void CInstAllBase::SetOutputType(int j, int type) {
 
 void CInstAllBase::AdaptInputTypes(int i) {
   if (i < 0 || i >= GetInputCount() || IsInputPinned(i)) return;
-  CConnectorIn* in = GetInput(i);
-  const int old = in->GetType();
-  in->SetType(ConnectorTypes::Template);
-  if (ResolveTypes(true, -1) || in->GetType() != old) OnTypesChanged(NewTriggerId());
+  Adapt(GetInput(i));
 }
 
 void CInstAllBase::AdaptOutputTypes(int j) {
   if (j < 0 || j >= GetOutputCount() || IsOutputPinned(j)) return;
-  CConnectorOut* out = GetOutput(j);
-  const int old = out->GetType();
-  out->SetType(ConnectorTypes::Template);
-  if (ResolveTypes(true, -1) || out->GetType() != old) OnTypesChanged(NewTriggerId());
+  Adapt(GetOutput(j));
+}
+
+template <class Connector>
+void CInstAllBase::Adapt(Connector* connector) {
+  const int old = connector->GetType();
+  connector->SetType(ConnectorTypes::Template);
+  if (ResolveTypes(true, -1) || connector->GetType() != old) OnTypesChanged(NewTriggerId());
 }
 
 // --- record ---

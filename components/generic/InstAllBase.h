@@ -95,6 +95,14 @@ class CInstAllBase : public CInst {
   std::vector<int> m_pinnedOutputs;
 
  private:
+  // The user's choice of a connector's type (index among its kind, position among all connectors):
+  // pinned unless Template, the rows applied again, and the types announced when any changed.
+  template <class Connector>
+  void Choose(Connector* connector, std::vector<int>& pinned, int index, int type, int position);
+  // An unpinned connector's type after a link change: found again from Template, announced when
+  // any type changed.
+  template <class Connector>
+  void Adapt(Connector* connector);
   // The distinct entries at a position, Template and 0 first, the others ascending.
   wb::ConnectorTypeList TypesAt(int position);
   // Reads a count and that many i32; counts of 0 or less read nothing, and a count larger than

@@ -13,7 +13,6 @@
 class CInstAllBitwise : public CInstAllMaths3 {
  public:
   using CInstAllMaths3::CInstAllMaths3;
-  bool CanRetypeInput(int) override { return true; }
   void LoadData(CArchive& ar, int fileVersion) override;
 };
 

@@ -29,6 +29,7 @@ class CInstAllMaths3 : public CInstAllBase {
 
   // --- CInst ---
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  bool CanRetypeInput(int) override { return true; }
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
   bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;

@@ -8,21 +8,31 @@
 #include "components/generic/InstAllBase.h"
 #include "components/generic/StoredValue.h"
 
+// The pulls output 0 answers from the held value, one line each: the connector type, the type of
+// the value held for it, and the pull. Copy answers a copy (Empty without a value), Pointer the
+// held value itself (null without one).
+#define WB_STORED_OUTPUT_PULLS(Copy, Pointer)                   \
+  Copy(Boolean, bool, R2L_GetBoolean, false)                    \
+  Copy(Int, int, R2L_GetInt, 0)                                 \
+  Copy(Float, float, R2L_GetFloat, 0.0f)                        \
+  Copy(String, CString, R2L_GetString, CString())               \
+  Copy(Point, Gdiplus::PointF, R2L_GetPoint, Gdiplus::PointF()) \
+  Pointer(Colour, Gdiplus::ARGB, R2L_GetColor)                  \
+  Pointer(Area, Gdiplus::RectF, R2L_GetArea)                    \
+  Pointer(FloatArray, wb::FloatArray, R2L_GetFloatArray)        \
+  Pointer(IntArray, wb::IntArray, R2L_GetIntArray)              \
+  Pointer(StringArray, wb::StringArray, R2L_GetStringArray)     \
+  Pointer(PointArray, wb::PointArray, R2L_GetPointArray)
+
 class CInstAllStoredOutput : public CInstAllBase {
  public:
   using CInstAllBase::CInstAllBase;
 
-  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
-  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
-  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
-  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::ARGB* R2L_GetColor(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::RectF* R2L_GetArea(DWORD triggerId, WORD outIndex) override;
-  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
-  wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
-  wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
-  wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
+#define WB_STORED_COPY(Type, Value, Pull, Empty) Value Pull(DWORD triggerId, WORD outIndex) override;
+#define WB_STORED_POINTER(Type, Value, Pull) Value* Pull(DWORD triggerId, WORD outIndex) override;
+  WB_STORED_OUTPUT_PULLS(WB_STORED_COPY, WB_STORED_POINTER)
+#undef WB_STORED_COPY
+#undef WB_STORED_POINTER
 
  protected:
   // Runs before a pull of output 0 of its current type is answered.

@@ -14,7 +14,6 @@ class CInstAllSubtract : public CInstAllMaths3 {
   CInstAllSubtract(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 
   const wb::SignatureTable& GetSignatureTable() const override;
-  bool CanRetypeInput(int) override { return true; }
   float ComputeFloat(float a, float b, bool, bool) override { return a - b; }
   int ComputeInt(int a, int b, bool, bool) override;
   Gdiplus::RectF ComputeAreaFloat(Gdiplus::RectF r, float f) override;
@@ -26,7 +25,6 @@ class CInstAllPow : public CInstAllMaths3 {
   CInstAllPow(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 
   const wb::SignatureTable& GetSignatureTable() const override;
-  bool CanRetypeInput(int) override { return true; }
   float ComputeFloat(float a, float b, bool, bool) override;
   void LoadData(CArchive& ar, int fileVersion) override;
 };

@@ -11,65 +11,16 @@ CConnectorIn* CInstAllPassThrough::SourceFor(WORD outIndex, int type) const {
   return Serves(outIndex, type) ? GetInput(0) : nullptr;
 }
 
-bool CInstAllPassThrough::R2L_GetBoolean(DWORD id, WORD o) {
-  CConnectorIn* in = SourceFor(o, Boolean);
-  return in && in->GetBoolean(id);
-}
-int CInstAllPassThrough::R2L_GetInt(DWORD id, WORD o) {
-  CConnectorIn* in = SourceFor(o, Int);
-  return in ? in->GetInt(id) : 0;
-}
-float CInstAllPassThrough::R2L_GetFloat(DWORD id, WORD o) {
-  CConnectorIn* in = SourceFor(o, Float);
-  return in ? in->GetFloat(id) : 0.0f;
-}
-CString CInstAllPassThrough::R2L_GetString(DWORD id, WORD o) {
-  CConnectorIn* in = SourceFor(o, String);
-  return in ? in->GetString(id) : CString();
-}
-Gdiplus::RectF* CInstAllPassThrough::R2L_GetArea(DWORD id, WORD o) {
-  CConnectorIn* in = SourceFor(o, Area);
-  return in ? in->GetArea(id) : nullptr;
-}
-CStringFormatInfo* CInstAllPassThrough::R2L_GetStringFormat(DWORD id, WORD o) {
-  CConnectorIn* in = SourceFor(o, StringFormat);
-  return in ? in->R2L_GetStringFormat(id) : nullptr;
-}
-Gdiplus::PointF CInstAllPassThrough::R2L_GetPoint(DWORD id, WORD o) {
-  CConnectorIn* in = SourceFor(o, Point);
-  return in ? in->GetPoint(id) : Gdiplus::PointF();
-}
-wb::PointArray* CInstAllPassThrough::R2L_GetPointArray(DWORD id, WORD o) {
-  CConnectorIn* in = SourceFor(o, PointArray);
-  return in ? in->GetPointArray(id) : nullptr;
-}
-Gdiplus::ARGB* CInstAllPassThrough::R2L_GetColor(DWORD id, WORD o) {
-  CConnectorIn* in = SourceFor(o, Colour);
-  return in ? in->GetColour(id) : nullptr;
-}
-CPaintTool* CInstAllPassThrough::R2L_GetPaintTool(DWORD id, WORD o) {
-  CConnectorIn* in = SourceFor(o, PaintTool);
-  return in ? in->R2L_GetPaintTool(id) : nullptr;
-}
+#define WB_PASSED_PULL(Type, Ret, Pull, InputPull, Neutral) \
+  Ret CInstAllPassThrough::Pull(DWORD id, WORD o) {         \
+    CConnectorIn* in = SourceFor(o, ConnectorTypes::Type);  \
+    return in ? in->InputPull(id) : Neutral;                \
+  }
+WB_PASSED_PULLS(WB_PASSED_PULL)
+#undef WB_PASSED_PULL
 CFontInfo* CInstAllPassThrough::R2L_GetFont(DWORD id, float scale, WORD o) {
   CConnectorIn* in = SourceFor(o, Font);
   return in ? in->R2L_GetFont(id, scale) : nullptr;
-}
-CSharedBitmap* CInstAllPassThrough::R2L_GetBitmap(DWORD id, WORD o) {
-  CConnectorIn* in = SourceFor(o, Bitmap);
-  return in ? in->GetBitmap(id) : nullptr;
-}
-wb::IntArray* CInstAllPassThrough::R2L_GetIntArray(DWORD id, WORD o) {
-  CConnectorIn* in = SourceFor(o, IntArray);
-  return in ? in->GetIntArray(id) : nullptr;
-}
-wb::FloatArray* CInstAllPassThrough::R2L_GetFloatArray(DWORD id, WORD o) {
-  CConnectorIn* in = SourceFor(o, FloatArray);
-  return in ? in->GetFloatArray(id) : nullptr;
-}
-wb::StringArray* CInstAllPassThrough::R2L_GetStringArray(DWORD id, WORD o) {
-  CConnectorIn* in = SourceFor(o, StringArray);
-  return in ? in->GetStringArray(id) : nullptr;
 }
 
 CInstAllTriggerBlocker::CInstAllTriggerBlocker(int typeId, CInstCustom* parent, Gdiplus::PointF position)

@@ -10,25 +10,33 @@
 
 #include "components/generic/InstAllBase.h"
 
+// The pulls a pass-through answers from input 0, one line each: the connector type, the pull, how
+// input 0 is pulled and the answer without an input (the font pull, which takes a scale, is
+// declared by hand).
+#define WB_PASSED_PULLS(X)                                                               \
+  X(Boolean, bool, R2L_GetBoolean, GetBoolean, false)                                    \
+  X(Int, int, R2L_GetInt, GetInt, 0)                                                     \
+  X(Float, float, R2L_GetFloat, GetFloat, 0.0f)                                          \
+  X(String, CString, R2L_GetString, GetString, CString())                                \
+  X(Area, Gdiplus::RectF*, R2L_GetArea, GetArea, nullptr)                                \
+  X(StringFormat, CStringFormatInfo*, R2L_GetStringFormat, R2L_GetStringFormat, nullptr) \
+  X(Point, Gdiplus::PointF, R2L_GetPoint, GetPoint, Gdiplus::PointF())                   \
+  X(PointArray, wb::PointArray*, R2L_GetPointArray, GetPointArray, nullptr)              \
+  X(Colour, Gdiplus::ARGB*, R2L_GetColor, GetColour, nullptr)                            \
+  X(PaintTool, CPaintTool*, R2L_GetPaintTool, R2L_GetPaintTool, nullptr)                 \
+  X(Bitmap, CSharedBitmap*, R2L_GetBitmap, GetBitmap, nullptr)                           \
+  X(IntArray, wb::IntArray*, R2L_GetIntArray, GetIntArray, nullptr)                      \
+  X(FloatArray, wb::FloatArray*, R2L_GetFloatArray, GetFloatArray, nullptr)              \
+  X(StringArray, wb::StringArray*, R2L_GetStringArray, GetStringArray, nullptr)
+
 class CInstAllPassThrough : public CInstAllBase {
  public:
   using CInstAllBase::CInstAllBase;
 
-  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
-  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
-  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
-  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::RectF* R2L_GetArea(DWORD triggerId, WORD outIndex) override;
-  CStringFormatInfo* R2L_GetStringFormat(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
-  wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::ARGB* R2L_GetColor(DWORD triggerId, WORD outIndex) override;
-  CPaintTool* R2L_GetPaintTool(DWORD triggerId, WORD outIndex) override;
+#define WB_PASSED_PULL(Type, Ret, Pull, InputPull, Neutral) Ret Pull(DWORD triggerId, WORD outIndex) override;
+  WB_PASSED_PULLS(WB_PASSED_PULL)
+#undef WB_PASSED_PULL
   CFontInfo* R2L_GetFont(DWORD triggerId, float scale, WORD outIndex) override;
-  CSharedBitmap* R2L_GetBitmap(DWORD triggerId, WORD outIndex) override;
-  wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
-  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
-  wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
 
  private:
   // Input 0 when output outIndex exists and has the type; else null.

@@ -69,6 +69,31 @@ int StoredValueReadCount(CArchive& ar, ULONGLONG minBytes) {
   return count;
 }
 
+// The elements of a list record.
+template <typename T>
+void StoredValueWrite(CArchive& ar, const T& e) {
+  ar << e;
+}
+void StoredValueWrite(CArchive& ar, const Gdiplus::PointF& p) { ar << p.X << p.Y; }
+template <typename T>
+void StoredValueRead(CArchive& ar, T& e) {
+  ar >> e;
+}
+void StoredValueRead(CArchive& ar, Gdiplus::PointF& p) { ar >> p.X >> p.Y; }
+
+// A list record: the count, then the elements.
+template <typename T>
+void StoredValueWriteList(CArchive& ar, const std::vector<T>& list) {
+  ar << static_cast<int>(list.size());
+  for (const T& e : list) StoredValueWrite(ar, e);
+}
+// Each element takes at least minBytes of the record.
+template <typename T>
+void StoredValueReadList(CArchive& ar, std::vector<T>& list, ULONGLONG minBytes) {
+  list.resize(static_cast<size_t>(StoredValueReadCount(ar, minBytes)));
+  for (T& e : list) StoredValueRead(ar, e);
+}
+
 }  // namespace
 
 void StoredValue::Prepare(StoredKind kind) {
@@ -143,37 +168,17 @@ void StoredValue::Save(CArchive& ar, int connectorType) const {
     case StoredKind::Int: ar << *written.Get<int>(); break;
     case StoredKind::String: ar << *written.Get<CString>(); break;
     case StoredKind::Boolean: ar << static_cast<BYTE>(*written.Get<bool>() ? 1 : 0); break;
-    case StoredKind::Point: ar << written.Get<Gdiplus::PointF>()->X << written.Get<Gdiplus::PointF>()->Y; break;
+    case StoredKind::Point: StoredValueWrite(ar, *written.Get<Gdiplus::PointF>()); break;
     case StoredKind::Colour: ar << static_cast<unsigned>(*written.Get<Gdiplus::ARGB>()); break;
     case StoredKind::Area: {
       const Gdiplus::RectF& r = *written.Get<Gdiplus::RectF>();
       ar << r.X << r.Y << r.Width << r.Height;
       break;
     }
-    case StoredKind::FloatArray: {
-      const FloatArray& l = *written.Get<FloatArray>();
-      ar << static_cast<int>(l.size());
-      for (float f : l) ar << f;
-      break;
-    }
-    case StoredKind::IntArray: {
-      const IntArray& l = *written.Get<IntArray>();
-      ar << static_cast<int>(l.size());
-      for (int i : l) ar << i;
-      break;
-    }
-    case StoredKind::StringArray: {
-      const StringArray& l = *written.Get<StringArray>();
-      ar << static_cast<int>(l.size());
-      for (const CString& s : l) ar << s;
-      break;
-    }
-    case StoredKind::PointArray: {
-      const PointArray& l = *written.Get<PointArray>();
-      ar << static_cast<int>(l.size());
-      for (const Gdiplus::PointF& p : l) ar << p.X << p.Y;
-      break;
-    }
+    case StoredKind::FloatArray: StoredValueWriteList(ar, *written.Get<FloatArray>()); break;
+    case StoredKind::IntArray: StoredValueWriteList(ar, *written.Get<IntArray>()); break;
+    case StoredKind::StringArray: StoredValueWriteList(ar, *written.Get<StringArray>()); break;
+    case StoredKind::PointArray: StoredValueWriteList(ar, *written.Get<PointArray>()); break;
   }
 }
 
@@ -191,7 +196,7 @@ void StoredValue::Load(CArchive& ar, int connectorType) {
       m_value = b != 0;
       break;
     }
-    case StoredKind::Point: ar >> Get<Gdiplus::PointF>()->X >> Get<Gdiplus::PointF>()->Y; break;
+    case StoredKind::Point: StoredValueRead(ar, *Get<Gdiplus::PointF>()); break;
     case StoredKind::Colour: {
       unsigned c = 0;
       ar >> c;
@@ -203,38 +208,11 @@ void StoredValue::Load(CArchive& ar, int connectorType) {
       ar >> r.X >> r.Y >> r.Width >> r.Height;
       break;
     }
-    case StoredKind::FloatArray: {
-      const int n = StoredValueReadCount(ar, 4);
-      FloatArray& l = *Get<FloatArray>();
-      l.resize(static_cast<size_t>(n));
-      for (float& f : l) ar >> f;
-      break;
-    }
-    case StoredKind::IntArray: {
-      const int n = StoredValueReadCount(ar, 4);
-      IntArray& l = *Get<IntArray>();
-      l.resize(static_cast<size_t>(n));
-      for (int& i : l) ar >> i;
-      break;
-    }
-    case StoredKind::StringArray: {
-      const int n = StoredValueReadCount(ar, 1);  // every text takes at least its length byte
-      StringArray& l = *Get<StringArray>();
-      l.reserve(static_cast<size_t>(n));
-      for (int k = 0; k < n; ++k) {
-        CString s;
-        ar >> s;
-        l.push_back(s);
-      }
-      break;
-    }
-    case StoredKind::PointArray: {
-      const int n = StoredValueReadCount(ar, 8);
-      PointArray& l = *Get<PointArray>();
-      l.resize(static_cast<size_t>(n));
-      for (Gdiplus::PointF& p : l) ar >> p.X >> p.Y;
-      break;
-    }
+    case StoredKind::FloatArray: StoredValueReadList(ar, *Get<FloatArray>(), 4); break;
+    case StoredKind::IntArray: StoredValueReadList(ar, *Get<IntArray>(), 4); break;
+    // Every text takes at least its length byte.
+    case StoredKind::StringArray: StoredValueReadList(ar, *Get<StringArray>(), 1); break;
+    case StoredKind::PointArray: StoredValueReadList(ar, *Get<PointArray>(), 8); break;
   }
 }
 

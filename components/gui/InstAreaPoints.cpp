@@ -187,12 +187,7 @@ bool CInstPointInPolygon::R2L_GetBoolean(DWORD id, WORD) {
   return PointInPolygon(InPoint(*this, 1, id), copy);
 }
 
-CInstPointArrayFromFloatArray::CInstPointArrayFromFloatArray(int typeId, CInstCustom* parent, PointF position)
-    : CInst(typeId, parent, position) {
-  QueueForAfterLoad();
-}
-
-void CInstPointArrayFromFloatArray::Rebuild(DWORD id) {
+void CInstPointArrayFromFloatArray::Keep(DWORD id) {
   m_points.clear();
   CConnectorIn* xIn = GetInput(0);
   CConnectorIn* yIn = GetInput(1);
@@ -206,21 +201,7 @@ void CInstPointArrayFromFloatArray::Rebuild(DWORD id) {
   for (size_t k = 0; k < n; ++k) m_points.emplace_back(x[k], (*ys)[k]);
 }
 
-void CInstPointArrayFromFloatArray::L2R_TriggerId(DWORD id, WORD) {
-  Rebuild(id);
-  SendFrom(*this, 1, id);
-}
-
-void CInstPointArrayFromFloatArray::AfterLoad() { Rebuild(NewTriggerId()); }
-
-wb::PointArray* CInstPointArrayFromFloatArray::R2L_GetPointArray(DWORD, WORD) { return &m_points; }
-
-CInstPointArrayToFloatArray::CInstPointArrayToFloatArray(int typeId, CInstCustom* parent, PointF position)
-    : CInst(typeId, parent, position) {
-  QueueForAfterLoad();
-}
-
-void CInstPointArrayToFloatArray::Rebuild(DWORD id) {
+void CInstPointArrayToFloatArray::Keep(DWORD id) {
   m_x.clear();
   m_y.clear();
   CConnectorIn* in = GetInput(0);
@@ -231,13 +212,6 @@ void CInstPointArrayToFloatArray::Rebuild(DWORD id) {
     m_y.push_back(p.Y);
   }
 }
-
-void CInstPointArrayToFloatArray::L2R_TriggerId(DWORD id, WORD) {
-  Rebuild(id);
-  SendFrom(*this, 2, id);
-}
-
-void CInstPointArrayToFloatArray::AfterLoad() { Rebuild(NewTriggerId()); }
 
 wb::FloatArray* CInstPointArrayToFloatArray::R2L_GetFloatArray(DWORD, WORD outIndex) {
   return outIndex == 0 ? &m_x : outIndex == 1 ? &m_y : nullptr;

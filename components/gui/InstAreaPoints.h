@@ -24,53 +24,16 @@
 #pragma once
 
 #include "components/generic/InstAllMaths2.h"
+#include "components/gui/InstKept.h"
 #include "components/text/InstOnDemand.h"
 #include "model/values/InstTypes.h"
 
-class CInstAreaFromFloat : public wb::CInstOnDemand {
- public:
-  CInstAreaFromFloat(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position) {}
-  Gdiplus::RectF* R2L_GetArea(DWORD triggerId, WORD outIndex) override;
-
- private:
-  Gdiplus::RectF m_result;
-};
-
-class CInstAreaToFloat : public wb::CInstOnDemand {
- public:
-  CInstAreaToFloat(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position, 4) {}
-  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
-};
-
-class CInstAreaFromPoints : public wb::CInstOnDemand {
- public:
-  CInstAreaFromPoints(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position) {}
-  Gdiplus::RectF* R2L_GetArea(DWORD triggerId, WORD outIndex) override;
-
- private:
-  Gdiplus::RectF m_result;
-};
-
-class CInstAreaToPoints : public wb::CInstOnDemand {
- public:
-  CInstAreaToPoints(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position, 2) {}
-  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
-};
-
-class CInstAreaCenterPoint : public wb::CInstOnDemand {
- public:
-  CInstAreaCenterPoint(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position) {}
-  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
-};
-
-class CInstAreaAroundPoint : public wb::CInstOnDemand {
- public:
-  CInstAreaAroundPoint(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position) {}
-  Gdiplus::RectF* R2L_GetArea(DWORD triggerId, WORD outIndex) override;
-
- private:
-  Gdiplus::RectF m_result;
-};
+WB_ON_DEMAND_KEPT_KIND(CInstAreaFromFloat, Gdiplus::RectF, R2L_GetArea)
+WB_ON_DEMAND_KIND(CInstAreaToFloat, 4, float, R2L_GetFloat)
+WB_ON_DEMAND_KEPT_KIND(CInstAreaFromPoints, Gdiplus::RectF, R2L_GetArea)
+WB_ON_DEMAND_KIND(CInstAreaToPoints, 2, Gdiplus::PointF, R2L_GetPoint)
+WB_ON_DEMAND_KIND(CInstAreaCenterPoint, 1, Gdiplus::PointF, R2L_GetPoint)
+WB_ON_DEMAND_KEPT_KIND(CInstAreaAroundPoint, Gdiplus::RectF, R2L_GetArea)
 
 class CInstAreaAlign : public CInst {
  public:
@@ -98,51 +61,34 @@ class CInstAreaUnion : public CInstAllBase {
   Gdiplus::RectF m_result;
 };
 
-class CInstPointFromFloat : public wb::CInstOnDemand {
- public:
-  CInstPointFromFloat(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position) {}
-  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
-};
+WB_ON_DEMAND_KIND(CInstPointFromFloat, 1, Gdiplus::PointF, R2L_GetPoint)
+WB_ON_DEMAND_KIND(CInstPointToFloat, 2, float, R2L_GetFloat)
+WB_ON_DEMAND_KIND(CInstPointInArea, 1, bool, R2L_GetBoolean)
+WB_ON_DEMAND_KIND(CInstPointInPolygon, 1, bool, R2L_GetBoolean)
 
-class CInstPointToFloat : public wb::CInstOnDemand {
+class CInstPointArrayFromFloatArray : public CInstKept {
  public:
-  CInstPointToFloat(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position, 2) {}
-  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
-};
+  CInstPointArrayFromFloatArray(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+      : CInstKept(typeId, parent, position, 1) {}
+  wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override { return &m_points; }
 
-class CInstPointInArea : public wb::CInstOnDemand {
- public:
-  CInstPointInArea(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position) {}
-  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
-};
-
-class CInstPointInPolygon : public wb::CInstOnDemand {
- public:
-  CInstPointInPolygon(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position) {}
-  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
-};
-
-class CInstPointArrayFromFloatArray : public CInst {
- public:
-  CInstPointArrayFromFloatArray(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  void AfterLoad() override;
-  wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
+ protected:
+  void Keep(DWORD triggerId) override;
 
  private:
-  void Rebuild(DWORD triggerId);
   wb::PointArray m_points;
 };
 
-class CInstPointArrayToFloatArray : public CInst {
+class CInstPointArrayToFloatArray : public CInstKept {
  public:
-  CInstPointArrayToFloatArray(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  void AfterLoad() override;
+  CInstPointArrayToFloatArray(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+      : CInstKept(typeId, parent, position, 2) {}
   wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
 
+ protected:
+  void Keep(DWORD triggerId) override;
+
  private:
-  void Rebuild(DWORD triggerId);
   wb::FloatArray m_x, m_y;
 };
 

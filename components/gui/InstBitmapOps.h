@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "model/Inst.h"
+#include "model/TriggerKind.h"
 #include "model/values/SharedBitmap.h"
 
 namespace wb {
@@ -56,17 +57,9 @@ class CInstBitmapCreate : public CInstBitmapOwner {
   Gdiplus::RectF m_viewArea;
 };
 
-class CInstBitmapDrawToBitmap : public CInstBitmapOwner {
- public:
-  using CInstBitmapOwner::CInstBitmapOwner;
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-};
+WB_TRIGGER_KIND(CInstBitmapDrawToBitmap, CInstBitmapOwner)
 
-class CInstBitmapResize : public CInstBitmapOwner {
- public:
-  using CInstBitmapOwner::CInstBitmapOwner;
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-};
+WB_TRIGGER_KIND(CInstBitmapResize, CInstBitmapOwner)
 
 class CInstBitmapSampleAndHold : public CInstBitmapOwner {
  public:
@@ -76,11 +69,7 @@ class CInstBitmapSampleAndHold : public CInstBitmapOwner {
   void SaveData(CArchive& ar) override;
 };
 
-class CInstBitmapSave : public CInst {
- public:
-  using CInst::CInst;
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-};
+WB_TRIGGER_KIND(CInstBitmapSave, CInst)
 
 class CInstBitmapSize : public CInst {
  public:
@@ -109,8 +98,4 @@ class CInstGetPixel : public CInst {
   Gdiplus::ARGB m_colour = 0xFF000000;
 };
 
-class CInstSetPixel : public CInst {
- public:
-  using CInst::CInst;
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-};
+WB_TRIGGER_KIND(CInstSetPixel, CInst)

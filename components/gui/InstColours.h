@@ -55,32 +55,7 @@ class CInstColor : public CInstProperty {
   Gdiplus::ARGB m_dragStartColour = 0xFF000000;
 };
 
-class CInstColorFromARGB : public wb::CInstOnDemand {
- public:
-  CInstColorFromARGB(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position) {}
-  Gdiplus::ARGB* R2L_GetColor(DWORD triggerId, WORD outIndex) override;
-
- private:
-  Gdiplus::ARGB m_result = 0xFF000000;
-};
-
-class CInstColorFromAHSV : public wb::CInstOnDemand {
- public:
-  CInstColorFromAHSV(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position) {}
-  Gdiplus::ARGB* R2L_GetColor(DWORD triggerId, WORD outIndex) override;
-
- private:
-  Gdiplus::ARGB m_result = 0xFF000000;
-};
-
-class CInstColorToARGB : public wb::CInstOnDemand {
- public:
-  CInstColorToARGB(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position, 4) {}
-  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
-};
-
-class CInstColorToAHSV : public wb::CInstOnDemand {
- public:
-  CInstColorToAHSV(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position, 4) {}
-  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
-};
+WB_ON_DEMAND_KEPT_KIND(CInstColorFromARGB, Gdiplus::ARGB, R2L_GetColor)
+WB_ON_DEMAND_KEPT_KIND(CInstColorFromAHSV, Gdiplus::ARGB, R2L_GetColor)
+WB_ON_DEMAND_KIND(CInstColorToARGB, 4, int, R2L_GetInt)
+WB_ON_DEMAND_KIND(CInstColorToAHSV, 4, int, R2L_GetInt)

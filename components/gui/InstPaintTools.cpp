@@ -144,12 +144,7 @@ void CInstPen::OnEditorOutput(DWORD triggerId, int) {
   if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(triggerId);
 }
 
-CInstPenAttributes::CInstPenAttributes(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
-  QueueForAfterLoad();
-}
-
-void CInstPenAttributes::Copy(DWORD id) {
+void CInstPenAttributes::Keep(DWORD id) {
   CConnectorIn* in = GetInput(0);
   const CPaintTool* tool = in ? in->R2L_GetPaintTool(id) : nullptr;
   if (tool)
@@ -157,14 +152,6 @@ void CInstPenAttributes::Copy(DWORD id) {
   else
     m_copy.Clear();
 }
-
-void CInstPenAttributes::L2R_TriggerId(DWORD triggerId, WORD) {
-  Copy(triggerId);
-  for (int i = 0; i < 3; ++i)
-    if (CConnectorOut* out = GetOutput(i)) out->SendTrigger(triggerId);
-}
-
-void CInstPenAttributes::AfterLoad() { Copy(NewTriggerId()); }
 
 ARGB* CInstPenAttributes::R2L_GetColor(DWORD, WORD outIndex) {
   const Gdiplus::Pen* pen = m_copy.GetPen();

@@ -20,6 +20,7 @@
 // saves its paint tool, which serves after loading until the next trigger.
 #pragma once
 
+#include "components/gui/InstKept.h"
 #include "components/gui/InstPropertyValue.h"
 #include "model/Inst.h"
 #include "model/values/PaintTool.h"
@@ -46,45 +47,21 @@ class CInstBrushBase : public CInst {
   CPaintTool m_tool;
 };
 
-class CInstBrushSolid : public CInstBrushBase {
- public:
-  using CInstBrushBase::CInstBrushBase;
-
- protected:
-  void Rebuild(DWORD triggerId) override;
-};
-
-class CInstBrushHatch : public CInstBrushBase {
- public:
-  using CInstBrushBase::CInstBrushBase;
-
- protected:
-  void Rebuild(DWORD triggerId) override;
-};
-
-class CInstBrushLinearGradient : public CInstBrushBase {
- public:
-  using CInstBrushBase::CInstBrushBase;
-
- protected:
-  void Rebuild(DWORD triggerId) override;
-};
-
-class CInstBrushRadialGradient : public CInstBrushBase {
- public:
-  using CInstBrushBase::CInstBrushBase;
-
- protected:
-  void Rebuild(DWORD triggerId) override;
-};
-
-class CInstBrushTexture : public CInstBrushBase {
- public:
-  using CInstBrushBase::CInstBrushBase;
-
- protected:
-  void Rebuild(DWORD triggerId) override;
-};
+// The five brush kinds, declared alike: each builds its brush in its Rebuild (InstPaintTools.cpp).
+#define WB_BRUSH_KIND(Name)                        \
+  class CInstBrush##Name : public CInstBrushBase { \
+   public:                                         \
+    using CInstBrushBase::CInstBrushBase;          \
+                                                   \
+   protected:                                      \
+    void Rebuild(DWORD triggerId) override;        \
+  };
+WB_BRUSH_KIND(Solid)
+WB_BRUSH_KIND(Hatch)
+WB_BRUSH_KIND(LinearGradient)
+WB_BRUSH_KIND(RadialGradient)
+WB_BRUSH_KIND(Texture)
+#undef WB_BRUSH_KIND
 
 class CInstPen : public CInstPropertyValue {
  public:
@@ -104,17 +81,19 @@ class CInstPen : public CInstPropertyValue {
   CPaintTool m_tool;
 };
 
-class CInstPenAttributes : public CInst {
+class CInstPenAttributes : public CInstKept {
  public:
-  CInstPenAttributes(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  void AfterLoad() override;
+  CInstPenAttributes(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+      : CInstKept(typeId, parent, position, 3) {}
   Gdiplus::ARGB* R2L_GetColor(DWORD triggerId, WORD outIndex) override;
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
   CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
 
+ protected:
+  // A copy of the pen at input 0.
+  void Keep(DWORD triggerId) override;
+
  private:
-  void Copy(DWORD triggerId);
   CPaintTool m_copy;
   Gdiplus::ARGB m_colour = 0xFF000000;
 };

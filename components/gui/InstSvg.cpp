@@ -132,26 +132,22 @@ void CInstSvg::Render(const wb::svg::Image& image) {
     return;
   }
   const CString horizontal = mode(3), vertical = mode(4);
-  float sx = 1, sy = 1, tx = 0, ty = 0, fx = 1, fy = 1;
-  if (horizontal == "fit") {
-    sx = fx = W / iw;
-  } else {
-    tx = (W - iw) / 2;
-    fx = 1;
-  }
-  if (vertical == "aspect" && horizontal != "aspect") {
-    sy = fy = fx;
-    ty = (H - fx * ih) / 2;
-  } else if (vertical == "fit") {
-    sy = fy = H / ih;
-  } else {
-    ty = (H - ih) / 2;
-    fy = 1;
-  }
-  if (horizontal == "aspect" && vertical != "aspect") {
-    sx = fx = fy;
-    tx = (W - fy * iw) / 2;
-  }
+  // An axis's scale factor and shift: "fit" stretches it to the size, anything else keeps the
+  // natural size, centred; "aspect" on one axis (not both) takes the other's factor, centred.
+  struct Axis {
+    float factor = 1, shift = 0;
+  };
+  const auto place = [](const CString& how, float size, float natural) {
+    Axis a;
+    if (how == "fit") a.factor = size / natural;
+    else a.shift = (size - natural) / 2;
+    return a;
+  };
+  const auto aspect = [](float factor, float size, float natural) { return Axis{factor, (size - factor * natural) / 2}; };
+  Axis x = place(horizontal, W, iw);
+  const Axis y = vertical == "aspect" && horizontal != "aspect" ? aspect(x.factor, H, ih) : place(vertical, H, ih);
+  if (horizontal == "aspect" && vertical != "aspect") x = aspect(y.factor, W, iw);
+  const float sx = x.factor, sy = y.factor, tx = x.shift, ty = y.shift;
   // A picture beyond what memory holds is not made: no bitmap, as for a text that does not parse.
   if (!(static_cast<double>(std::ceil(W)) * std::ceil(H) <= kMaxPixels)) {
     Own(nullptr);
@@ -188,7 +184,7 @@ void CInstSvg::Render(const wb::svg::Image& image) {
                       shape.evenOdd ? Gdiplus::FillModeAlternate : Gdiplus::FillModeWinding);
       }
       if (shape.stroke.present) {
-        Gdiplus::Pen pen(withOpacity(shape.stroke.argb), shape.strokeWidth * (fx + fy) / 2, Gdiplus::UnitWorld);
+        Gdiplus::Pen pen(withOpacity(shape.stroke.argb), shape.strokeWidth * (sx + sy) / 2, Gdiplus::UnitWorld);
         // The drawing library places smoothed lines half a pixel further right and down than the
         // platform's (and SVG's) pixel grid, fills not: taken back for the outline.
         g.TranslateTransform(-kSmoothingOffset, -kSmoothingOffset, Gdiplus::MatrixOrderAppend);

@@ -92,6 +92,26 @@ void CInstMouseDragBase::EndDrag(DWORD triggerId) {
   if (restore && restore->GetBoolean(triggerId)) SetCursorPos(m_screenStart.x, m_screenStart.y);
 }
 
+void CInstMouseDragBase::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) {
+  if (inIndex != 0 || !event) return;
+  const Gdiplus::PointF at(event->m_x, event->m_y);
+  if (event->m_kind == Kind::LeftDown && !m_dragging) {
+    BeginDrag(triggerId);
+    Pressed(at, triggerId);
+    Fire({3, 0, 1});
+  } else if (event->m_kind == Kind::MoveCaptured && m_dragging) {
+    Moved(at, triggerId);
+    Fire({1});
+  } else if (event->m_kind == Kind::LeftUpCaptured) {
+    Released(at);
+    EndDrag(triggerId);
+    Fire({2, 3});
+  } else {
+    return;
+  }
+  event->m_handled = true;
+}
+
 void CInstMouseDragBase::Fire(std::initializer_list<WORD> outputs) {
   const DWORD t = NewTriggerId();
   for (WORD i : outputs)
@@ -105,26 +125,6 @@ CMousePositionInfo* CInstMouseDragBase::L2R_GetMousePositionInfo(DWORD, Gdiplus:
 bool CInstMouseDragBase::R2L_GetBoolean(DWORD, WORD outIndex) { return outIndex == 3 && m_dragging; }
 
 // --- drag ---
-
-void CInstMouseDrag::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) {
-  if (inIndex != 0 || !event) return;
-  const Gdiplus::PointF at(event->m_x, event->m_y);
-  if (event->m_kind == Kind::LeftDown && !m_dragging) {
-    m_start = m_current = at;
-    BeginDrag(triggerId);
-    Fire({3, 0, 1});
-  } else if (event->m_kind == Kind::MoveCaptured && m_dragging) {
-    m_current = at;
-    Fire({1});
-  } else if (event->m_kind == Kind::LeftUpCaptured) {
-    m_end = at;
-    EndDrag(triggerId);
-    Fire({2, 3});
-  } else {
-    return;
-  }
-  event->m_handled = true;
-}
 
 Gdiplus::PointF CInstMouseDrag::R2L_GetPoint(DWORD, WORD outIndex) {
   switch (outIndex) {
@@ -145,52 +145,40 @@ Gdiplus::PointF CInstMouseDragAccu::Scale(DWORD triggerId) {
 
 void CInstMouseDragAccu::SetPosition(float x, float y) { m_value = Gdiplus::PointF(Clamp01(x), Clamp01(y)); }
 
-void CInstMouseDragAccu::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) {
-  if (inIndex != 0 || !event) return;
-  const Gdiplus::PointF at(event->m_x, event->m_y);
-  if (event->m_kind == Kind::LeftDown && !m_dragging) {
-    IEditorSession* session = Session(*this);
-    ISchematicView* view = session ? session->GetSchematicView() : nullptr;
-    m_confine = wb::GetMonitorWorkArea(view ? static_cast<HWND>(view->GetWindowHandle()) : nullptr);
-    m_confine.left += kConfineMargin;
-    m_confine.top += kConfineMargin;
-    m_confine.right -= kConfineMargin;
-    m_confine.bottom -= kConfineMargin;
-    BeginDrag(triggerId);
+void CInstMouseDragAccu::Pressed(Gdiplus::PointF at, DWORD triggerId) {
+  IEditorSession* session = Session(*this);
+  ISchematicView* view = session ? session->GetSchematicView() : nullptr;
+  m_confine = wb::GetMonitorWorkArea(view ? static_cast<HWND>(view->GetWindowHandle()) : nullptr);
+  m_confine.left += kConfineMargin;
+  m_confine.top += kConfineMargin;
+  m_confine.right -= kConfineMargin;
+  m_confine.bottom -= kConfineMargin;
+  m_mouseReference = at;
+  m_valueReference = m_startValue = m_value;
+  m_scale = Scale(triggerId);
+}
+
+void CInstMouseDragAccu::Moved(Gdiplus::PointF at, DWORD triggerId) {
+  const Gdiplus::PointF s = Scale(triggerId);
+  if (s.X != m_scale.X || s.Y != m_scale.Y) {
+    // A new scale starts from where the drag is: the value does not jump.
+    m_scale = s;
+    m_valueReference = m_value;
     m_mouseReference = at;
-    m_valueReference = m_startValue = m_value;
-    m_scale = Scale(triggerId);
-    Fire({3, 0, 1});
-  } else if (event->m_kind == Kind::MoveCaptured && m_dragging) {
-    const Gdiplus::PointF s = Scale(triggerId);
-    if (s.X != m_scale.X || s.Y != m_scale.Y) {
-      // A new scale starts from where the drag is: the value does not jump.
-      m_scale = s;
+  }
+  m_value.X = Clamp01((at.X - m_mouseReference.X) * m_scale.X + m_valueReference.X);
+  m_value.Y = Clamp01((at.Y - m_mouseReference.Y) * m_scale.Y + m_valueReference.Y);
+  if (m_cursor.m_cursor == kHiddenCursor) {
+    POINT now{0, 0};
+    GetCursorPos(&now);
+    if (now.x < m_confine.left || now.x >= m_confine.right || now.y < m_confine.top || now.y >= m_confine.bottom) {
       m_valueReference = m_value;
-      m_mouseReference = at;
-    }
-    m_value.X = Clamp01((at.X - m_mouseReference.X) * m_scale.X + m_valueReference.X);
-    m_value.Y = Clamp01((at.Y - m_mouseReference.Y) * m_scale.Y + m_valueReference.Y);
-    if (m_cursor.m_cursor == kHiddenCursor) {
-      POINT now{0, 0};
-      GetCursorPos(&now);
-      if (now.x < m_confine.left || now.x >= m_confine.right || now.y < m_confine.top || now.y >= m_confine.bottom) {
-        m_valueReference = m_value;
-        SetCursorPos(m_screenStart.x, m_screenStart.y);
-        MSG pending;
-        while (PeekMessage(&pending, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
-        }
+      SetCursorPos(m_screenStart.x, m_screenStart.y);
+      MSG pending;
+      while (PeekMessage(&pending, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
       }
     }
-    Fire({1});
-  } else if (event->m_kind == Kind::LeftUpCaptured) {
-    m_endValue = m_value;
-    EndDrag(triggerId);
-    Fire({2, 3});
-  } else {
-    return;
   }
-  event->m_handled = true;
 }
 
 void CInstMouseDragAccu::L2R_TriggerId(DWORD triggerId, WORD inIndex) {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "model/Inst.h"
+#include "model/TriggerKind.h"
 #include "model/StateData.h"
 #include "platform/CString.h"
 
@@ -68,11 +69,7 @@ class CInstFileDialog : public CInstPathDialog {
   static CString CleanExtension(const CString& extension);
 };
 
-class CInstFolderDialog : public CInstPathDialog {
- public:
-  using CInstPathDialog::CInstPathDialog;
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-};
+WB_TRIGGER_KIND(CInstFolderDialog, CInstPathDialog)
 
 class CInstColorDialog : public CInst {
  public:

@@ -229,11 +229,6 @@ void CInstGuiDropList::Rebuild(bool takeSelection) {
   m_selected = m_items->FindById(wanted, true) ? wanted : 0;
 }
 
-CInstGuiDropList::CInstGuiDropList(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
-  QueueForAfterLoad();
-}
-
 void CInstGuiDropList::AfterLoad() { Rebuild(true); }
 
 void CInstGuiDropList::L2R_TriggerId(DWORD triggerId, WORD inIndex) {

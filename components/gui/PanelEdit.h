@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "components/generic/InstAfterLoadQueued.h"
 #include "components/gui/InstViewBase.h"
 #include "look/GdiplusNames.h"
 #include "model/DropListItems.h"
@@ -108,9 +109,9 @@ class CInstGuiEdit : public CInstPanelAreaControl, public IPanelEditOwner {
   bool m_finished = true;
 };
 
-class CInstGuiDropList : public CInst {
+class CInstGuiDropList : public wb::CInstAfterLoadQueued {
  public:
-  CInstGuiDropList(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  using CInstAfterLoadQueued::CInstAfterLoadQueued;
   void AfterLoad() override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;

@@ -6,6 +6,7 @@
 
 #include "components/gui/InstViewBase.h"
 #include "model/GuiItems.h"
+#include "model/TriggerKind.h"
 
 // Type id 420: the view's area (0, 0, width, height).
 class CInstViewArea : public CInst {
@@ -27,11 +28,7 @@ class CInstViewSize : public CInst {
 };
 
 // Type id 12: on input 3, the panel above takes the width and height of inputs 1 and 2.
-class CInstViewResize : public CInstViewBase {
- public:
-  using CInstViewBase::CInstViewBase;
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-};
+WB_TRIGGER_KIND(CInstViewResize, CInstViewBase)
 
 // Type id 395: the position of the last mouse move.
 class CInstViewMouseMove : public CInst {

@@ -6,6 +6,7 @@
 
 #include "engine/WindowLink.h"
 #include "model/Inst.h"
+#include "model/TriggerKind.h"
 #include "platform/Window.h"
 
 namespace wb {
@@ -68,11 +69,7 @@ class CInstFullScreen : public CInstWindowListener<IFullScreenListener, &CWindow
 };
 
 // Type id 1067: input 0 closes the main window while the program runs in focus mode.
-class CInstFocusMode : public CInst {
- public:
-  using CInst::CInst;
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-};
+WB_TRIGGER_KIND(CInstFocusMode, CInst)
 
 // Type id 329: input 0 shows (true) or hides (false) the mouse cursor on a trigger; input 1, read
 // when hiding, puts the cursor back where it was hidden when it shows again. The shown state is

@@ -30,11 +30,6 @@ void CInstCounter::SaveData(CArchive& ar) { ar << m_count; }
 
 // --- CInstCounterUpDown ---
 
-CInstCounterUpDown::CInstCounterUpDown(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
-  QueueForAfterLoad();
-}
-
 void CInstCounterUpDown::Fire(int output, DWORD triggerId) {
   if (CConnectorOut* out = GetOutput(output)) out->SendTrigger(triggerId);
 }
@@ -177,11 +172,6 @@ void CInstIntRand::SaveData(CArchive& ar) { ar << m_value; }
 
 // --- CInstIntTransition ---
 
-CInstIntTransition::CInstIntTransition(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
-  QueueForAfterLoad();
-}
-
 void CInstIntTransition::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex != 0) return;
   const int from = InInt(1, NewTriggerId());
@@ -196,11 +186,6 @@ void CInstIntTransition::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 void CInstIntTransition::AfterLoad() { m_previous = InInt(0, NewTriggerId()); }
 
 // --- CInstTriggerDiv ---
-
-CInstTriggerDiv::CInstTriggerDiv(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
-  QueueForAfterLoad();
-}
 
 void CInstTriggerDiv::ReadDivisor(DWORD triggerId) {
   m_divisor = InInt(1, triggerId);

@@ -7,6 +7,7 @@
 // every n-th trigger.
 #pragma once
 
+#include "components/generic/InstAfterLoadQueued.h"
 #include "model/Inst.h"
 
 class CInstCounter : public CInst {
@@ -22,9 +23,9 @@ class CInstCounter : public CInst {
   int m_count = 0;
 };
 
-class CInstCounterUpDown : public CInst {
+class CInstCounterUpDown : public wb::CInstAfterLoadQueued {
  public:
-  CInstCounterUpDown(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  using CInstAfterLoadQueued::CInstAfterLoadQueued;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override { return m_count; }
   bool IsInputLinked(int) override { return false; }
@@ -62,9 +63,9 @@ class CInstIntRand : public CInst {
   int m_value;
 };
 
-class CInstIntTransition : public CInst {
+class CInstIntTransition : public wb::CInstAfterLoadQueued {
  public:
-  CInstIntTransition(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  using CInstAfterLoadQueued::CInstAfterLoadQueued;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   void AfterLoad() override;
 
@@ -72,9 +73,9 @@ class CInstIntTransition : public CInst {
   int m_previous = -1;
 };
 
-class CInstTriggerDiv : public CInst {
+class CInstTriggerDiv : public wb::CInstAfterLoadQueued {
  public:
-  CInstTriggerDiv(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  using CInstAfterLoadQueued::CInstAfterLoadQueued;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   bool IsInputLinked(int i) override { return i == 1 && CInst::IsInputLinked(i); }
   void AdaptInputTypes(int inputIndex) override;

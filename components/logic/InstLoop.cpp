@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "catalogue/ConnectorTypes.h"
 #include "model/Connector.h"
@@ -18,15 +19,16 @@ bool LoopLinked(CInst* component, int index) {
   CConnectorIn* input = component->GetInput(index);
   return input && input->HasLinks();
 }
+// A number input's value in the loop's number type.
+template <typename T>
+T LoopNumber(CConnectorIn* input, DWORD triggerId) {
+  if constexpr (std::is_same_v<T, int>) return input->GetInt(triggerId);
+  else return input->GetFloat(triggerId);
+}
 // The loop's time limits, in ms.
 constexpr std::uint64_t kShortLimitMs = 5000;
 constexpr std::uint64_t kLongLimitMs = 300000;
 }  // namespace
-
-CInstLoop::CInstLoop(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
-  QueueForAfterLoad();
-}
 
 bool CInstLoop::IntMode() const { return m_type == Int; }
 
@@ -105,29 +107,23 @@ void CInstLoop::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     m_running = false;
     fire(3);
   };
-  if (IntMode()) {
-    m_int = 0;
-    int step = 1;
+  // The mode's numbers (T) read from the inputs; a linked step of 0 runs nothing. Wide is the
+  // type the loop counts in.
+  auto runAs = [&](auto zero, auto& kept, auto wide) {
+    using T = decltype(zero);
+    kept = zero;
+    T step = 1;
     if (LoopLinked(this, 1)) {
-      step = stepIn->GetInt(triggerId);
-      if (step == 0) return;
+      step = LoopNumber<T>(stepIn, triggerId);
+      if (step == zero) return;
     }
-    const int start = startIn ? startIn->GetInt(triggerId) : 0;
-    const int end = endIn ? endIn->GetInt(triggerId) : 0;
-    // In 64 bits: a count toward the largest i32 ends instead of wrapping.
-    run(static_cast<long long>(start), static_cast<long long>(step), static_cast<long long>(end),
-        [&](long long v) { m_int = static_cast<int>(v); });
-  } else {
-    m_float = 0.0f;
-    float step = 1.0f;
-    if (LoopLinked(this, 1)) {
-      step = stepIn->GetFloat(triggerId);
-      if (step == 0.0f) return;
-    }
-    const float start = startIn ? startIn->GetFloat(triggerId) : 0.0f;
-    const float end = endIn ? endIn->GetFloat(triggerId) : 0.0f;
-    run(start, step, end, [&](float v) { m_float = v; });
-  }
+    const T start = startIn ? LoopNumber<T>(startIn, triggerId) : zero;
+    const T end = endIn ? LoopNumber<T>(endIn, triggerId) : zero;
+    run(wide(start), wide(step), wide(end), [&](auto v) { kept = static_cast<T>(v); });
+  };
+  // In 64 bits: a count toward the largest i32 ends instead of wrapping.
+  if (IntMode()) runAs(0, m_int, [](int v) { return static_cast<long long>(v); });
+  else runAs(0.0f, m_float, [](float v) { return v; });
 }
 
 int CInstLoop::R2L_GetInt(DWORD, WORD outIndex) {

@@ -7,11 +7,12 @@
 // as integers, floats or texts by the mode.
 #pragma once
 
+#include "components/generic/InstAfterLoadQueued.h"
 #include "model/Inst.h"
 
-class CInstLoop : public CInst {
+class CInstLoop : public wb::CInstAfterLoadQueued {
  public:
-  CInstLoop(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  using CInstAfterLoadQueued::CInstAfterLoadQueued;
   void AfterLoad() override { ResolveType(); }
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;

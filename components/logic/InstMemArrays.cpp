@@ -32,11 +32,6 @@ std::vector<float> ToStereo(const std::vector<float>& mono) {
 
 // --- CInstMemToMemArray ---
 
-CInstMemToMemArray::CInstMemToMemArray(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
-  QueueForAfterLoad();
-}
-
 CInstMemToMemArray::~CInstMemToMemArray() {
   LeaveSource();
   Destroy(m_previous);
@@ -129,11 +124,6 @@ void CInstMemArrayGetAt::OnMemBlockGone(CMemBlock* block) {
 }
 
 // --- CInstMemArraySetAt ---
-
-CInstMemArraySetAt::CInstMemArraySetAt(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
-  QueueForAfterLoad();
-}
 
 CInstMemArraySetAt::~CInstMemArraySetAt() { Clear(); }
 

@@ -8,13 +8,14 @@
 
 #include <vector>
 
+#include "components/generic/InstAfterLoadQueued.h"
 #include "model/Inst.h"
 #include "model/MemBlock.h"
 #include "model/values/InstTypes.h"
 
-class CInstMemToMemArray : public CInst, public IMemDependent {
+class CInstMemToMemArray : public wb::CInstAfterLoadQueued, public IMemDependent {
  public:
-  CInstMemToMemArray(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  using CInstAfterLoadQueued::CInstAfterLoadQueued;
   ~CInstMemToMemArray() override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   void Register(CInst* component) override;
@@ -44,9 +45,9 @@ class CInstMemArrayGetAt : public CInst, public IMemDependent {
   CMemBlock* m_selected = nullptr;
 };
 
-class CInstMemArraySetAt : public CInst {
+class CInstMemArraySetAt : public wb::CInstAfterLoadQueued {
  public:
-  CInstMemArraySetAt(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  using CInstAfterLoadQueued::CInstAfterLoadQueued;
   ~CInstMemArraySetAt() override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   void AfterLoad() override;

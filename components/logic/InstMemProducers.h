@@ -10,6 +10,7 @@
 #pragma once
 
 #include "model/Inst.h"
+#include "model/TriggerKind.h"
 #include "model/MemBlock.h"
 
 class CInstMemProducer : public CInst {
@@ -35,11 +36,7 @@ class CInstMemCreate : public CInstMemProducer {
   void SaveData(CArchive& ar) override;
 };
 
-class CInstMemSection : public CInstMemProducer {
- public:
-  using CInstMemProducer::CInstMemProducer;
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-};
+WB_TRIGGER_KIND(CInstMemSection, CInstMemProducer)
 
 // The three array-to-block kinds: how an element becomes 4 bytes.
 class CInstArrayToMem : public CInstMemProducer {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "model/Inst.h"
+#include "model/TriggerKind.h"
 #include "model/values/InstTypes.h"
 
 class CInstMemInfo : public CInst {
@@ -32,17 +33,9 @@ class CInstMemReadByte : public CInst {
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
 };
 
-class CInstMemWriteByte : public CInst {
- public:
-  using CInst::CInst;
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-};
+WB_TRIGGER_KIND(CInstMemWriteByte, CInst)
 
-class CInstMemCopy : public CInst {
- public:
-  using CInst::CInst;
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-};
+WB_TRIGGER_KIND(CInstMemCopy, CInst)
 
 class CInstMemToFloatArray : public CInst {
  public:

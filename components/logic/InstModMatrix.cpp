@@ -92,17 +92,19 @@ void CInstModMatrix::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 // --- connector growth ---
 
 void CInstModMatrix::Grow() {
+  // The front spare comes back at the end of its list, of the type.
+  auto takeFront = [](auto& spares, auto& list, int type) {
+    auto* spare = spares.front();
+    spares.erase(spares.begin());
+    spare->SetType(type);
+    spare->SetIndex(static_cast<int>(list.size()));
+    list.push_back(spare);
+  };
   // Spares linked again (an undone unlink) come back, with every spare in front of them.
   auto putBack = [&](auto& spares, auto& list) {
     for (size_t k = spares.size(); k-- > 0;) {
       if (!spares[k]->HasLinks()) continue;
-      for (size_t n = 0; n <= k; ++n) {
-        auto* spare = spares.front();
-        spares.erase(spares.begin());
-        spare->SetType(m_inputType);
-        spare->SetIndex(static_cast<int>(list.size()));
-        list.push_back(spare);
-      }
+      for (size_t n = 0; n <= k; ++n) takeFront(spares, list, m_inputType);
       break;
     }
   };
@@ -115,23 +117,12 @@ void CInstModMatrix::Grow() {
       m_inputs.back()->SetType(m_inputType);
       AddInput(Template, 0, 2 * GetInputCount() + 3);
     } else {
-      CConnectorIn* spare = m_spareInputs.front();
-      m_spareInputs.erase(m_spareInputs.begin());
-      spare->SetType(Template);
-      spare->SetIndex(GetInputCount());
-      m_inputs.push_back(spare);
+      takeFront(m_spareInputs, m_inputs, Template);
     }
   }
   if (!m_outputs.empty() && m_outputs.back()->HasLinks()) {
-    if (outputSparesWereEmpty || m_spareOutputs.empty()) {
-      AddOutput(Template, 6, 2 * GetOutputCount() + 3);
-    } else {
-      CConnectorOut* spare = m_spareOutputs.front();
-      m_spareOutputs.erase(m_spareOutputs.begin());
-      spare->SetType(Template);
-      spare->SetIndex(GetOutputCount());
-      m_outputs.push_back(spare);
-    }
+    if (outputSparesWereEmpty || m_spareOutputs.empty()) AddOutput(Template, 6, 2 * GetOutputCount() + 3);
+    else takeFront(m_spareOutputs, m_outputs, Template);
   }
 }
 

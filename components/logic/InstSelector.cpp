@@ -27,6 +27,14 @@ int SelectorSymbolWidth(const CInst* component) {
 
 // The most value connectors a saved record may ask for: more is a damaged record.
 constexpr int kSelectorMaxSavedConnectors = 4096;
+
+// A spare value connector put back as the last of its list.
+template <class Pin>
+void RouterAppend(std::vector<Pin*>& pins, CConnectorBase* spare) {
+  auto* pin = static_cast<Pin*>(spare);
+  pin->SetIndex(static_cast<int>(pins.size()));
+  pins.push_back(pin);
+}
 }  // namespace
 
 // --- the common part ---
@@ -140,11 +148,7 @@ CInstSelector::CInstSelector(int, CInstCustom* parent, Gdiplus::PointF position)
 
 CConnectorBase* CInstSelector::Single() const { return GetOutput(0); }
 
-void CInstSelector::AppendValue(CConnectorBase* spare) {
-  auto* input = static_cast<CConnectorIn*>(spare);
-  input->SetIndex(GetInputCount());
-  m_inputs.push_back(input);
-}
+void CInstSelector::AppendValue(CConnectorBase* spare) { RouterAppend(m_inputs, spare); }
 
 CConnectorBase* CInstSelector::NewValue() {
   const int i = GetInputCount();
@@ -440,11 +444,7 @@ CInstMultiplexer::CInstMultiplexer(int typeId, CInstCustom* parent, Gdiplus::Poi
 
 CConnectorBase* CInstMultiplexer::Single() const { return GetInput(1); }
 
-void CInstMultiplexer::AppendValue(CConnectorBase* spare) {
-  auto* output = static_cast<CConnectorOut*>(spare);
-  output->SetIndex(GetOutputCount());
-  m_outputs.push_back(output);
-}
+void CInstMultiplexer::AppendValue(CConnectorBase* spare) { RouterAppend(m_outputs, spare); }
 
 CConnectorBase* CInstMultiplexer::NewValue() {
   const int j = GetOutputCount();

@@ -13,11 +13,6 @@ int SlotOf(int input) {
 }
 }  // namespace
 
-CInstVoiceFilterLayer::CInstVoiceFilterLayer(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
-  QueueForAfterLoad();
-}
-
 void CInstVoiceFilterLayer::AfterLoad() {
   const DWORD id = NewTriggerId();
   for (WORD i = 1; i <= 5; ++i) L2R_TriggerId(id, i);

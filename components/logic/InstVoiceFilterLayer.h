@@ -3,12 +3,13 @@
 // greatest length among those of inputs 1 to 4, which no voice message consults yet.
 #pragma once
 
+#include "components/generic/InstAfterLoadQueued.h"
 #include "model/Inst.h"
 #include "model/values/InstTypes.h"
 
-class CInstVoiceFilterLayer : public CInst {
+class CInstVoiceFilterLayer : public wb::CInstAfterLoadQueued {
  public:
-  CInstVoiceFilterLayer(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  using CInstAfterLoadQueued::CInstAfterLoadQueued;
   void AfterLoad() override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   int L2R_Voices(DWORD passId, CVoiceEvent* event, int kind, WORD inIndex) override;

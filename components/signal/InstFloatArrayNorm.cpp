@@ -8,11 +8,6 @@
 #include "model/Connector.h"
 #include "platform/Archive.h"
 
-CInstFloatArrayNorm::CInstFloatArrayNorm(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
-  QueueForAfterLoad();
-}
-
 void CInstFloatArrayNorm::Compute(DWORD triggerId) {
   m_result.clear();
   CConnectorIn* input = GetInput(0);

@@ -4,12 +4,13 @@
 // schematic of file version 101 or older holds none and the result is computed after the load.
 #pragma once
 
+#include "components/generic/InstAfterLoadQueued.h"
 #include "model/Inst.h"
 #include "model/values/InstTypes.h"
 
-class CInstFloatArrayNorm : public CInst {
+class CInstFloatArrayNorm : public wb::CInstAfterLoadQueued {
  public:
-  CInstFloatArrayNorm(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  using CInstAfterLoadQueued::CInstAfterLoadQueued;
 
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;

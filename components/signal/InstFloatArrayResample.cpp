@@ -14,11 +14,6 @@ bool PulledWrap(CConnectorIn* input, DWORD id) { return input && input->GetBoole
 
 }  // namespace
 
-CInstFloatArrayResample::CInstFloatArrayResample(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
-  QueueForAfterLoad();
-}
-
 bool CInstFloatArrayResample::Compute(DWORD id) {
   // A size past the largest array length keeps the result computed last.
   const int size = PulledSize(GetInput(1), id);

@@ -8,12 +8,13 @@
 // is saved.
 #pragma once
 
+#include "components/generic/InstAfterLoadQueued.h"
 #include "model/Inst.h"
 #include "model/values/InstTypes.h"
 
-class CInstFloatArrayResample : public CInst {
+class CInstFloatArrayResample : public wb::CInstAfterLoadQueued {
  public:
-  CInstFloatArrayResample(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  using CInstAfterLoadQueued::CInstAfterLoadQueued;
 
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;

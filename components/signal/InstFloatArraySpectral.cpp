@@ -79,28 +79,25 @@ bool CInstFloatArrayFFT::Compute(const wb::FloatArray& re, const wb::FloatArray&
   return true;
 }
 
-bool CInstFloatArrayToMagPhase::Compute(const wb::FloatArray& re, const wb::FloatArray& im) {
-  const size_t n = std::max(re.size(), im.size());
+void wb::ToMagnitudePhase(float re, float im, float& magnitude, float& phase) {
+  magnitude = std::sqrt(re * re + im * im);
+  phase = std::atan2(im, re);
+}
+
+void wb::FromMagnitudePhase(float magnitude, float phase, float& re, float& im) {
+  re = std::cos(phase) * magnitude;
+  im = std::sin(phase) * magnitude;
+}
+
+template <wb::PolarConversion Convert>
+bool CInstFloatArrayPolar<Convert>::Compute(const wb::FloatArray& first, const wb::FloatArray& second) {
+  const size_t n = std::max(first.size(), second.size());
   m_first.assign(n, 0.0f);
   m_second.assign(n, 0.0f);
-  for (size_t k = 0; k < n; ++k) {
-    const float a = k < re.size() ? re[k] : 0.0f;
-    const float b = k < im.size() ? im[k] : 0.0f;
-    m_first[k] = std::sqrt(a * a + b * b);
-    m_second[k] = std::atan2(b, a);
-  }
+  for (size_t k = 0; k < n; ++k)
+    Convert(k < first.size() ? first[k] : 0.0f, k < second.size() ? second[k] : 0.0f, m_first[k], m_second[k]);
   return true;
 }
 
-bool CInstFloatArrayFromMagPhase::Compute(const wb::FloatArray& magnitude, const wb::FloatArray& phase) {
-  const size_t n = std::max(magnitude.size(), phase.size());
-  m_first.assign(n, 0.0f);
-  m_second.assign(n, 0.0f);
-  for (size_t k = 0; k < n; ++k) {
-    const float m = k < magnitude.size() ? magnitude[k] : 0.0f;
-    const float p = k < phase.size() ? phase[k] : 0.0f;
-    m_first[k] = std::cos(p) * m;
-    m_second[k] = std::sin(p) * m;
-  }
-  return true;
-}
+template class CInstFloatArrayPolar<&wb::ToMagnitudePhase>;
+template class CInstFloatArrayPolar<&wb::FromMagnitudePhase>;

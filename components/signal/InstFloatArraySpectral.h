@@ -52,21 +52,27 @@ class CInstFloatArrayIFFT : public CInstFloatArrayFFT {
   short Direction() const override { return -1; }
 };
 
-class CInstFloatArrayToMagPhase : public CInstFloatArrayPairResult {
+namespace wb {
+// One element of each input to one of each result.
+using PolarConversion = void (*)(float first, float second, float& firstResult, float& secondResult);
+void ToMagnitudePhase(float re, float im, float& magnitude, float& phase);
+void FromMagnitudePhase(float magnitude, float phase, float& re, float& im);
+}  // namespace wb
+
+// The polar conversions: element by element, the shorter input read as zeros past its end.
+template <wb::PolarConversion Convert>
+class CInstFloatArrayPolar : public CInstFloatArrayPairResult {
  public:
   using CInstFloatArrayPairResult::CInstFloatArrayPairResult;
 
  protected:
-  bool Compute(const wb::FloatArray& re, const wb::FloatArray& im) override;
+  bool Compute(const wb::FloatArray& first, const wb::FloatArray& second) override;
 };
 
-class CInstFloatArrayFromMagPhase : public CInstFloatArrayPairResult {
- public:
-  using CInstFloatArrayPairResult::CInstFloatArrayPairResult;
-
- protected:
-  bool Compute(const wb::FloatArray& magnitude, const wb::FloatArray& phase) override;
-};
+using CInstFloatArrayToMagPhase = CInstFloatArrayPolar<&wb::ToMagnitudePhase>;
+using CInstFloatArrayFromMagPhase = CInstFloatArrayPolar<&wb::FromMagnitudePhase>;
+extern template class CInstFloatArrayPolar<&wb::ToMagnitudePhase>;
+extern template class CInstFloatArrayPolar<&wb::FromMagnitudePhase>;
 
 namespace wb {
 // A saved float array: i32 count, then the floats. A negative count, or one that runs past the

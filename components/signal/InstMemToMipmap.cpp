@@ -14,11 +14,6 @@ constexpr long long kMaxLevelFloats = 1LL << 26;
 constexpr int kMaxStages = 5;
 }  // namespace
 
-CInstMemToMipmap::CInstMemToMipmap(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
-  QueueForAfterLoad();
-}
-
 CInstMemToMipmap::~CInstMemToMipmap() {
   LeaveSource();
   DestroyPrevious();

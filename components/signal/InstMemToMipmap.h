@@ -8,13 +8,14 @@
 
 #include <vector>
 
+#include "components/generic/InstAfterLoadQueued.h"
 #include "model/Inst.h"
 #include "model/MemBlock.h"
 #include "model/values/InstTypes.h"
 
-class CInstMemToMipmap : public CInst, public IMemDependent {
+class CInstMemToMipmap : public wb::CInstAfterLoadQueued, public IMemDependent {
  public:
-  CInstMemToMipmap(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  using CInstAfterLoadQueued::CInstAfterLoadQueued;
   ~CInstMemToMipmap() override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   void AdaptInputTypes(int inputIndex) override;

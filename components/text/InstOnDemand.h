@@ -30,3 +30,25 @@ class CInstOnDemand : public CInst {
 };
 
 }  // namespace wb
+
+// Declares an on-demand kind that answers one pull (defined in the kind's source file) and passes a
+// trigger on from its first Forwarded outputs.
+#define WB_ON_DEMAND_KIND(Name, Forwarded, Ret, Pull)               \
+  class Name : public wb::CInstOnDemand {                           \
+   public:                                                          \
+    Name(int typeId, CInstCustom* parent, Gdiplus::PointF position) \
+        : CInstOnDemand(typeId, parent, position, Forwarded) {}     \
+    Ret Pull(DWORD triggerId, WORD outIndex) override;              \
+  };
+
+// Declares an on-demand kind whose one pull answers a pointer to the value it last computed, kept
+// in m_result.
+#define WB_ON_DEMAND_KEPT_KIND(Name, Value, Pull)         \
+  class Name : public wb::CInstOnDemand {                 \
+   public:                                                \
+    using CInstOnDemand::CInstOnDemand;                   \
+    Value* Pull(DWORD triggerId, WORD outIndex) override; \
+                                                          \
+   private:                                               \
+    Value m_result{};                                     \
+  };
