@@ -105,11 +105,7 @@ GraphicsPath* GraphicsPath::Clone() const {
   return new GraphicsPath(clone);
 }
 Status GraphicsPath::Reset() { return Set(GdipResetPath(m_native)); }
-FillMode GraphicsPath::GetFillMode() const {
-  INT mode = FillModeAlternate;
-  Set(GdipGetPathFillMode(m_native, &mode));
-  return static_cast<FillMode>(mode);
-}
+FillMode GraphicsPath::GetFillMode() const { return static_cast<FillMode>(Read<INT>(GdipGetPathFillMode, FillModeAlternate)); }
 Status GraphicsPath::SetFillMode(FillMode mode) { return Set(GdipSetPathFillMode(m_native, mode)); }
 Status GraphicsPath::StartFigure() { return Set(GdipStartPathFigure(m_native)); }
 Status GraphicsPath::CloseFigure() { return Set(GdipClosePathFigure(m_native)); }
@@ -168,11 +164,7 @@ BOOL GraphicsPath::IsVisible(REAL x, REAL y) const {
   }
   return (GetFillMode() == FillModeWinding ? winding != 0 : (crossings & 1) != 0) ? TRUE : FALSE;
 }
-INT GraphicsPath::GetPointCount() const {
-  INT count = 0;
-  Set(GdipGetPointCount(m_native, &count));
-  return count;
-}
+INT GraphicsPath::GetPointCount() const { return Read<INT>(GdipGetPointCount, 0); }
 Status GraphicsPath::GetPathPoints(PointF* points, INT count) const { return Set(GdipGetPathPoints(m_native, points, count)); }
 Status GraphicsPath::GetPathTypes(BYTE* types, INT count) const { return Set(GdipGetPathTypes(m_native, types, count)); }
 std::vector<PointF> GraphicsPath::GetPoints() const {

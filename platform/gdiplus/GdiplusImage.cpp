@@ -116,21 +116,9 @@ Image* Image::Clone() const {
   return new Bitmap(clone);
 }
 
-UINT Image::GetWidth() const {
-  UINT w = 0;
-  Set(GdipGetImageWidth(m_native, &w));
-  return w;
-}
-UINT Image::GetHeight() const {
-  UINT h = 0;
-  Set(GdipGetImageHeight(m_native, &h));
-  return h;
-}
-PixelFormat Image::GetPixelFormat() const {
-  INT format = 0;
-  Set(GdipGetImagePixelFormat(m_native, &format));
-  return format;
-}
+UINT Image::GetWidth() const { return Read<UINT>(GdipGetImageWidth, 0); }
+UINT Image::GetHeight() const { return Read<UINT>(GdipGetImageHeight, 0); }
+PixelFormat Image::GetPixelFormat() const { return Read<INT>(GdipGetImagePixelFormat, 0); }
 Status Image::RotateFlip(RotateFlipType type) { return Set(GdipImageRotateFlip(m_native, type)); }
 
 int Image::GetExifOrientation() const {

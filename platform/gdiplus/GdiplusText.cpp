@@ -352,23 +352,11 @@ StringFormat* StringFormat::Clone() const {
   return clone;
 }
 Status StringFormat::SetAlignment(INT align) { return Set(GdipSetStringFormatAlign(m_native, align)); }
-INT StringFormat::GetAlignment() const {
-  INT align = 0;
-  Set(GdipGetStringFormatAlign(m_native, &align));
-  return align;
-}
+INT StringFormat::GetAlignment() const { return Read<INT>(GdipGetStringFormatAlign, 0); }
 Status StringFormat::SetLineAlignment(INT align) { return Set(GdipSetStringFormatLineAlign(m_native, align)); }
-INT StringFormat::GetLineAlignment() const {
-  INT align = 0;
-  Set(GdipGetStringFormatLineAlign(m_native, &align));
-  return align;
-}
+INT StringFormat::GetLineAlignment() const { return Read<INT>(GdipGetStringFormatLineAlign, 0); }
 Status StringFormat::SetFormatFlags(INT flags) { return Set(GdipSetStringFormatFlags(m_native, flags)); }
-INT StringFormat::GetFormatFlags() const {
-  INT flags = 0;
-  Set(GdipGetStringFormatFlags(m_native, &flags));
-  return flags;
-}
+INT StringFormat::GetFormatFlags() const { return Read<INT>(GdipGetStringFormatFlags, 0); }
 Status StringFormat::SetTrimming(INT trimming) { return Set(GdipSetStringFormatTrimming(m_native, trimming)); }
 Status StringFormat::SetTabStops(REAL firstOffset, INT count, const REAL* stops) {
   return Set(GdipSetStringFormatTabStops(m_native, firstOffset, count, stops));
