@@ -166,6 +166,22 @@ class NativeObject {
     Set(getter(m_native, &initial));
     return initial;
   }
+  // The copy of the native object that a libgdiplus clone call makes; null when the call fails
+  // (its status is kept as the last one).
+  template <class Cloner>
+  GpObject* CloneWith(Cloner cloner) const {
+    GpObject* clone = nullptr;
+    return Set(cloner(m_native, &clone)) == Ok ? clone : nullptr;
+  }
+  // Gives `copy` a clone of the native object (none when there is none or the call fails) and
+  // this object's last status; true when it has one.
+  template <class Cloner>
+  bool CloneInto(NativeObject& copy, Cloner cloner) const {
+    copy.m_last = m_last;
+    if (m_native && cloner(m_native, &copy.m_native) == Ok && copy.m_native) return true;
+    copy.m_native = nullptr;
+    return false;
+  }
 
   GpObject* m_native = nullptr;
   mutable Status m_last = Ok;
@@ -539,6 +555,8 @@ class Font : public NativeObject<GpFont> {
 
  private:
   Font() = default;
+  // Makes the native font of an available family.
+  void Create(const FontFamily& family, REAL emSize, INT style, Unit unit);
 };
 
 class StringFormat : public NativeObject<GpStringFormat> {

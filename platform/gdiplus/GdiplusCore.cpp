@@ -76,9 +76,8 @@ Matrix::~Matrix() {
   if (m_native) GdipDeleteMatrix(m_native);
 }
 Matrix* Matrix::Clone() const {
-  GpMatrix* clone = nullptr;
-  if (Set(GdipCloneMatrix(m_native, &clone)) != Ok) return nullptr;
-  return new Matrix(clone);
+  GpMatrix* clone = CloneWith(GdipCloneMatrix);
+  return clone ? new Matrix(clone) : nullptr;
 }
 Status Matrix::Translate(REAL dx, REAL dy, MatrixOrder order) { return Set(GdipTranslateMatrix(m_native, dx, dy, order)); }
 Status Matrix::Scale(REAL sx, REAL sy, MatrixOrder order) { return Set(GdipScaleMatrix(m_native, sx, sy, order)); }
@@ -100,9 +99,8 @@ GraphicsPath::~GraphicsPath() {
   if (m_native) GdipDeletePath(m_native);
 }
 GraphicsPath* GraphicsPath::Clone() const {
-  GpPath* clone = nullptr;
-  if (Set(GdipClonePath(m_native, &clone)) != Ok) return nullptr;
-  return new GraphicsPath(clone);
+  GpPath* clone = CloneWith(GdipClonePath);
+  return clone ? new GraphicsPath(clone) : nullptr;
 }
 Status GraphicsPath::Reset() { return Set(GdipResetPath(m_native)); }
 FillMode GraphicsPath::GetFillMode() const { return static_cast<FillMode>(Read<INT>(GdipGetPathFillMode, FillModeAlternate)); }
@@ -264,9 +262,8 @@ Region::~Region() {
   if (m_native) GdipDeleteRegion(m_native);
 }
 Region* Region::Clone() const {
-  GpRegion* clone = nullptr;
-  if (Set(GdipCloneRegion(m_native, &clone)) != Ok) return nullptr;
-  return new Region(clone);
+  GpRegion* clone = CloneWith(GdipCloneRegion);
+  return clone ? new Region(clone) : nullptr;
 }
 Status Region::Combine(const RectF& rect, CombineMode mode) { return Set(GdipCombineRegionRect(m_native, &rect, mode)); }
 Status Region::Combine(const GraphicsPath* path, CombineMode mode) {

@@ -111,9 +111,8 @@ Image* Image::FromMemory(const void* bytes, size_t length) {
 }
 
 Image* Image::Clone() const {
-  GpImage* clone = nullptr;
-  if (Set(GdipCloneImage(m_native, &clone)) != Ok) return nullptr;
-  return new Bitmap(clone);
+  GpImage* clone = CloneWith(GdipCloneImage);
+  return clone ? new Bitmap(clone) : nullptr;
 }
 
 UINT Image::GetWidth() const { return Read<UINT>(GdipGetImageWidth, 0); }
@@ -194,11 +193,7 @@ Bitmap* Bitmap::FromMemory(const void* bytes, size_t length) {
   return native ? new Bitmap(native) : nullptr;
 }
 
-Bitmap* Bitmap::Clone() const {
-  GpImage* clone = nullptr;
-  if (Set(GdipCloneImage(m_native, &clone)) != Ok) return nullptr;
-  return new Bitmap(clone);
-}
+Bitmap* Bitmap::Clone() const { return static_cast<Bitmap*>(Image::Clone()); }
 
 Bitmap* Bitmap::Clone(const RectF& area, PixelFormat format) const {
   GpImage* clone = nullptr;
