@@ -1551,9 +1551,7 @@ void CMultiLineEditor::OnPaint() {
   CPaintDC dc(this);
   Gdiplus::Graphics* g = dc.GetGraphics();
   if (!g) return;
-  RECT client;
-  GetClientRect(&client);
-  Draw(g, RectF(0, 0, static_cast<float>(client.right), static_cast<float>(client.bottom)));
+  Draw(g, GetClientArea());
 }
 
 void CMultiLineEditor::OnKillFocus() {

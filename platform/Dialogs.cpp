@@ -5,6 +5,8 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/HexDigit.h"
+
 namespace wb {
 namespace {
 
@@ -174,7 +176,7 @@ std::optional<unsigned> TakeColourAnswer(unsigned initialRgb, bool& queued) {
   unsigned rgb = 0;
   for (size_t i = 1; i < 7; ++i) {
     const char c = (*answer)[i];
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    const int digit = HexDigitValue(c);
     if (digit < 0) return std::nullopt;
     rgb = rgb * 16 + static_cast<unsigned>(digit);
   }

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/HexDigit.h"
 #include "platform/WindowBackend.h"
 
 namespace wb {
@@ -34,13 +35,6 @@ POINT ClientPoint(HWND hwnd, POINT screen) {
   return screen;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::vector<std::string> FilePathsOfUriList(const std::string& list) {
@@ -64,8 +58,8 @@ std::vector<std::string> FilePathsOfUriList(const std::string& list) {
     bool bad = false;
     for (size_t i = slash; i < rest.size(); ++i) {
       if (rest[i] == '%') {
-        const int hi = i + 2 < rest.size() ? HexValue(rest[i + 1]) : -1;
-        const int lo = i + 2 < rest.size() ? HexValue(rest[i + 2]) : -1;
+        const int hi = i + 2 < rest.size() ? HexDigitValue(rest[i + 1]) : -1;
+        const int lo = i + 2 < rest.size() ? HexDigitValue(rest[i + 2]) : -1;
         if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) {
           bad = true;
           break;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/HexDigit.h"
 #include "platform/WinError.h"
 
 namespace wb {
@@ -28,13 +29,6 @@ constexpr DWORD kRegDword = 4;
 std::mutex g_writeMutex;
 
 const char kHex[] = "0123456789abcdef";
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
@@ -71,7 +65,7 @@ bool ReadQuoted(std::string_view line, size_t& pos, std::string& out) {
     if (++pos >= line.size()) return false;
     if (line[pos] == 'x') {
       if (pos + 2 >= line.size()) return false;
-      int hi = HexDigit(line[pos + 1]), lo = HexDigit(line[pos + 2]);
+      int hi = HexDigitValue(line[pos + 1]), lo = HexDigitValue(line[pos + 2]);
       if (hi < 0 || lo < 0) return false;
       out += static_cast<char>(hi << 4 | lo);
       pos += 2;
@@ -91,7 +85,7 @@ bool ParseHexBytes(std::string_view text, std::vector<BYTE>& out) {
       continue;
     }
     if (i + 1 >= text.size()) return false;
-    int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+    int hi = HexDigitValue(text[i]), lo = HexDigitValue(text[i + 1]);
     if (hi < 0 || lo < 0) return false;
     out.push_back(static_cast<BYTE>(hi << 4 | lo));
     i += 2;

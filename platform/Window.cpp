@@ -609,6 +609,12 @@ void CWnd::GetClientRect(RECT* rect) const {
   *rect = r ? RECT{0, 0, r->rect.right - r->rect.left, r->rect.bottom - r->rect.top} : RECT{};
 }
 
+Gdiplus::RectF CWnd::GetClientArea() const {
+  RECT client;
+  GetClientRect(&client);
+  return Gdiplus::RectF(0, 0, static_cast<float>(client.right), static_cast<float>(client.bottom));
+}
+
 void CWnd::GetWindowRect(RECT* rect) const {
   if (!rect) return;
   std::lock_guard lock(g_windowMutex);

@@ -27,6 +27,7 @@
 namespace Gdiplus {
 class Graphics;
 class Bitmap;
+struct RectF;
 }  // namespace Gdiplus
 
 constexpr UINT WM_CREATE = 0x0001;
@@ -205,6 +206,8 @@ class CWnd {
   // Moves and sizes the window (client pixels of the parent); WM_SIZE follows when the size changes.
   bool MoveWindow(int x, int y, int width, int height, bool repaint = true);
   void GetClientRect(RECT* rect) const;
+  // The client area as a drawing rectangle from (0, 0) (Gdiplus.h gives the rectangle).
+  Gdiplus::RectF GetClientArea() const;
   // The window's rectangle in its parent's client pixels.
   void GetWindowRect(RECT* rect) const;
   // Client pixels to and from screen pixels: the window's place added up through its parents of

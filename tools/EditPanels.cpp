@@ -241,9 +241,7 @@ void CEditPanels::Parts::AttachStatusbar(ISchematicWindow& view) {
   CSchematicView& schematic = view.GetView();
   CPanelWnd::Handlers bar;
   bar.draw = [this](Gdiplus::Graphics* g) {
-    RECT client;
-    statusbarWnd->GetClientRect(&client);
-    statusbar.Draw(g, Gdiplus::RectF(0, 0, static_cast<float>(client.right), static_cast<float>(client.bottom)));
+    statusbar.Draw(g, statusbarWnd->GetClientArea());
   };
   bar.size = [this](float w, float h) { statusbar.Relayout(Gdiplus::RectF(0, 0, w, h)); };
   bar.click = [this](Gdiplus::PointF at) { return statusbar.Click(at); };

@@ -31,6 +31,7 @@
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/File.h"
+#include "platform/HexDigit.h"
 #include "platform/RunMode.h"
 #include "util/StringUtils.h"
 
@@ -55,13 +56,6 @@ std::string Hex(const std::vector<BYTE>& bytes) {
   return text;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Pairs of hexadecimal digits; blanks between pairs are allowed.
 std::vector<BYTE> FromHex(const std::string& text, const std::string& where) {
   std::vector<BYTE> bytes;
@@ -70,8 +64,8 @@ std::vector<BYTE> FromHex(const std::string& text, const std::string& where) {
       ++i;
       continue;
     }
-    const int high = HexDigit(text[i]);
-    const int low = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+    const int high = HexDigitValue(text[i]);
+    const int low = i + 1 < text.size() ? HexDigitValue(text[i + 1]) : -1;
     if (high < 0 || low < 0) throw std::runtime_error(where + ": \"" + text + "\" is not pairs of hexadecimal digits");
     bytes.push_back(static_cast<BYTE>(high * 16 + low));
     i += 2;

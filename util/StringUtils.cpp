@@ -7,6 +7,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
+#include "platform/HexDigit.h"
 
 // ---------------------------------------------------------------------------------------------
 // Splitting and joining
@@ -177,7 +178,7 @@ bool ParseHex(std::string_view text, size_t pos, size_t digits, std::uint64_t& v
   value = 0;
   for (size_t i = 0; i < digits; ++i) {
     char c = text[pos + i];
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    int d = wb::HexDigitValue(c);
     if (d < 0) return false;
     value = value << 4 | static_cast<unsigned>(d);
   }

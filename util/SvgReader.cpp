@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/HexDigit.h"
+
 namespace wb::svg {
 namespace {
 
@@ -102,12 +104,6 @@ constexpr NamedColour kColours[] = {
     {"brown", 0xA52A2A}, {"pink", 0xFFC0CB}, {"gold", 0xFFD700}, {"darkgray", 0xA9A9A9}, {"lightgray", 0xD3D3D3},
 };
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
 // The colour's red, green and blue (0xRRGGBB); gray for a text that is no colour.
 std::uint32_t ReadColour(std::string_view s) {
   s = Trim(s);
@@ -115,13 +111,13 @@ std::uint32_t ReadColour(std::string_view s) {
     std::uint32_t v = 0;
     const std::string_view h = s.substr(1);
     for (char c : h)
-      if (HexDigit(c) < 0) return 0x808080;
+      if (HexDigitValue(c) < 0) return 0x808080;
     if (h.size() == 3) {
-      for (char c : h) v = (v << 8) | static_cast<std::uint32_t>(HexDigit(c) * 17);
+      for (char c : h) v = (v << 8) | static_cast<std::uint32_t>(HexDigitValue(c) * 17);
       return v;
     }
     if (h.size() == 6) {
-      for (char c : h) v = (v << 4) | static_cast<std::uint32_t>(HexDigit(c));
+      for (char c : h) v = (v << 4) | static_cast<std::uint32_t>(HexDigitValue(c));
       return v;
     }
     return 0x808080;

@@ -173,40 +173,23 @@ MarkAction Mark(int kind) { return MarkAction{kind}; }
 // An effect of a statement (a stage change, a label): it ignores what it is given and does not
 // run while the statement belongs to another target's architecture block.
 template <typename F>
-struct DoAction {
-  F f;
-  template <typename... A>
-  void operator()(A&&...) const {
+auto Do(F f) {
+  return [f](auto&&...) {
     if (Asm().actionsOn) f();
-  }
-};
-template <typename F>
-DoAction<F> Do(F f) {
-  return DoAction<F>{f};
+  };
 }
 // An action on the matched text.
 template <typename F>
-struct TextAction {
-  F f;
-  void operator()(Iter b, Iter e) const { f(CString(b, static_cast<int>(e - b))); }
-};
-template <typename F>
-TextAction<F> Text(F f) {
-  return TextAction<F>{f};
+auto Text(F f) {
+  return [f](Iter b, Iter e) { f(CString(b, static_cast<int>(e - b))); };
 }
 // An action on the matched text that records it as a token of a colouring parse first.
 template <typename F>
-struct MarkedTextAction {
-  int kind;
-  F f;
-  void operator()(Iter b, Iter e) const {
+auto OnText(int kind, F f) {
+  return [kind, f](Iter b, Iter e) {
     RecordToken(b, e, kind);
     f(CString(b, static_cast<int>(e - b)));
-  }
-};
-template <typename F>
-MarkedTextAction<F> OnText(int kind, F f) {
-  return MarkedTextAction<F>{kind, f};
+  };
 }
 
 // The immediate of a number text: "0x" as unsigned hexadecimal, else signed decimal; "true" is

@@ -75,78 +75,23 @@ class CDspTranslator final : public CDspActions {
   int ErrorOffset() const { return m_grammar->ErrorOffset(); }
   const CString& ErrorReason() const { return m_grammar->ErrorReason(); }
 
-  // ===== Grammar actions (DspActions.h): program and statements ============================
-  void OnCompatibilityDirective(Iter first, Iter last) override;
-  void OnProgramStart(Iter first, Iter last) override;
-  void OnAssignmentTarget(Iter first, Iter last) override;
-  void OnAssignmentOperator(Iter first, Iter last) override;
-  void OnAssignmentEnd(Iter first, Iter last) override;
-  void OnArrayElementAssign(Iter first, Iter last) override;
-  void OnTargetChannel(char digit) override;
-  void OnTargetLane(char digit) override;
-  void OnStageNumber(Iter first, Iter last) override;
-  void OnDefaultStage(Iter first, Iter last) override;
-  void SwitchToRequestedStage(Iter first, Iter last) override;
+  // ===== Grammar actions (DspActions.def) ==================================================
+#define WB_DSP_SPAN_ACTION(Name) void Name(Iter first, Iter last) override;
+#define WB_DSP_CHAR_ACTION(Name) void Name(char) override;
+#define WB_DSP_INT_ACTION(Name) void Name(int) override;
+#define WB_DSP_ACTION(Name) void Name() override;
+#include "compiler/dsp/DspActions.def"
+#undef WB_DSP_SPAN_ACTION
+#undef WB_DSP_CHAR_ACTION
+#undef WB_DSP_INT_ACTION
+#undef WB_DSP_ACTION
 
-  // ===== Grammar actions: declarations =====================================================
-  void OnDeclType(Iter first, Iter last) override;
-  void OnDeclName(Iter first, Iter last) override;
-  void OnDeclArraySize(Iter first, Iter last) override;
-  void OnDeclInitialiser(Iter first, Iter last) override;
-  void OnDeclEnd(Iter first, Iter last) override;
-
-  // ===== Grammar actions: operands (DspOperands.cpp) =======================================
-  void OnFloatLiteral(Iter first, Iter last) override;
-  void OnDoubleLiteral(Iter first, Iter last) override;
-  void OnOperandName(Iter first, Iter last) override;
-  void OnOperandChannel(char digit) override;
-  void OnOperandLane(char digit) override;
-  void OnOperandRead(Iter first, Iter last) override;
-  void OnArrayName(Iter first, Iter last) override;
-  void OnArrayElementRead(Iter first, Iter last) override;
-
-  // ===== Operators =========================================================================
-  // '+', '-', '*', '/', '&', '|', '~' here; '%', '^' and the shifts '<', '>', '}' hand over to
-  // TranslateModulo, TranslatePower and TranslateShift.
-  void TranslateBinaryOperator(char op) override;
-  void GenerateComparison(int predicate) override;
-  void EmitUnaryOperator(char op) override;
-  void EmitConditional() override;
+  // ===== Operators beyond the grammar's ====================================================
+  // TranslateBinaryOperator translates '+', '-', '*', '/', '&', '|', '~'; '%', '^' and the
+  // shifts '<', '>', '}' hand over to these.
   void TranslateShift(char op);
   void TranslateModulo();
   void TranslatePower();
-
-  // ===== Built-in functions ================================================================
-  void EmitAbs() override;
-  void EmitBool() override;
-  void EmitFloat() override;
-  void EmitDouble() override;
-  void EmitInt() override;
-  void EmitTrunc() override;
-  void EmitRound() override;
-  void EmitDenorm() override;
-  void EmitSign() override;
-  void EmitSqrt() override;
-  void EmitExp() override;
-  void EmitSin1() override;
-  void EmitCos1() override;
-  void EmitTan1() override;
-  void EmitLn() override;
-  void EmitLog2() override;
-  void EmitLog10() override;
-  void EmitFloor() override;
-  void EmitCeil() override;
-  void EmitMin() override;
-  void EmitMax() override;
-  void EmitPow() override;
-
-  // ===== Hop and loop blocks (DspBlocks.cpp) ===============================================
-  void BeginHopBlock(Iter first, Iter last) override;
-  void EndHopBlock(Iter first, Iter last) override;
-  void SetLoopCountText(Iter first, Iter last) override;
-  void ClearLoopCountText(Iter first, Iter last) override;
-  void BeginLoopBlock(Iter first, Iter last) override;
-  void EndLoopBlock(Iter first, Iter last) override;
 
   // ===== Generators shared by the operators ================================================
   // Stores the top operand into the statement's target (element k of an array target).

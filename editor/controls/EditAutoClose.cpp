@@ -300,9 +300,7 @@ void CEditStyled::OnPaint() {
   CPaintDC dc(this);
   Gdiplus::Graphics* g = dc.GetGraphics();
   if (!g) return;
-  RECT client;
-  GetClientRect(&client);
-  const RectF area(0, 0, static_cast<float>(client.right), static_cast<float>(client.bottom));
+  const RectF area = GetClientArea();
   Gdiplus::SolidBrush back(m_back);
   g->FillRectangle(&back, area);
   const auto font = MakeFont();

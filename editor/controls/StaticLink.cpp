@@ -109,10 +109,8 @@ void CStaticLink::OnPaint() {
   CPaintDC dc(this);
   Gdiplus::Graphics* g = dc.GetGraphics();
   if (!g) return;
-  RECT client;
-  GetClientRect(&client);
   // The text on what lies behind it, underlined, in the colour of its state.
-  const Gdiplus::RectF area(0, 0, static_cast<float>(client.right), static_cast<float>(client.bottom));
+  const Gdiplus::RectF area = GetClientArea();
   Gdiplus::Font font(u"Arial", std::max(1.0f, area.Height * 0.7f), Gdiplus::FontStyleUnderline, Gdiplus::UnitPixel);
   DrawTextInRect(g, area, m_text, &font, m_visited ? kVisitedColour : kLinkColour, Gdiplus::StringAlignmentNear,
                  Gdiplus::StringAlignmentNear, false);

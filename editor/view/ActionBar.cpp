@@ -20,11 +20,9 @@ struct ButtonText {
   int hint;
 };
 constexpr ButtonText kButtons[] = {
-    {"Delete", 10059},          {"Set Name", 10064},          {"Move Into Module", 10061},
-    {"Make Module", 10060},     {"Link Selected", 10043},     {"Add to Toolbox", 10056},
-    {"Enable Property", 10050}, {"Toggle Front Panel", 10046}, {"Toggle Minimize", 10045},
-    {"Toggle Show in Parent", 10052}, {"Toggle Edit Panel", 10044}, {"Create VST/VSTi", 10042},
-    {"Create Standalone", 10041}, {"Focus Mode", 10083},
+#define WB_ACTION_BAR_BUTTON(Kind, Name, Hint) {Name, Hint},
+#include "editor/view/ActionBarButtons.def"
+#undef WB_ACTION_BAR_BUTTON
 };
 constexpr int kButtonKinds = static_cast<int>(sizeof(kButtons) / sizeof(kButtons[0]));
 

@@ -8,22 +8,11 @@
 #include "platform/CString.h"
 #include "platform/gdiplus/Gdiplus.h"
 
-// The buttons of the action bar under a selection.
+// The buttons of the action bar under a selection, kinds 0 onwards (ActionBarButtons.def).
 enum ActionBarButton : int {
-  kActionDelete = 0,
-  kActionSetName = 1,
-  kActionMoveIntoModule = 2,
-  kActionMakeModule = 3,
-  kActionLinkSelected = 4,
-  kActionAddToToolbox = 5,
-  kActionEnableProperty = 6,
-  kActionToggleFrontPanel = 7,
-  kActionToggleMinimize = 8,
-  kActionToggleShowInParent = 9,
-  kActionToggleEditPanel = 10,
-  kActionCreatePlugin = 11,
-  kActionCreateStandalone = 12,
-  kActionFocusMode = 13,
+#define WB_ACTION_BAR_BUTTON(Kind, Name, Hint) Kind,
+#include "editor/view/ActionBarButtons.def"
+#undef WB_ACTION_BAR_BUTTON
 };
 // The button's display name; empty for any other kind.
 CString GetActionBarButtonName(int kind);

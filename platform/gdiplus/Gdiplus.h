@@ -143,38 +143,73 @@ int LiveFontObjects();
 // A text of the ANSI code page as UTF-16, for the text calls.
 std::u16string AnsiToWide(const char* text, int length = -1);
 
+// What every object class below shares: the libgdiplus object it owns (never copied: Clone
+// makes a new one) and the status of its last call.
+template <class GpObject>
+class NativeObject {
+ public:
+  NativeObject(const NativeObject&) = delete;
+  NativeObject& operator=(const NativeObject&) = delete;
+  Status GetLastStatus() const { return m_last; }
+  GpObject* Native() const { return m_native; }
+
+ protected:
+  NativeObject() = default;
+  explicit NativeObject(GpObject* native) : m_native(native) {}
+  ~NativeObject() = default;
+  // Keeps a call's status as the last one and answers it.
+  Status Set(GpStatus s) const { return m_last = static_cast<Status>(s); }
+  // What a libgdiplus getter writes for this object into a value that starts as `initial`
+  // (left as it is when the call fails); the call's status is kept as the last one.
+  template <class T, class Getter>
+  T Read(Getter getter, T initial) const {
+    Set(getter(m_native, &initial));
+    return initial;
+  }
+  // The copy of the native object that a libgdiplus clone call makes; null when the call fails
+  // (its status is kept as the last one).
+  template <class Cloner>
+  GpObject* CloneWith(Cloner cloner) const {
+    GpObject* clone = nullptr;
+    return Set(cloner(m_native, &clone)) == Ok ? clone : nullptr;
+  }
+  // Gives `copy` a clone of the native object (none when there is none or the call fails) and
+  // this object's last status; true when it has one.
+  template <class Cloner>
+  bool CloneInto(NativeObject& copy, Cloner cloner) const {
+    copy.m_last = m_last;
+    if (m_native && cloner(m_native, &copy.m_native) == Ok && copy.m_native) return true;
+    copy.m_native = nullptr;
+    return false;
+  }
+
+  GpObject* m_native = nullptr;
+  mutable Status m_last = Ok;
+};
+
 // --- matrices ---
-class Matrix {
+class Matrix : public NativeObject<GpMatrix> {
  public:
   Matrix();
   Matrix(REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL dy);
   ~Matrix();
-  Matrix(const Matrix&) = delete;
-  Matrix& operator=(const Matrix&) = delete;
   Matrix* Clone() const;
   Status Translate(REAL dx, REAL dy, MatrixOrder order = MatrixOrderPrepend);
   Status Scale(REAL sx, REAL sy, MatrixOrder order = MatrixOrderPrepend);
   Status Rotate(REAL angle, MatrixOrder order = MatrixOrderPrepend);
   Status GetElements(REAL* six) const;
-  Status GetLastStatus() const { return m_last; }
-  GpMatrix* Native() const { return m_native; }
 
  private:
-  explicit Matrix(GpMatrix* native) : m_native(native) {}
-  Status Set(GpStatus s) const { return m_last = static_cast<Status>(s); }
-  GpMatrix* m_native = nullptr;
-  mutable Status m_last = Ok;
+  explicit Matrix(GpMatrix* native) : NativeObject(native) {}
 };
 
 // --- paths ---
-class GraphicsPath {
+class GraphicsPath : public NativeObject<GpPath> {
  public:
   explicit GraphicsPath(FillMode fillMode = FillModeAlternate);
   // A path of points and GDI+ point types (0 start, 1 line, 3 bezier; 0x80 closes a figure).
   GraphicsPath(const PointF* points, const BYTE* types, INT count, FillMode fillMode = FillModeAlternate);
   ~GraphicsPath();
-  GraphicsPath(const GraphicsPath&) = delete;
-  GraphicsPath& operator=(const GraphicsPath&) = delete;
   GraphicsPath* Clone() const;
 
   Status Reset();
@@ -211,25 +246,17 @@ class GraphicsPath {
   std::vector<PointF> GetPoints() const;
   std::vector<BYTE> GetTypes() const;
 
-  Status GetLastStatus() const { return m_last; }
-  GpPath* Native() const { return m_native; }
-
  private:
-  explicit GraphicsPath(GpPath* native) : m_native(native) {}
-  Status Set(GpStatus s) const { return m_last = static_cast<Status>(s); }
-  GpPath* m_native = nullptr;
-  mutable Status m_last = Ok;
+  explicit GraphicsPath(GpPath* native) : NativeObject(native) {}
 };
 
 // --- regions ---
-class Region {
+class Region : public NativeObject<GpRegion> {
  public:
   Region();
   explicit Region(const RectF& rect);
   explicit Region(const GraphicsPath* path);
   ~Region();
-  Region(const Region&) = delete;
-  Region& operator=(const Region&) = delete;
   Region* Clone() const;
   Status Combine(const RectF& rect, CombineMode mode);
   Status Combine(const GraphicsPath* path, CombineMode mode);
@@ -239,22 +266,15 @@ class Region {
   Status Exclude(const RectF& rect) { return Combine(rect, CombineModeExclude); }
   Status GetBounds(RectF* rect) const;
   BOOL IsVisible(REAL x, REAL y) const;
-  Status GetLastStatus() const { return m_last; }
-  GpRegion* Native() const { return m_native; }
 
  private:
-  explicit Region(GpRegion* native) : m_native(native) {}
-  Status Set(GpStatus s) const { return m_last = static_cast<Status>(s); }
-  GpRegion* m_native = nullptr;
-  mutable Status m_last = Ok;
+  explicit Region(GpRegion* native) : NativeObject(native) {}
 };
 
 // --- images ---
-class Image {
+class Image : public NativeObject<GpImage> {
  public:
   virtual ~Image();
-  Image(const Image&) = delete;
-  Image& operator=(const Image&) = delete;
   // Decodes a file, or bytes in memory in any format libgdiplus reads; null when nothing
   // decodes.
   static Image* FromFile(const char* path);
@@ -272,15 +292,9 @@ class Image {
   bool SaveToMemory(const CLSID& encoder, std::vector<BYTE>& out) const;
   Status Save(const char* path, const CLSID& encoder) const;
 
-  Status GetLastStatus() const { return m_last; }
-  GpImage* Native() const { return m_native; }
-
  protected:
   Image() = default;
-  explicit Image(GpImage* native) : m_native(native) {}
-  Status Set(GpStatus s) const { return m_last = static_cast<Status>(s); }
-  GpImage* m_native = nullptr;
-  mutable Status m_last = Ok;
+  explicit Image(GpImage* native) : NativeObject(native) {}
 };
 
 class Bitmap : public Image {
@@ -305,21 +319,12 @@ class Bitmap : public Image {
   explicit Bitmap(GpImage* native) : Image(native) {}
 };
 
-class ImageAttributes {
+class ImageAttributes : public NativeObject<GpImageAttributes> {
  public:
   ImageAttributes();
   ~ImageAttributes();
-  ImageAttributes(const ImageAttributes&) = delete;
-  ImageAttributes& operator=(const ImageAttributes&) = delete;
   Status SetColorMatrix(const ColorMatrix* matrix, ColorMatrixFlags flags = ColorMatrixFlagsDefault,
                         ColorAdjustType type = ColorAdjustTypeDefault);
-  GpImageAttributes* Native() const { return m_native; }
-  Status GetLastStatus() const { return m_last; }
-
- private:
-  Status Set(GpStatus s) const { return m_last = static_cast<Status>(s); }
-  GpImageAttributes* m_native = nullptr;
-  mutable Status m_last = Ok;
 };
 
 // The class id of the first installed encoder whose MIME type is exactly the text; its index,
@@ -327,16 +332,12 @@ class ImageAttributes {
 int FindImageEncoder(const char16_t* mimeType, CLSID* clsid);
 
 // --- brushes ---
-class Brush {
+class Brush : public NativeObject<GpBrush> {
  public:
   virtual ~Brush();
-  Brush(const Brush&) = delete;
-  Brush& operator=(const Brush&) = delete;
   // A copy of the same class; null when the native clone fails.
   virtual Brush* Clone() const;
   BrushType GetType() const;
-  Status GetLastStatus() const { return m_last; }
-  GpBrush* Native() const { return m_native; }
   // The native brush that paints for this one on a graphics (null: no transform known):
   // libgdiplus's own, unless the class paints itself.
   virtual GpBrush* PaintNative(const Graphics* g) const { return m_native; }
@@ -345,11 +346,8 @@ class Brush {
 
  protected:
   Brush() = default;
-  explicit Brush(GpBrush* native) : m_native(native) {}
-  Status Set(GpStatus s) const { return m_last = static_cast<Status>(s); }
+  explicit Brush(GpBrush* native) : NativeObject(native) {}
   GpBrush* CloneNative() const;
-  GpBrush* m_native = nullptr;
-  mutable Status m_last = Ok;
 };
 
 class SolidBrush : public Brush {
@@ -462,13 +460,11 @@ class TextureBrush : public Brush {
 };
 
 // --- pens ---
-class Pen {
+class Pen : public NativeObject<GpPen> {
  public:
   Pen(ARGB colour, REAL width = 1.0f, Unit unit = UnitWorld);
   Pen(const Brush* brush, REAL width = 1.0f);
   ~Pen();
-  Pen(const Pen&) = delete;
-  Pen& operator=(const Pen&) = delete;
   Pen* Clone() const;
   Status SetWidth(REAL width);
   REAL GetWidth() const;
@@ -490,15 +486,10 @@ class Pen {
   Status SetLineJoin(INT join);
   INT GetLineJoin() const { return m_join; }
   Status SetAlignment(INT alignment);
-  Status GetLastStatus() const { return m_last; }
-  GpPen* Native() const { return m_native; }
 
  private:
-  explicit Pen(GpPen* native) : m_native(native) {}
-  Status Set(GpStatus s) const { return m_last = static_cast<Status>(s); }
-  GpPen* m_native = nullptr;
+  explicit Pen(GpPen* native) : NativeObject(native) {}
   INT m_join = LineJoinMiter;
-  mutable Status m_last = Ok;
 };
 
 // --- fonts and text ---
@@ -537,54 +528,41 @@ class PrivateFontCollection : public FontCollection {
   std::vector<std::string> m_tempFiles;
 };
 
-class FontFamily {
+class FontFamily : public NativeObject<GpFontFamily> {
  public:
   // A family by name among the installed fonts, or among a private collection's. A name no
   // font bears leaves the family unavailable with status FontFamilyNotFound.
   explicit FontFamily(const char16_t* name, const FontCollection* collection = nullptr);
   ~FontFamily();
-  FontFamily(const FontFamily&) = delete;
-  FontFamily& operator=(const FontFamily&) = delete;
   FontFamily* Clone() const;
   bool IsAvailable() const { return m_native != nullptr; }
   // The family's name as libgdiplus reports it (the Linux font behind a Windows name).
   Status GetFamilyName(char16_t name[32]) const;
-  Status GetLastStatus() const { return m_last; }
-  GpFontFamily* Native() const { return m_native; }
 
  private:
   FontFamily() = default;
-  GpFontFamily* m_native = nullptr;
-  mutable Status m_last = Ok;
 };
 
-class Font {
+class Font : public NativeObject<GpFont> {
  public:
   Font(const FontFamily* family, REAL emSize, INT style = FontStyleRegular, Unit unit = UnitPoint);
   Font(const char16_t* familyName, REAL emSize, INT style = FontStyleRegular, Unit unit = UnitPoint);
   ~Font();
-  Font(const Font&) = delete;
-  Font& operator=(const Font&) = delete;
   Font* Clone() const;
   bool IsAvailable() const { return m_native != nullptr; }
   REAL GetSize() const;
   INT GetStyle() const;
-  Status GetLastStatus() const { return m_last; }
-  GpFont* Native() const { return m_native; }
 
  private:
   Font() = default;
-  Status Set(GpStatus s) const { return m_last = static_cast<Status>(s); }
-  GpFont* m_native = nullptr;
-  mutable Status m_last = Ok;
+  // Makes the native font of an available family.
+  void Create(const FontFamily& family, REAL emSize, INT style, Unit unit);
 };
 
-class StringFormat {
+class StringFormat : public NativeObject<GpStringFormat> {
  public:
   explicit StringFormat(INT flags = 0);
   ~StringFormat();
-  StringFormat(const StringFormat&) = delete;
-  StringFormat& operator=(const StringFormat&) = delete;
   StringFormat* Clone() const;
   Status SetAlignment(INT align);
   INT GetAlignment() const;
@@ -594,24 +572,15 @@ class StringFormat {
   INT GetFormatFlags() const;
   Status SetTrimming(INT trimming);
   Status SetTabStops(REAL firstOffset, INT count, const REAL* stops);
-  Status GetLastStatus() const { return m_last; }
-  GpStringFormat* Native() const { return m_native; }
-
- private:
-  Status Set(GpStatus s) const { return m_last = static_cast<Status>(s); }
-  GpStringFormat* m_native = nullptr;
-  mutable Status m_last = Ok;
 };
 
 // --- graphics ---
-class Graphics {
+class Graphics : public NativeObject<GpGraphics> {
  public:
   // Draws into an image (a bitmap of a format that libgdiplus can draw on).
   explicit Graphics(Image* image);
   static Graphics* FromImage(Image* image) { return new Graphics(image); }
   ~Graphics();
-  Graphics(const Graphics&) = delete;
-  Graphics& operator=(const Graphics&) = delete;
 
   Status SetSmoothingMode(INT mode);
   INT GetSmoothingMode() const;
@@ -677,15 +646,9 @@ class Graphics {
   Status MeasureString(const char16_t* text, INT length, const Font* font, const RectF& layout,
                        const StringFormat* format, RectF* bounds) const;
 
-  Status GetLastStatus() const { return m_last; }
-  GpGraphics* Native() const { return m_native; }
-
  private:
-  Status Set(GpStatus s) const { return m_last = static_cast<Status>(s); }
   // Draws the anchor caps of a pen at the two ends of an open line.
   void DrawAnchorCaps(const Pen* pen, const PointF* points, INT count);
-  GpGraphics* m_native = nullptr;
-  mutable Status m_last = Ok;
 };
 
 }  // namespace Gdiplus

@@ -76,9 +76,8 @@ Matrix::~Matrix() {
   if (m_native) GdipDeleteMatrix(m_native);
 }
 Matrix* Matrix::Clone() const {
-  GpMatrix* clone = nullptr;
-  if (Set(GdipCloneMatrix(m_native, &clone)) != Ok) return nullptr;
-  return new Matrix(clone);
+  GpMatrix* clone = CloneWith(GdipCloneMatrix);
+  return clone ? new Matrix(clone) : nullptr;
 }
 Status Matrix::Translate(REAL dx, REAL dy, MatrixOrder order) { return Set(GdipTranslateMatrix(m_native, dx, dy, order)); }
 Status Matrix::Scale(REAL sx, REAL sy, MatrixOrder order) { return Set(GdipScaleMatrix(m_native, sx, sy, order)); }
@@ -100,16 +99,11 @@ GraphicsPath::~GraphicsPath() {
   if (m_native) GdipDeletePath(m_native);
 }
 GraphicsPath* GraphicsPath::Clone() const {
-  GpPath* clone = nullptr;
-  if (Set(GdipClonePath(m_native, &clone)) != Ok) return nullptr;
-  return new GraphicsPath(clone);
+  GpPath* clone = CloneWith(GdipClonePath);
+  return clone ? new GraphicsPath(clone) : nullptr;
 }
 Status GraphicsPath::Reset() { return Set(GdipResetPath(m_native)); }
-FillMode GraphicsPath::GetFillMode() const {
-  INT mode = FillModeAlternate;
-  Set(GdipGetPathFillMode(m_native, &mode));
-  return static_cast<FillMode>(mode);
-}
+FillMode GraphicsPath::GetFillMode() const { return static_cast<FillMode>(Read<INT>(GdipGetPathFillMode, FillModeAlternate)); }
 Status GraphicsPath::SetFillMode(FillMode mode) { return Set(GdipSetPathFillMode(m_native, mode)); }
 Status GraphicsPath::StartFigure() { return Set(GdipStartPathFigure(m_native)); }
 Status GraphicsPath::CloseFigure() { return Set(GdipClosePathFigure(m_native)); }
@@ -168,11 +162,7 @@ BOOL GraphicsPath::IsVisible(REAL x, REAL y) const {
   }
   return (GetFillMode() == FillModeWinding ? winding != 0 : (crossings & 1) != 0) ? TRUE : FALSE;
 }
-INT GraphicsPath::GetPointCount() const {
-  INT count = 0;
-  Set(GdipGetPointCount(m_native, &count));
-  return count;
-}
+INT GraphicsPath::GetPointCount() const { return Read<INT>(GdipGetPointCount, 0); }
 Status GraphicsPath::GetPathPoints(PointF* points, INT count) const { return Set(GdipGetPathPoints(m_native, points, count)); }
 Status GraphicsPath::GetPathTypes(BYTE* types, INT count) const { return Set(GdipGetPathTypes(m_native, types, count)); }
 std::vector<PointF> GraphicsPath::GetPoints() const {
@@ -272,9 +262,8 @@ Region::~Region() {
   if (m_native) GdipDeleteRegion(m_native);
 }
 Region* Region::Clone() const {
-  GpRegion* clone = nullptr;
-  if (Set(GdipCloneRegion(m_native, &clone)) != Ok) return nullptr;
-  return new Region(clone);
+  GpRegion* clone = CloneWith(GdipCloneRegion);
+  return clone ? new Region(clone) : nullptr;
 }
 Status Region::Combine(const RectF& rect, CombineMode mode) { return Set(GdipCombineRegionRect(m_native, &rect, mode)); }
 Status Region::Combine(const GraphicsPath* path, CombineMode mode) {

@@ -33,17 +33,9 @@ INT Graphics::GetSmoothingMode() const {
   return mode;
 }
 Status Graphics::SetTextRenderingHint(INT hint) { return Set(GdipSetTextRenderingHint(m_native, hint)); }
-INT Graphics::GetTextRenderingHint() const {
-  INT hint = 0;
-  Set(GdipGetTextRenderingHint(m_native, &hint));
-  return hint;
-}
+INT Graphics::GetTextRenderingHint() const { return Read<INT>(GdipGetTextRenderingHint, 0); }
 Status Graphics::SetCompositingMode(INT mode) { return Set(GdipSetCompositingMode(m_native, mode)); }
-INT Graphics::GetCompositingMode() const {
-  INT mode = 0;
-  Set(GdipGetCompositingMode(m_native, &mode));
-  return mode;
-}
+INT Graphics::GetCompositingMode() const { return Read<INT>(GdipGetCompositingMode, 0); }
 Status Graphics::SetInterpolationMode(INT mode) { return Set(GdipSetInterpolationMode(m_native, mode)); }
 Status Graphics::SetPixelOffsetMode(INT mode) { return Set(GdipSetPixelOffsetMode(m_native, mode)); }
 
@@ -174,11 +166,7 @@ Status Graphics::SetClip(const Region* region, CombineMode mode) {
 Status Graphics::GetClip(Region* region) const { return Set(GdipGetClip(m_native, region ? region->Native() : nullptr)); }
 Status Graphics::ResetClip() { return Set(GdipResetClip(m_native)); }
 Status Graphics::GetClipBounds(RectF* rect) const { return Set(GdipGetClipBounds(m_native, rect)); }
-GraphicsState Graphics::Save() const {
-  GraphicsState state = 0;
-  Set(GdipSaveGraphics(m_native, &state));
-  return state;
-}
+GraphicsState Graphics::Save() const { return Read<GraphicsState>(GdipSaveGraphics, 0); }
 Status Graphics::Restore(GraphicsState state) { return Set(GdipRestoreGraphics(m_native, state)); }
 Status Graphics::Clear(ARGB colour) { return Set(GdipGraphicsClear(m_native, colour)); }
 void Graphics::Flush() { GdipFlush(m_native, 0); }

@@ -111,26 +111,13 @@ Image* Image::FromMemory(const void* bytes, size_t length) {
 }
 
 Image* Image::Clone() const {
-  GpImage* clone = nullptr;
-  if (Set(GdipCloneImage(m_native, &clone)) != Ok) return nullptr;
-  return new Bitmap(clone);
+  GpImage* clone = CloneWith(GdipCloneImage);
+  return clone ? new Bitmap(clone) : nullptr;
 }
 
-UINT Image::GetWidth() const {
-  UINT w = 0;
-  Set(GdipGetImageWidth(m_native, &w));
-  return w;
-}
-UINT Image::GetHeight() const {
-  UINT h = 0;
-  Set(GdipGetImageHeight(m_native, &h));
-  return h;
-}
-PixelFormat Image::GetPixelFormat() const {
-  INT format = 0;
-  Set(GdipGetImagePixelFormat(m_native, &format));
-  return format;
-}
+UINT Image::GetWidth() const { return Read<UINT>(GdipGetImageWidth, 0); }
+UINT Image::GetHeight() const { return Read<UINT>(GdipGetImageHeight, 0); }
+PixelFormat Image::GetPixelFormat() const { return Read<INT>(GdipGetImagePixelFormat, 0); }
 Status Image::RotateFlip(RotateFlipType type) { return Set(GdipImageRotateFlip(m_native, type)); }
 
 int Image::GetExifOrientation() const {
@@ -206,11 +193,7 @@ Bitmap* Bitmap::FromMemory(const void* bytes, size_t length) {
   return native ? new Bitmap(native) : nullptr;
 }
 
-Bitmap* Bitmap::Clone() const {
-  GpImage* clone = nullptr;
-  if (Set(GdipCloneImage(m_native, &clone)) != Ok) return nullptr;
-  return new Bitmap(clone);
-}
+Bitmap* Bitmap::Clone() const { return static_cast<Bitmap*>(Image::Clone()); }
 
 Bitmap* Bitmap::Clone(const RectF& area, PixelFormat format) const {
   GpImage* clone = nullptr;

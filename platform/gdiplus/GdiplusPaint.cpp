@@ -19,11 +19,7 @@ GpBrush* Brush::CloneNative() const {
 
 Brush* Brush::Clone() const { return Wrap(CloneNative()); }
 
-BrushType Brush::GetType() const {
-  INT type = BrushTypeSolidColor;
-  Set(GdipGetBrushType(m_native, &type));
-  return static_cast<BrushType>(type);
-}
+BrushType Brush::GetType() const { return static_cast<BrushType>(Read<INT>(GdipGetBrushType, BrushTypeSolidColor)); }
 
 Brush* Brush::Wrap(GpBrush* native) {
   if (!native) return nullptr;
@@ -110,11 +106,7 @@ Brush* LinearGradientBrush::Clone() const {
 Status LinearGradientBrush::GetLinearColors(ARGB* two) const { return Set(GdipGetLineColors(m_native, two)); }
 Status LinearGradientBrush::GetRectangle(RectF* rect) const { return Set(GdipGetLineRect(m_native, rect)); }
 Status LinearGradientBrush::SetWrapMode(INT wrap) { return Set(GdipSetLineWrapMode(m_native, wrap)); }
-INT LinearGradientBrush::GetWrapMode() const {
-  INT wrap = WrapModeTile;
-  Set(GdipGetLineWrapMode(m_native, &wrap));
-  return wrap;
-}
+INT LinearGradientBrush::GetWrapMode() const { return Read<INT>(GdipGetLineWrapMode, WrapModeTile); }
 Status LinearGradientBrush::ScaleTransform(REAL sx, REAL sy, MatrixOrder order) {
   return Set(GdipScaleLineTransform(m_native, sx, sy, order));
 }
@@ -137,11 +129,7 @@ Image* TextureBrush::GetImage() const {
   if (Set(GdipGetTextureImage(m_native, &image)) != Ok || !image) return nullptr;
   return new Bitmap(image);
 }
-INT TextureBrush::GetWrapMode() const {
-  INT wrap = WrapModeTile;
-  Set(GdipGetTextureWrapMode(m_native, &wrap));
-  return wrap;
-}
+INT TextureBrush::GetWrapMode() const { return Read<INT>(GdipGetTextureWrapMode, WrapModeTile); }
 Status TextureBrush::ScaleTransform(REAL sx, REAL sy, MatrixOrder order) {
   return Set(GdipScaleTextureTransform(m_native, sx, sy, order));
 }
@@ -171,11 +159,7 @@ Pen* Pen::Clone() const {
   return pen;
 }
 Status Pen::SetWidth(REAL width) { return Set(GdipSetPenWidth(m_native, width)); }
-REAL Pen::GetWidth() const {
-  REAL width = 0;
-  Set(GdipGetPenWidth(m_native, &width));
-  return width;
-}
+REAL Pen::GetWidth() const { return Read<REAL>(GdipGetPenWidth, 0); }
 Status Pen::GetColor(ARGB* colour) const {
   if (GetPenType() != PenTypeSolidColor) return Set(WrongState);
   return Set(GdipGetPenColor(m_native, colour));
@@ -196,11 +180,7 @@ Brush* Pen::GetBrush() const {
 }
 Status Pen::SetBrush(const Brush* brush) { return Set(GdipSetPenBrushFill(m_native, brush ? brush->Native() : nullptr)); }
 Status Pen::SetDashStyle(INT style) { return Set(GdipSetPenDashStyle(m_native, style)); }
-INT Pen::GetDashStyle() const {
-  INT style = DashStyleSolid;
-  Set(GdipGetPenDashStyle(m_native, &style));
-  return style;
-}
+INT Pen::GetDashStyle() const { return Read<INT>(GdipGetPenDashStyle, DashStyleSolid); }
 Status Pen::SetDashPattern(const REAL* dashes, INT count) { return Set(GdipSetPenDashArray(m_native, dashes, count)); }
 Status Pen::SetDashCap(INT cap) { return Set(GdipSetPenDashCap197819(m_native, cap)); }
 Status Pen::SetStartCap(INT cap) { return Set(GdipSetPenStartCap(m_native, cap)); }
@@ -210,16 +190,8 @@ Status Pen::SetLineCap(INT start, INT end, INT dash) {
   SetEndCap(end);
   return SetDashCap(dash);
 }
-INT Pen::GetStartCap() const {
-  INT cap = LineCapFlat;
-  Set(GdipGetPenStartCap(m_native, &cap));
-  return cap;
-}
-INT Pen::GetEndCap() const {
-  INT cap = LineCapFlat;
-  Set(GdipGetPenEndCap(m_native, &cap));
-  return cap;
-}
+INT Pen::GetStartCap() const { return Read<INT>(GdipGetPenStartCap, LineCapFlat); }
+INT Pen::GetEndCap() const { return Read<INT>(GdipGetPenEndCap, LineCapFlat); }
 Status Pen::SetLineJoin(INT join) {
   m_join = join;
   return Set(GdipSetPenLineJoin(m_native, join));

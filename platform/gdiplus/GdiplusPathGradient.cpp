@@ -210,16 +210,8 @@ Status PathGradientBrush::SetSurroundColors(const ARGB* colours, INT* count) {
 Status PathGradientBrush::GetSurroundColors(ARGB* colours, INT* count) const {
   return Set(GdipGetPathGradientSurroundColorsWithCount(m_native, colours, count));
 }
-INT PathGradientBrush::GetSurroundColorCount() const {
-  INT count = 0;
-  Set(GdipGetPathGradientSurroundColorCount(m_native, &count));
-  return count;
-}
-INT PathGradientBrush::GetPointCount() const {
-  INT count = 0;
-  Set(GdipGetPathGradientPointCount(m_native, &count));
-  return count;
-}
+INT PathGradientBrush::GetSurroundColorCount() const { return Read<INT>(GdipGetPathGradientSurroundColorCount, 0); }
+INT PathGradientBrush::GetPointCount() const { return Read<INT>(GdipGetPathGradientPointCount, 0); }
 Status PathGradientBrush::SetFocusScales(REAL sx, REAL sy) {
   return Changed(Set(GdipSetPathGradientFocusScales(m_native, sx, sy)));
 }

@@ -34,6 +34,14 @@ bool EqualNoCase(const std::u16string& a, const std::u16string& b) {
   return true;
 }
 
+// Deletes the native object of a live Font or FontFamily (none: nothing) and counts it gone.
+template <class Native>
+void DeleteCountedFontObject(Native* native, GpStatus (*remove)(Native*)) {
+  if (!native) return;
+  remove(native);
+  --g_liveFontObjects;
+}
+
 // Windows family names and the installed fonts that stand in for them.
 struct FamilyAlias {
   const char16_t* windowsName;
@@ -259,19 +267,11 @@ FontFamily::FontFamily(const char16_t* name, const FontCollection* collection) {
   ++g_liveFontObjects;
 }
 
-FontFamily::~FontFamily() {
-  if (!m_native) return;
-  GdipDeleteFontFamily(m_native);
-  --g_liveFontObjects;
-}
+FontFamily::~FontFamily() { DeleteCountedFontObject(m_native, GdipDeleteFontFamily); }
 
 FontFamily* FontFamily::Clone() const {
   auto* clone = new FontFamily();
-  clone->m_last = m_last;
-  if (m_native && GdipCloneFontFamily(m_native, &clone->m_native) == Ok && clone->m_native)
-    ++g_liveFontObjects;
-  else
-    clone->m_native = nullptr;
+  if (CloneInto(*clone, GdipCloneFontFamily)) ++g_liveFontObjects;
   return clone;
 }
 
@@ -290,10 +290,7 @@ Font::Font(const FontFamily* family, REAL emSize, INT style, Unit unit) {
     if (m_last == Ok) m_last = FontFamilyNotFound;
     return;
   }
-  if (Set(GdipCreateFont(family->Native(), emSize, style, unit, &m_native)) != Ok)
-    m_native = nullptr;
-  else
-    ++g_liveFontObjects;
+  Create(*family, emSize, style, unit);
 }
 
 Font::Font(const char16_t* familyName, REAL emSize, INT style, Unit unit) {
@@ -302,25 +299,21 @@ Font::Font(const char16_t* familyName, REAL emSize, INT style, Unit unit) {
     m_last = FontFamilyNotFound;
     return;
   }
+  Create(family, emSize, style, unit);
+}
+
+void Font::Create(const FontFamily& family, REAL emSize, INT style, Unit unit) {
   if (Set(GdipCreateFont(family.Native(), emSize, style, unit, &m_native)) != Ok)
     m_native = nullptr;
   else
     ++g_liveFontObjects;
 }
 
-Font::~Font() {
-  if (!m_native) return;
-  GdipDeleteFont(m_native);
-  --g_liveFontObjects;
-}
+Font::~Font() { DeleteCountedFontObject(m_native, GdipDeleteFont); }
 
 Font* Font::Clone() const {
   auto* clone = new Font();
-  clone->m_last = m_last;
-  if (m_native && GdipCloneFont(m_native, &clone->m_native) == Ok && clone->m_native)
-    ++g_liveFontObjects;
-  else
-    clone->m_native = nullptr;
+  if (CloneInto(*clone, GdipCloneFont)) ++g_liveFontObjects;
   return clone;
 }
 
@@ -352,23 +345,11 @@ StringFormat* StringFormat::Clone() const {
   return clone;
 }
 Status StringFormat::SetAlignment(INT align) { return Set(GdipSetStringFormatAlign(m_native, align)); }
-INT StringFormat::GetAlignment() const {
-  INT align = 0;
-  Set(GdipGetStringFormatAlign(m_native, &align));
-  return align;
-}
+INT StringFormat::GetAlignment() const { return Read<INT>(GdipGetStringFormatAlign, 0); }
 Status StringFormat::SetLineAlignment(INT align) { return Set(GdipSetStringFormatLineAlign(m_native, align)); }
-INT StringFormat::GetLineAlignment() const {
-  INT align = 0;
-  Set(GdipGetStringFormatLineAlign(m_native, &align));
-  return align;
-}
+INT StringFormat::GetLineAlignment() const { return Read<INT>(GdipGetStringFormatLineAlign, 0); }
 Status StringFormat::SetFormatFlags(INT flags) { return Set(GdipSetStringFormatFlags(m_native, flags)); }
-INT StringFormat::GetFormatFlags() const {
-  INT flags = 0;
-  Set(GdipGetStringFormatFlags(m_native, &flags));
-  return flags;
-}
+INT StringFormat::GetFormatFlags() const { return Read<INT>(GdipGetStringFormatFlags, 0); }
 Status StringFormat::SetTrimming(INT trimming) { return Set(GdipSetStringFormatTrimming(m_native, trimming)); }
 Status StringFormat::SetTabStops(REAL firstOffset, INT count, const REAL* stops) {
   return Set(GdipSetStringFormatTabStops(m_native, firstOffset, count, stops));

@@ -30,6 +30,16 @@ struct Box {
     s.Link(edit, 0, probe, 0);
   }
   ULONGLONG Triggers() const { return probe->GetInput(0)->GetEventCount(); }
+  // A left press on the first pixel of the drag area, sent to the edit; the event as sent.
+  CGuiMouseEvent PressDragArea() {
+    const Gdiplus::RectF area = edit->DragAreaRect();
+    CGuiMouseEvent press;
+    press.m_kind = CGuiMouseEvent::LeftDown;
+    press.m_x = area.X + 0.5f;
+    press.m_y = area.Y + 0.5f;
+    edit->OnMouse(&press);
+    return press;
+  }
   wbtest::Schematic s;
   CInstAllEdit* edit;
   wbtest::CProbe* probe;
@@ -228,12 +238,7 @@ TEST(InstAllEdit, TheKeysHeldDuringADragChooseTheStep) {
   // From 0: 8 units right and 3 up with Ctrl gives the step 10^(8/4) = 100; then Shift keeps
   // that step 30 units further right; the release ends the drag.
   Box b(TypeIds::AllEdit_11);
-  const Gdiplus::RectF area = b.edit->DragAreaRect();
-  CGuiMouseEvent e;
-  e.m_kind = CGuiMouseEvent::LeftDown;
-  e.m_x = area.X + 0.5f;
-  e.m_y = area.Y + 0.5f;
-  b.edit->OnMouse(&e);
+  CGuiMouseEvent e = b.PressDragArea();
   ASSERT_TRUE(b.edit->IsDragging());
   e.m_kind = CGuiMouseEvent::MoveCaptured;
   e.m_x += 8;
@@ -270,13 +275,7 @@ TEST(InstAllEdit, ClicksAndDrags) {
                         Drag{TypeIds::AllEdit_29, -2, 3, false, "-2"}}) {
     SCOPED_TRACE(d.shown);
     Box b(d.id);
-    const Gdiplus::RectF area = b.edit->DragAreaRect();
-    CGuiMouseEvent press;
-    press.m_kind = CGuiMouseEvent::LeftDown;
-    press.m_x = area.X + 0.5f;
-    press.m_y = area.Y + 0.5f;
-    b.edit->OnMouse(&press);
-    CGuiMouseEvent to = press;
+    CGuiMouseEvent to = b.PressDragArea();
     to.m_kind = CGuiMouseEvent::MoveCaptured;
     to.m_x += d.dx;
     to.m_y += d.dy;

@@ -23,12 +23,18 @@ CString PortText(const sockaddr_in& address) {
   return text;
 }
 
+// Opens a stream server on a free port of the host ("": the default one) and reads its address.
+testing::AssertionResult OpenStreamServer(CSocketComm& server, const char* host, sockaddr_in& local) {
+  server.SetServerMode(true);
+  if (!server.OpenServer(host, "0", CSocketComm::Stream, 0)) return testing::AssertionFailure() << "not opened";
+  if (!server.GetLocalAddress(local)) return testing::AssertionFailure() << "no local address";
+  return testing::AssertionSuccess();
+}
+
 TEST(SocketCommThreads, ServersBindLoopbackByDefaultAndRefuseABusyPort) {
   CSocketComm server;
-  server.SetServerMode(true);
-  ASSERT_TRUE(server.OpenServer("", "0", CSocketComm::Stream, 0));
   sockaddr_in local{};
-  ASSERT_TRUE(server.GetLocalAddress(local));
+  ASSERT_TRUE(OpenStreamServer(server, "", local));
   EXPECT_EQ(local.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
   EXPECT_FALSE(server.OpenServer("", "0", CSocketComm::Stream, 0));  // open already
 
@@ -61,10 +67,8 @@ TEST(SocketCommThreads, ASendToAllPeersWithNoPeerReachesNobody) {
 
 TEST(SocketCommThreads, AClientWithoutSinkConnectsAtOnceAndIsNotOpenedTwice) {
   CSocketComm server;
-  server.SetServerMode(true);
-  ASSERT_TRUE(server.OpenServer("127.0.0.1", "0", CSocketComm::Stream, 0));
   sockaddr_in local{};
-  ASSERT_TRUE(server.GetLocalAddress(local));
+  ASSERT_TRUE(OpenStreamServer(server, "127.0.0.1", local));
   CSocketComm client;
   ASSERT_TRUE(client.OpenClient("127.0.0.1", PortText(local), "0", CSocketComm::Stream));
   EXPECT_TRUE(client.IsOpen());

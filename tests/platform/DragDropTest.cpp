@@ -23,6 +23,8 @@
 #include "tests/support/X11WindowLayer.h"
 #include "tests/support/XvfbServer.h"
 
+#include "platform/XdndX11.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
@@ -200,13 +202,7 @@ class CXdndSource {
     return false;
   }
   void Answer(const XSelectionRequestEvent& request) {
-    XEvent e{};
-    e.xselection.type = SelectionNotify;
-    e.xselection.requestor = request.requestor;
-    e.xselection.selection = request.selection;
-    e.xselection.target = request.target;
-    e.xselection.time = request.time;
-    e.xselection.property = None;
+    XEvent e = wb::SelectionReplyTo(request);  // a refusal until an offer names the property
     char* name = XGetAtomName(m_display, request.target);
     const std::string type = name ? name : "";
     if (name) XFree(name);

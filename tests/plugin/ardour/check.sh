@@ -62,10 +62,4 @@ grep -q "^RESULT: reloaded=$name$" <<<"$reload" || fail "the reloaded session lo
 reloaded_out=$(sed -n 's/^RESULT: reloaded peak_out=//p' <<<"$reload")
 near "$reloaded_out" "$expected_out" || fail "after the reload the plug-in put out $reloaded_out dBFS"
 
-if [ $failed -ne 0 ]; then
-  echo "--- scanner"; echo "$scan" | tail -20
-  echo "--- session host"; echo "$process" | tail -30
-  echo "--- reload"; echo "$reload" | tail -30
-  exit 1
-fi
-echo "RESULT: ardour check passed"
+finish_check check scanner "$scan" 20 "session host" "$process" 30 reload "$reload" 30

@@ -1,6 +1,7 @@
 # What the Ardour checks share (sourced): the skip when Ardour or the plain build is missing (exit
 # status 77), a work folder that is also HOME (the scanner's cache and Ardour's settings stay in
-# there), `fail`, and the product bundled from a module and scanned.
+# there), `fail`, the product bundled from a module and scanned, the exported WAV file measured,
+# and the end of a check.
 #
 #   source common.sh PLAIN_BUILD
 #   bundle_and_scan NAME CLASS_ID MODULE BUILD [CATEGORY [BUNDLE_OPTION...]]
@@ -76,4 +77,45 @@ export_session() {
     [ $status -ge 128 ] && [ $status -ne 137 ] || return
     echo "NOTE: the session host died with $status before its export was done: $(tail -1 <<<"$process")"
   done
+}
+
+# Judges the session host's export run (export_session) for the plug-in NAME: its RESULT lines
+# shown, a clean exit, the plug-in inserted and the export done.
+#   expect_export NAME
+expect_export() {
+  grep "^RESULT:" <<<"$process"
+  [ $status -eq 0 ] || fail "the session host exited with $status"
+  grep -qx "RESULT: plugin=$1" <<<"$process" || fail "the session host did not insert the plug-in"
+  grep -qx "RESULT: exported=true" <<<"$process" || fail "the export failed"
+}
+
+# Runs a python measurement (the script on standard input) on the WAV file that the export wrote
+# into $work/export, with the file and the folder of the tools checks ($tools) as its arguments;
+# fails when there is no such file or the script exits otherwise than 0.
+#   measure_export <<'PY' ... PY
+measure_export() {
+  local wav
+  wav=$(ls "$work"/export/*.wav 2>/dev/null | head -1)
+  if [ -z "$wav" ]; then
+    fail "the export wrote no WAV file"
+    return
+  fi
+  /usr/bin/python3 - "$wav" "$tools" || failed=1
+}
+
+# Ends a check: after a failure the last lines of each named output and exit status 1, else
+# "RESULT: ardour NAME passed".
+#   finish_check NAME [LABEL OUTPUT LINES]...
+finish_check() {
+  local name=$1
+  shift
+  if [ $failed -ne 0 ]; then
+    while [ $# -ge 3 ]; do
+      echo "--- $1"
+      echo "$2" | tail -"$3"
+      shift 3
+    done
+    exit 1
+  fi
+  echo "RESULT: ardour $name passed"
 }

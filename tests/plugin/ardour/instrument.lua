@@ -20,11 +20,7 @@ end
 
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or "./"
 local shared = dofile(here .. "session.lua")
-local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-assert(backend, "no dummy backend")
-backend:set_device_name("Silence")
-local session = create_session(folder, "check", 48000)
-assert(session, "cannot create the session")
+shared.create(folder, "Silence")
 local rate = Session:nominal_sample_rate()
 
 shared.run_and_close(function()
@@ -57,13 +53,8 @@ shared.run_and_close(function()
   print("RESULT: regions=" .. track:playlist():n_regions())
 
   -- The plug-in after the region is made (the bounce takes the track's MIDI as it is).
-  local processor = ARDOUR.LuaAPI.new_plugin(Session, plugin_name, ARDOUR.PluginType.VST3, "")
-  if processor:isnil() then
-    print("RESULT: plugin=missing")
-    return
-  end
-  route:add_processor_by_index(processor, 0, nil, true)
-  print("RESULT: plugin=" .. processor:name())
+  local processor = shared.insert_plugin(route, plugin_name)
+  if not processor then return end
   print("RESULT: instrument=" .. tostring(processor:to_plugininsert():is_instrument()))
 
   if export_folder == "-" then

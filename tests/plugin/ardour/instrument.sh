@@ -40,11 +40,8 @@ grep -q 'category="Instrument|Synth"' <<<"$scan" || fail "the scanner did not se
 
 export_session "$work/session" "$work/export" "$here/instrument.lua" "$work/session" "$name" 3 "$work/export" \
   69:0.5:1.0 60:1.25:1.75 64:1.25:1.75 67:1.25:1.75
-grep "^RESULT:" <<<"$process"
-[ $status -eq 0 ] || fail "the session host exited with $status"
-grep -qx "RESULT: plugin=$name" <<<"$process" || fail "the session host did not insert the plug-in"
+expect_export "$name"
 grep -qx "RESULT: notes=4" <<<"$process" || fail "the MIDI region does not hold the four notes"
-grep -qx "RESULT: exported=true" <<<"$process" || fail "the export failed"
 
 played=$(VST3_PATH="$work/vst3" timeout -k 10 240 ardour7-lua "$here/instrument.lua" "$work/played" "$name" 3 \
   - 69:0.5:1.0 60:1.25:1.75 64:1.25:1.75 67:1.25:1.75 2>&1)
@@ -55,9 +52,7 @@ grep -qx "RESULT: plugin=$name" <<<"$played" || fail "the session host without a
 grep -qx "RESULT: played=true" <<<"$played" || fail "the transport did not roll"
 grep -qx "RESULT: closed=true" <<<"$played" || fail "the session without an export did not close"
 
-wav=$(ls "$work"/export/*.wav 2>/dev/null | head -1)
-if [ -n "$wav" ]; then
-  /usr/bin/python3 - "$wav" "$tools" <<'PY' || failed=1
+measure_export <<'PY'
 import sys
 import numpy as np
 sys.path.insert(0, sys.argv[2])
@@ -112,14 +107,6 @@ for b in bad:
     print("FAILED: " + b)
 sys.exit(1 if bad else 0)
 PY
-else
-  fail "the export wrote no WAV file"
-fi
 
-if [ $failed -ne 0 ]; then
-  echo "--- scanner"; echo "$scan" | tail -20
-  echo "--- session host"; echo "$process" | tail -30
-  echo "--- session host without an export"; echo "$played" | tail -30
-  exit 1
-fi
-echo "RESULT: ardour instrument check passed"
+finish_check "instrument check" scanner "$scan" 20 "session host" "$process" 30 \
+  "session host without an export" "$played" 30

@@ -134,10 +134,4 @@ expect "$stripped" "RESULT: reloaded=$name"
 expect "$stripped" "RESULT: reloaded_value Param0=0.75"
 expect_level "$stripped" reloaded -20.50
 
-if [ $failed -ne 0 ]; then
-  echo "--- session host"; echo "$process" | tail -30
-  echo "--- reload"; echo "$reload" | tail -20
-  echo "--- stripped reload"; echo "$stripped" | tail -20
-  exit 1
-fi
-echo "RESULT: ardour presets check passed"
+finish_check "presets check" "session host" "$process" 30 reload "$reload" 20 "stripped reload" "$stripped" 20

@@ -8,9 +8,7 @@
 local folder, plugin_name = arg[1], arg[2]
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or "./"
 local shared = dofile(here .. "session.lua")
-shared.run_and_close(function()
-  local track, processor = shared.new_session(folder, plugin_name)
-  if not processor then return end
+shared.run_with_plugin(folder, plugin_name, function(track, processor)
   local insert = processor:to_insert()
   local plugin = insert:plugin(0)
 
@@ -47,6 +45,5 @@ shared.run_and_close(function()
   level("set_again")
   print(string.format("RESULT: saved_value=%g", ARDOUR.LuaAPI.get_plugin_insert_param(insert, gain, false)))
 
-  Session:save_state("", false, false, false, false, false)
-  print("RESULT: saved")
+  shared.save()
 end)

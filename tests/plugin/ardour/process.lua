@@ -5,10 +5,7 @@
 local folder, plugin_name = arg[1], arg[2]
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or "./"
 local shared = dofile(here .. "session.lua")
-shared.run_and_close(function()
-  local track, processor = shared.new_session(folder, plugin_name)
-  if not processor then return end
-
+shared.run_with_plugin(folder, plugin_name, function(track, processor)
   print(string.format("RESULT: peak_in=%.2f peak_out=%.2f", shared.peak(track, ARDOUR.MeterPoint.MeterInput),
                       shared.peak(track, ARDOUR.MeterPoint.MeterPostFader)))
 
@@ -20,6 +17,5 @@ shared.run_and_close(function()
     print(string.format("RESULT: parameter %d %s %s", i, plugin:parameter_label(i), read and tostring(value) or "?"))
   end
 
-  Session:save_state("", false, false, false, false, false)
-  print("RESULT: saved")
+  shared.save()
 end)

@@ -10,11 +10,7 @@ local from, to, export_folder = tonumber(arg[3]), tonumber(arg[4]), arg[5]
 
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or "./"
 local shared = dofile(here .. "session.lua")
-local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-assert(backend, "no dummy backend")
-backend:set_device_name("Silence")
-local session = create_session(folder, "check", 48000)
-assert(session, "cannot create the session")
+shared.create(folder, "Silence")
 local rate = Session:nominal_sample_rate()
 shared.run_and_close(function()
   local tracks = Session:new_audio_track(1, 1, nil, 1, "Clip", ARDOUR.PresentationInfo.max_order,
@@ -22,13 +18,7 @@ shared.run_and_close(function()
   local track = tracks:front()
   track:input():disconnect_all(nil)
   track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
-  local processor = ARDOUR.LuaAPI.new_plugin(Session, plugin_name, ARDOUR.PluginType.VST3, "")
-  if processor:isnil() then
-    print("RESULT: plugin=missing")
-    return
-  end
-  track:add_processor_by_index(processor, 0, nil, true)
-  print("RESULT: plugin=" .. processor:name())
+  if not shared.insert_plugin(track, plugin_name) then return end
 
   local export = Session:simple_export()
   export:set_folder(export_folder)

@@ -36,14 +36,9 @@ echo "$scan" | grep -E "Found Plugin|ERROR" | sed 's/^[[:space:]]*/SCAN: /'
 grep -q "Found Plugin: $name" <<<"$scan" || fail "the scanner did not find the plug-in"
 
 export_session "$work/session" "$work/export" "$here/sequencer.lua" "$work/session" "$name" 0.5 2.5 "$work/export"
-grep "^RESULT:" <<<"$process"
-[ $status -eq 0 ] || fail "the session host exited with $status"
-grep -qx "RESULT: plugin=$name" <<<"$process" || fail "the session host did not insert the plug-in"
-grep -qx "RESULT: exported=true" <<<"$process" || fail "the export failed"
+expect_export "$name"
 
-wav=$(ls "$work"/export/*.wav 2>/dev/null | head -1)
-if [ -n "$wav" ]; then
-  /usr/bin/python3 - "$wav" "$tools" <<'PY' || failed=1
+measure_export <<'PY'
 import sys
 import numpy as np
 sys.path.insert(0, sys.argv[2])
@@ -71,13 +66,5 @@ for b in bad:
     print("FAILED: " + b)
 sys.exit(1 if bad else 0)
 PY
-else
-  fail "the export wrote no WAV file"
-fi
 
-if [ $failed -ne 0 ]; then
-  echo "--- scanner"; echo "$scan" | tail -20
-  echo "--- session host"; echo "$process" | tail -30
-  exit 1
-fi
-echo "RESULT: ardour sequencer check passed"
+finish_check "sequencer check" scanner "$scan" 20 "session host" "$process" 30

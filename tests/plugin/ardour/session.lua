@@ -3,32 +3,51 @@
 -- level after the plug-in, and the close.
 local M = {}
 
-function M.backend()
+-- The dummy backend on its device of that name, its sine unless another is named.
+function M.backend(device)
   local backend = AudioEngine:set_backend("None (Dummy)", "", "")
   assert(backend, "no dummy backend")
-  backend:set_device_name("Sine Wave")
+  backend:set_device_name(device or "Sine Wave")
+end
+
+-- A session "check" at 48 kHz in the folder, on the dummy backend's device (its sine unless
+-- another is named).
+function M.create(folder, device)
+  M.backend(device)
+  local session = create_session(folder, "check", 48000)
+  assert(session, "cannot create the session")
 end
 
 -- A session "check" in the folder with the track "Sine"; the track and the plug-in's processor
 -- (nil when the host finds no plug-in of that name; then "RESULT: plugin=missing" is printed).
 function M.new_session(folder, plugin_name)
-  M.backend()
-  local session = create_session(folder, "check", 48000)
-  assert(session, "cannot create the session")
+  M.create(folder)
   local tracks = Session:new_audio_track(1, 1, nil, 1, "Sine", ARDOUR.PresentationInfo.max_order,
                                          ARDOUR.TrackMode.Normal, true, false)
   local track = tracks:front()
   track:input():disconnect_all(nil)
   track:input():audio(0):connect("system:capture_1")
   track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+  return track, M.insert_plugin(track, plugin_name)
+end
+
+-- Inserts the plug-in of that name first on the route and answers its processor; nil (and
+-- "RESULT: plugin=missing" is printed) when the host finds no plug-in of that name.
+function M.insert_plugin(route, plugin_name)
   local processor = ARDOUR.LuaAPI.new_plugin(Session, plugin_name, ARDOUR.PluginType.VST3, "")
   if processor:isnil() then
     print("RESULT: plugin=missing")
-    return track, nil
+    return nil
   end
-  track:add_processor_by_index(processor, 0, nil, true)
+  route:add_processor_by_index(processor, 0, nil, true)
   print("RESULT: plugin=" .. processor:name())
-  return track, processor
+  return processor
+end
+
+-- Saves the session in its folder.
+function M.save()
+  Session:save_state("", false, false, false, false, false)
+  print("RESULT: saved")
 end
 
 -- The peak at the meter point after a second; with `fresh` the meter's held peak is dropped
@@ -55,6 +74,15 @@ function M.run_and_close(work)
   close_session()
   print("RESULT: closed=true")
   quit()
+end
+
+-- Runs `work(track, processor)` on a new session with the plug-in (M.new_session) and closes it
+-- (at once when the host finds no plug-in of that name).
+function M.run_with_plugin(folder, plugin_name, work)
+  M.run_and_close(function()
+    local track, processor = M.new_session(folder, plugin_name)
+    if processor then work(track, processor) end
+  end)
 end
 
 return M

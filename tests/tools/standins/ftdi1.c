@@ -9,6 +9,8 @@
 #include <string.h>
 #include <time.h>
 
+#include "tests/tools/standins/standin_files.h"
+
 struct ftdi_context {
   int device;
 };
@@ -18,18 +20,14 @@ struct ftdi_device_list {
 };
 
 static void Log(const char* format, ...) {
-  const char* path = getenv("FTDI_STANDIN_LOG");
-  FILE* f = path ? fopen(path, "a") : NULL;
-  if (!f) return;
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  fprintf(f, "%lld ", (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000);
+  char stamp[32];
+  snprintf(stamp, sizeof stamp, "%lld ", (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000);
   va_list args;
   va_start(args, format);
-  vfprintf(f, format, args);
+  StandinAppendLine(getenv("FTDI_STANDIN_LOG"), stamp, format, args);
   va_end(args);
-  fputc('\n', f);
-  fclose(f);
 }
 
 static int EnvInt(const char* name, int fallback) {

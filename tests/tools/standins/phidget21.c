@@ -18,6 +18,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "tests/tools/standins/standin_files.h"
+
 typedef struct {
   double acceleration[3], angularRate[3], magneticField[3];
   int seconds, microseconds;
@@ -81,15 +83,10 @@ static void Log(const char* format, ...) {
   const char* path = getenv("PHIDGET_STANDIN_LOG");
   if (!path) return;
   pthread_mutex_lock(&logLock);
-  FILE* f = fopen(path, "a");
-  if (f) {
-    va_list args;
-    va_start(args, format);
-    vfprintf(f, format, args);
-    va_end(args);
-    fputc('\n', f);
-    fclose(f);
-  }
+  va_list args;
+  va_start(args, format);
+  StandinAppendLine(path, "", format, args);
+  va_end(args);
   pthread_mutex_unlock(&logLock);
 }
 

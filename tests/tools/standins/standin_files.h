@@ -7,17 +7,23 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-/* Appends one line to the file named by `variable` (nothing without it). */
-static inline void StandinLog(const char* variable, const char* format, ...) {
-  const char* path = getenv(variable);
+/* Appends one line, `prefix` and then `format` with `args`, to the file at `path` (nothing when
+ * the path is null or the file does not open). */
+static inline void StandinAppendLine(const char* path, const char* prefix, const char* format, va_list args) {
   FILE* f = path ? fopen(path, "a") : NULL;
   if (!f) return;
-  va_list args;
-  va_start(args, format);
+  fputs(prefix, f);
   vfprintf(f, format, args);
-  va_end(args);
   fputc('\n', f);
   fclose(f);
+}
+
+/* Appends one line to the file named by `variable` (nothing without it). */
+static inline void StandinLog(const char* variable, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  StandinAppendLine(getenv(variable), "", format, args);
+  va_end(args);
 }
 
 /* The text of the file named by `variable` into `text` (empty without it). */
