@@ -119,6 +119,10 @@ using wb::kestrix::ToHex4;
 
 namespace {
 constexpr int kUsbIdleLimit = 50, kBluetoothIdleLimit = 200, kLResendPolls = 350;
+// The board answers "#V" and "#H" once, in a report after the request, and only the latest report
+// is read at each poll: when the polls lag behind the reports (a busy machine) an answer can be
+// passed over. Until it has come the question is asked again after this many polls.
+constexpr int kAskAgainPolls = 25;
 
 // The connected boards by number (UI thread only).
 wb::NumberedBoards<CInstKestrix>& KestrixBoards() {
@@ -378,6 +382,7 @@ void CInstKestrix::OnBoardConnected() {
   }
   QueueMessage(TextToHex("#V"));
   QueueMessage(TextToHex("#R"));
+  m_askPolls = 0;
   Join();
   for (int s = 0; s < 4; ++s) Trigger(kFirstSocketOut + s, NewTriggerId());
   const DWORD t = NewTriggerId();
@@ -388,6 +393,7 @@ void CInstKestrix::ResetBoardState() {
   Leave();
   m_major = m_minor = m_supported = 0;
   m_revision = -1;
+  m_versionKnown = false;
   m_name.Empty();
   m_connectedOnce = m_setupArmed = false;
   for (int s = 0; s < 4; ++s) {
@@ -478,6 +484,8 @@ void CInstKestrix::ParseBoardData(const CString& hex) {
         m_major = HexByte(hex, at);
         m_minor = HexByte(hex, at + 2);
         m_supported = HexByte(hex, at + 4);
+        m_versionKnown = true;
+        m_askPolls = 0;
         QueueMessage(TextToHex("#H"));
         at += 10;
         break;
@@ -543,6 +551,10 @@ void CInstKestrix::OnPoll() {
       m_notResponding = true;
       RedrawBadge(*this);
       m_idle = 0;
+    }
+    if (m_connected && (!m_versionKnown || m_revision < 0) && ++m_askPolls >= kAskAgainPolls) {
+      m_askPolls = 0;
+      QueueMessage(TextToHex(m_versionKnown ? "#H" : "#V"));
     }
   } else if (m_connected) {
     if (m_btChunks != m_lastSeen) {

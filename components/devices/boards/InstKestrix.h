@@ -134,6 +134,8 @@ class CInstKestrix : public CInstHID, public IComPortReceiver {
   int m_idle = 0;
   bool m_notResponding = false;
   int m_major = 0, m_minor = 0, m_supported = 0, m_revision = -1;
+  bool m_versionKnown = false;  // the board's "#V" answer has come
+  int m_askPolls = 0;           // polls since the version or revision was last asked for
   int m_lastSeen = 0;
   bool m_i2c[4] = {};
   int m_i2cGroup[4] = {};
