@@ -15,6 +15,9 @@
 #                system (wb_in32): the plug-in template and the program template (x86/), wirebench, wbvst3host and the suites whose code differs by code target
 #                or pointer size. The 64-bit trees find its templates there (util/Folders.h). Its
 #                host checks are labelled hosts32.
+#   build32-asan/ 32-bit x86 with AddressSanitizer and UndefinedBehaviorSanitizer (gcc -m32, the
+#                same i386 system): only the suites of the code object, the assembler and the DSP
+#                translator, which build from their own layers alone (wb_targets32asan).
 #
 # WB_JOBS caps the jobs of builds and tests (default: the processors there are). Each tree compiles
 # its targets' sources in batches (unity builds, docs/testing.md); WB_UNITY=0 configures them to
@@ -44,6 +47,11 @@ wb_configure_32() {
     -DWB_SANITIZE=OFF -DWB_TSAN=OFF -DWB_FUZZ=OFF -DWB_BUILD_TESTS=ON -DWB_BUILD_BENCH=OFF -DWB_UNITY=$wb_unity >/dev/null
 }
 
+wb_configure_32asan() {
+  cmake -S . -B build32-asan -G Ninja --toolchain scripts/toolchain32.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DWB_SANITIZE=ON -DWB_TSAN=OFF -DWB_FUZZ=OFF -DWB_BUILD_TESTS=ON -DWB_BUILD_BENCH=OFF -DWB_UNITY=$wb_unity >/dev/null
+}
+
 # What the test command builds of the 32-bit tree: its products, the 32-bit test host, whose
 # checks it runs (label hosts32), and the test programs of the suites whose code differs by code
 # target or pointer size (labels code, compiler, engine, components, plugin, tools) and of the
@@ -59,6 +67,15 @@ wb_pending32=''
 # wb_test32 [CTEST ARG...]: the 32-bit tree's suites, inside its i386 system.
 wb_test32() {
   wb_in32 ctest --test-dir build32 -L '^(code|compiler|engine|components|plugin|tools|x86only)$' ${wb_pending32:+-E "$wb_pending32"} \
+    -j "$wb_jobs" --output-on-failure --timeout 900 "$@"
+}
+
+# What it builds of the 32-bit sanitized tree, and those suites run as 32-bit processes. The
+# programs look for no leaks there (tests/CMakeLists.txt says why; the listing of their suites
+# runs with the options given here).
+wb_targets32asan=(test_code test_compiler)
+wb_test32asan() {
+  ASAN_OPTIONS=use_sigaltstack=0:detect_leaks=0 wb_in32 ctest --test-dir build32-asan -L '^(code|compiler)$' \
     -j "$wb_jobs" --output-on-failure --timeout 900 "$@"
 }
 

@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstdint>
+#include <cstring>
 #include <bit>
 
 #include "compiler/asm/Literals.h"
@@ -136,10 +137,18 @@ TEST(Literals, ParseDoubleLiteral) {
 }
 
 TEST(Literals, FormatFloatAndDoubleLiterals) {
-  for (const FloatBits& c : kFloatFormats)
-    EXPECT_EQ(FormatFloatLiteral(std::bit_cast<float>(c.bits)), c.text) << std::hex << c.bits;
-  for (const DoubleBits& c : kDoubleFormats)
-    EXPECT_EQ(FormatDoubleLiteral(std::bit_cast<double>(c.bits)), c.text) << std::hex << c.bits;
+  // The values are copied from their bits, not returned by a call: a 32-bit x86 function returns a
+  // float or double on the x87 stack, whose load turns a signalling NaN quiet.
+  for (const FloatBits& c : kFloatFormats) {
+    float value;
+    std::memcpy(&value, &c.bits, sizeof value);
+    EXPECT_EQ(FormatFloatLiteral(value), c.text) << std::hex << c.bits;
+  }
+  for (const DoubleBits& c : kDoubleFormats) {
+    double value;
+    std::memcpy(&value, &c.bits, sizeof value);
+    EXPECT_EQ(FormatDoubleLiteral(value), c.text) << std::hex << c.bits;
+  }
   EXPECT_EQ(FormatIntLiteral(-3), "-3");
   EXPECT_EQ(FormatIntLiteral(INT32_MIN), "-2147483648");
 }
