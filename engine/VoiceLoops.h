@@ -1,27 +1,30 @@
-// The voices of a poly section called at once from the run copies of linked code (x64).
+// The voices of a poly section called at once from the run copies of linked code.
 //
 // A poly-to-mono mixer's code calls the voice code once for every active voice block, the last
 // first (components/stream/InstStreamPolyBridges.h): `dec ebx; mov rdx,[rdi+rbx*8]; call rsi;
 // cmp ebx,0; jnz` with rdi the block table and ebx the count, which is not zero, and rsi the entry
-// it read through its field. Each call pays the call and return and the voice buffer's prologue
-// and epilogue. A voice loop is the voice buffer around a loop over the blocks: its prologue's
-// push rbp once, then for each block, as the mixer has it, the count down and the block into rdx,
-// the voice buffer from its mov rbp,rdx through its pop rcx (the stages as the voice code copy
-// has them: table reads by SSE loads, stored values forwarded), its restores of xmm6 and xmm7,
-// the compare and the branch back; then pop rbp and ret. Each voice gets the registers, the
-// stack (the same depth: the loop's return address stands for each call's), the flags and the
-// block a call gives it, and leaves what it leaves there. Where the stages provably leave xmm6
-// and xmm7 as they find them and never look at their slots (LeavesXmm6And7), the saves and the
-// restores are left out: every voice finds the caller's values in the registers, as after a
-// restore, and only the slots, which hold whatever the caller had in them and which nothing
-// reads but a restore, are not written.
+// it read through its field (x86: `mov edx,[edi+ebx*4]`, the table of 4-byte pointers). Each call
+// pays the call and return and the voice buffer's prologue and epilogue. A voice loop is the
+// voice buffer around a loop over the blocks: its prologue's push rbp once, then for each block,
+// as the mixer has it, the count down and the block into rdx, the voice buffer from its mov
+// rbp,rdx through its pop rcx (the stages as the voice code copy has them: table reads by SSE
+// loads, stored values forwarded), its restores of xmm6 and xmm7, the compare and the branch
+// back; then pop rbp and ret. Each voice gets the registers, the stack (the same depth: the
+// loop's return address stands for each call's), the flags and the block a call gives it, and
+// leaves what it leaves there. On x64, where the stages provably leave xmm6 and xmm7 as they find
+// them and never look at their slots (LeavesXmm6And7), the saves and the restores are left out:
+// every voice finds the caller's values in the registers, as after a restore, and only the
+// slots, which hold whatever the caller had in them and which nothing reads but a restore, are
+// not written. The x86 voice buffer saves no xmm register (nor touches the stack but by its
+// pushes and pops: a 32-bit stack is only 4-byte aligned), so its loop has nothing to leave out.
 //
 // A mixer keeps, beside the entry its code reads (each), the loop it stands for (all): set
 // together, both null or neither. CallVoicesAtOnce rewrites the mixer's call loop in a run copy,
 // in place, into a call of the loop read through that field; a mixer's field is known by its
 // registration, so code of another origin that looks the same is left alone. Where the voice
 // engine has no loop of its own the field holds EachVoiceLoop, the mixer's own loop in a buffer
-// (its stack kept as deep as a voice loop keeps it), which calls the entry that rsi still holds.
+// (the stack 16 bytes deeper for the voices, as its call and a pad keep it), which calls the
+// entry that rsi still holds.
 //
 // Registration, linking and the fields change under the global engine mutex.
 #pragma once
@@ -45,17 +48,16 @@ void RegisterVoiceCalls(const VoiceCalls* calls);
 void UnregisterVoiceCalls(const VoiceCalls* calls);
 
 // The voice loop's code around a listed voice buffer whose stages are [stagesStart, stagesEnd):
-// plain[from, to) stands at `at` of it (for CodeCopy::MakeAround). Empty on x86 or when the
-// buffer is not of the voice code's shape (push rbp first, pop rcx after the stages, pop rbp and
-// ret last).
+// plain[from, to) stands at `at` of it (for CodeCopy::MakeAround). Empty when the buffer is not
+// of the voice code's shape (push rbp first, pop rcx after the stages, pop rbp and ret last).
 std::vector<BYTE> LinkVoiceLoop(const CodeBuffer& plain, int stagesStart, int stagesEnd, int& from, int& to, int& at);
 
-// The loop that calls the entry in rsi for every block (x64; null on x86 or when the pages cannot
-// be had). Made once, it stays.
+// The loop that calls the entry in rsi for every block (null when the pages cannot be had). Made
+// once, it stays.
 CodeEntry EachVoiceLoop();
 
 // Rewrites each registered mixer's call loop in code[stretchStart, stretchStart + stretchSize)
-// into a call of its loop; answers how many (none on x86, or without EachVoiceLoop).
+// into a call of its loop; answers how many (none without EachVoiceLoop).
 int CallVoicesAtOnce(std::vector<BYTE>& code, int stretchStart, int stretchSize);
 
 }  // namespace wb

@@ -51,7 +51,7 @@ class CInstVoicesToPoly : public CInst, public IVoiceProcessor, public IPolyEngi
     return m_voiceCopy.IsEmpty() ? m_voiceCode.Entry() : m_voiceCopy.Entry();
   }
   // The voice loop for the current entry (engine/VoiceLoops.h): the loop copy, else the loop
-  // that calls the entry itself; null on x86.
+  // that calls the entry itself.
   wb::CodeEntry GetVoiceLoop() const override {
     if (m_voiceCodeEmpty) return nullptr;
     return m_voiceLoop.IsEmpty() ? wb::EachVoiceLoop() : m_voiceLoop.Entry();

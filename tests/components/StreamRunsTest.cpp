@@ -383,11 +383,12 @@ namespace {
 // kept) to the output. Notes start before the first block and between blocks, filling two
 // voices. Compared: the samples, the main data block, every voice block and the fault's place
 // in the listed voice buffer. The reference calls the per-sample buffer and the voice code as
-// linked; the other takes runs and the voice code's copy.
+// linked; the other takes runs and the voice code's copy (`copy`), or without it the voice code
+// as linked through the mixer's own voice loop.
 struct VoiceRender {
   bool kind = false;
   bool copied = false;  // the voice code had table reads to copy
-  int atOnce = 0;       // mixers whose calls of the voices the run made at once (x64)
+  int atOnce = 0;       // mixers whose calls of the voices the run made at once
   std::vector<std::vector<float>> channels;
   std::vector<BYTE> block;
   std::vector<std::vector<BYTE>> voices;
@@ -400,14 +401,15 @@ std::string MovingPoly(int input) {
          "movaps x,xmm0; addps xmm0,in0; movaps out0,xmm0;";
 }
 
-VoiceRender RenderVoiceKind(const Maker& make, bool fast, int mixerType = TypeIds::StreamPolyToMonoPacked) {
+VoiceRender RenderVoiceKind(const Maker& make, bool fast, int mixerType = TypeIds::StreamPolyToMonoPacked,
+                            bool copy = true) {
   wb::ScopedRunMode mode(3);
   ClearCodeFault();
   wbtest::Schematic s{false};
   s.synth.SetSampleRate(48000.0f, true);
   const float at[2] = {0, 0};
   auto* v2p = static_cast<CInstVoicesToPoly*>(s.Add(CreateComponent(TypeIds::VoicesToPoly, s.root(), at)));
-  v2p->SetVoiceCopyEnabled(fast);
+  v2p->SetVoiceCopyEnabled(fast && copy);
   CInst* kind = make(s);
   VoiceRender r;
   if (!kind) return r;
@@ -516,15 +518,16 @@ TEST(StreamRuns, EveryKindRendersTheSameBitsInVoicesThroughTheVoiceCodesCopy) {
   EXPECT_GT(played, 50) << played << " of " << kinds;
   // The oscillators, shapers and table readers read tables lane by lane.
   EXPECT_GE(copied, 8);
-  // Each run called the voices at once (x64).
-  if (wb::kLinkedX64) EXPECT_GE(atOnce, played);
+  // Each run called the voices at once.
+  EXPECT_GE(atOnce, played);
 }
 
 // Every mixer that calls the voices: the same bits from the voice loop as from the calls, the
-// voices called at once in the runs on x64. The selective mixer's choice comes from main code
-// that zeroes xmm6 and xmm7 before the mixer calls the voices (its code's first stage comes
-// before the mixer's code), whose code then adds to them first: the voice loop must save and restore them
-// for every voice as each call does.
+// voices called at once in the runs, through the loop made around the voice code's copy and
+// through the mixer's own loop that calls the voice code as linked. The selective mixer's choice
+// comes from main code that zeroes xmm6 and xmm7 before the mixer calls the voices (its code's
+// first stage comes before the mixer's code), whose code then adds to them first: the voice loop
+// must save and restore them for every voice as each call does.
 TEST(StreamRuns, EveryMixerHearsTheSameVoicesFromItsVoiceLoop) {
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
   const std::string plainText = "streamin in0; streamout out0; movaps xmm0,in0; mulps xmm0,in0; movaps out0,xmm0;";
@@ -542,9 +545,12 @@ TEST(StreamRuns, EveryMixerHearsTheSameVoicesFromItsVoiceLoop) {
     const std::string name = std::to_string(mixer) + (text == &upperText ? " adding to xmm6 and xmm7" : "");
     const VoiceRender plain = RenderVoiceKind(make, false, mixer);
     const VoiceRender fast = RenderVoiceKind(make, true, mixer);
+    const VoiceRender each = RenderVoiceKind(make, true, mixer, false);
     ASSERT_FALSE(plain.voices.empty()) << name;
     ExpectSameVoices(plain, fast, name);
-    EXPECT_EQ(fast.atOnce, wb::kLinkedX64 ? 1 : 0) << name;
+    ExpectSameVoices(plain, each, name + " through the mixer's own loop");
+    EXPECT_EQ(fast.atOnce, 1) << name;
+    EXPECT_EQ(each.atOnce, 1) << name;
   }
   wb::SetDebugOutputHook(previous);
 }
