@@ -3,6 +3,8 @@
 #include "compiler/asm/Assembler.h"
 
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "code/CodeNames.h"
@@ -66,13 +68,32 @@ const IoKind kIoKinds[] = {
     {"polydoubleout", ConnectorTypes::PolyDouble, true, true},
 };
 
-template <typename Array, typename T>
-void FillArray(Array* var, const AsmDeclaration& d, T (*parse)(const CString&)) {
+// A literal read into its place. Floats and doubles are read as bits and copied: returned by a
+// call on 32-bit x86 they would pass through the x87 stack, whose load turns a signalling NaN
+// quiet, and the variable would not hold what its text says.
+void ReadLiteral(const CString& text, float& value) {
+  const uint32_t bits = ParseFloatLiteralBits(text);
+  std::memcpy(&value, &bits, sizeof value);
+}
+void ReadLiteral(const CString& text, double& value) {
+  const uint64_t bits = ParseDoubleLiteralBits(text);
+  std::memcpy(&value, &bits, sizeof value);
+}
+void ReadLiteral(const CString& text, int32_t& value) { value = ParseIntLiteral(text); }
+
+template <typename T, typename Array>
+void FillArray(Array* var, const AsmDeclaration& d) {
   var->SetMode(d.mode);
-  for (int lane = 0; lane < 4; ++lane) var->SetLaneValue(lane, parse(d.values[lane]));
+  for (int lane = 0; lane < 4; ++lane) {
+    T value;
+    ReadLiteral(d.values[lane], value);
+    var->SetLaneValue(lane, value);
+  }
   // A missing "rand" bound gives 0 (low) and 1 (high).
-  var->SetRange(d.randomLow.IsEmpty() ? T(0) : parse(d.randomLow),
-                d.randomHigh.IsEmpty() ? T(1) : parse(d.randomHigh));
+  T low = T(0), high = T(1);
+  if (!d.randomLow.IsEmpty()) ReadLiteral(d.randomLow, low);
+  if (!d.randomHigh.IsEmpty()) ReadLiteral(d.randomHigh, high);
+  var->SetRange(low, high);
 }
 
 int32_t ParseBoolMask(const CString& text) { return ParseIntLiteral(text) != 0 ? -1 : 0; }
@@ -80,15 +101,15 @@ int32_t ParseBoolMask(const CString& text) { return ParseIntLiteral(text) != 0 ?
 // A float, double or int variable: an array filled lane by lane with its "rand" range, or a
 // scalar with its four lane values.
 template <typename ArrayVar, typename ScalarVar, typename T>
-void AddValueVariable(CCompiledCode& code, const AsmDeclaration& d, bool isArray, int count,
-                      T (*parse)(const CString&)) {
+void AddValueVariable(CCompiledCode& code, const AsmDeclaration& d, bool isArray, int count) {
   if (isArray) {
     auto* var = new ArrayVar(&code, d.name, count);
-    FillArray(var, d, parse);
+    FillArray<T>(var, d);
     code.AddVar(var);
   } else {
-    code.AddVar(new ScalarVar(&code, d.name, parse(d.values[0]), parse(d.values[1]), parse(d.values[2]),
-                              parse(d.values[3])));
+    T lanes[4];
+    for (int lane = 0; lane < 4; ++lane) ReadLiteral(d.values[lane], lanes[lane]);
+    code.AddVar(new ScalarVar(&code, d.name, lanes[0], lanes[1], lanes[2], lanes[3]));
   }
 }
 
@@ -146,11 +167,11 @@ void CreateDeclaredVariable(bool isArray) {
     code.AddVar(var);
     code.AddInput(d.name, ConnectorTypes::MemArray);
   } else if (kind == "float") {
-    AddValueVariable<CVarFloatArray, CVarFloat>(code, d, isArray, count, &ParseFloatLiteral);
+    AddValueVariable<CVarFloatArray, CVarFloat, float>(code, d, isArray, count);
   } else if (kind == "double") {
-    AddValueVariable<CVarDoubleArray, CVarDouble>(code, d, isArray, count, &ParseDoubleLiteral);
+    AddValueVariable<CVarDoubleArray, CVarDouble, double>(code, d, isArray, count);
   } else if (kind == "int") {
-    AddValueVariable<CVarIntArray, CVarInt>(code, d, isArray, count, &ParseIntLiteral);
+    AddValueVariable<CVarIntArray, CVarInt, int32_t>(code, d, isArray, count);
   } else if (kind == "bool" && isArray) {
     // Lanes of all ones or zero; a bool array has no "rand" range.
     auto* var = new CVarIntArray(&code, d.name, count);

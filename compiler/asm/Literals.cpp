@@ -101,19 +101,23 @@ int32_t ParseIntLiteral(const CString& text) {
   return static_cast<int32_t>(v);
 }
 
-float ParseFloatLiteral(const CString& text) {
-  if (text == "true") return std::bit_cast<float>(0xFFFFFFFFu);
-  if (text == "false") return 0.0f;
-  if (IsHexForm(text)) return std::bit_cast<float>(ParseHexBits<uint32_t>(text.GetString() + 2));
-  return static_cast<float>(ReadDecimal(text));
+uint32_t ParseFloatLiteralBits(const CString& text) {
+  if (text == "true") return 0xFFFFFFFFu;
+  if (text == "false") return 0;
+  if (IsHexForm(text)) return ParseHexBits<uint32_t>(text.GetString() + 2);
+  return std::bit_cast<uint32_t>(static_cast<float>(ReadDecimal(text)));
 }
 
-double ParseDoubleLiteral(const CString& text) {
-  if (text == "true") return std::bit_cast<double>(~uint64_t(0));
-  if (text == "false") return 0.0;
-  if (IsHexForm(text)) return std::bit_cast<double>(ParseHexBits<uint64_t>(text.GetString() + 2));
-  return ReadDecimal(text);
+uint64_t ParseDoubleLiteralBits(const CString& text) {
+  if (text == "true") return ~uint64_t(0);
+  if (text == "false") return 0;
+  if (IsHexForm(text)) return ParseHexBits<uint64_t>(text.GetString() + 2);
+  return std::bit_cast<uint64_t>(ReadDecimal(text));
 }
+
+float ParseFloatLiteral(const CString& text) { return std::bit_cast<float>(ParseFloatLiteralBits(text)); }
+
+double ParseDoubleLiteral(const CString& text) { return std::bit_cast<double>(ParseDoubleLiteralBits(text)); }
 
 CString FormatIntLiteral(int32_t value) { return FormatString("%d", value); }
 

@@ -18,6 +18,11 @@
 int32_t ParseIntLiteral(const CString& text);
 float ParseFloatLiteral(const CString& text);
 double ParseDoubleLiteral(const CString& text);
+// The same as bits. A float or double that a call returns on 32-bit x86 passes through the x87
+// stack, whose load turns a signalling NaN quiet: what must keep a literal's bits (the assembler's
+// variables) reads them so.
+uint32_t ParseFloatLiteralBits(const CString& text);
+uint64_t ParseDoubleLiteralBits(const CString& text);
 
 CString FormatIntLiteral(int32_t value);
 CString FormatFloatLiteral(float value);

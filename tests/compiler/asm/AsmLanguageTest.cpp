@@ -162,6 +162,31 @@ TEST(AsmLanguage, Initialisers) {
   EXPECT_EQ(VarAs<CVarIntArray>(code, "bb")->GetLaneValue(0), -1);
 }
 
+// Hexadecimal literals give the variables their bits as they are, a signalling NaN's too, in both
+// builds (the lanes are read through the data block: a float returned by a call on 32-bit x86
+// passes the x87 stack, which turns it quiet).
+TEST(AsmLanguage, HexLiteralsKeepTheirBits) {
+  auto a = Assemble("float s = {0x7f800001, 0xff800001, 0x7fc00000, true}; double d = 0x7ff0000000000001;");
+  ASSERT_TRUE(a.debug.empty()) << a.debug;
+  BYTE block[64] = {};
+  CVar* s = a.code->FindVar("s");
+  CVar* d = a.code->FindVar("d");
+  ASSERT_TRUE(s && d);
+  s->SetOffset(0);
+  s->WriteValue(0, block);
+  d->SetOffset(16);
+  d->WriteValue(0, block);
+  uint32_t floats[4];
+  uint64_t doubles[4];
+  std::memcpy(floats, block, sizeof floats);
+  std::memcpy(doubles, block + 16, sizeof doubles);
+  EXPECT_EQ(floats[0], 0x7F800001u);
+  EXPECT_EQ(floats[1], 0xFF800001u);
+  EXPECT_EQ(floats[2], 0x7FC00000u);
+  EXPECT_EQ(floats[3], 0xFFFFFFFFu);
+  for (uint64_t bits : doubles) EXPECT_EQ(bits, 0x7FF0000000000001ull);
+}
+
 // The DSP translator passes "rand" initialisers through with none, one or two bounds.
 TEST(AsmLanguage, RandomInitialisersTakeMissingBoundsAsZeroAndOne) {
   auto a = Assemble("float a[4] = rand(); double b[4] = rand(0.25); int c[4] = rand(-3, 3); float d[2] = rand(2,4);");
