@@ -59,18 +59,40 @@ bool BytesAt(const BYTE* p, const BYTE* end, std::span<const BYTE> bytes) {
   return end - p >= static_cast<long>(bytes.size()) && std::memcmp(p, bytes.data(), bytes.size()) == 0;
 }
 
+// Whether code that names no general register but rbp leaves the flags alone: none of its
+// instructions is a compare into the flags (ucomiss, comiss and their double forms).
+bool VoiceLoopsKeepsFlags(const BYTE* code, int size) {
+  for (int at = 0; at < size;) {
+    const BYTE* next = code + at;
+    wb::StepLinkedInstruction(next, code + size - 1);
+    const int length = static_cast<int>(next - (code + at));
+    if (length <= 0 || length > size - at) return false;
+    int i = at;
+    while (i < at + length && (code[i] == wb::kFillerPrefix || code[i] == 0x66 || code[i] == 0xF2 || code[i] == 0xF3 ||
+                               (wb::kLinkedX64 && code[i] >= 0x40 && code[i] <= 0x4F)))
+      ++i;
+    if (i + 1 < at + length && code[i] == 0x0F && (code[i + 1] == 0x2E || code[i + 1] == 0x2F)) return false;
+    at += length;
+  }
+  return true;
+}
+
 // Whether stages read nothing that the voice position and the block give them but through rbp,
 // nor change it: outside their table reads they name no general register but rbp (nor branch),
 // and each table read writes eax before it reads it and leaves rcx as it finds it. `writesEax`:
-// a table read leaves eax as the stages leave it, whatever it held before them.
-bool VoiceLoopsStagesLeaveThePosition(const BYTE* stages, int size, bool& writesEax) {
+// a table read leaves eax as the stages leave it, whatever it held before them. `keepsFlags`:
+// the stages leave the flags as they find them (the table reads' SSE forms do not touch them).
+bool VoiceLoopsStagesLeaveThePosition(const BYTE* stages, int size, bool& writesEax, bool& keepsFlags) {
   const std::vector<std::pair<int, int>> reads = wb::FindTableReadSpans(stages, size);
   int at = 0;
+  keepsFlags = true;
   for (const auto& [start, length] : reads) {
     if (!wb::ReadsNoGeneralRegister(stages + at, start - at)) return false;
+    keepsFlags = keepsFlags && VoiceLoopsKeepsFlags(stages + at, start - at);
     at = start + length;
   }
   writesEax = !reads.empty();
+  keepsFlags = keepsFlags && VoiceLoopsKeepsFlags(stages + at, size - at);
   return wb::ReadsNoGeneralRegister(stages + at, size - at);
 }
 
@@ -100,11 +122,13 @@ std::vector<BYTE> LinkVoiceLoop(const CodeBuffer& plain, int stagesStart, int st
   // Stages that leave the voice position alone (and rdx, ecx, eax but through their table reads)
   // need neither the position nor the block in rdx: the block goes straight into rbp, eax gets
   // the position (unless a table read overwrites it), and after the last voice rdx its block,
-  // as the voices leave them; ecx is the counter throughout, as after each pop rcx.
-  bool writesEax = false;
+  // as the voices leave them; ecx is the counter throughout, as after each pop rcx. Stages that
+  // leave the flags alone keep the zero flag of the count's dec for the branch back, and the
+  // compare that sets the flags as each voice leaves them comes once, after the last.
+  bool writesEax = false, keepsFlags = false;
   const bool lean = !keep && stagesStart == kVoicePrologueSize + static_cast<int>(sizeof kVoicePosition) &&
                     std::memcmp(p + kVoicePrologueSize, kVoicePosition, sizeof kVoicePosition) == 0 &&
-                    VoiceLoopsStagesLeaveThePosition(p + stagesStart, stagesEnd - stagesStart, writesEax);
+                    VoiceLoopsStagesLeaveThePosition(p + stagesStart, stagesEnd - stagesStart, writesEax, keepsFlags);
   Emit(code, {0x55});                          // push rbp
   const int loop = static_cast<int>(code.size());
   Emit(code, {0xFF, 0xCB});                    // dec ebx
@@ -119,10 +143,14 @@ std::vector<BYTE> LinkVoiceLoop(const CodeBuffer& plain, int stagesStart, int st
     }
     at = static_cast<int>(code.size());
     code.insert(code.end(), p + from, p + to);  // the stages
-    Emit(code, {0x81, 0xFB});                  // cmp ebx,0
-    EmitInt(code, 0);
+    auto compare = [&code] {
+      Emit(code, {0x81, 0xFB});                // cmp ebx,0
+      EmitInt(code, 0);
+    };
+    if (!keepsFlags) compare();
     Emit(code, {0x0F, 0x85});                  // jnz loop
     EmitInt(code, loop - static_cast<int>(code.size() + 4));
+    if (keepsFlags) compare();
     if (kLinkedX64) code.push_back(0x48);
     Emit(code, {0x8B, 0xD5, 0x5D, 0xC3});      // mov rdx,rbp; pop rbp; ret
     return code;

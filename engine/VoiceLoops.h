@@ -21,7 +21,9 @@
 // write eax before they read it and keep rcx), nothing in them reads the voice position or the
 // block in rdx: the loop loads each block straight into rbp, leaves out the position's push rcx,
 // sub ecx,eax and pop rcx (ecx stays the counter), loads eax with the position only where no
-// table read overwrites it, and puts the last block in rdx once after the last voice.
+// table read overwrites it, and puts the last block in rdx once after the last voice. Where the
+// stages also leave the flags alone (no ucomiss or comiss), the branch back reads the flags of the
+// count's dec, and the compare that sets them as each voice leaves them comes once, at the end.
 //
 // A mixer keeps, beside the entry its code reads (each), the loop it stands for (all): set
 // together, both null or neither. CallVoicesAtOnce rewrites the mixer's call loop in a run copy,

@@ -531,7 +531,7 @@ TEST(StreamRuns, EveryMixerHearsTheSameVoicesFromItsVoiceLoop) {
   const std::string upperText =
       "streamin in0; streamout out0; addps xmm6,in0; addps xmm7,xmm6; movaps xmm0,xmm7; movaps out0,xmm0;";
   // Voices that read the voice position (ecx, and eax as the position leaves it), before or after
-  // a table read of the kinds' form, or only read a table (which leaves eax as it finds it).
+  // a table read of the kinds' form, or only read a table (which overwrites eax).
   const std::string tableRead = TableRead();
   const std::string table = "streamin in0; streamout out0; int i={3,90,700,2000}; float d=0;";
   const std::string position = "xorps xmm1,xmm1; cvtsi2ss xmm1,ecx; shufps xmm1,xmm1,0; addps xmm0,xmm1;";
@@ -540,6 +540,9 @@ TEST(StreamRuns, EveryMixerHearsTheSameVoicesFromItsVoiceLoop) {
       "streamin in0; streamout out0; xorps xmm0,xmm0; cvtsi2ss xmm0,eax; addps xmm0,in0; movaps out0,xmm0;";
   const std::string tableText = table + tableRead + "movaps xmm0,d; addps xmm0,in0; movaps out0,xmm0;";
   const std::string tableThenEcxText = table + tableRead + "movaps xmm0,d;" + position + "movaps out0,xmm0;";
+  // A voice that compares into the flags, which the branch back over the voice blocks reads.
+  const std::string flagsText =
+      "streamin in0; streamout out0; movaps xmm0,in0; mulps xmm0,in0; ucomiss xmm0,xmm0; movaps out0,xmm0;";
   const std::string ecxThenTableText =
       table + "movaps xmm0,in0;" + position + "movaps out0,xmm0;" + tableRead + "movaps xmm0,d; addps xmm0,out0; movaps out0,xmm0;";
   const std::pair<int, const std::string*> cases[] = {
@@ -548,7 +551,8 @@ TEST(StreamRuns, EveryMixerHearsTheSameVoicesFromItsVoiceLoop) {
       {TypeIds::StreamPolyToMonoHopSum, &plainText},     {TypeIds::StreamPolyToMonoSelective, &plainText},
       {TypeIds::StreamPolyToMonoSelective, &upperText},  {TypeIds::StreamPolyToMonoPacked, &readsEcxText},
       {TypeIds::StreamPolyToMonoPacked, &readsEaxText},  {TypeIds::StreamPolyToMonoPacked, &tableText},
-      {TypeIds::StreamPolyToMonoPacked, &tableThenEcxText}, {TypeIds::StreamPolyToMonoHopSum, &ecxThenTableText}};
+      {TypeIds::StreamPolyToMonoPacked, &tableThenEcxText}, {TypeIds::StreamPolyToMonoHopSum, &ecxThenTableText},
+      {TypeIds::StreamPolyToMonoSum, &flagsText}};
   for (const auto& [mixer, text] : cases) {
     const Maker make = [text = text](wbtest::Schematic& s) -> CInst* {
       return s.Add(new wbtest::CTestStream(s.root(), text->c_str(), {ConnectorTypes::Poly}, {ConnectorTypes::Poly}));
