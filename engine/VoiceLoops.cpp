@@ -48,10 +48,52 @@ constexpr std::span<const BYTE> kVoicePrologue =
     wb::kLinkedX64 ? std::span<const BYTE>(kVoicePrologueX64) : std::span<const BYTE>(kVoicePrologueX86);
 constexpr int kVoicePrologueSize = 1 + static_cast<int>(kVoicePrologue.size());
 constexpr int kMoveBlockSize = wb::kLinkedX64 ? 3 : 2;  // its mov rbp,rdx (mov ebp,edx)
+// The voice position: push rcx; mov eax,[rbp+kSamplePosOffset]; sub ecx,eax.
+constexpr BYTE kVoicePosition[] = {0x51, 0x8B, 0x85, 0x30, 0x10, 0x00, 0x00, 0x2B, 0xC8};
+constexpr int kReadPositionAt = 1;  // its mov eax,[rbp+...]
+constexpr int kReadPositionSize = 6;
+static_assert(wb::datablock::kSamplePosOffset == 0x1030);
 static_assert(wb::datablock::kXmm6Slot == 0x1060 && wb::datablock::kXmm7Slot == 0x1070);
 
 bool BytesAt(const BYTE* p, const BYTE* end, std::span<const BYTE> bytes) {
   return end - p >= static_cast<long>(bytes.size()) && std::memcmp(p, bytes.data(), bytes.size()) == 0;
+}
+
+// Whether code that names no general register but rbp leaves the flags alone: none of its
+// instructions is a compare into the flags (ucomiss, comiss and their double forms).
+bool VoiceLoopsKeepsFlags(const BYTE* code, int size) {
+  for (int at = 0; at < size;) {
+    const BYTE* next = code + at;
+    wb::StepLinkedInstruction(next, code + size - 1);
+    const int length = static_cast<int>(next - (code + at));
+    if (length <= 0 || length > size - at) return false;
+    int i = at;
+    while (i < at + length && (code[i] == wb::kFillerPrefix || code[i] == 0x66 || code[i] == 0xF2 || code[i] == 0xF3 ||
+                               (wb::kLinkedX64 && code[i] >= 0x40 && code[i] <= 0x4F)))
+      ++i;
+    if (i + 1 < at + length && code[i] == 0x0F && (code[i + 1] == 0x2E || code[i + 1] == 0x2F)) return false;
+    at += length;
+  }
+  return true;
+}
+
+// Whether stages read nothing that the voice position and the block give them but through rbp,
+// nor change it: outside their table reads they name no general register but rbp (nor branch),
+// and each table read writes eax before it reads it and leaves rcx as it finds it. `writesEax`:
+// a table read leaves eax as the stages leave it, whatever it held before them. `keepsFlags`:
+// the stages leave the flags as they find them (the table reads' SSE forms do not touch them).
+bool VoiceLoopsStagesLeaveThePosition(const BYTE* stages, int size, bool& writesEax, bool& keepsFlags) {
+  const std::vector<std::pair<int, int>> reads = wb::FindTableReadSpans(stages, size);
+  int at = 0;
+  keepsFlags = true;
+  for (const auto& [start, length] : reads) {
+    if (!wb::ReadsNoGeneralRegister(stages + at, start - at)) return false;
+    keepsFlags = keepsFlags && VoiceLoopsKeepsFlags(stages + at, start - at);
+    at = start + length;
+  }
+  writesEax = !reads.empty();
+  keepsFlags = keepsFlags && VoiceLoopsKeepsFlags(stages + at, size - at);
+  return wb::ReadsNoGeneralRegister(stages + at, size - at);
 }
 
 }  // namespace
@@ -77,11 +119,44 @@ std::vector<BYTE> LinkVoiceLoop(const CodeBuffer& plain, int stagesStart, int st
   // (x86 code has none).
   const bool keep = kLinkedX64 && !LeavesXmm6And7(p + stagesStart, stagesEnd - stagesStart, datablock::kXmm6Slot,
                                                   datablock::kXmm7Slot + 16);
-  from = keep ? 1 : kVoicePrologueSize;
-  to = keep ? size - 2 : stagesEnd + 1;
+  // Stages that leave the voice position alone (and rdx, ecx, eax but through their table reads)
+  // need neither the position nor the block in rdx: the block goes straight into rbp, eax gets
+  // the position (unless a table read overwrites it), and after the last voice rdx its block,
+  // as the voices leave them; ecx is the counter throughout, as after each pop rcx. Stages that
+  // leave the flags alone keep the zero flag of the count's dec for the branch back, and the
+  // compare that sets the flags as each voice leaves them comes once, after the last.
+  bool writesEax = false, keepsFlags = false;
+  const bool lean = !keep && stagesStart == kVoicePrologueSize + static_cast<int>(sizeof kVoicePosition) &&
+                    std::memcmp(p + kVoicePrologueSize, kVoicePosition, sizeof kVoicePosition) == 0 &&
+                    VoiceLoopsStagesLeaveThePosition(p + stagesStart, stagesEnd - stagesStart, writesEax, keepsFlags);
   Emit(code, {0x55});                          // push rbp
   const int loop = static_cast<int>(code.size());
   Emit(code, {0xFF, 0xCB});                    // dec ebx
+  if (lean) {
+    from = stagesStart;
+    to = stagesEnd;
+    if (kLinkedX64) Emit(code, {0x48, 0x8B, 0x2C, 0xDF});  // mov rbp,[rdi+rbx*8]
+    else Emit(code, {0x8B, 0x2C, 0x9F});       // mov ebp,[edi+ebx*4]
+    if (!writesEax) {                          // mov eax,[rbp+kSamplePosOffset]
+      const BYTE* read = p + kVoicePrologueSize + kReadPositionAt;
+      code.insert(code.end(), read, read + kReadPositionSize);
+    }
+    at = static_cast<int>(code.size());
+    code.insert(code.end(), p + from, p + to);  // the stages
+    auto compare = [&code] {
+      Emit(code, {0x81, 0xFB});                // cmp ebx,0
+      EmitInt(code, 0);
+    };
+    if (!keepsFlags) compare();
+    Emit(code, {0x0F, 0x85});                  // jnz loop
+    EmitInt(code, loop - static_cast<int>(code.size() + 4));
+    if (keepsFlags) compare();
+    if (kLinkedX64) code.push_back(0x48);
+    Emit(code, {0x8B, 0xD5, 0x5D, 0xC3});      // mov rdx,rbp; pop rbp; ret
+    return code;
+  }
+  from = keep ? 1 : kVoicePrologueSize;
+  to = keep ? size - 2 : stagesEnd + 1;
   if (kLinkedX64) Emit(code, {0x48, 0x8B, 0x14, 0xDF});  // mov rdx,[rdi+rbx*8]
   else Emit(code, {0x8B, 0x14, 0x9F});         // mov edx,[edi+ebx*4]
   if (!keep) code.insert(code.end(), p + 1, p + 1 + kMoveBlockSize);  // mov rbp,rdx

@@ -17,6 +17,13 @@
 // slots, which hold whatever the caller had in them and which nothing reads but a restore, are
 // not written. The x86 voice buffer saves no xmm register (nor touches the stack but by its
 // pushes and pops: a 32-bit stack is only 4-byte aligned), so its loop has nothing to leave out.
+// Where, besides, the stages name no general register but rbp outside their table reads (which
+// write eax before they read it and keep rcx), nothing in them reads the voice position or the
+// block in rdx: the loop loads each block straight into rbp, leaves out the position's push rcx,
+// sub ecx,eax and pop rcx (ecx stays the counter), loads eax with the position only where no
+// table read overwrites it, and puts the last block in rdx once after the last voice. Where the
+// stages also leave the flags alone (no ucomiss or comiss), the branch back reads the flags of the
+// count's dec, and the compare that sets them as each voice leaves them comes once, at the end.
 //
 // A mixer keeps, beside the entry its code reads (each), the loop it stands for (all): set
 // together, both null or neither. CallVoicesAtOnce rewrites the mixer's call loop in a run copy,

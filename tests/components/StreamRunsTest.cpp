@@ -36,10 +36,9 @@
 
 namespace {
 
-// The faulting table read of the kinds' form for the build's target: lane 3's index lies far
-// outside the table.
-std::string FaultingRead() {
-  std::string text = "int i={0,1,2,-268435456}; float d=0; push rcx;";
+// A table read of the kinds' form for the build's target: the sine table at the indexes of i into d.
+std::string TableRead() {
+  std::string text = "push rcx;";
   for (int lane = 0; lane < 4; ++lane) {
     const std::string n = std::to_string(lane);
     text += "mov eax,i[" + n + "];" + wb::streamtext::TableLoad(wb::kBuildCodeTarget, "fld", "rcx", "sine", "rax*4").GetString() +
@@ -47,6 +46,9 @@ std::string FaultingRead() {
   }
   return text + "pop rcx;";
 }
+
+// The faulting table read: lane 3's index lies far outside the table.
+std::string FaultingRead() { return "int i={0,1,2,-268435456}; float d=0; " + TableRead(); }
 
 // A stream that moves on every sample, with a different step in each lane; input i's starts
 // elsewhere and moves faster, so that two inputs differ.
@@ -336,12 +338,7 @@ TEST(StreamRuns, AFaultingTableReadIsToldAtItsInstructionInRunsAsSampleBySample)
 // the fault takes the detour that stores it first.
 TEST(StreamRuns, ARunGoesOnAfterAFaultWithTheCounterInStep) {
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
-  std::string tableRead = "push rcx;";
-  for (int lane = 0; lane < 4; ++lane)
-    tableRead += "mov eax,i[" + std::to_string(lane) + "];" +
-                 wb::streamtext::TableLoad(wb::kBuildCodeTarget, "fld", "rcx", "sine", "rax*4").GetString() + "fstp d[" +
-                 std::to_string(lane) + "];";
-  tableRead += "pop rcx;";
+  const std::string tableRead = TableRead();
   const std::string count = "movaps xmm0,n; addps xmm0,one; movaps n,xmm0;";
   const std::string out = "movaps xmm0,n; xorps xmm1,xmm1; cvtsi2ss xmm1,ecx; addps xmm0,xmm1; addps xmm0,d; movaps out0,xmm0;";
   const struct {
@@ -533,16 +530,34 @@ TEST(StreamRuns, EveryMixerHearsTheSameVoicesFromItsVoiceLoop) {
   const std::string plainText = "streamin in0; streamout out0; movaps xmm0,in0; mulps xmm0,in0; movaps out0,xmm0;";
   const std::string upperText =
       "streamin in0; streamout out0; addps xmm6,in0; addps xmm7,xmm6; movaps xmm0,xmm7; movaps out0,xmm0;";
+  // Voices that read the voice position (ecx, and eax as the position leaves it), before or after
+  // a table read of the kinds' form, or only read a table (which overwrites eax).
+  const std::string tableRead = TableRead();
+  const std::string table = "streamin in0; streamout out0; int i={3,90,700,2000}; float d=0;";
+  const std::string position = "xorps xmm1,xmm1; cvtsi2ss xmm1,ecx; shufps xmm1,xmm1,0; addps xmm0,xmm1;";
+  const std::string readsEcxText = "streamin in0; streamout out0; movaps xmm0,in0;" + position + "movaps out0,xmm0;";
+  const std::string readsEaxText =
+      "streamin in0; streamout out0; xorps xmm0,xmm0; cvtsi2ss xmm0,eax; addps xmm0,in0; movaps out0,xmm0;";
+  const std::string tableText = table + tableRead + "movaps xmm0,d; addps xmm0,in0; movaps out0,xmm0;";
+  const std::string tableThenEcxText = table + tableRead + "movaps xmm0,d;" + position + "movaps out0,xmm0;";
+  // A voice that compares into the flags, which the branch back over the voice blocks reads.
+  const std::string flagsText =
+      "streamin in0; streamout out0; movaps xmm0,in0; mulps xmm0,in0; ucomiss xmm0,xmm0; movaps out0,xmm0;";
+  const std::string ecxThenTableText =
+      table + "movaps xmm0,in0;" + position + "movaps out0,xmm0;" + tableRead + "movaps xmm0,d; addps xmm0,out0; movaps out0,xmm0;";
   const std::pair<int, const std::string*> cases[] = {
       {TypeIds::StreamPolyToMonoSum, &plainText},        {TypeIds::StreamPolyToMonoPacked, &plainText},
       {TypeIds::StreamPolyToMonoMaxMax, &plainText},     {TypeIds::StreamPolyToMonoMinPacked, &plainText},
       {TypeIds::StreamPolyToMonoHopSum, &plainText},     {TypeIds::StreamPolyToMonoSelective, &plainText},
-      {TypeIds::StreamPolyToMonoSelective, &upperText}};
+      {TypeIds::StreamPolyToMonoSelective, &upperText},  {TypeIds::StreamPolyToMonoPacked, &readsEcxText},
+      {TypeIds::StreamPolyToMonoPacked, &readsEaxText},  {TypeIds::StreamPolyToMonoPacked, &tableText},
+      {TypeIds::StreamPolyToMonoPacked, &tableThenEcxText}, {TypeIds::StreamPolyToMonoHopSum, &ecxThenTableText},
+      {TypeIds::StreamPolyToMonoSum, &flagsText}};
   for (const auto& [mixer, text] : cases) {
     const Maker make = [text = text](wbtest::Schematic& s) -> CInst* {
       return s.Add(new wbtest::CTestStream(s.root(), text->c_str(), {ConnectorTypes::Poly}, {ConnectorTypes::Poly}));
     };
-    const std::string name = std::to_string(mixer) + (text == &upperText ? " adding to xmm6 and xmm7" : "");
+    const std::string name = std::to_string(mixer) + " " + *text;
     const VoiceRender plain = RenderVoiceKind(make, false, mixer);
     const VoiceRender fast = RenderVoiceKind(make, true, mixer);
     const VoiceRender each = RenderVoiceKind(make, true, mixer, false);
