@@ -64,8 +64,9 @@ CSynth::CSynth(bool eventTimer) : m_queueOwner(std::make_unique<CQueueOwner>(*th
 }
 
 bool CSynth::IsLive() const {
-  const std::vector<const CSynth*>& engines = LiveEngines();
-  return std::find(engines.begin(), engines.end(), this) != engines.end();
+  for (const CSynth* engine : LiveEngines())
+    if (engine == this) return true;
+  return false;
 }
 
 // No event fires once destruction starts, and no timer runs; components deleted with the

@@ -256,17 +256,12 @@ TEST(EngineThreads, TeardownWithRegisteredComponentsRunningTimersAndARenderInFli
   EXPECT_EQ(samples, std::vector<float>(64, 0.25f));
 }
 
-// Whether a thread other than the holder waits for the mutex: glibc's lock word is 1 while the
-// mutex is held and turns to 2 when a thread that finds it held goes to sleep on it in the kernel
-// (it stays 2 until the holder lets go). The mutex's state says so in any process, where the
-// system call that /proc records for a sleeping thread is the host kernel's under an emulator
-// (qemu's user mode, which runs the 32-bit tree's programs on a 64-bit kernel).
-bool SomeoneWaitsForMutex(CMutex& mutex) {
-  // CMutex holds the standard recursive mutex alone, which holds glibc's mutex alone.
-  static_assert(sizeof(CMutex) == sizeof(pthread_mutex_t));
-  auto* native = reinterpret_cast<pthread_mutex_t*>(&mutex);
-  return __atomic_load_n(&native->__data.__lock, __ATOMIC_ACQUIRE) == 2;
-}
+// Whether a thread other than the holder waits for the mutex: its word turns to "waited for"
+// when a thread that finds it held goes to sleep on it in the kernel (it stays so until the holder
+// lets go). The word says so in any process, where the system call that /proc records for a
+// sleeping thread is the host kernel's under an emulator (qemu's user mode, which runs the 32-bit
+// tree's programs on a 64-bit kernel).
+bool SomeoneWaitsForMutex(CMutex& mutex) { return mutex.HasSleepers(); }
 
 // A render that came in while another thread held the global engine mutex is still waiting for it
 // when teardown starts: whichever of the two takes the mutex first, the render leaves without
