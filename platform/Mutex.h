@@ -34,8 +34,9 @@ class CMutex {
     m_depth = 1;
     return TRUE;
   }
-  // By the holding thread only.
+  // Lets go once for each time the thread took it; on a thread that does not hold it, nothing.
   BOOL Unlock() {
+    if (m_owner.load(std::memory_order_relaxed) != pthread_self()) return TRUE;
     if (--m_depth > 0) return TRUE;
     m_owner.store(pthread_t{}, std::memory_order_relaxed);
     if (m_state.exchange(kFree, std::memory_order_release) == kHeldWaited) WakeOne();

@@ -80,7 +80,10 @@ TEST(MutexThreads, ASleepingWaiterGetsTheMutexWhenTheHolderLetsGo) {
     EXPECT_FALSE(got.load());
     held.Unlock();
     while (!got.load()) std::this_thread::yield();
-    // The waiter holds it now: a try from here fails and leaves it held.
+    // The waiter holds it now: a try from here fails and leaves it held, and so does an unlock
+    // from here, which is not the holder's.
+    EXPECT_FALSE(mutex.try_lock());
+    mutex.Unlock();
     EXPECT_FALSE(mutex.try_lock());
     release = true;
     waiter.join();
