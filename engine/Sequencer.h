@@ -194,6 +194,14 @@ class CSequencer {
   void BeginHostBlock(const wb::CHostTransport& transport, int frames);
   int BeginPiece(int wanted);
   void EndPiece(int frames);
+  // Whether a piece of `frames` would be a block of its own that repeats the last quiet block
+  // to the bit (no host block open, nothing changed since): BeginPiece would answer `frames` and
+  // prepare nothing. The caller then renders the piece and calls ProcessBlock, as EndPiece would.
+  bool RepeatsQuietBlock(int frames) const {
+    return m_openFrames == 0 && m_hostFramesLeft == 0 && !m_transportPending && m_quietRepeats &&
+           frames == m_info.blockLength && frames > 0 && frames <= kMaxBlockFrames &&
+           m_quietChanges == m_changes.load(std::memory_order_acquire);
+  }
 
   // The window that shows the tracks, or null.
   void SetWindow(ISeqWindow* window);

@@ -35,7 +35,10 @@ class CSynth::CQueueOwner final : public ITimedEventQueueOwner {
  public:
   explicit CQueueOwner(CSynth& synth) : m_synth(synth) {}
   float GetSampleRate() const override { return m_synth.GetSampleRate(); }
-  void UpdateVoiceAllocations() override { m_synth.m_audio.UpdateVoiceAllocations(); }
+  // Without a poly engine there is no voice to sweep.
+  void UpdateVoiceAllocations() override {
+    if (!m_synth.m_polyEngines.GetAll().empty()) m_synth.m_audio.UpdateVoiceAllocations();
+  }
   void FlushRedraws() override { m_synth.m_redraws.FlushRedraws(); }
 
  private:
@@ -64,8 +67,9 @@ CSynth::CSynth(bool eventTimer) : m_queueOwner(std::make_unique<CQueueOwner>(*th
 }
 
 bool CSynth::IsLive() const {
-  const std::vector<const CSynth*>& engines = LiveEngines();
-  return std::find(engines.begin(), engines.end(), this) != engines.end();
+  for (const CSynth* engine : LiveEngines())
+    if (engine == this) return true;
+  return false;
 }
 
 // No event fires once destruction starts, and no timer runs; components deleted with the

@@ -66,22 +66,32 @@ void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int o
   // The output may have gone while the mutex was free.
   if (m_audio.m_hostAudioOutput && !m_phases.IsClosing()) {
     m_eventQueue->SetAudioDriven(true);
-    // The sequencer prepares before the host block's first piece and processes after its last.
-    for (int done = 0; done < count && m_audio.m_hostAudioOutput;) {
-      const int piece = m_sequencer->BeginPiece(count - done);
-      const int at = offset + done;
-      m_eventQueue->RenderPass(piece, [&](int first, int n, bool rest) {
-        if (rest) {
-          if (n > 0) m_audio.RenderHostOutput(outputs, at + first, n, replace, doublePrecision);
-        } else if (m_audio.m_engineOffCount.load(std::memory_order_relaxed) == 0) {
-          m_audio.RenderHostOutput(outputs, at + first, n, replace, doublePrecision);
-        } else if (replace && m_audio.m_hostAudioOutput) {
-          // Samples skipped while the engine is off are silence, not what the buffer held.
-          CAudioRoad::ZeroHostBuffers(outputs, m_audio.m_hostAudioOutput->GetChannelCount(), at + first, n, doublePrecision);
-        }
-      });
-      m_sequencer->EndPiece(piece);
-      done += piece;
+    double end;
+    if (m_sequencer->RepeatsQuietBlock(count) && m_eventQueue->BeginQuietPass(count, end)) {
+      // The common block: one piece that no event falls in, with nothing for the sequencer to
+      // prepare.
+      m_audio.RenderHostOutput(outputs, offset, count, replace, doublePrecision);
+      m_eventQueue->EndPass(end);
+      m_sequencer->ProcessBlock();
+    } else {
+      // The sequencer prepares before the host block's first piece and processes after its last.
+      for (int done = 0; done < count && m_audio.m_hostAudioOutput;) {
+        const int piece = m_sequencer->BeginPiece(count - done);
+        const int at = offset + done;
+        m_eventQueue->RenderPass(piece, [&](int first, int n, bool rest) {
+          if (rest) {
+            if (n > 0) m_audio.RenderHostOutput(outputs, at + first, n, replace, doublePrecision);
+          } else if (m_audio.m_engineOffCount.load(std::memory_order_relaxed) == 0) {
+            m_audio.RenderHostOutput(outputs, at + first, n, replace, doublePrecision);
+          } else if (replace && m_audio.m_hostAudioOutput) {
+            // Samples skipped while the engine is off are silence, not what the buffer held.
+            CAudioRoad::ZeroHostBuffers(outputs, m_audio.m_hostAudioOutput->GetChannelCount(), at + first, n,
+                                        doublePrecision);
+          }
+        });
+        m_sequencer->EndPiece(piece);
+        done += piece;
+      }
     }
   }
   if (!m_audio.m_streamEndPoints.Empty()) {

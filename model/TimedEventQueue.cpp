@@ -106,11 +106,7 @@ void CTimedEventQueue::RenderPassImpl(int count, RenderFn render, void* context)
   // take over that much sooner after the last render, within timeGetTime's own precision. Read
   // once 2 ms of audio have gone since the last read (small blocks do not each pay for it), and at
   // once after the timer has moved the clock, so that it stops doing so as soon as audio renders.
-  if (m_samplesSinceTick >= m_samplesPerTick || m_timerAdvanced.load(std::memory_order_relaxed)) {
-    m_lastRenderTick.store(wb::CoarseMilliseconds(), std::memory_order_relaxed);
-    m_timerAdvanced.store(false, std::memory_order_relaxed);
-    m_samplesSinceTick = 0;
-  }
+  if (m_samplesSinceTick >= m_samplesPerTick || m_timerAdvanced.load(std::memory_order_relaxed)) ReadRenderTick();
   m_samplesSinceTick += count;
   const double dt = m_period;
   const double start = GetCurrentTime();
@@ -135,8 +131,13 @@ void CTimedEventQueue::RenderPassImpl(int count, RenderFn render, void* context)
     DisposeEvent(event, false);
   }
   render(context, i, count - i, true);
-  m_currentTime.store(end, std::memory_order_relaxed);
-  if (m_owner) m_owner->UpdateVoiceAllocations();
+  EndPass(end);
+}
+
+void CTimedEventQueue::ReadRenderTick() {
+  m_lastRenderTick.store(wb::CoarseMilliseconds(), std::memory_order_relaxed);
+  m_timerAdvanced.store(false, std::memory_order_relaxed);
+  m_samplesSinceTick = 0;
 }
 
 void CTimedEventQueue::TimerTick() {

@@ -59,16 +59,45 @@ class CTimedEventQueue {
   // are built on it.
   template <typename Render>
   void RenderPass(int count, Render&& render) {
+    constexpr bool kKnowsRest = std::is_invocable_v<Render&, int, int, bool>;
+    // The common pass, with no event due in the block, renders it here in one call.
+    double end;
+    if (BeginQuietPass(count, end)) {
+      if constexpr (kKnowsRest)
+        render(0, count, true);
+      else
+        render(0, count);
+      EndPass(end);
+      return;
+    }
     RenderPassImpl(
         count,
         [](void* context, int first, int n, bool rest) {
           auto& r = *static_cast<std::remove_reference_t<Render>*>(context);
-          if constexpr (std::is_invocable_v<Render&, int, int, bool>)
+          if constexpr (kKnowsRest)
             r(first, n, rest);
           else
             r(first, n);
         },
         &render);
+  }
+  // RenderPass in two halves, for a pass that no event falls in: BeginQuietPass starts it (false,
+  // having done nothing, when the queue is paused, the sample rate is new or an engine event is due
+  // by the pass's `end`: the caller then takes RenderPass); the caller renders the `count` samples
+  // in one call, as RenderPass's last call, and EndPass ends it.
+  bool BeginQuietPass(int count, double& end) {
+    if (count < 0 || IsPaused() || !m_owner || static_cast<double>(m_owner->GetSampleRate()) != m_periodRate)
+      return false;
+    end = count * m_period + GetCurrentTime();
+    if (end >= m_nextEngineTime.load(std::memory_order_relaxed)) return false;
+    if (m_samplesSinceTick >= m_samplesPerTick || m_timerAdvanced.load(std::memory_order_relaxed)) ReadRenderTick();
+    m_samplesSinceTick += count;
+    return true;
+  }
+  // The clock at the pass's end, then the owner's voice changes.
+  void EndPass(double end) {
+    m_currentTime.store(end, std::memory_order_relaxed);
+    if (m_owner) m_owner->UpdateVoiceAllocations();
   }
   // Fires the GUI events that are due (UI thread); with `atNow` also those set for the present
   // time, which the clock has not moved past yet (a tool whose clock moves only when told).
@@ -114,6 +143,7 @@ class CTimedEventQueue {
   using RenderFn = void (*)(void* context, int first, int count, bool rest);
 
   void RenderPassImpl(int count, RenderFn render, void* context);
+  void ReadRenderTick();
   void Push(Heap& heap, CTimedEventBase* event);
   // Pops the earliest event of the heap when `due` holds for it.
   template <typename Due>

@@ -19,6 +19,7 @@
 #include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Listener.h"
+#include "engine/Sequencer.h"
 #include "engine/StreamEndPoint.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
@@ -256,17 +257,50 @@ TEST(EngineThreads, TeardownWithRegisteredComponentsRunningTimersAndARenderInFli
   EXPECT_EQ(samples, std::vector<float>(64, 0.25f));
 }
 
-// Whether a thread other than the holder waits for the mutex: glibc's lock word is 1 while the
-// mutex is held and turns to 2 when a thread that finds it held goes to sleep on it in the kernel
-// (it stays 2 until the holder lets go). The mutex's state says so in any process, where the
-// system call that /proc records for a sleeping thread is the host kernel's under an emulator
-// (qemu's user mode, which runs the 32-bit tree's programs on a 64-bit kernel).
-bool SomeoneWaitsForMutex(CMutex& mutex) {
-  // CMutex holds the standard recursive mutex alone, which holds glibc's mutex alone.
-  static_assert(sizeof(CMutex) == sizeof(pthread_mutex_t));
-  auto* native = reinterpret_cast<pthread_mutex_t*>(&mutex);
-  return __atomic_load_n(&native->__data.__lock, __ATOMIC_ACQUIRE) == 2;
+// The render thread repeats one quiet block while another thread queues engine events and starts
+// and stops the sequencer between them: every event fires once, with the clock at its time, and the
+// sequencer's position moves while it plays and stands while it does not.
+TEST(EngineThreads, ChangesFromAnotherThreadReachTheRepeatedBlocks) {
+  wb::ScopedRunMode mode(3);
+  wbtest::Schematic* s = CompiledChain(kQuarter);
+  CSynth& synth = s->synth;
+  CSequencer& sequencer = *synth.GetSequencer();
+  constexpr int kEvents = 40;
+  std::atomic<int> fired{0}, offTime{0};
+  {
+    RenderThread render(synth, {0.25f});
+    for (int i = 0; i < kEvents; ++i) {
+      // Due two blocks from now, between two samples.
+      const double due = synth.Phases().GetEventTime() + 130.5 / synth.GetSampleRate();
+      auto* event = new CTimedEventCustom(nullptr, "due", [&synth, &fired, &offTime, due] {
+        if (synth.Phases().GetEventTime() != due) offTime.fetch_add(1);
+        fired.fetch_add(1);
+      }, [] {});
+      event->m_time = due;
+      synth.Phases().QueueTimedEvent(event);
+      while (fired.load() <= i) std::this_thread::yield();
+      sequencer.SetPlaying(i % 2 == 0);
+      // Playing, the position moves on with the blocks; stopped, it stands.
+      render.WaitForBlocks(2);  // the block that saw the change has ended
+      const uint64_t before = sequencer.GetPosition();
+      render.WaitForBlocks(2);
+      EXPECT_EQ(sequencer.GetPosition() > before, i % 2 == 0) << i;
+    }
+    render.Stop();
+    EXPECT_EQ(render.Unexpected(), 0.0f);
+  }
+  EXPECT_EQ(fired.load(), kEvents);
+  EXPECT_EQ(offTime.load(), 0);
+  EXPECT_EQ(synth.Phases().GetEventQueue()->GetEngineEventCount(), 0u);
+  delete s;
 }
+
+// Whether a thread other than the holder waits for the mutex: its word turns to "waited for"
+// when a thread that finds it held goes to sleep on it in the kernel (it stays so until the holder
+// lets go). The word says so in any process, where the system call that /proc records for a
+// sleeping thread is the host kernel's under an emulator (qemu's user mode, which runs the 32-bit
+// tree's programs on a 64-bit kernel).
+bool SomeoneWaitsForMutex(CMutex& mutex) { return mutex.HasSleepers(); }
 
 // A render that came in while another thread held the global engine mutex is still waiting for it
 // when teardown starts: whichever of the two takes the mutex first, the render leaves without

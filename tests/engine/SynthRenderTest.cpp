@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/AudioOutputProcessing.h"
 #include "engine/AudioRoad.h"
+#include "engine/Sequencer.h"
 #include "engine/StreamEndPoint.h"
 #include "engine/Synth.h"
 #include "model/TimedEvent.h"
@@ -114,6 +117,67 @@ TEST(SynthRender, EventsFireAtTheirSampleInTimeThenConstructionOrder) {
   synth.ProcessBlock(nullptr, outputs, 0, 8, true, true);
   EXPECT_EQ(e.log, (SynthRenderLog{"P0+1/2", "Eafter", "P1+7/2"}));
   EXPECT_TRUE(e.output.doublePrecision);
+}
+
+// Blocks of one length with no event due and the sequencer standing still repeat the last one:
+// a change between two of them still reaches the next block, at its sample. Each step changes
+// something (or nothing) and renders a block: the output's calls, the events fired, the clock (the
+// pass's end, count * period + start, bit for bit), the sequencer's position and the block it cut.
+TEST(SynthRender, RepeatedQuietBlocksMeetEveryChangeBetweenThem) {
+  Engine e;
+  CSynth& synth = e.synth;
+  AudioRoadOf(synth).SetHostAudioOutput(&e.output);
+  e.output.fill = false;
+  CSequencer& sequencer = *synth.GetSequencer();
+  float left[64], right[64];
+  void* outputs[] = {left, right};
+  double clock = 0.0;
+  double period = 1.0 / 44100.0;
+  auto queue = [&](const char* name, double samples) {
+    return [&, name, samples] { synth.Phases().QueueTimedEvent(e.Event(name, samples * period + clock)); };
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int count;
+    SynthRenderLog log;
+    uint64_t position;
+    uint64_t segmentStart;
+  };
+  const Step steps[] = {
+      {"the first block", {}, 16, {"P0+16/2"}, 0, 0},
+      {"the same", {}, 16, {"P0+16/2"}, 0, 0},
+      {"the same again", {}, 16, {"P0+16/2"}, 0, 0},
+      {"an event inside", queue("inside", 4.5), 16, {"P0+5/2", "Einside", "P5+11/2"}, 0, 0},
+      {"nothing due", {}, 16, {"P0+16/2"}, 0, 0},
+      {"an event at the end", queue("end", 16), 16, {"P0+16/2", "Eend"}, 0, 0},
+      {"an event past the end", queue("later", 16.5), 16, {"P0+16/2"}, 0, 0},
+      {"it falls in the next", {}, 16, {"P0+1/2", "Elater", "P1+15/2"}, 0, 0},
+      {"shorter", {}, 8, {"P0+8/2"}, 0, 0},
+      {"shorter again", {}, 8, {"P0+8/2"}, 0, 0},
+      {"playing", [&] { sequencer.SetPlaying(true); }, 8, {"P0+8/2"}, 8, 0},
+      {"playing on", {}, 8, {"P0+8/2"}, 16, 8},
+      {"stopped", [&] { sequencer.SetPlaying(false); }, 8, {"P0+8/2"}, 16, 16},
+      {"stopped on", {}, 8, {"P0+8/2"}, 16, 16},
+      {"a new rate", [&] { synth.SetSampleRate(48000.0f); period = 1.0 / 48000.0; }, 8, {"P0+8/2"}, 17, 17},
+      {"moved", [&] { sequencer.SetPosition(100); }, 8, {"P0+8/2"}, 100, 100},
+      {"moved on", {}, 8, {"P0+8/2"}, 100, 100},
+      {"an event inside at the new rate", queue("inside", 2.5), 8, {"P0+3/2", "Einside", "P3+5/2"}, 100, 100},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.change) step.change();
+    e.log.clear();
+    synth.ProcessBlock(nullptr, outputs, 0, step.count);
+    clock = step.count * period + clock;
+    EXPECT_EQ(e.log, step.log);
+    EXPECT_EQ(synth.Phases().GetEventTime(), clock);
+    EXPECT_EQ(sequencer.GetPosition(), step.position);
+    ASSERT_EQ(sequencer.GetSegmentCount(), 1);
+    EXPECT_EQ(sequencer.GetSegment(0).start, step.segmentStart);
+    EXPECT_EQ(sequencer.GetBlockInfo().blockLength, step.count);
+  }
+  EXPECT_EQ(synth.Phases().GetEventQueue()->GetEngineEventCount(), 0u);
 }
 
 TEST(SynthRender, SamplesBeforeAnEventAreZeroedWhileTheEngineIsOff) {
