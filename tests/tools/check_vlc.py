@@ -88,19 +88,24 @@ def case_tones():
     """Left and right peak at their own tones: stereo at 44100 and at 32000 Hz (resampled to the
     engine's rate), a mono file on both sides, the first two of four channels."""
     problems = []
-    files = [("stereo", tone("stereo", 44100, 2, 440, 1000, seconds=6), 440, 1000),
-             ("rate", tone("rate", 32000, 2, 660, 1500, seconds=6), 660, 1500),
-             ("mono", tone("mono", 44100, 1, 800, seconds=6), 800, 800),
-             ("four", tone("four", 48000, 4, 300, 1200, 2000, 2500, seconds=6), 300, 1200)]
+    files = [("stereo", tone("stereo", 44100, 2, 440, 1000, seconds=8), 440, 1000),
+             ("rate", tone("rate", 32000, 2, 660, 1500, seconds=8), 660, 1500),
+             ("mono", tone("mono", 44100, 1, 800, seconds=8), 800, 800),
+             ("four", tone("four", 48000, 4, 300, 1200, 2000, 2500, seconds=8), 300, 1200)]
     for name, path, left, right in files:
         # The ring of a quarter second is its shortest, 11025 frames: the engine's reads, blocks of
         # 50 ms, start half a ring behind libvlc's writes, and the last ones are captured. libvlc
-        # takes up to a second to start under the emulator on a busy machine (the resampled file
-        # the longest), so the reads begin 1.5 s after the start, in files long enough to last.
+        # takes a second or more to start under the emulator on a busy machine, so the reads begin
+        # 1.5 s after the start, and once more 5 s after it when that capture heard nothing yet
+        # (the file lasts 8 s).
         paced = ["samples:%d" % (RATE // 20)] * PACED_BLOCKS
-        blocks, _ = run("tones-" + name, audio_module(),
-                        ["Seconds=0.1", "Length=%d" % CAPTURE, "Url=" + json.dumps(path), "Play!", "sleep:1500"] +
-                        paced + ["Grab!", "Stop!"], ["--rate", str(RATE)])
+        for wait in (1500, 5000):
+            blocks, _ = run("tones-" + name, audio_module(),
+                            ["Seconds=0.1", "Length=%d" % CAPTURE, "Url=" + json.dumps(path), "Play!",
+                             "sleep:%d" % wait] + paced + ["Grab!", "Stop!"], ["--rate", str(RATE)])
+            heard = [v for side in ("Left", "Right") for v in (blocks[-2].get(side) or [])]
+            if any(abs(v) > 1e-3 for v in heard):
+                break
         grabbed = blocks[-2]
         for side, want in (("Left", left), ("Right", right)):
             got = grabbed.get(side)
