@@ -152,6 +152,8 @@ bool CRubyInterpreter::StartInterpreter(void* stackStart) {
     return false;
   }
   SavedSignalState signals;
+  // What the interpreter allocates as it starts it keeps until the process ends.
+  CLibraryCacheScope vm;
   int argc = 0;
   char** argv = nullptr;
   ruby_sysinit(&argc, &argv);

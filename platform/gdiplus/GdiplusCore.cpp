@@ -37,6 +37,7 @@ Status Startup() {
   std::lock_guard<std::mutex> lock(g_startLock);
   if (g_started) return Ok;
   GdiplusStartupInput input;
+  CLibraryCacheScope caches;
   const GpStatus s = GdiplusStartup(&g_token, &input, nullptr);
   g_started = s == Ok;
   return static_cast<Status>(s);

@@ -1,6 +1,8 @@
 // The GDI+ calls of GdiplusExtras.h.
 #include "platform/gdiplus/GdiplusExtras.h"
 
+#include "platform/Sanitizers.h"
+
 namespace Gdiplus {
 
 namespace {
@@ -59,6 +61,7 @@ BOOL IsClipEmpty(const Graphics& g) {
 Status MeasureString(const Graphics& g, const char16_t* text, INT length, const Font* font, const RectF& layout,
                      const StringFormat* format, RectF* bounds, INT* fitted, INT* lines) {
   if (!font || !font->IsAvailable()) return font ? font->GetLastStatus() : InvalidParameter;
+  CLibraryCacheScope caches;
   return S(GdipMeasureString(g.Native(), text, length, font->Native(), &layout, format ? format->Native() : nullptr,
                              bounds, fitted, lines));
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Sanitizers.h"
 #include "platform/gdiplus/Gdiplus.h"
 
 namespace Gdiplus {
@@ -301,6 +302,7 @@ Status Graphics::DrawImage(const Image* image, const RectF& d, REAL sx, REAL sy,
 Status Graphics::DrawString(const char16_t* text, INT length, const Font* font, const RectF& layout,
                             const StringFormat* format, const Brush* brush) {
   if (!font || !font->IsAvailable()) return Set(font ? font->GetLastStatus() : InvalidParameter);
+  CLibraryCacheScope caches;
   return Set(GdipDrawString(m_native, text, length, font->Native(), &layout, format ? format->Native() : nullptr,
                             brush ? brush->PaintNative(this) : nullptr));
 }
@@ -312,6 +314,7 @@ Status Graphics::MeasureString(const char16_t* text, INT length, const Font* fon
                                const StringFormat* format, RectF* bounds) const {
   if (!font || !font->IsAvailable()) return Set(font ? font->GetLastStatus() : InvalidParameter);
   INT fitted = 0, lines = 0;
+  CLibraryCacheScope caches;
   return Set(GdipMeasureString(m_native, text, length, font->Native(), &layout, format ? format->Native() : nullptr,
                                bounds, &fitted, &lines));
 }

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/Sanitizers.h"
 #include "platform/gdiplus/Gdiplus.h"
 
 namespace Gdiplus {
@@ -139,6 +140,7 @@ void RefreshLayoutFontMap() {
   static const auto isA = reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
   static const auto changed = reinterpret_cast<Changed>(dlsym(RTLD_DEFAULT, "pango_fc_font_map_config_changed"));
   GpFontCollection* installed = nullptr;
+  CLibraryCacheScope caches;
   if (!fontMapType || !isA || !changed || GdipNewInstalledFontCollection(&installed) != Ok || !installed) return;
   void* map = reinterpret_cast<void**>(installed)[2];
   if (map && isA(map, fontMapType())) changed(map);
@@ -165,7 +167,10 @@ GpFontFamily* LookUpFamily(const std::u16string& wanted) {
   for (;;) {
     GpFontFamily* family = nullptr;
     const std::u16string asked = wanted + std::u16string(static_cast<size_t>(lookup.blanks), u' ');
-    if (GdipCreateFontFamilyFromName(asked.c_str(), nullptr, &family) != Ok || !family) return nullptr;
+    {
+      CLibraryCacheScope caches;
+      if (GdipCreateFontFamilyFromName(asked.c_str(), nullptr, &family) != Ok || !family) return nullptr;
+    }
     WCHAR found[32] = {};
     GdipGetFamilyName(family, found, 0);
     if (EqualNoCase(found, wanted) || lookup.generation == generation) {
@@ -187,12 +192,18 @@ GpFontFamily* LookUpFamily(const std::u16string& wanted) {
 std::vector<std::u16string> InstalledFontCollection::GetFamilyNames() const {
   std::vector<std::u16string> names;
   GpFontCollection* collection = nullptr;
-  if ((m_last = static_cast<Status>(GdipNewInstalledFontCollection(&collection))) != Ok) return names;
   INT count = 0;
-  GdipGetFontCollectionFamilyCount(collection, &count);
+  {
+    CLibraryCacheScope caches;
+    if ((m_last = static_cast<Status>(GdipNewInstalledFontCollection(&collection))) != Ok) return names;
+    GdipGetFontCollectionFamilyCount(collection, &count);
+  }
   std::vector<GpFontFamily*> families(static_cast<size_t>(count > 0 ? count : 0));
   INT found = 0;
-  if (count > 0) GdipGetFontCollectionFamilyList(collection, count, families.data(), &found);
+  if (count > 0) {
+    CLibraryCacheScope caches;
+    GdipGetFontCollectionFamilyList(collection, count, families.data(), &found);
+  }
   for (INT i = 0; i < found; ++i) {
     WCHAR name[32] = {};
     if (GdipGetFamilyName(families[static_cast<size_t>(i)], name, 0) == Ok) names.emplace_back(name);
@@ -206,7 +217,10 @@ PrivateFontCollection::~PrivateFontCollection() = default;
 Status PrivateFontCollection::AddFontFile(const char* path) {
   const std::vector<std::u16string> families = FamiliesOfFile(path);
   if (families.empty()) return m_last = FileNotFound;
-  if (!FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path))) return m_last = GenericError;
+  {
+    CLibraryCacheScope caches;
+    if (!FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path))) return m_last = GenericError;
+  }
   ++g_appFontGeneration;
   for (const std::u16string& f : families)
     if (!HasFamily(f)) m_families.push_back(f);
@@ -303,6 +317,7 @@ Font::Font(const char16_t* familyName, REAL emSize, INT style, Unit unit) {
 }
 
 void Font::Create(const FontFamily& family, REAL emSize, INT style, Unit unit) {
+  CLibraryCacheScope caches;
   if (Set(GdipCreateFont(family.Native(), emSize, style, unit, &m_native)) != Ok)
     m_native = nullptr;
   else
