@@ -79,11 +79,16 @@ def play_into_jack(wirebench, blob, out, env, expect):
         while time.time() < deadline and player.poll() is None and \
                 port not in subprocess.run(['/usr/bin/jack_lsp'], env=jack_env, capture_output=True, text=True).stdout:
             time.sleep(0.1)
-        recorded = subprocess.run(['/usr/bin/jack_rec', '-f', wav, '-d', '1', 'JackTone (64):system_playback_2'],
+        # The port exists a moment before the program's first cycle: the recording may begin with
+        # silence, after which every sample is the program's level, for at least a second.
+        recorded = subprocess.run(['/usr/bin/jack_rec', '-f', wav, '-d', '2', 'JackTone (64):system_playback_2'],
                                   env=jack_env, capture_output=True, timeout=20)
         expect(recorded.returncode == 0, 'jack_rec: ' + recorded.stderr.decode(errors='replace'))
         samples = np.frombuffer(open(wav, 'rb').read()[44:], dtype='<i2') if os.path.exists(wav) else np.zeros(0)
-        expect(len(samples) >= 44100 and np.all(samples == -16384), f'JACK recorded {len(samples)} {np.unique(samples)}')
+        playing = samples[np.argmax(samples != 0):] if np.any(samples != 0) else samples[:0]
+        expect(len(playing) >= 44100 and np.all(playing == -16384),
+               f'JACK recorded {len(samples)} samples, {len(samples) - len(playing)} silent at the start: '
+               f'{np.unique(playing)}')
         expect(player.wait(timeout=20) == 0, 'the JACK program ended cleanly')
     finally:
         if player and player.poll() is None:
