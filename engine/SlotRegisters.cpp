@@ -254,29 +254,25 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
                                const std::vector<std::pair<int, int>>& tableReads) {
   if (stretchStart < 0 || stretchSize <= 0 || stretchStart + stretchSize > static_cast<int>(code.size())) return {};
   BYTE* stretch = code.data() + stretchStart;
-  const BYTE* end = stretch + stretchSize;
 
   std::vector<int> starts;
   std::vector<Decoded> decoded;
   std::vector<char> boundary(static_cast<size_t>(stretchSize) + 1, 0);
   std::vector<int> targets;
   int named = 0;  // the registers below 8 that the stretch names
-  for (const BYTE* p = stretch; p < end;) {
-    const BYTE* next = p;
-    StepLinkedInstruction(next, end - 1);
-    if (next <= p || next > end) return {};
-    const int at = static_cast<int>(p - stretch);
-    const int length = static_cast<int>(next - p);
+  const bool read = WalkLinkedCode(stretch, stretchSize, [&](int at, int length) {
+    const BYTE* p = stretch + at;
     named |= XmmNamed(p, length);
     const Decoded d = Decode(p, length, at, stretchSize);
-    if (d.effect == Effect::kStop) return {};
+    if (d.effect == Effect::kStop) return false;
     int target;
     if (RelativeTransferOf(p, at, length, target) != RelativeTransfer::kNone) targets.push_back(target);
     starts.push_back(at);
     decoded.push_back(d);
     boundary[static_cast<size_t>(at)] = 1;
-    p = next;
-  }
+    return true;
+  });
+  if (!read) return {};
   boundary[static_cast<size_t>(stretchSize)] = 1;
   for (int target : targets)
     if (!boundary[static_cast<size_t>(target)]) return {};
@@ -395,11 +391,7 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
 bool LeavesXmm6And7(const BYTE* stretch, int size, int from, int to) {
   std::vector<char> boundary(static_cast<size_t>(size) + 1, 0);
   std::vector<int> targets;
-  for (int at = 0; at < size;) {
-    const BYTE* next = stretch + at;
-    StepLinkedInstruction(next, stretch + size - 1);
-    const int length = static_cast<int>(next - (stretch + at));
-    if (length <= 0 || length > size - at) return false;
+  const bool read = WalkLinkedCode(stretch, size, [&](int at, int length) {
     const BYTE* p = stretch + at;
     if (XmmNamed(p, length) & 0xC0) return false;
     const Decoded d = Decode(p, length, at, size);
@@ -409,18 +401,16 @@ bool LeavesXmm6And7(const BYTE* stretch, int size, int from, int to) {
     int target;
     if (RelativeTransferOf(p, at, length, target) != RelativeTransfer::kNone) targets.push_back(target);
     boundary[static_cast<size_t>(at)] = 1;
-    at += length;
-  }
+    return true;
+  });
+  if (!read) return false;
   boundary[static_cast<size_t>(size)] = 1;
   return std::all_of(targets.begin(), targets.end(), [&boundary](int t) { return boundary[static_cast<size_t>(t)] != 0; });
 }
 
-bool ReadsNoGeneralRegister(const BYTE* code, int size) {
-  for (int at = 0; at < size;) {
-    const BYTE* next = code + at;
-    StepLinkedInstruction(next, code + size - 1);
-    const int length = static_cast<int>(next - (code + at));
-    if (length <= 0 || length > size - at) return false;
+bool ReadsNoGeneralRegister(const BYTE* code, int size, bool* compares) {
+  if (compares) *compares = false;
+  return WalkLinkedCode(code, size, [&](int at, int length) {
     int i = at;
     BYTE rex = 0;
     for (; i < at + length && In(code[i], {kFillerPrefix, 0x66, 0xF2, 0xF3}); ++i) {
@@ -437,9 +427,10 @@ bool ReadsNoGeneralRegister(const BYTE* code, int size) {
     // Registers, or [rbp+disp] (mod 1 or 2, r/m 5, no REX.B); the no-operations never access theirs.
     const int mod = m >> 6;
     if (op != 0x1F && mod != 3 && ((m & 7) != kRbp || mod == 0 || (rex & 1))) return false;
-    at += length;
-  }
-  return true;
+    // ucomiss, comiss and their double forms write the flags.
+    if (compares && (op == 0x2E || op == 0x2F)) *compares = true;
+    return true;
+  });
 }
 
 namespace {

@@ -80,8 +80,10 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
 bool LeavesXmm6And7(const BYTE* code, int size, int from, int to);
 
 // Whether code[0, size) reads no general register but rbp: every instruction an SSE (or MMX) form
-// whose operands are registers of those units and [rbp+disp], or a no-operation.
-bool ReadsNoGeneralRegister(const BYTE* code, int size);
+// whose operands are registers of those units and [rbp+disp], or a no-operation. With `compares`,
+// also whether such code compares into the flags (ucomiss, comiss and their double forms): the
+// other forms leave the flags alone.
+bool ReadsNoGeneralRegister(const BYTE* code, int size, bool* compares = nullptr);
 
 // movaps xmm(reg),[rbp+slot] and movaps [rbp+slot],xmm(reg), appended.
 void EmitSlotLoad(std::vector<BYTE>& code, const KeptSlot& kept);

@@ -117,21 +117,15 @@ bool MatchTableRead(const BYTE* p, const BYTE* end, TableRead& read) {
 // disassembler does not know.
 std::vector<TableRead> FindTableReads(const BYTE* stages, int size) {
   std::vector<TableRead> reads;
-  const BYTE* p = stages;
-  const BYTE* end = stages + size;
-  while (p < end) {
+  wb::WalkLinkedCode(stages, size, [&](int at, int& length) {
     TableRead read;
-    if (MatchTableRead(p, end, read)) {
-      read.at = static_cast<int>(p - stages);
+    if (MatchTableRead(stages + at, stages + size, read)) {
+      read.at = at;
       reads.push_back(read);
-      p += read.size;
-      continue;
+      length = read.size;
     }
-    const BYTE* next = p;
-    wb::StepLinkedInstruction(next, end - 1);
-    if (next <= p || next > end) break;
-    p = next;
-  }
+    return true;
+  });
   return reads;
 }
 
@@ -277,10 +271,8 @@ int DeadScratch(const BYTE* stretch, int size, int from) {
       if ((known | open) == known) break;  // gone this way with these already
       known |= open;
       const BYTE* p = stretch + at;
-      const BYTE* next = p;
-      wb::StepLinkedInstruction(next, stretch + size - 1);
-      const int length = static_cast<int>(next - p);
-      if (next <= p || length > size - at) {
+      const int length = wb::LinkedInstructionLength(stretch, size, at);
+      if (length == 0) {
         live |= open;
         break;
       }
@@ -391,25 +383,19 @@ std::vector<std::pair<int, int>> FindTableReadSpans(const BYTE* stretch, int siz
 }
 
 bool StaysInStretch(const BYTE* stretch, int size) {
-  for (int at = 0; at < size;) {
-    const BYTE* next = stretch + at;
-    wb::StepLinkedInstruction(next, stretch + size - 1);
-    const int length = static_cast<int>(next - (stretch + at));
-    if (length <= 0 || length > size - at) return false;
+  return WalkLinkedCode(stretch, size, [&](int at, int length) {
     int target = 0;
     switch (FlowOf(stretch + at, at, length, target)) {
       case Flow::kUnknown:
         return false;
       case Flow::kJump:
       case Flow::kBranch:
-        if (target < 0 || target > size) return false;
-        break;
+        return target >= 0 && target <= size;
       case Flow::kNext:
         break;
     }
-    at += length;
-  }
-  return true;
+    return true;
+  });
 }
 
 void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize, std::vector<RunMove>* moves,
