@@ -116,7 +116,7 @@ namespace wb {
 // holding the frame, the index in a register (x64: r15, x86: ebx) and esi the counter (x64: the
 // counter less the index, which the loop adds to give the counter); then for
 // each sample the counter into ecx and the block into rdx (unless the stages read no general
-// register but rbp: then neither), the stages, the stores of the channels
+// register but rbp: then neither; nor the block where they leave rdx alone), the stages, the stores of the channels
 // at the index, and the index and counter advanced, the index written back to the frame (the
 // counter once the loop ends: it is the starting counter plus the samples done); the registers
 // restored and the epilogue. On x86 the frame comes on the stack and the epilogue's ret takes it
@@ -256,12 +256,15 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     limitNext(code);
   }
   const int loop = static_cast<int>(code.size());
-  // Stages that read no general register but rbp are given neither the counter nor the block.
+  // Stages that read no general register but rbp are given neither the counter nor the block;
+  // those that leave rdx alone (nor pass control out) not the block.
   if (!ReadsNoGeneralRegister(body.data(), stagesSize)) {
     if (kLinkedX64) Emit(code, {0x42, 0x8D, 0x0C, 0x3E});  // lea ecx,[rsi+r15]
     else Emit(code, {0x89, 0xF1});           // mov ecx,esi
-    if (kLinkedX64) code.push_back(0x48);
-    Emit(code, {0x89, 0xEA});                // mov rdx,rbp
+    if (!LeavesRdxAlone(body.data(), stagesSize)) {
+      if (kLinkedX64) code.push_back(0x48);
+      Emit(code, {0x89, 0xEA});              // mov rdx,rbp
+    }
   }
   const int stagesStart = static_cast<int>(code.size());
   if (stagesAt) *stagesAt = stagesStart;

@@ -13,7 +13,8 @@
 // LinkRunLoop, and the slots kept in registers across the run), and a poly-to-mono mixer's calls
 // of the voice code become one call of a voice loop (engine/VoiceLoops.h). Each sample sees what
 // the per-sample call gives it (the counter in ecx, the data block in rdx and rbp; only rbp where
-// the stages read no other general register), so a run computes the same bits. Process takes it for a run
+// the stages read no other general register, no rdx where they leave it alone), so a run computes
+// the same bits. Process takes it for a run
 // of more than one sample when the output can say where its channels go (GetRunStores), the
 // transport moving after each sample as it does between per-sample calls while the host plays;
 // otherwise, and in the editing environment after a fault, it calls the per-sample buffer. The event queue already cuts a block at every event, so a run never
@@ -78,7 +79,8 @@ struct RunFrame {
 using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFrame* frame);
 // The machine code of a run buffer: `prologue`, then a loop over the frame's samples whose
 // body is `stages` (entered each time with the counter in ecx and the data block in rdx and rbp,
-// as a per-sample call enters them; stages that read no general register but rbp get rbp only)
+// as a per-sample call enters them; stages that read no general register but rbp get rbp only,
+// those that provably leave rdx alone no rdx)
 // followed by the stores of the first `channels` channels and
 // the frame's afterSample, then `epilogue`. `stagesAt` (when given) receives where the stages start in it.
 //

@@ -434,6 +434,104 @@ bool ReadsNoGeneralRegister(const BYTE* code, int size, bool* compares) {
 }
 
 namespace {
+// The general registers (bits 0..15) that an instruction may read or write, its operands and those
+// it names by implication, a byte register's whole register (ah to bh as well as sp to di
+// without REX); -1 for a form the pass does not read (or one that passes control out of reach
+// of the stretch: a call, a return, an indirect branch). `at` and `size`: its place in a
+// stretch, whose relative branches must land in it.
+int GeneralRegistersNamed(const BYTE* p, int length, int at, int size) {
+  int i = 0;
+  BYTE rex = 0;
+  for (; i < length; ++i) {
+    const BYTE b = p[i];
+    if (kLinkedX64 && IsRexByte(b))
+      rex = b;
+    else if (!In(b, {0x66, 0xF2, 0xF3, 0x26, 0x2E, 0x36, 0x3E}))
+      break;
+  }
+  if (i >= length) return -1;
+  if (IsNop(p + i, length - i)) return 0;
+  int target = 0;
+  switch (i == 0 ? RelativeTransferOf(p, at, length, target) : RelativeTransfer::kNone) {
+    case RelativeTransfer::kJump:
+    case RelativeTransfer::kBranch:
+      return target >= 0 && target <= size && !(p[0] >= 0xE0 && p[0] <= 0xE3) ? 0 : -1;
+    case RelativeTransfer::kCall:
+      return -1;
+    case RelativeTransfer::kNone:
+      break;
+  }
+  const BYTE op = p[i];
+  const bool twoByte = op == 0x0F;
+  if (twoByte && i + 1 >= length) return -1;
+  const BYTE code = twoByte ? p[i + 1] : op;
+  // The byte forms, whose registers 4 to 7 are ah to bh without REX.
+  const bool bytes = twoByte ? (code >= 0x90 && code <= 0x9F) || code == 0xB6 || code == 0xBE
+                             : (op < 0x40 && !(op & 1)) || (op >= 0xB0 && op <= 0xB7) ||
+                                   In(op, {0x80, 0x84, 0x86, 0x88, 0x8A, 0xC0, 0xC6, 0xD0, 0xD2, 0xF6, 0xFE});
+  // A register operand of a ModRM field or the opcode, `extension` its REX bit.
+  auto reg = [&](int r, BYTE extension) {
+    return (1 << (r | ((rex & extension) ? 8 : 0))) | (bytes && !rex && r >= 4 ? 1 << (r - 4) : 0);
+  };
+  if (!kLinkedX64 && IsRexByte(op)) return -1;  // inc or dec of a register: not read
+  if ((op >= 0x50 && op <= 0x5F) || (op >= 0xB0 && op <= 0xBF)) return reg(op & 7, 1);  // push, pop, mov r,imm
+  if (In(op, {0x9C, 0x9D, 0xF5, 0xF8, 0xF9, 0xFC, 0xFD})) return 0;  // the flags
+  if ((op < 0x40 && ((op & 7) == 4 || (op & 7) == 5)) || op == 0xA8 || op == 0xA9) return 1;  // al/eax, imm
+  int named = 0;
+  bool regIsGeneral = true, rmIsGeneral = true;
+  if (twoByte) {
+    // The SSE forms with only xmm (or MMX) operands beside memory; the integer forms with a
+    // general register in reg and r/m (cmov, imul, movzx, movsx, setcc in r/m).
+    const bool sse = (code >= 0x10 && code <= 0x17) || code == 0x28 || code == 0x29 || code == 0x2E || code == 0x2F ||
+                     (code >= 0x51 && code <= 0x76 && code != 0x6E) || In(code, {0x7C, 0x7D, 0x7F, 0xC2, 0xC6}) ||
+                     (code >= 0xD1 && code <= 0xFE && code != 0xD7 && code != 0xF7);
+    const bool integer = (code >= 0x40 && code <= 0x4F) || In(code, {0xAF, 0xB6, 0xB7, 0xBE, 0xBF});
+    if (sse)
+      regIsGeneral = rmIsGeneral = false;
+    else if (code >= 0x90 && code <= 0x9F)
+      regIsGeneral = false;
+    else if (!integer)
+      return -1;
+  } else {
+    if (!OneByteModrm(code)) return -1;
+    if (code >= 0xD8 && code <= 0xDF) {
+      regIsGeneral = rmIsGeneral = false;  // x87: reg extends the opcode, r/m a stack register
+    } else if (In(code, {0x80, 0x81, 0x83, 0x8F, 0xC0, 0xC1, 0xC6, 0xC7, 0xD0, 0xD1, 0xD2, 0xD3, 0xF6, 0xF7, 0xFE, 0xFF})) {
+      regIsGeneral = false;
+      const int extension = i + 1 < length ? (p[i + 1] >> 3) & 7 : 0;
+      if ((code == 0xF6 || code == 0xF7) && extension >= 4) named |= 0b101;  // mul, div: rax and rdx
+      if (code >= 0xD2 && code <= 0xD3) named |= 0b10;                        // shifts by cl
+      if (code == 0xFF && extension >= 2 && extension <= 5) return -1;        // calls and jumps
+    }
+  }
+  const int m = i + (twoByte ? 2 : 1);
+  if (m >= length) return -1;
+  const BYTE modrm = p[m];
+  const int mod = modrm >> 6, rm = modrm & 7;
+  if (regIsGeneral) named |= reg((modrm >> 3) & 7, 4);
+  if (mod == 3) return rmIsGeneral ? named | reg(rm, 1) : named;
+  if (rm == 4) {  // SIB: base (none for 5 under mod 0), index (none for 4)
+    if (m + 1 >= length) return -1;
+    const BYTE sib = p[m + 1];
+    const int base = (sib & 7) | ((rex & 1) ? 8 : 0), index = ((sib >> 3) & 7) | ((rex & 2) ? 8 : 0);
+    if ((sib & 7) != 5 || mod != 0) named |= 1 << base;
+    if (index != 4) named |= 1 << index;
+    return named;
+  }
+  if (rm == 5 && mod == 0) return named;  // disp32 (x64: rip-relative)
+  return named | 1 << (rm | ((rex & 1) ? 8 : 0));
+}
+}  // namespace
+
+bool LeavesRdxAlone(const BYTE* code, int size) {
+  constexpr int kRdx = 1 << 2;
+  return WalkLinkedCode(code, size, [&](int at, int length) {
+    const int named = GeneralRegistersNamed(code + at, length, at, size);
+    return named >= 0 && !(named & kRdx);
+  });
+}
+
+namespace {
 // movaps with xmm(reg) and [rbp+slot] (0F 28 load, 0F 29 store).
 void EmitSlotMove(std::vector<BYTE>& code, BYTE op, const KeptSlot& kept) {
   if (kept.reg >= 8) code.push_back(kRexR);

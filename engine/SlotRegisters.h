@@ -85,6 +85,11 @@ bool LeavesXmm6And7(const BYTE* code, int size, int from, int to);
 // other forms leave the flags alone.
 bool ReadsNoGeneralRegister(const BYTE* code, int size, bool* compares = nullptr);
 
+// Whether code[0, size) provably neither reads nor writes rdx (edx, dx, dl, dh): every
+// instruction a form the pass reads that names other general registers only, among its operands
+// and those it uses by implication (a division's rdx), and passes control on only inside the code.
+bool LeavesRdxAlone(const BYTE* code, int size);
+
 // movaps xmm(reg),[rbp+slot] and movaps [rbp+slot],xmm(reg), appended.
 void EmitSlotLoad(std::vector<BYTE>& code, const KeptSlot& kept);
 void EmitSlotStore(std::vector<BYTE>& code, const KeptSlot& kept);

@@ -290,24 +290,32 @@ TEST(RunLoop, AfterSampleIsCalledAfterEachSamplesStores) {
 }
 
 // Each sample's stages get the counter in ecx and the block in rdx, as a per-sample call gives
-// them, unless they read no general register but rbp: a run of three samples from counter 40.
+// them, unless they read no general register but rbp, and the block only where they may look at
+// rdx: a run of three samples from counter 40.
 TEST(RunLoop, TheStagesGetTheCounterAndTheBlockWhereTheyReadThem) {
   struct Case {
-    const char* text;
-    bool given;    // the loop passes both
-    bool counter;  // c is the last sample's counter
-    bool block;    // d is the block's address, its low half
+    std::string text;
+    bool counterGiven;  // the loop passes the counter
+    bool blockGiven;    // and the block
+    bool counter;       // c is the last sample's counter
+    bool block;         // d is the block's address, its low half
   };
+  const std::string vars = "int c=0; int d=0; float f=2; float g=0; ";
   const Case cases[] = {
-      {"int c=0; int d=0; float f=2; float g=0; movaps xmm0,f; addps xmm0,xmm0; movaps g,xmm0;", false, false, false},
-      {"int c=0; int d=0; float f=2; float g=0; mov c,ecx; movaps xmm0,f; movaps g,xmm0;", true, true, false},
-      {"int c=0; int d=0; float f=2; float g=0; mov d,edx; movaps xmm0,f; movaps g,xmm0;", true, false, true},
+      {vars + "movaps xmm0,f; addps xmm0,xmm0; movaps g,xmm0;", false, false, false, false},
+      {vars + "mov c,ecx; movaps xmm0,f; movaps g,xmm0;", true, false, true, false},
+      {vars + "mov d,edx; movaps xmm0,f; movaps g,xmm0;", true, true, false, true},
+      // rdx as a base register, in an SSE form, and by implication (a multiply's high half)
+      {vars + "mov eax,[edx+" + std::to_string(kIndex + 32) + "]; mov c,eax; movaps xmm0,f; movaps g,xmm0;", true,
+       true, false, false},
+      {vars + "mov c,ecx; movd xmm1,edx; movaps xmm0,f; movaps g,xmm0;", true, true, true, false},
+      {vars + "mov eax,ecx; mov ecx,0; mul ecx; mov d,eax; movaps xmm0,f; movaps g,xmm0;", true, true, false, false},
   };
   const CCompiledCode& prologue = *GetBuiltinSnippet(wb::kSnippetPrologue);
   const CCompiledCode& epilogue = *GetBuiltinSnippet(wb::kSnippetEpilogue);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    std::unique_ptr<CCompiledCode> code(AssembleCode(c.text, wb::kBuildCodeTarget));
+    std::unique_ptr<CCompiledCode> code(AssembleCode(c.text.c_str(), wb::kBuildCodeTarget));
     ASSERT_TRUE(code);
     code->SetVarOffset("c", kIndex);
     code->SetVarOffset("d", kIndex + 16);
@@ -331,17 +339,29 @@ TEST(RunLoop, TheStagesGetTheCounterAndTheBlockWhereTheyReadThem) {
     int counter = 0, low = 0;
     std::memcpy(&counter, block + kIndex, 4);
     std::memcpy(&low, block + kIndex + 16, 4);
-    EXPECT_EQ(counter, c.counter ? 42 : 0);
+    if (c.counter) {
+      EXPECT_EQ(counter, 42);
+    }
+    if (!c.counterGiven) {
+      EXPECT_EQ(counter, 0);
+    }
     EXPECT_EQ(low, c.block ? static_cast<int>(reinterpret_cast<uintptr_t>(block)) : 0);
     EXPECT_EQ(frame.counter, 43);
     EXPECT_EQ(frame.index, 3);
-    // What stands right before the stages: mov rdx,rbp (mov edx,ebp) when the loop gives both.
-    EXPECT_EQ(run[static_cast<size_t>(stagesAt) - 2] == 0x89 && run[static_cast<size_t>(stagesAt) - 1] == 0xEA,
-              c.given);
-    // The stages' result either way.
+    // What stands right before the stages: mov rdx,rbp (mov edx,ebp) when the loop gives the
+    // block, after the counter's lea ecx,[rsi+r15] (mov ecx,esi).
+    const BYTE* before = run.data() + stagesAt;
+    const bool blockGiven = before[-2] == 0x89 && before[-1] == 0xEA;
+    EXPECT_EQ(blockGiven, c.blockGiven);
+    const bool x64 = wb::kBuildCodeTarget == CODE_TARGET_X64;
+    const int counterEnd = blockGiven ? (x64 ? 3 : 2) : 0;
+    EXPECT_EQ(x64 ? before[-counterEnd - 4] == 0x42 && before[-counterEnd - 3] == 0x8D
+                             : before[-counterEnd - 2] == 0x89 && before[-counterEnd - 1] == 0xF1,
+              c.counterGiven);
+    // The stages' result either way; the multiply leaves f alone.
     float g[4];
     std::memcpy(g, block + kIndex + 48, sizeof g);
-    EXPECT_EQ(g[0], c.given ? 2.0f : 4.0f);
+    EXPECT_EQ(g[0], c.counterGiven ? 2.0f : 4.0f);
   }
 }
 
