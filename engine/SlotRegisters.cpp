@@ -531,6 +531,48 @@ bool LeavesRdxAlone(const BYTE* code, int size) {
   });
 }
 
+int LeadingSlotCopies(const BYTE* code, int size) {
+  std::vector<int> starts;
+  std::vector<Decoded> decoded;
+  const bool read = WalkLinkedCode(code, size, [&](int at, int length) {
+    const Decoded d = Decode(code + at, length, at, size);
+    starts.push_back(at);
+    decoded.push_back(d);
+    return d.effect != Effect::kStop;
+  });
+  if (!read) return 0;
+  starts.push_back(size);
+  auto overlaps = [](int a, int aSize, int b, int bSize) { return a < b + bSize && b < a + aSize; };
+  // Whether instruction n writes (or may write) the 16 bytes at slot.
+  auto writes = [&](size_t n, int slot) {
+    const Decoded& d = decoded[n];
+    return (d.effect == Effect::kStore && overlaps(d.slot, kSlotSize, slot, kSlotSize)) ||
+           (d.effect == Effect::kOther && overlaps(d.slot, d.size, slot, kSlotSize));
+  };
+  int registers = 0;  // those the copies taken so far load
+  int taken = 0;      // instructions
+  int bytes = 0;
+  for (size_t n = 0; n + 1 < decoded.size(); n += 2) {
+    const Decoded &load = decoded[n], &store = decoded[n + 1];
+    const bool copy = load.effect == Effect::kRead && load.imm == 0 && code[starts[n] + load.opcode + 1] == 0x28 &&
+                      store.effect == Effect::kStore && store.reg == load.reg &&
+                      !overlaps(load.slot, kSlotSize, store.slot, kSlotSize);
+    if (!copy) break;
+    bool alone = true;  // nothing else writes either slot
+    for (size_t m = 0; m < decoded.size() && alone; ++m)
+      alone = m == n + 1 || (!writes(m, load.slot) && !writes(m, store.slot));
+    if (!alone) break;
+    const int withThis = registers | 1 << load.reg;
+    const int end = starts[n + 2];
+    // The registers the copies load must be dead where the loop's samples start.
+    if (DeadXmmRegisters(code, size, end, withThis) != withThis) break;
+    registers = withThis;
+    taken = static_cast<int>(n) + 2;
+    bytes = end;
+  }
+  return taken > 0 ? bytes : 0;
+}
+
 namespace {
 // movaps with xmm(reg) and [rbp+slot] (0F 28 load, 0F 29 store).
 void EmitSlotMove(std::vector<BYTE>& code, BYTE op, const KeptSlot& kept) {

@@ -79,6 +79,7 @@ struct Linked {
   std::vector<wb::RunMove> moves;
   int kept = 0;
   int stagesEnd = 0;  // where the stages end in the run
+  int copied = 0;     // the bytes of the stages' start made before the loop
   wb::ExecBuffer sampleBuffer, runBuffer;
 };
 std::unique_ptr<Linked> LinkBoth(const CCompiledCode& code) {
@@ -90,8 +91,8 @@ std::unique_ptr<Linked> LinkBoth(const CCompiledCode& code) {
   auto linked = std::make_unique<Linked>();
   linked->run = wb::LinkRunLoop(in.data(), static_cast<int>(in.size()), stages.data(), static_cast<int>(stages.size()),
                                 out.data(), static_cast<int>(out.size()), 0, &linked->stagesEnd, &linked->moves,
-                                &linked->kept);
-  linked->stagesEnd += static_cast<int>(stages.size());
+                                &linked->kept, nullptr, nullptr, &linked->copied);
+  linked->stagesEnd += static_cast<int>(stages.size()) - linked->copied;
   if (!linked->sampleBuffer.Allocate(perSample.size()) ||
       !linked->sampleBuffer.Assign(perSample.data(), perSample.size()) ||
       !linked->runBuffer.Allocate(linked->run.size()) ||
@@ -287,6 +288,78 @@ TEST(RunLoop, AfterSampleIsCalledAfterEachSamplesStores) {
   EXPECT_EQ(std::vector<float>(second, second + 6), (std::vector<float>{7, 7, 4, 4, 4, 7}));
   EXPECT_EQ(frame.index, 5);
   EXPECT_EQ(frame.counter, 43);
+}
+
+// What afterSample changes in the block between samples: 8 added to the four lanes at kIndex.
+BYTE* g_bumped = nullptr;
+void WB_CODE_CALL Bump(wb::RunFrame*) {
+  float lanes[4];
+  std::memcpy(lanes, g_bumped + kIndex, sizeof lanes);
+  for (float& lane : lanes) lane += 8;
+  std::memcpy(g_bumped + kIndex, lanes, sizeof lanes);
+}
+
+// Copies of one slot into another at the stages' start are made once before the loop (and after
+// each afterSample) where nothing else writes either slot and the register they go through is
+// overwritten before it is read: three samples from counter 40 leave the block as three
+// per-sample calls do, with and without afterSample between them.
+TEST(RunLoop, CopiesAtTheStagesStartAreMadeBeforeTheLoopWhereEverySampleMakesThemAlike) {
+  struct Case {
+    std::string text;
+    int copies;  // made before the loop
+  };
+  const std::string vars = "float a=1; float b=0; float g=0; float h=0; float one=1; ";
+  const std::string copy = "movaps xmm0,a; movaps b,xmm0; ";
+  const Case cases[] = {
+      {vars + copy + "movaps xmm0,b; addps xmm0,one; movaps g,xmm0;", 1},
+      // two copies; a copy of the first one's copy stays in the loop
+      {vars + copy + "movaps xmm1,a; movaps h,xmm1; movaps xmm0,b; movaps xmm1,h; addps xmm0,xmm1; movaps g,xmm0;", 2},
+      {vars + copy + "movaps xmm1,b; movaps h,xmm1; movaps xmm1,one; movaps xmm0,h; movaps g,xmm0;", 1},
+      // the source written later, in whole or in part; the copy written later
+      {vars + copy + "movaps xmm0,b; addps xmm0,one; movaps g,xmm0; movaps a,xmm0;", 0},
+      {vars + copy + "movaps xmm0,b; movaps g,xmm0; mov a,ecx;", 0},
+      {vars + copy + "movaps xmm0,b; addps xmm0,one; movaps g,xmm0; movaps b,xmm0;", 0},
+      // the register read after the copy, at once or at the stages' end
+      {vars + copy + "addps xmm0,one; movaps g,xmm0;", 0},
+      {vars + copy + "movaps xmm1,b; addps xmm1,one; movaps g,xmm1;", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::unique_ptr<CCompiledCode> code(AssembleCode(c.text.c_str(), wb::kBuildCodeTarget));
+    ASSERT_TRUE(code);
+    int offset = kIndex;
+    for (const char* name : {"a", "b", "g", "h", "one"}) {
+      code->SetVarOffset(name, offset);
+      offset += 16;
+    }
+    const std::unique_ptr<Linked> linked = LinkBoth(*code);
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->copied, 14 * c.copies);  // movaps with [rbp+disp32], 7 bytes each
+    for (const bool bump : {false, true}) {
+      SCOPED_TRACE(bump ? "afterSample" : "no afterSample");
+      alignas(16) BYTE a[kIndex + 80] = {}, b[kIndex + 80] = {};
+      for (BYTE* block : {a, b})
+        for (int lane = 0; lane < 4; ++lane) {
+          const float value = 1.0f + static_cast<float>(lane);
+          std::memcpy(block + kIndex + 4 * lane, &value, 4);
+          std::memcpy(block + kIndex + 64 + 4 * lane, &value, 4);
+        }
+      for (int counter = 40; counter < 43; ++counter) {
+        linked->sampleBuffer.Entry<wb::CodeEntry>()(counter, a);
+        g_bumped = a;
+        if (bump) Bump(nullptr);
+      }
+      wb::RunFrame frame;
+      frame.counter = 40;
+      frame.index = 0;
+      frame.end = 3;
+      frame.afterSample = bump ? Bump : nullptr;
+      g_bumped = b;
+      linked->runBuffer.Entry<wb::RunEntry>()(frame.counter, b, &frame);
+      EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+      EXPECT_EQ(frame.index, 3);
+    }
+  }
 }
 
 // Each sample's stages get the counter in ecx and the block in rdx, as a per-sample call gives
