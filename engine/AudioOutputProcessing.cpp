@@ -116,7 +116,7 @@ namespace wb {
 // holding the frame, the index in a register (x64: r15, x86: ebx) and esi the counter (x64: the
 // counter less the index, which the loop adds to give the counter); then for
 // each sample the counter into ecx and the block into rdx (unless the stages read no general
-// register but rbp: then neither), the stages, the stores of the channels
+// register but rbp: then neither; nor the block where they leave rdx alone), the stages, the stores of the channels
 // at the index, and the index and counter advanced, the index written back to the frame (the
 // counter once the loop ends: it is the starting counter plus the samples done); the registers
 // restored and the epilogue. On x86 the frame comes on the stack and the epilogue's ret takes it
@@ -136,11 +136,17 @@ namespace wb {
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
                               const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt,
                               std::vector<RunMove>* moves, int* keptCount, const std::vector<int>* visible,
-                              LateSlots* late) {
+                              LateSlots* late, int* copiedFirst) {
   // The index only in r15 between the loop's exits: a fault in the stages takes the detour.
   const bool registerIndex = kLinkedX64 && late && StaysInStretch(stages, stagesSize);
-  // The stages' stored values forwarded and their slots kept in registers, in place.
-  std::vector<BYTE> body(stages, stages + stagesSize);
+  // The copies of one slot into another at the stages' start made before the loop and after
+  // afterSample (which may write the block), the rest in the loop: its stored values forwarded
+  // and its slots kept in registers, in place.
+  const int copied = LeadingSlotCopies(stages, stagesSize);
+  if (copiedFirst) *copiedFirst = copied;
+  const std::vector<BYTE> copies(stages, stages + copied);
+  std::vector<BYTE> body(stages + copied, stages + stagesSize);
+  stagesSize -= copied;
   ForwardStoredValues(body, 0, stagesSize);
   const std::vector<std::pair<int, int>> tableReads = FindTableReadSpans(body.data(), stagesSize);
   KeptSlots keptSlots = KeepSlotsInRegisters(body, 0, stagesSize, tableReads);
@@ -219,6 +225,8 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     if (kLinkedX64) Emit(code, {0x48, 0x83, 0xC4, 0x20});  // add rsp,32
     loadKept(code);
   };
+  // The copies again where a sample follows afterSample.
+  auto copyAgain = [&](std::vector<BYTE>& code) { code.insert(code.end(), copies.begin(), copies.end()); };
   auto testAfterSample = [&](std::vector<BYTE>& code) {
     frameAccess(code, 0x83, 0xBF, offsetof(RunFrame, afterSample));  // cmp qword [rdi+afterSample],0
     code.push_back(0x00);
@@ -248,6 +256,7 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     for (size_t j = 0; j < saved.size(); ++j)  // movups [rsp+16j],xmm(reg)
       Emit(code, {0x44, 0x0F, 0x11, static_cast<BYTE>(0x44 | ((saved[j] & 7) << 3)), 0x24, static_cast<BYTE>(16 * j)});
   }
+  code.insert(code.end(), copies.begin(), copies.end());
   loadKept(code);
   if constexpr (kLinkedX64) {
     Emit(code, {0x8B, 0x47, kFrameEnd});     // mov eax,[rdi+end]
@@ -256,12 +265,15 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     limitNext(code);
   }
   const int loop = static_cast<int>(code.size());
-  // Stages that read no general register but rbp are given neither the counter nor the block.
+  // Stages that read no general register but rbp are given neither the counter nor the block;
+  // those that leave rdx alone (nor pass control out) not the block.
   if (!ReadsNoGeneralRegister(body.data(), stagesSize)) {
     if (kLinkedX64) Emit(code, {0x42, 0x8D, 0x0C, 0x3E});  // lea ecx,[rsi+r15]
     else Emit(code, {0x89, 0xF1});           // mov ecx,esi
-    if (kLinkedX64) code.push_back(0x48);
-    Emit(code, {0x89, 0xEA});                // mov rdx,rbp
+    if (!LeavesRdxAlone(body.data(), stagesSize)) {
+      if (kLinkedX64) code.push_back(0x48);
+      Emit(code, {0x89, 0xEA});              // mov rdx,rbp
+    }
   }
   const int stagesStart = static_cast<int>(code.size());
   if (stagesAt) *stagesAt = stagesStart;
@@ -291,6 +303,7 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     callAfterSample(code);
     indexAccess(code, 0x3B, kFrameEnd);          // cmp r15d,[rdi+end]
     const int ended = jumpFrom(code, {0x0F, 0x8D});  // jge done
+    copyAgain(code);
     limitNext(code);
     jumpTo(code, {0xE9}, loop);                  // jmp loop
     land(code, none);
@@ -301,7 +314,14 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     testAfterSample(code);
     const int none = jumpFrom(code, {0x0F, 0x84});  // jz past the call
     callAfterSample(code);
+    int ended = 0;
+    if (!copies.empty()) {
+      Emit(code, {0x3B, 0x5F, kFrameEnd});       // cmp ebx,[edi+end]
+      ended = jumpFrom(code, {0x0F, 0x8D});      // jge past the copies
+      copyAgain(code);
+    }
     land(code, none);
+    if (ended) land(code, ended);
     Emit(code, {0x3B, 0x5F, kFrameEnd});         // cmp ebx,[edi+end]
     jumpTo(code, {0x0F, 0x8C}, loop);            // jl loop
   }
@@ -355,6 +375,7 @@ void IAudioOutputProcessing::LinkRunCode(DWORD passId, int channels) {
   m_runCode = wb::CodeBuffer();
   m_runChannels = 0;
   m_runKeptSlots = 0;
+  m_runCopied = 0;
   m_runVoiceCalls = 0;
   m_runLate = wb::LateSlots();
   if (channels < 0 || channels > kMaxHostAudioChannels || m_samplePieces.size() < 2) return;
@@ -370,9 +391,10 @@ void IAudioOutputProcessing::LinkRunCode(DWORD passId, int channels) {
   std::vector<BYTE> code =
       wb::LinkRunLoop(staging + prologue.start, prologue.size, staging + stagesStart, epilogue.start - stagesStart,
                       staging + epilogue.start, epilogue.size, channels, &m_runStageStart, &m_runMoves,
-                      &m_runKeptSlots, &visible, &m_runLate);
-  m_runStageShift = m_runStageStart - stagesStart;
-  m_runStageEnd = m_runStageStart + (epilogue.start - stagesStart);
+                      &m_runKeptSlots, &visible, &m_runLate, &m_runCopied);
+  // The run's loop holds the stages from `copied` on.
+  m_runStageShift = m_runStageStart - (stagesStart + m_runCopied);
+  m_runStageEnd = m_runStageStart + (epilogue.start - stagesStart - m_runCopied);
   m_runVoiceCalls = wb::CallVoicesAtOnce(code, m_runStageStart, m_runStageEnd - m_runStageStart);
   if (wb::AssignCodeBuffer(m_runCode, code.data(), static_cast<int>(code.size()))) m_runChannels = channels;
 }

@@ -13,7 +13,8 @@
 // LinkRunLoop, and the slots kept in registers across the run), and a poly-to-mono mixer's calls
 // of the voice code become one call of a voice loop (engine/VoiceLoops.h). Each sample sees what
 // the per-sample call gives it (the counter in ecx, the data block in rdx and rbp; only rbp where
-// the stages read no other general register), so a run computes the same bits. Process takes it for a run
+// the stages read no other general register, no rdx where they leave it alone), so a run computes
+// the same bits. Process takes it for a run
 // of more than one sample when the output can say where its channels go (GetRunStores), the
 // transport moving after each sample as it does between per-sample calls while the host plays;
 // otherwise, and in the editing environment after a fault, it calls the per-sample buffer. The event queue already cuts a block at every event, so a run never
@@ -78,9 +79,14 @@ struct RunFrame {
 using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFrame* frame);
 // The machine code of a run buffer: `prologue`, then a loop over the frame's samples whose
 // body is `stages` (entered each time with the counter in ecx and the data block in rdx and rbp,
-// as a per-sample call enters them; stages that read no general register but rbp get rbp only)
+// as a per-sample call enters them; stages that read no general register but rbp get rbp only,
+// those that provably leave rdx alone no rdx)
 // followed by the stores of the first `channels` channels and
 // the frame's afterSample, then `epilogue`. `stagesAt` (when given) receives where the stages start in it.
+// The copies of one slot into another at the stages' start that every sample makes alike
+// (engine/SlotRegisters.h, LeadingSlotCopies) are made once before the loop and again after each
+// afterSample, the loop holding the stages from the first byte after them: `copiedFirst` (when
+// given) receives how many bytes of the stages stand there, `stagesAt` where the loop's part starts.
 //
 // The kinds' lane-wise table reads in the stages are read in the loop by SSE loads instead
 // (engine/SseTableReads.h), reads of a slot just stored take the register stored, in place
@@ -108,7 +114,8 @@ struct LateSlots {
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
                               const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt = nullptr,
                               std::vector<RunMove>* moves = nullptr, int* keptCount = nullptr,
-                              const std::vector<int>* visible = nullptr, LateSlots* late = nullptr);
+                              const std::vector<int>* visible = nullptr, LateSlots* late = nullptr,
+                              int* copiedFirst = nullptr);
 }  // namespace wb
 
 class IAudioOutputProcessing {
@@ -168,6 +175,8 @@ class IAudioOutputProcessing {
   int GetRunKeptSlots() const { return m_runKeptSlots; }
   // How many of them it stores back only when a run ends (and before afterSample).
   int GetRunLateSlots() const { return static_cast<int>(m_runLate.slots.size()); }
+  // How many bytes of the stages' start it makes before the loop (the slot copies that lead them).
+  int GetRunCopiedBytes() const { return m_runCopied; }
   // How many mixers' calls of the voice code it makes at once, through a voice loop
   // (engine/VoiceLoops.h).
   int GetRunVoiceCalls() const { return m_runVoiceCalls; }
@@ -195,6 +204,7 @@ class IAudioOutputProcessing {
   wb::CodeBuffer m_runCode;
   int m_runChannels = 0;
   int m_runKeptSlots = 0;
+  int m_runCopied = 0;
   int m_runVoiceCalls = 0;
   bool m_runsEnabled = true;
   int m_sampleCounter = 0;

@@ -38,6 +38,30 @@ inline void StepLinkedInstruction(const BYTE*& cursor, const BYTE* last) {
   cursor = rest;
 }
 
+// The length of the instruction at code[at] of code[0, size) (StepLinkedInstruction), or 0 when
+// it cannot be read or runs past the end.
+inline int LinkedInstructionLength(const BYTE* code, int size, int at) {
+  if (at < 0 || at >= size) return 0;
+  const BYTE* next = code + at;
+  StepLinkedInstruction(next, code + size - 1);
+  const long length = next - (code + at);
+  return length > 0 && length <= size - at ? static_cast<int>(length) : 0;
+}
+
+// Walks code[0, size) instruction by instruction, calling visit(at, length) for each: it returns
+// false to stop, and may make `length` (an int&) longer to step past more than the instruction.
+// True when every byte was walked; false when visit stopped or an instruction could not be read
+// (or a step ran past the end).
+template <typename Visit>
+bool WalkLinkedCode(const BYTE* code, int size, Visit&& visit) {
+  for (int at = 0; at < size;) {
+    int length = LinkedInstructionLength(code, size, at);
+    if (length == 0 || !visit(at, length) || length <= 0 || length > size - at) return false;
+    at += length;
+  }
+  return true;
+}
+
 // `count` bytes of no-operation at `p`, as few instructions as may be: nop (90), and the long
 // forms 0F 1F /0 with a memory operand that is never accessed (3 to 8 bytes each).
 inline void WriteNops(BYTE* p, int count) {

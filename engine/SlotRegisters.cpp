@@ -254,29 +254,25 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
                                const std::vector<std::pair<int, int>>& tableReads) {
   if (stretchStart < 0 || stretchSize <= 0 || stretchStart + stretchSize > static_cast<int>(code.size())) return {};
   BYTE* stretch = code.data() + stretchStart;
-  const BYTE* end = stretch + stretchSize;
 
   std::vector<int> starts;
   std::vector<Decoded> decoded;
   std::vector<char> boundary(static_cast<size_t>(stretchSize) + 1, 0);
   std::vector<int> targets;
   int named = 0;  // the registers below 8 that the stretch names
-  for (const BYTE* p = stretch; p < end;) {
-    const BYTE* next = p;
-    StepLinkedInstruction(next, end - 1);
-    if (next <= p || next > end) return {};
-    const int at = static_cast<int>(p - stretch);
-    const int length = static_cast<int>(next - p);
+  const bool read = WalkLinkedCode(stretch, stretchSize, [&](int at, int length) {
+    const BYTE* p = stretch + at;
     named |= XmmNamed(p, length);
     const Decoded d = Decode(p, length, at, stretchSize);
-    if (d.effect == Effect::kStop) return {};
+    if (d.effect == Effect::kStop) return false;
     int target;
     if (RelativeTransferOf(p, at, length, target) != RelativeTransfer::kNone) targets.push_back(target);
     starts.push_back(at);
     decoded.push_back(d);
     boundary[static_cast<size_t>(at)] = 1;
-    p = next;
-  }
+    return true;
+  });
+  if (!read) return {};
   boundary[static_cast<size_t>(stretchSize)] = 1;
   for (int target : targets)
     if (!boundary[static_cast<size_t>(target)]) return {};
@@ -395,11 +391,7 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
 bool LeavesXmm6And7(const BYTE* stretch, int size, int from, int to) {
   std::vector<char> boundary(static_cast<size_t>(size) + 1, 0);
   std::vector<int> targets;
-  for (int at = 0; at < size;) {
-    const BYTE* next = stretch + at;
-    StepLinkedInstruction(next, stretch + size - 1);
-    const int length = static_cast<int>(next - (stretch + at));
-    if (length <= 0 || length > size - at) return false;
+  const bool read = WalkLinkedCode(stretch, size, [&](int at, int length) {
     const BYTE* p = stretch + at;
     if (XmmNamed(p, length) & 0xC0) return false;
     const Decoded d = Decode(p, length, at, size);
@@ -409,18 +401,16 @@ bool LeavesXmm6And7(const BYTE* stretch, int size, int from, int to) {
     int target;
     if (RelativeTransferOf(p, at, length, target) != RelativeTransfer::kNone) targets.push_back(target);
     boundary[static_cast<size_t>(at)] = 1;
-    at += length;
-  }
+    return true;
+  });
+  if (!read) return false;
   boundary[static_cast<size_t>(size)] = 1;
   return std::all_of(targets.begin(), targets.end(), [&boundary](int t) { return boundary[static_cast<size_t>(t)] != 0; });
 }
 
-bool ReadsNoGeneralRegister(const BYTE* code, int size) {
-  for (int at = 0; at < size;) {
-    const BYTE* next = code + at;
-    StepLinkedInstruction(next, code + size - 1);
-    const int length = static_cast<int>(next - (code + at));
-    if (length <= 0 || length > size - at) return false;
+bool ReadsNoGeneralRegister(const BYTE* code, int size, bool* compares) {
+  if (compares) *compares = false;
+  return WalkLinkedCode(code, size, [&](int at, int length) {
     int i = at;
     BYTE rex = 0;
     for (; i < at + length && In(code[i], {kFillerPrefix, 0x66, 0xF2, 0xF3}); ++i) {
@@ -437,9 +427,150 @@ bool ReadsNoGeneralRegister(const BYTE* code, int size) {
     // Registers, or [rbp+disp] (mod 1 or 2, r/m 5, no REX.B); the no-operations never access theirs.
     const int mod = m >> 6;
     if (op != 0x1F && mod != 3 && ((m & 7) != kRbp || mod == 0 || (rex & 1))) return false;
-    at += length;
+    // ucomiss, comiss and their double forms write the flags.
+    if (compares && (op == 0x2E || op == 0x2F)) *compares = true;
+    return true;
+  });
+}
+
+namespace {
+// The general registers (bits 0..15) that an instruction may read or write, its operands and those
+// it names by implication, a byte register's whole register (ah to bh as well as sp to di
+// without REX); -1 for a form the pass does not read (or one that passes control out of reach
+// of the stretch: a call, a return, an indirect branch). `at` and `size`: its place in a
+// stretch, whose relative branches must land in it.
+int GeneralRegistersNamed(const BYTE* p, int length, int at, int size) {
+  int i = 0;
+  BYTE rex = 0;
+  for (; i < length; ++i) {
+    const BYTE b = p[i];
+    if (kLinkedX64 && IsRexByte(b))
+      rex = b;
+    else if (!In(b, {0x66, 0xF2, 0xF3, 0x26, 0x2E, 0x36, 0x3E}))
+      break;
   }
-  return true;
+  if (i >= length) return -1;
+  if (IsNop(p + i, length - i)) return 0;
+  int target = 0;
+  switch (i == 0 ? RelativeTransferOf(p, at, length, target) : RelativeTransfer::kNone) {
+    case RelativeTransfer::kJump:
+    case RelativeTransfer::kBranch:
+      return target >= 0 && target <= size && !(p[0] >= 0xE0 && p[0] <= 0xE3) ? 0 : -1;
+    case RelativeTransfer::kCall:
+      return -1;
+    case RelativeTransfer::kNone:
+      break;
+  }
+  const BYTE op = p[i];
+  const bool twoByte = op == 0x0F;
+  if (twoByte && i + 1 >= length) return -1;
+  const BYTE code = twoByte ? p[i + 1] : op;
+  // The byte forms, whose registers 4 to 7 are ah to bh without REX.
+  const bool bytes = twoByte ? (code >= 0x90 && code <= 0x9F) || code == 0xB6 || code == 0xBE
+                             : (op < 0x40 && !(op & 1)) || (op >= 0xB0 && op <= 0xB7) ||
+                                   In(op, {0x80, 0x84, 0x86, 0x88, 0x8A, 0xC0, 0xC6, 0xD0, 0xD2, 0xF6, 0xFE});
+  // A register operand of a ModRM field or the opcode, `extension` its REX bit.
+  auto reg = [&](int r, BYTE extension) {
+    return (1 << (r | ((rex & extension) ? 8 : 0))) | (bytes && !rex && r >= 4 ? 1 << (r - 4) : 0);
+  };
+  if (!kLinkedX64 && IsRexByte(op)) return -1;  // inc or dec of a register: not read
+  if ((op >= 0x50 && op <= 0x5F) || (op >= 0xB0 && op <= 0xBF)) return reg(op & 7, 1);  // push, pop, mov r,imm
+  if (In(op, {0x9C, 0x9D, 0xF5, 0xF8, 0xF9, 0xFC, 0xFD})) return 0;  // the flags
+  if ((op < 0x40 && ((op & 7) == 4 || (op & 7) == 5)) || op == 0xA8 || op == 0xA9) return 1;  // al/eax, imm
+  int named = 0;
+  bool regIsGeneral = true, rmIsGeneral = true;
+  if (twoByte) {
+    // The SSE forms with only xmm (or MMX) operands beside memory; the integer forms with a
+    // general register in reg and r/m (cmov, imul, movzx, movsx, setcc in r/m).
+    const bool sse = (code >= 0x10 && code <= 0x17) || code == 0x28 || code == 0x29 || code == 0x2E || code == 0x2F ||
+                     (code >= 0x51 && code <= 0x76 && code != 0x6E) || In(code, {0x7C, 0x7D, 0x7F, 0xC2, 0xC6}) ||
+                     (code >= 0xD1 && code <= 0xFE && code != 0xD7 && code != 0xF7);
+    const bool integer = (code >= 0x40 && code <= 0x4F) || In(code, {0xAF, 0xB6, 0xB7, 0xBE, 0xBF});
+    if (sse)
+      regIsGeneral = rmIsGeneral = false;
+    else if (code >= 0x90 && code <= 0x9F)
+      regIsGeneral = false;
+    else if (!integer)
+      return -1;
+  } else {
+    if (!OneByteModrm(code)) return -1;
+    if (code >= 0xD8 && code <= 0xDF) {
+      regIsGeneral = rmIsGeneral = false;  // x87: reg extends the opcode, r/m a stack register
+    } else if (In(code, {0x80, 0x81, 0x83, 0x8F, 0xC0, 0xC1, 0xC6, 0xC7, 0xD0, 0xD1, 0xD2, 0xD3, 0xF6, 0xF7, 0xFE, 0xFF})) {
+      regIsGeneral = false;
+      const int extension = i + 1 < length ? (p[i + 1] >> 3) & 7 : 0;
+      if ((code == 0xF6 || code == 0xF7) && extension >= 4) named |= 0b101;  // mul, div: rax and rdx
+      if (code >= 0xD2 && code <= 0xD3) named |= 0b10;                        // shifts by cl
+      if (code == 0xFF && extension >= 2 && extension <= 5) return -1;        // calls and jumps
+    }
+  }
+  const int m = i + (twoByte ? 2 : 1);
+  if (m >= length) return -1;
+  const BYTE modrm = p[m];
+  const int mod = modrm >> 6, rm = modrm & 7;
+  if (regIsGeneral) named |= reg((modrm >> 3) & 7, 4);
+  if (mod == 3) return rmIsGeneral ? named | reg(rm, 1) : named;
+  if (rm == 4) {  // SIB: base (none for 5 under mod 0), index (none for 4)
+    if (m + 1 >= length) return -1;
+    const BYTE sib = p[m + 1];
+    const int base = (sib & 7) | ((rex & 1) ? 8 : 0), index = ((sib >> 3) & 7) | ((rex & 2) ? 8 : 0);
+    if ((sib & 7) != 5 || mod != 0) named |= 1 << base;
+    if (index != 4) named |= 1 << index;
+    return named;
+  }
+  if (rm == 5 && mod == 0) return named;  // disp32 (x64: rip-relative)
+  return named | 1 << (rm | ((rex & 1) ? 8 : 0));
+}
+}  // namespace
+
+bool LeavesRdxAlone(const BYTE* code, int size) {
+  constexpr int kRdx = 1 << 2;
+  return WalkLinkedCode(code, size, [&](int at, int length) {
+    const int named = GeneralRegistersNamed(code + at, length, at, size);
+    return named >= 0 && !(named & kRdx);
+  });
+}
+
+int LeadingSlotCopies(const BYTE* code, int size) {
+  std::vector<int> starts;
+  std::vector<Decoded> decoded;
+  const bool read = WalkLinkedCode(code, size, [&](int at, int length) {
+    const Decoded d = Decode(code + at, length, at, size);
+    starts.push_back(at);
+    decoded.push_back(d);
+    return d.effect != Effect::kStop;
+  });
+  if (!read) return 0;
+  starts.push_back(size);
+  auto overlaps = [](int a, int aSize, int b, int bSize) { return a < b + bSize && b < a + aSize; };
+  // Whether instruction n writes (or may write) the 16 bytes at slot.
+  auto writes = [&](size_t n, int slot) {
+    const Decoded& d = decoded[n];
+    return (d.effect == Effect::kStore && overlaps(d.slot, kSlotSize, slot, kSlotSize)) ||
+           (d.effect == Effect::kOther && overlaps(d.slot, d.size, slot, kSlotSize));
+  };
+  int registers = 0;  // those the copies taken so far load
+  int taken = 0;      // instructions
+  int bytes = 0;
+  for (size_t n = 0; n + 1 < decoded.size(); n += 2) {
+    const Decoded &load = decoded[n], &store = decoded[n + 1];
+    const bool copy = load.effect == Effect::kRead && load.imm == 0 && code[starts[n] + load.opcode + 1] == 0x28 &&
+                      store.effect == Effect::kStore && store.reg == load.reg &&
+                      !overlaps(load.slot, kSlotSize, store.slot, kSlotSize);
+    if (!copy) break;
+    bool alone = true;  // nothing else writes either slot
+    for (size_t m = 0; m < decoded.size() && alone; ++m)
+      alone = m == n + 1 || (!writes(m, load.slot) && !writes(m, store.slot));
+    if (!alone) break;
+    const int withThis = registers | 1 << load.reg;
+    const int end = starts[n + 2];
+    // The registers the copies load must be dead where the loop's samples start.
+    if (DeadXmmRegisters(code, size, end, withThis) != withThis) break;
+    registers = withThis;
+    taken = static_cast<int>(n) + 2;
+    bytes = end;
+  }
+  return taken > 0 ? bytes : 0;
 }
 
 namespace {

@@ -80,8 +80,27 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
 bool LeavesXmm6And7(const BYTE* code, int size, int from, int to);
 
 // Whether code[0, size) reads no general register but rbp: every instruction an SSE (or MMX) form
-// whose operands are registers of those units and [rbp+disp], or a no-operation.
-bool ReadsNoGeneralRegister(const BYTE* code, int size);
+// whose operands are registers of those units and [rbp+disp], or a no-operation. With `compares`,
+// also whether such code compares into the flags (ucomiss, comiss and their double forms): the
+// other forms leave the flags alone.
+bool ReadsNoGeneralRegister(const BYTE* code, int size, bool* compares = nullptr);
+
+// Whether code[0, size) provably neither reads nor writes rdx (edx, dx, dl, dh): every
+// instruction a form the pass reads that names other general registers only, among its operands
+// and those it uses by implication (a division's rdx), and passes control on only inside the code.
+bool LeavesRdxAlone(const BYTE* code, int size);
+
+// The copies of one slot into another at the start of code[0, size) that a run of its samples may
+// make once before them (and again after anything outside the code may have written the block):
+// the bytes they take, 0 for none. Each is movaps xmm(r),[rbp+from]; movaps [rbp+to],xmm(r) with
+// the two slots apart, and taken only where that is provably the same as making it every sample:
+//  - nothing else in the code writes either slot (a store, or any other access of their bytes;
+//    code that may write memory it does not name takes none), so the copy stores the same value
+//    every sample, and the code reads the slot only after it, as every sample does;
+//  - xmm(r) is overwritten before it is read on every way on through the code (and its end
+//    counts as a read), so the code never sees what the copy leaves there;
+//  - the copies come first, so nothing that may fault runs before them in any sample.
+int LeadingSlotCopies(const BYTE* code, int size);
 
 // movaps xmm(reg),[rbp+slot] and movaps [rbp+slot],xmm(reg), appended.
 void EmitSlotLoad(std::vector<BYTE>& code, const KeptSlot& kept);

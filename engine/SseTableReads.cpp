@@ -117,21 +117,15 @@ bool MatchTableRead(const BYTE* p, const BYTE* end, TableRead& read) {
 // disassembler does not know.
 std::vector<TableRead> FindTableReads(const BYTE* stages, int size) {
   std::vector<TableRead> reads;
-  const BYTE* p = stages;
-  const BYTE* end = stages + size;
-  while (p < end) {
+  wb::WalkLinkedCode(stages, size, [&](int at, int& length) {
     TableRead read;
-    if (MatchTableRead(p, end, read)) {
-      read.at = static_cast<int>(p - stages);
+    if (MatchTableRead(stages + at, stages + size, read)) {
+      read.at = at;
       reads.push_back(read);
-      p += read.size;
-      continue;
+      length = read.size;
     }
-    const BYTE* next = p;
-    wb::StepLinkedInstruction(next, end - 1);
-    if (next <= p || next > end) break;
-    p = next;
-  }
+    return true;
+  });
   return reads;
 }
 
@@ -257,53 +251,6 @@ bool XmmUse(const BYTE* p, int length, int& reads, int& writes) {
   return true;
 }
 
-// The borrowed registers that the stretch overwrites before it reads them, from `from` on, on
-// every way through it: what a register holds when the stretch is left, or before an
-// instruction or a branch not modelled, counts as read.
-int DeadScratch(const BYTE* stretch, int size, int from) {
-  int live = 0;
-  int steps = 0;
-  std::vector<int> seen(static_cast<size_t>(size), 0);
-  std::vector<std::pair<int, int>> ways{{from, kScratch}};
-  while (!ways.empty()) {
-    auto [at, open] = ways.back();
-    ways.pop_back();
-    while ((open &= ~live) != 0) {
-      if (at < 0 || at >= size || ++steps > kMaxSteps) {
-        live |= open;
-        break;
-      }
-      int& known = seen[static_cast<size_t>(at)];
-      if ((known | open) == known) break;  // gone this way with these already
-      known |= open;
-      const BYTE* p = stretch + at;
-      const BYTE* next = p;
-      wb::StepLinkedInstruction(next, stretch + size - 1);
-      const int length = static_cast<int>(next - p);
-      if (next <= p || length > size - at) {
-        live |= open;
-        break;
-      }
-      int target = 0;
-      const Flow flow = FlowOf(p, at, length, target);
-      if (flow == Flow::kJump || flow == Flow::kBranch) {
-        if (flow == Flow::kBranch) ways.push_back({at + length, open});
-        at = target;
-        continue;
-      }
-      int reads = 0, writes = 0;
-      if (flow == Flow::kUnknown || !XmmUse(p, length, reads, writes)) {
-        live |= open;
-        break;
-      }
-      live |= open & reads;
-      open &= ~(reads | writes);
-      at += length;
-    }
-  }
-  return kScratch & ~live;
-}
-
 alignas(16) const uint32_t kQuietBit[4] = {0x00400000, 0x00400000, 0x00400000, 0x00400000};
 
 void EmitInt64(std::vector<BYTE>& code, uint64_t value) {
@@ -384,6 +331,48 @@ int EmitTableRead(std::vector<BYTE>& form, int base, const TableRead& read, int 
 
 namespace wb {
 
+int DeadXmmRegisters(const BYTE* stretch, int size, int from, int registers) {
+  int live = 0;
+  int steps = 0;
+  std::vector<int> seen(static_cast<size_t>(size), 0);
+  std::vector<std::pair<int, int>> ways{{from, registers}};
+  while (!ways.empty()) {
+    auto [at, open] = ways.back();
+    ways.pop_back();
+    while ((open &= ~live) != 0) {
+      if (at < 0 || at >= size || ++steps > kMaxSteps) {
+        live |= open;
+        break;
+      }
+      int& known = seen[static_cast<size_t>(at)];
+      if ((known | open) == known) break;  // gone this way with these already
+      known |= open;
+      const BYTE* p = stretch + at;
+      const int length = wb::LinkedInstructionLength(stretch, size, at);
+      if (length == 0) {
+        live |= open;
+        break;
+      }
+      int target = 0;
+      const Flow flow = FlowOf(p, at, length, target);
+      if (flow == Flow::kJump || flow == Flow::kBranch) {
+        if (flow == Flow::kBranch) ways.push_back({at + length, open});
+        at = target;
+        continue;
+      }
+      int reads = 0, writes = 0;
+      if (flow == Flow::kUnknown || !XmmUse(p, length, reads, writes)) {
+        live |= open;
+        break;
+      }
+      live |= open & reads;
+      open &= ~(reads | writes);
+      at += length;
+    }
+  }
+  return registers & ~live;
+}
+
 std::vector<std::pair<int, int>> FindTableReadSpans(const BYTE* stretch, int size) {
   std::vector<std::pair<int, int>> spans;
   for (const TableRead& read : FindTableReads(stretch, size)) spans.push_back({read.at, read.size});
@@ -391,25 +380,19 @@ std::vector<std::pair<int, int>> FindTableReadSpans(const BYTE* stretch, int siz
 }
 
 bool StaysInStretch(const BYTE* stretch, int size) {
-  for (int at = 0; at < size;) {
-    const BYTE* next = stretch + at;
-    wb::StepLinkedInstruction(next, stretch + size - 1);
-    const int length = static_cast<int>(next - (stretch + at));
-    if (length <= 0 || length > size - at) return false;
+  return WalkLinkedCode(stretch, size, [&](int at, int length) {
     int target = 0;
     switch (FlowOf(stretch + at, at, length, target)) {
       case Flow::kUnknown:
         return false;
       case Flow::kJump:
       case Flow::kBranch:
-        if (target < 0 || target > size) return false;
-        break;
+        return target >= 0 && target <= size;
       case Flow::kNext:
         break;
     }
-    at += length;
-  }
-  return true;
+    return true;
+  });
 }
 
 void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize, std::vector<RunMove>* moves,
@@ -419,7 +402,7 @@ void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize,
   // The registers each read may leave as it finds them, known before any read is rewritten.
   std::vector<int> dead;
   for (const TableRead& read : reads)
-    dead.push_back(DeadScratch(code.data() + stretchStart, stretchSize, read.at + read.size - 1));
+    dead.push_back(DeadXmmRegisters(code.data() + stretchStart, stretchSize, read.at + read.size - 1, kScratch));
   std::vector<int> quietUses;  // x64: where a form reads the quiet bits
   auto storesBefore = [&](const TableRead& read) -> const SlotStores* {
     if (storesFirst)

@@ -61,6 +61,11 @@ void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize,
 // Where the table reads of a stretch lie: [at, at + size) from its start.
 std::vector<std::pair<int, int>> FindTableReadSpans(const BYTE* stretch, int size);
 
+// Those of `registers` (a mask of xmm0..xmm7) that a stretch overwrites before it reads them from
+// `from` on, on every way through it: what a register holds when the stretch is left, or before
+// an instruction or a branch not modelled, counts as read.
+int DeadXmmRegisters(const BYTE* stretch, int size, int from, int registers);
+
 // Whether a stretch of linked code passes control only to its own instructions and its end: no
 // call, return, indirect branch, trap or branch out of it, every instruction one the passes read.
 bool StaysInStretch(const BYTE* stretch, int size);

@@ -154,7 +154,6 @@ namespace wb {
 int ForwardStoredValues(std::vector<BYTE>& code, int stretchStart, int stretchSize) {
   if (stretchStart < 0 || stretchSize <= 0 || stretchStart + stretchSize > static_cast<int>(code.size())) return 0;
   BYTE* stretch = code.data() + stretchStart;
-  const BYTE* end = stretch + stretchSize;
 
   // The instructions and the places branches land on; nothing is changed if a branch may land
   // anywhere or between two instructions.
@@ -162,19 +161,16 @@ int ForwardStoredValues(std::vector<BYTE>& code, int stretchStart, int stretchSi
   std::vector<char> boundary(static_cast<size_t>(stretchSize) + 1, 0);
   std::vector<char> landing(static_cast<size_t>(stretchSize) + 1, 0);
   std::vector<int> targets;
-  for (const BYTE* p = stretch; p < end;) {
-    const BYTE* next = p;
-    wb::StepLinkedInstruction(next, end - 1);
-    if (next <= p || next > end || (!wb::kLinkedX64 && wb::IsRexByte(*p))) return 0;
-    const int at = static_cast<int>(p - stretch);
-    const int length = static_cast<int>(next - p);
+  const bool read = wb::WalkLinkedCode(stretch, stretchSize, [&](int at, int length) {
+    const BYTE* p = stretch + at;
+    if ((!wb::kLinkedX64 && wb::IsRexByte(*p)) || IndirectJump(p, length)) return false;
     starts.push_back(at);
     boundary[static_cast<size_t>(at)] = 1;
     int target;
     if (wb::RelativeTransferOf(p, at, length, target) != wb::RelativeTransfer::kNone && target >= 0 && target <= stretchSize) targets.push_back(target);
-    if (IndirectJump(p, length)) return 0;
-    p = next;
-  }
+    return true;
+  });
+  if (!read) return 0;
   boundary[static_cast<size_t>(stretchSize)] = 1;
   for (int target : targets) {
     if (!boundary[static_cast<size_t>(target)]) return 0;

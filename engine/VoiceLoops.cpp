@@ -59,24 +59,6 @@ bool BytesAt(const BYTE* p, const BYTE* end, std::span<const BYTE> bytes) {
   return end - p >= static_cast<long>(bytes.size()) && std::memcmp(p, bytes.data(), bytes.size()) == 0;
 }
 
-// Whether code that names no general register but rbp leaves the flags alone: none of its
-// instructions is a compare into the flags (ucomiss, comiss and their double forms).
-bool VoiceLoopsKeepsFlags(const BYTE* code, int size) {
-  for (int at = 0; at < size;) {
-    const BYTE* next = code + at;
-    wb::StepLinkedInstruction(next, code + size - 1);
-    const int length = static_cast<int>(next - (code + at));
-    if (length <= 0 || length > size - at) return false;
-    int i = at;
-    while (i < at + length && (code[i] == wb::kFillerPrefix || code[i] == 0x66 || code[i] == 0xF2 || code[i] == 0xF3 ||
-                               (wb::kLinkedX64 && code[i] >= 0x40 && code[i] <= 0x4F)))
-      ++i;
-    if (i + 1 < at + length && code[i] == 0x0F && (code[i + 1] == 0x2E || code[i + 1] == 0x2F)) return false;
-    at += length;
-  }
-  return true;
-}
-
 // Whether stages read nothing that the voice position and the block give them but through rbp,
 // nor change it: outside their table reads they name no general register but rbp (nor branch),
 // and each table read writes eax before it reads it and leaves rcx as it finds it. `writesEax`:
@@ -86,14 +68,16 @@ bool VoiceLoopsStagesLeaveThePosition(const BYTE* stages, int size, bool& writes
   const std::vector<std::pair<int, int>> reads = wb::FindTableReadSpans(stages, size);
   int at = 0;
   keepsFlags = true;
+  bool compares = false;
   for (const auto& [start, length] : reads) {
-    if (!wb::ReadsNoGeneralRegister(stages + at, start - at)) return false;
-    keepsFlags = keepsFlags && VoiceLoopsKeepsFlags(stages + at, start - at);
+    if (!wb::ReadsNoGeneralRegister(stages + at, start - at, &compares)) return false;
+    keepsFlags = keepsFlags && !compares;
     at = start + length;
   }
   writesEax = !reads.empty();
-  keepsFlags = keepsFlags && VoiceLoopsKeepsFlags(stages + at, size - at);
-  return wb::ReadsNoGeneralRegister(stages + at, size - at);
+  if (!wb::ReadsNoGeneralRegister(stages + at, size - at, &compares)) return false;
+  keepsFlags = keepsFlags && !compares;
+  return true;
 }
 
 }  // namespace
@@ -194,12 +178,10 @@ int CallVoicesAtOnce(std::vector<BYTE>& code, int stretchStart, int stretchSize)
   BYTE* const stretch = code.data() + stretchStart;
   const BYTE* const end = stretch + stretchSize;
   const int loopSize = static_cast<int>(kCallLoop.size());
-  for (BYTE* p = stretch; p < end;) {
-    const BYTE* next = p;
-    StepLinkedInstruction(next, end - 1);
-    if (next <= p || next > end) return rewritten;
+  WalkLinkedCode(stretch, stretchSize, [&](int at, int& length) {
+    BYTE* p = stretch + at;
     // mov rsi,imm64 (mov esi,imm32) of a registered field
-    if (next - p == kLoadFieldSize && p[0] == kLoadField[0] && p[1] == kLoadField[1]) {
+    if (length == kLoadFieldSize && p[0] == kLoadField[0] && p[1] == kLoadField[1]) {
       const VoiceCalls* calls;
       std::memcpy(&calls, p + 2, sizeof calls);
       const auto& registered = RegisteredVoiceCalls();
@@ -230,12 +212,12 @@ int CallVoicesAtOnce(std::vector<BYTE>& code, int stretchStart, int stretchSize)
           r[n + 1] = static_cast<BYTE>(loopSize - n - 2);
           std::memset(r + n + 2, 0xCC, static_cast<size_t>(loopSize - n - 2));
           ++rewritten;
-          next = r + loopSize;
+          length = static_cast<int>(r + loopSize - p);
         }
       }
     }
-    p = const_cast<BYTE*>(next);
-  }
+    return true;
+  });
   return rewritten;
 }
 

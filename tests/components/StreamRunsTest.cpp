@@ -96,6 +96,7 @@ struct Render {
   ptrdiff_t faultOffset = -1;  // from the start of the per-sample buffer
   int counter = -1;            // the sample counter after the blocks
   int lateSlots = 0;           // slots the run buffer stores only when a run ends
+  int copied = 0;              // bytes of the stages' start the run buffer makes before its loop
 };
 
 // A stream kind of the type id, or null (deleted) when the id makes none.
@@ -137,6 +138,7 @@ Render RenderKind(const Maker& make, bool runs, bool playing = false) {
   if (CMonoSoundProcess* process = out->GetSoundProcess()) r.block = StagesBlock(*process);
   r.counter = out->GetSampleCounter();
   r.lateSlots = out->GetRunLateSlots();
+  r.copied = out->GetRunCopiedBytes();
   const CodeFaultRecord fault = GetCodeFaultRecord();
   r.faulted = fault.faultAddress != nullptr;
   if (r.faulted && fault.codeBase == out->GetSampleCode().Data())
@@ -335,7 +337,8 @@ TEST(StreamRuns, AFaultingTableReadIsToldAtItsInstructionInRunsAsSampleBySample)
 // where the per-sample calls have it, and the count where they leave it. The fault is a read
 // through a register, or a table read whose index lies outside the table at that sample, after the
 // count is stored: the run keeps the count in a register and stores it only when the run ends, so
-// the fault takes the detour that stores it first.
+// the fault takes the detour that stores it first. Stages that begin with a copy of one slot into
+// another make it before the run's loop, whose fault is told at the same instruction all the same.
 TEST(StreamRuns, ARunGoesOnAfterAFaultWithTheCounterInStep) {
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
   const std::string tableRead = TableRead();
@@ -345,15 +348,22 @@ TEST(StreamRuns, ARunGoesOnAfterAFaultWithTheCounterInStep) {
     const char* what;
     std::string text;
     bool late;  // the run stores the count only when it ends
+    bool copy;  // the run makes the stages' first copy before its loop
   } cases[] = {
       {"a read through a register",
        "streamout out0; float n=0; float one=1; float d=0; cmp ecx,80; jne fine; push rcx; mov eax,0; mov rcx,0;"
        "fld [rcx+rax*4]; fstp d; pop rcx; fine:" + count + out,
-       false},
+       false, false},
       {"a table read",
        "streamout out0; float n=0; float one=1; float d=0; int good={1,2,3,4}; int bad={1,2,3,-268435456}; int i=0;" +
            count + "movaps xmm1,good; cmp ecx,80; jne fine; movaps xmm1,bad; fine: movaps i,xmm1;" + tableRead + out,
-       true},
+       true, false},
+      {"a table read after a copy",
+       "streamout out0; float n=0; float one=1; float d=0; int good={1,2,3,4}; int bad={1,2,3,-268435456}; int i=0;"
+       "float k=0.5; float c=0; movaps xmm0,k; movaps c,xmm0;" +
+           count + "movaps xmm1,good; cmp ecx,80; jne fine; movaps xmm1,bad; fine: movaps i,xmm1;" + tableRead + out +
+           "movaps xmm0,c; addps xmm0,out0; movaps out0,xmm0;",
+       true, true},
   };
   for (const auto& c : cases) {
     const Maker make = [&c](wbtest::Schematic& s) -> CInst* {
@@ -367,6 +377,7 @@ TEST(StreamRuns, ARunGoesOnAfterAFaultWithTheCounterInStep) {
     EXPECT_EQ(single.block, runs.block) << c.what;
     EXPECT_EQ(runs.counter, 64 + 37 + 1 + 2 + 100 + 64) << c.what;
     EXPECT_EQ(runs.lateSlots > 0, c.late) << c.what;
+    EXPECT_EQ(runs.copied > 0, c.copy) << c.what;
   }
   wb::SetDebugOutputHook(previous);
 }

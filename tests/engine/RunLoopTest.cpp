@@ -79,6 +79,7 @@ struct Linked {
   std::vector<wb::RunMove> moves;
   int kept = 0;
   int stagesEnd = 0;  // where the stages end in the run
+  int copied = 0;     // the bytes of the stages' start made before the loop
   wb::ExecBuffer sampleBuffer, runBuffer;
 };
 std::unique_ptr<Linked> LinkBoth(const CCompiledCode& code) {
@@ -90,8 +91,8 @@ std::unique_ptr<Linked> LinkBoth(const CCompiledCode& code) {
   auto linked = std::make_unique<Linked>();
   linked->run = wb::LinkRunLoop(in.data(), static_cast<int>(in.size()), stages.data(), static_cast<int>(stages.size()),
                                 out.data(), static_cast<int>(out.size()), 0, &linked->stagesEnd, &linked->moves,
-                                &linked->kept);
-  linked->stagesEnd += static_cast<int>(stages.size());
+                                &linked->kept, nullptr, nullptr, &linked->copied);
+  linked->stagesEnd += static_cast<int>(stages.size()) - linked->copied;
   if (!linked->sampleBuffer.Allocate(perSample.size()) ||
       !linked->sampleBuffer.Assign(perSample.data(), perSample.size()) ||
       !linked->runBuffer.Allocate(linked->run.size()) ||
@@ -289,25 +290,105 @@ TEST(RunLoop, AfterSampleIsCalledAfterEachSamplesStores) {
   EXPECT_EQ(frame.counter, 43);
 }
 
+// What afterSample changes in the block between samples: 8 added to the four lanes at kIndex.
+BYTE* g_bumped = nullptr;
+void WB_CODE_CALL Bump(wb::RunFrame*) {
+  float lanes[4];
+  std::memcpy(lanes, g_bumped + kIndex, sizeof lanes);
+  for (float& lane : lanes) lane += 8;
+  std::memcpy(g_bumped + kIndex, lanes, sizeof lanes);
+}
+
+// Copies of one slot into another at the stages' start are made once before the loop (and after
+// each afterSample) where nothing else writes either slot and the register they go through is
+// overwritten before it is read: three samples from counter 40 leave the block as three
+// per-sample calls do, with and without afterSample between them.
+TEST(RunLoop, CopiesAtTheStagesStartAreMadeBeforeTheLoopWhereEverySampleMakesThemAlike) {
+  struct Case {
+    std::string text;
+    int copies;  // made before the loop
+  };
+  const std::string vars = "float a=1; float b=0; float g=0; float h=0; float one=1; ";
+  const std::string copy = "movaps xmm0,a; movaps b,xmm0; ";
+  const Case cases[] = {
+      {vars + copy + "movaps xmm0,b; addps xmm0,one; movaps g,xmm0;", 1},
+      // two copies; a copy of the first one's copy stays in the loop
+      {vars + copy + "movaps xmm1,a; movaps h,xmm1; movaps xmm0,b; movaps xmm1,h; addps xmm0,xmm1; movaps g,xmm0;", 2},
+      {vars + copy + "movaps xmm1,b; movaps h,xmm1; movaps xmm1,one; movaps xmm0,h; movaps g,xmm0;", 1},
+      // the source written later, in whole or in part; the copy written later
+      {vars + copy + "movaps xmm0,b; addps xmm0,one; movaps g,xmm0; movaps a,xmm0;", 0},
+      {vars + copy + "movaps xmm0,b; movaps g,xmm0; mov a,ecx;", 0},
+      {vars + copy + "movaps xmm0,b; addps xmm0,one; movaps g,xmm0; movaps b,xmm0;", 0},
+      // the register read after the copy, at once or at the stages' end
+      {vars + copy + "addps xmm0,one; movaps g,xmm0;", 0},
+      {vars + copy + "movaps xmm1,b; addps xmm1,one; movaps g,xmm1;", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::unique_ptr<CCompiledCode> code(AssembleCode(c.text.c_str(), wb::kBuildCodeTarget));
+    ASSERT_TRUE(code);
+    int offset = kIndex;
+    for (const char* name : {"a", "b", "g", "h", "one"}) {
+      code->SetVarOffset(name, offset);
+      offset += 16;
+    }
+    const std::unique_ptr<Linked> linked = LinkBoth(*code);
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->copied, 14 * c.copies);  // movaps with [rbp+disp32], 7 bytes each
+    for (const bool bump : {false, true}) {
+      SCOPED_TRACE(bump ? "afterSample" : "no afterSample");
+      alignas(16) BYTE a[kIndex + 80] = {}, b[kIndex + 80] = {};
+      for (BYTE* block : {a, b})
+        for (int lane = 0; lane < 4; ++lane) {
+          const float value = 1.0f + static_cast<float>(lane);
+          std::memcpy(block + kIndex + 4 * lane, &value, 4);
+          std::memcpy(block + kIndex + 64 + 4 * lane, &value, 4);
+        }
+      for (int counter = 40; counter < 43; ++counter) {
+        linked->sampleBuffer.Entry<wb::CodeEntry>()(counter, a);
+        g_bumped = a;
+        if (bump) Bump(nullptr);
+      }
+      wb::RunFrame frame;
+      frame.counter = 40;
+      frame.index = 0;
+      frame.end = 3;
+      frame.afterSample = bump ? Bump : nullptr;
+      g_bumped = b;
+      linked->runBuffer.Entry<wb::RunEntry>()(frame.counter, b, &frame);
+      EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+      EXPECT_EQ(frame.index, 3);
+    }
+  }
+}
+
 // Each sample's stages get the counter in ecx and the block in rdx, as a per-sample call gives
-// them, unless they read no general register but rbp: a run of three samples from counter 40.
+// them, unless they read no general register but rbp, and the block only where they may look at
+// rdx: a run of three samples from counter 40.
 TEST(RunLoop, TheStagesGetTheCounterAndTheBlockWhereTheyReadThem) {
   struct Case {
-    const char* text;
-    bool given;    // the loop passes both
-    bool counter;  // c is the last sample's counter
-    bool block;    // d is the block's address, its low half
+    std::string text;
+    bool counterGiven;  // the loop passes the counter
+    bool blockGiven;    // and the block
+    bool counter;       // c is the last sample's counter
+    bool block;         // d is the block's address, its low half
   };
+  const std::string vars = "int c=0; int d=0; float f=2; float g=0; ";
   const Case cases[] = {
-      {"int c=0; int d=0; float f=2; float g=0; movaps xmm0,f; addps xmm0,xmm0; movaps g,xmm0;", false, false, false},
-      {"int c=0; int d=0; float f=2; float g=0; mov c,ecx; movaps xmm0,f; movaps g,xmm0;", true, true, false},
-      {"int c=0; int d=0; float f=2; float g=0; mov d,edx; movaps xmm0,f; movaps g,xmm0;", true, false, true},
+      {vars + "movaps xmm0,f; addps xmm0,xmm0; movaps g,xmm0;", false, false, false, false},
+      {vars + "mov c,ecx; movaps xmm0,f; movaps g,xmm0;", true, false, true, false},
+      {vars + "mov d,edx; movaps xmm0,f; movaps g,xmm0;", true, true, false, true},
+      // rdx as a base register, in an SSE form, and by implication (a multiply's high half)
+      {vars + "mov eax,[edx+" + std::to_string(kIndex + 32) + "]; mov c,eax; movaps xmm0,f; movaps g,xmm0;", true,
+       true, false, false},
+      {vars + "mov c,ecx; movd xmm1,edx; movaps xmm0,f; movaps g,xmm0;", true, true, true, false},
+      {vars + "mov eax,ecx; mov ecx,0; mul ecx; mov d,eax; movaps xmm0,f; movaps g,xmm0;", true, true, false, false},
   };
   const CCompiledCode& prologue = *GetBuiltinSnippet(wb::kSnippetPrologue);
   const CCompiledCode& epilogue = *GetBuiltinSnippet(wb::kSnippetEpilogue);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    std::unique_ptr<CCompiledCode> code(AssembleCode(c.text, wb::kBuildCodeTarget));
+    std::unique_ptr<CCompiledCode> code(AssembleCode(c.text.c_str(), wb::kBuildCodeTarget));
     ASSERT_TRUE(code);
     code->SetVarOffset("c", kIndex);
     code->SetVarOffset("d", kIndex + 16);
@@ -331,17 +412,29 @@ TEST(RunLoop, TheStagesGetTheCounterAndTheBlockWhereTheyReadThem) {
     int counter = 0, low = 0;
     std::memcpy(&counter, block + kIndex, 4);
     std::memcpy(&low, block + kIndex + 16, 4);
-    EXPECT_EQ(counter, c.counter ? 42 : 0);
+    if (c.counter) {
+      EXPECT_EQ(counter, 42);
+    }
+    if (!c.counterGiven) {
+      EXPECT_EQ(counter, 0);
+    }
     EXPECT_EQ(low, c.block ? static_cast<int>(reinterpret_cast<uintptr_t>(block)) : 0);
     EXPECT_EQ(frame.counter, 43);
     EXPECT_EQ(frame.index, 3);
-    // What stands right before the stages: mov rdx,rbp (mov edx,ebp) when the loop gives both.
-    EXPECT_EQ(run[static_cast<size_t>(stagesAt) - 2] == 0x89 && run[static_cast<size_t>(stagesAt) - 1] == 0xEA,
-              c.given);
-    // The stages' result either way.
+    // What stands right before the stages: mov rdx,rbp (mov edx,ebp) when the loop gives the
+    // block, after the counter's lea ecx,[rsi+r15] (mov ecx,esi).
+    const BYTE* before = run.data() + stagesAt;
+    const bool blockGiven = before[-2] == 0x89 && before[-1] == 0xEA;
+    EXPECT_EQ(blockGiven, c.blockGiven);
+    const bool x64 = wb::kBuildCodeTarget == CODE_TARGET_X64;
+    const int counterEnd = blockGiven ? (x64 ? 3 : 2) : 0;
+    EXPECT_EQ(x64 ? before[-counterEnd - 4] == 0x42 && before[-counterEnd - 3] == 0x8D
+                             : before[-counterEnd - 2] == 0x89 && before[-counterEnd - 1] == 0xF1,
+              c.counterGiven);
+    // The stages' result either way; the multiply leaves f alone.
     float g[4];
     std::memcpy(g, block + kIndex + 48, sizeof g);
-    EXPECT_EQ(g[0], c.given ? 2.0f : 4.0f);
+    EXPECT_EQ(g[0], c.counterGiven ? 2.0f : 4.0f);
   }
 }
 

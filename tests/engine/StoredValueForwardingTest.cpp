@@ -34,13 +34,10 @@ std::vector<BYTE> StoredValueForwardingStageOf(const CCompiledCode& code) {
 
 std::vector<const BYTE*> Boundaries(const std::vector<BYTE>& code) {
   std::vector<const BYTE*> starts;
-  for (const BYTE* p = code.data(); p < code.data() + code.size();) {
-    starts.push_back(p);
-    const BYTE* next = p;
-    wb::StepLinkedInstruction(next, code.data() + code.size() - 1);
-    if (next <= p) break;
-    p = next;
-  }
+  wb::WalkLinkedCode(code.data(), static_cast<int>(code.size()), [&](int at, int) {
+    starts.push_back(code.data() + at);
+    return true;
+  });
   return starts;
 }
 
