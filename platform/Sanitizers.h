@@ -20,7 +20,7 @@
 // blocks at its exit, and the match symbolizes the program's own allocation frame (the larger
 // part of a short process's time). Only the library call goes inside: our own allocations stay
 // outside, where leaks are looked for.
-class CLibraryCacheScope {
+class [[maybe_unused]] CLibraryCacheScope {
  public:
 #if defined(WB_ADDRESS_SANITIZER)
   CLibraryCacheScope() { __lsan_disable(); }
