@@ -61,7 +61,10 @@ void CInstMidiNoteEvent::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 }
 
 void CInstMidiNoteEvent::Play(Job& job) {
-  if (CConnectorOut* out = GetOutput(0)) out->SendMidi(job.onId, CMidiMessage(static_cast<BYTE>(MidiStatus::NoteOn | job.channel), job.note, job.velocity));
+  if (CConnectorOut* out = GetOutput(0)) {
+    std::lock_guard<std::mutex> sending(m_sendLock);
+    out->SendMidi(job.onId, CMidiMessage(static_cast<BYTE>(MidiStatus::NoteOn | job.channel), job.note, job.velocity));
+  }
   bool send = true;
   {
     std::unique_lock<std::mutex> lock(m_lock);
@@ -69,7 +72,10 @@ void CInstMidiNoteEvent::Play(Job& job) {
     if (m_stopping) send = m_sendOnStop;
   }
   if (send)
-    if (CConnectorOut* out = GetOutput(0)) out->SendMidi(job.offId, CMidiMessage(static_cast<BYTE>(MidiStatus::NoteOff | job.channel), job.note, 0));
+    if (CConnectorOut* out = GetOutput(0)) {
+      std::lock_guard<std::mutex> sending(m_sendLock);
+      out->SendMidi(job.offId, CMidiMessage(static_cast<BYTE>(MidiStatus::NoteOff | job.channel), job.note, 0));
+    }
   job.done = true;
 }
 

@@ -39,6 +39,9 @@ class CInstMidiNoteEvent : public CInst {
   int m_durationMs = 500;
 
   std::mutex m_lock;
+  // Held while a note's thread sends on the output: the notes' threads send one at a time, so
+  // what the output reaches never takes two messages at once from this component.
+  std::mutex m_sendLock;
   std::condition_variable m_wake;
   bool m_stopping = false;
   bool m_sendOnStop = true;
