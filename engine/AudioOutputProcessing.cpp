@@ -225,8 +225,8 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     if (kLinkedX64) Emit(code, {0x48, 0x83, 0xC4, 0x20});  // add rsp,32
     loadKept(code);
   };
-  // The copies again where a sample follows afterSample.
-  auto copyAgain = [&](std::vector<BYTE>& code) { code.insert(code.end(), copies.begin(), copies.end()); };
+  // The copies: before the first sample, and again where a sample follows afterSample.
+  auto makeCopies = [&](std::vector<BYTE>& code) { code.insert(code.end(), copies.begin(), copies.end()); };
   auto testAfterSample = [&](std::vector<BYTE>& code) {
     frameAccess(code, 0x83, 0xBF, offsetof(RunFrame, afterSample));  // cmp qword [rdi+afterSample],0
     code.push_back(0x00);
@@ -256,7 +256,7 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     for (size_t j = 0; j < saved.size(); ++j)  // movups [rsp+16j],xmm(reg)
       Emit(code, {0x44, 0x0F, 0x11, static_cast<BYTE>(0x44 | ((saved[j] & 7) << 3)), 0x24, static_cast<BYTE>(16 * j)});
   }
-  code.insert(code.end(), copies.begin(), copies.end());
+  makeCopies(code);
   loadKept(code);
   if constexpr (kLinkedX64) {
     Emit(code, {0x8B, 0x47, kFrameEnd});     // mov eax,[rdi+end]
@@ -303,7 +303,7 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     callAfterSample(code);
     indexAccess(code, 0x3B, kFrameEnd);          // cmp r15d,[rdi+end]
     const int ended = jumpFrom(code, {0x0F, 0x8D});  // jge done
-    copyAgain(code);
+    makeCopies(code);
     limitNext(code);
     jumpTo(code, {0xE9}, loop);                  // jmp loop
     land(code, none);
@@ -318,7 +318,7 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     if (!copies.empty()) {
       Emit(code, {0x3B, 0x5F, kFrameEnd});       // cmp ebx,[edi+end]
       ended = jumpFrom(code, {0x0F, 0x8D});      // jge past the copies
-      copyAgain(code);
+      makeCopies(code);
     }
     land(code, none);
     if (ended) land(code, ended);

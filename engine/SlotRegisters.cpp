@@ -550,8 +550,7 @@ int LeadingSlotCopies(const BYTE* code, int size) {
            (d.effect == Effect::kOther && overlaps(d.slot, d.size, slot, kSlotSize));
   };
   int registers = 0;  // those the copies taken so far load
-  int taken = 0;      // instructions
-  int bytes = 0;
+  int bytes = 0;      // the copies taken so far
   for (size_t n = 0; n + 1 < decoded.size(); n += 2) {
     const Decoded &load = decoded[n], &store = decoded[n + 1];
     const bool copy = load.effect == Effect::kRead && load.imm == 0 && code[starts[n] + load.opcode + 1] == 0x28 &&
@@ -567,10 +566,9 @@ int LeadingSlotCopies(const BYTE* code, int size) {
     // The registers the copies load must be dead where the loop's samples start.
     if (DeadXmmRegisters(code, size, end, withThis) != withThis) break;
     registers = withThis;
-    taken = static_cast<int>(n) + 2;
     bytes = end;
   }
-  return taken > 0 ? bytes : 0;
+  return bytes;
 }
 
 namespace {
