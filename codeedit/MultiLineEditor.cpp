@@ -456,26 +456,65 @@ void CMultiLineEditor::OnCharacter(unsigned char c) {
   ReplaceSelection(CString(std::string(1, static_cast<char>(c))), kActionTyping, c != ' ' && c != '\t');
 }
 
-void CMultiLineEditor::IndentLines(bool in) {
+void CMultiLineEditor::Tab() {
+  if (HasSelection() && m_cursor.line != m_anchor.line) return IndentBlock(true);
+  const std::string& t = m_buffer.GetLine(m_cursor.line);
+  const int length = static_cast<int>(t.size());
+  if (m_overwrite && m_cursor.ch < length) {
+    // Overwriting, Tab changes nothing: the caret goes on to the next tab stop, but not past a
+    // tab or the line's end.
+    int ch = m_cursor.ch;
+    for (int n = m_tabSize - VisualColumn(m_cursor.line, ch) % m_tabSize; n > 0 && ch < length; --n)
+      if (t[static_cast<size_t>(ch++)] == '\t') break;
+    SetCursor({ch, m_cursor.line}, false);
+    return;
+  }
+  ReplaceSelection(CString("\t"), kActionTyping);
+}
+
+void CMultiLineEditor::Untab() {
+  if (HasSelection() && m_cursor.line != m_anchor.line) return IndentBlock(false);
+  // Within a line Shift+Tab only moves the caret back to the tab stop before it.
+  if (m_cursor.ch == 0) return;
+  const int column = VisualColumn(m_cursor.line, m_cursor.ch);
+  int target = column / m_tabSize * m_tabSize;
+  if (target == column) target -= m_tabSize;
+  int ch = 0;
+  while (VisualColumn(m_cursor.line, ch) < target) ++ch;
+  SetCursor({ch, m_cursor.line}, false);
+}
+
+void CMultiLineEditor::IndentBlock(bool in) {
   const TextPosition from = First(m_cursor, m_anchor), to = Last(m_cursor, m_anchor);
   // A selection that ends at the start of a line leaves that line alone.
-  const int last = to.ch == 0 && to.line > from.line ? to.line - 1 : to.line;
+  const int last = to.ch == 0 ? to.line - 1 : to.line;
   m_buffer.BeginUndoGroup(false);
   for (int line = from.line; line <= last; ++line) {
     if (in) {
-      if (m_buffer.GetLineLength(line) > 0) m_buffer.InsertText({0, line}, CString("\t"), kActionIndent);
+      m_buffer.InsertText({0, line}, CString("\t"), kActionIndent);
       continue;
     }
+    // A tab, up to a tab's width of spaces, or fewer spaces and the tab after them.
     const std::string& t = m_buffer.GetLine(line);
+    const int length = static_cast<int>(t.size());
     int n = 0;
-    if (!t.empty() && t[0] == '\t') n = 1;
-    else
-      while (n < m_tabSize && n < static_cast<int>(t.size()) && t[static_cast<size_t>(n)] == ' ') ++n;
+    while (n < m_tabSize && n < length && t[static_cast<size_t>(n)] == ' ') ++n;
+    if (n < m_tabSize && n < length && t[static_cast<size_t>(n)] == '\t') ++n;
     if (n > 0) m_buffer.DeleteText({0, line}, {n, line}, kActionIndent);
   }
   m_buffer.FlushUndoGroup();
-  m_anchor = m_buffer.Clamp({0, from.line});
-  m_cursor = m_buffer.Clamp({m_buffer.GetLineLength(last), last});
+  // The block stays selected as whole lines, so that the next Tab takes the same lines.
+  m_anchor = {0, from.line};
+  m_cursor = last + 1 < m_buffer.GetLineCount() ? TextPosition{0, last + 1} : m_buffer.End();
+  EnsureCursorVisible();
+}
+
+void CMultiLineEditor::DeleteLine() {
+  // The caret's line with the line break after it; the last line keeps its (then empty) place.
+  const int line = m_cursor.line;
+  m_anchor = {0, line};
+  m_cursor = line + 1 < m_buffer.GetLineCount() ? TextPosition{0, line + 1} : TextPosition{m_buffer.GetLineLength(line), line};
+  if (HasSelection()) ReplaceSelection(CString(), kActionDelete);
 }
 
 bool CMultiLineEditor::OnKey(UINT vk, bool ctrl, bool shift) {
@@ -519,21 +558,19 @@ bool CMultiLineEditor::OnKey(UINT vk, bool ctrl, bool shift) {
     case VK_END:
       p = ctrl ? m_buffer.End() : TextPosition{m_buffer.GetLineLength(p.line), p.line};
       break;
-    case VK_RETURN: {
-      // The new line starts with the white space that the line begins with.
-      const std::string& t = m_buffer.GetLine(p.line);
-      size_t indent = 0;
-      while (indent < t.size() && indent < static_cast<size_t>(p.ch) && (t[indent] == ' ' || t[indent] == '\t')) ++indent;
-      ReplaceSelection(CString(("\r\n" + t.substr(0, indent)).c_str()), kActionTyping);
+    case VK_RETURN:
+      // Overwriting, Return goes to the start of the next line; only the last line breaks.
+      if (m_overwrite && p.line < last) {
+        SetCursor({0, p.line + 1}, false);
+        return true;
+      }
+      // The indent of the new line follows as an edit of its own (OnEditOperation).
+      ReplaceSelection(CString("\r\n"), kActionTyping);
       return true;
-    }
     case VK_TAB:
       if (ctrl) return false;
-      if (shift || (HasSelection() && m_cursor.line != m_anchor.line)) {
-        IndentLines(!shift);
-      } else {
-        ReplaceSelection(CString("\t"), kActionTyping);
-      }
+      if (shift) Untab();
+      else Tab();
       return true;
     case VK_INSERT:
       // Ctrl+Insert copies, Shift+Insert pastes.
@@ -601,6 +638,9 @@ bool CMultiLineEditor::OnKey(UINT vk, bool ctrl, bool shift) {
           return true;
         case 'D':
           Duplicate();
+          return true;
+        case 'L':
+          DeleteLine();
           return true;
         case 'F':
           FindDialog();
@@ -974,7 +1014,22 @@ void CMultiLineEditor::Duplicate() {
 }
 
 void CMultiLineEditor::OnEditOperation(int action, const CString& text) {
-  (void)action, (void)text;
+  // After Return (not while overwriting) the new line starts with the white space that the line
+  // above starts with, all of it when that line is blank. It is an undo step of its own, and
+  // the change below covers it, so the buffer tells no one of it.
+  if (!m_overwrite && action == kActionTyping && text.str() == "\r\n" && m_cursor.line > 0) {
+    const std::string& above = m_buffer.GetLine(m_cursor.line - 1);
+    size_t n = 0;
+    while (n < above.size() && std::isspace(static_cast<unsigned char>(above[n]))) ++n;
+    if (n > 0) {
+      TextPosition end = m_cursor;
+      m_buffer.SetListener(nullptr);
+      m_buffer.InsertText(m_cursor, CString(above.substr(0, n).c_str()), kActionAutoIndent, &end);
+      m_buffer.SetListener(this);
+      m_cursor = m_anchor = end;
+      EnsureCursorVisible();
+    }
+  }
   Changed();
 }
 
@@ -1038,6 +1093,7 @@ std::vector<CodeMenuItem> CMultiLineEditor::BuildContextMenu() {
       {kCmdCopy, "Copy", HasSelection(), {}},
       {kCmdPaste, "Paste", HasClipboardText(), {}},
       {kCmdDuplicate, "Duplicate", true, {}},
+      {kCmdDeleteLine, "Delete Line", true, {}},
       {kCmdSelectAll, "Select All", true, {}},
       {},
       {kCmdFind, "Find...", true, {}},
@@ -1114,6 +1170,7 @@ bool CMultiLineEditor::OnCommand(int id) {
     case kCmdUndo: return OnKey('Z', true, false);
     case kCmdRedo: return OnKey('Y', true, false);
     case kCmdDuplicate: Duplicate(); return true;
+    case kCmdDeleteLine: DeleteLine(); return true;
     case kCmdFindNext: FindNext(false); return true;
     case kCmdFindPrevious: FindNext(true); return true;
     case kCmdNextOccurrence: FindOccurrence(true); return true;

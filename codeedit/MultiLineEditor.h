@@ -83,8 +83,14 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   // A key as the window gets it; true when the editor used it.
   bool OnKey(UINT vk, bool ctrl, bool shift);
   void OnCharacter(unsigned char c);
-  // Tab and Shift+Tab over the selected lines: one tab more or less at each line's start.
-  void IndentLines(bool in);
+  // Tab: over selected lines one tab more at each line's start; else a tab replaces the
+  // selection, or while overwriting the caret goes on to the next tab stop.
+  void Tab();
+  // Shift+Tab: over selected lines a tab (or its spaces) less at each line's start; else the
+  // caret goes back to the tab stop before it.
+  void Untab();
+  // Ctrl+L: the caret's line with its line break.
+  void DeleteLine();
   // A click at client pixels.
   void ClickAt(POINT p, bool extend);
 
@@ -124,6 +130,7 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
     kCmdNextBookmark = 3067,
     kCmdPreviousBookmark = 3068,
     kCmdClearBookmarks = 3069,
+    kCmdDeleteLine = 3072,
     kCmdDuplicate = 3073,
     kCmdNextOccurrence = 3074,
     kCmdPreviousOccurrence = 3075,
@@ -228,6 +235,8 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   int LineAt(int y) const;
   TextPosition PositionAt(POINT p) const;
   void OnEditOperation(int action, const CString& text) override;
+  // One tab more (or less) at the start of each line of a selection over several lines.
+  void IndentBlock(bool in);
   void Changed();
   void EnsureCursorVisible();
   Gdiplus::ARGB Colour(int index, bool background) const;

@@ -3,10 +3,12 @@
 // same bytes, Escape back to the start state, and the code view's picture (more lines below).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -166,7 +168,7 @@ TEST(MultiLineEditor, KeysMoveTheCaretAndExtendTheSelection) {
   editor.SetCursor({0, 0}, false);
   editor.SetCursor({1, 3}, true);
   editor.OnKey(VK_TAB, false, false);
-  EXPECT_EQ(editor.GetText().str(), "\ta\r\n\t    b\r\n\r\n\tc");
+  EXPECT_EQ(editor.GetText().str(), "\ta\r\n\t    b\r\n\t\r\n\tc");
   editor.OnKey(VK_TAB, false, true);
   editor.OnKey(VK_TAB, false, true);
   EXPECT_EQ(editor.GetText().str(), "a\r\nb\r\n\r\nc");
@@ -192,6 +194,135 @@ TEST(MultiLineEditor, KeysMoveTheCaretAndExtendTheSelection) {
   EXPECT_EQ(editor.GetCursor().line, 1);
   editor.OnKey(VK_F1 + 1, true, true);
   EXPECT_EQ(editor.Buffer().FindLineWithFlag(wb::kLineFlagAnyBookmark), -1);
+}
+
+// A text with its caret ('|') and, when something is selected, its anchor ('^'); lines end in
+// '\n' (CR LF in the editor).
+void Place(CMultiLineEditor& editor, const std::string& marked) {
+  std::string text;
+  TextPosition at, caret, anchor;
+  bool hasAnchor = false;
+  for (char c : marked) {
+    if (c == '|' || c == '^') {
+      (c == '|' ? caret : anchor) = at;
+      hasAnchor |= c == '^';
+      continue;
+    }
+    text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    at = c == '\n' ? TextPosition{0, at.line + 1} : TextPosition{at.ch + 1, at.line};
+  }
+  editor.RestoreState(Text(text.c_str()));
+  editor.SetCursor(hasAnchor ? anchor : caret, false);
+  editor.SetCursor(caret, true);
+}
+
+std::string Plain(const CMultiLineEditor& editor) {
+  std::string text = editor.GetText().str();
+  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+  return text;
+}
+
+std::string Marked(CMultiLineEditor& editor) {
+  std::string text;
+  const TextPosition caret = editor.GetCursor(), anchor = editor.GetAnchor();
+  for (int line = 0; line < editor.GetLineCount(); ++line) {
+    const std::string& t = editor.Buffer().GetLine(line);
+    for (int ch = 0; ch <= static_cast<int>(t.size()); ++ch) {
+      if (editor.HasSelection() && anchor == TextPosition{ch, line}) text += '^';
+      if (caret == TextPosition{ch, line}) text += '|';
+      if (ch < static_cast<int>(t.size())) text += t[static_cast<size_t>(ch)];
+    }
+    if (line + 1 < editor.GetLineCount()) text += '\n';
+  }
+  return text;
+}
+
+// The editing keys and commands over a text, each as the user would give it, and what undo then
+// takes back step by step (no steps: nothing to undo). The tab size is 4.
+TEST(MultiLineEditor, EditingCommandsAndTheirUndoSteps) {
+  const struct {
+    const char* before;
+    std::vector<std::string> steps;  // keys, "type:TEXT", "clip:TEXT", "drop:CH" (the selection onto
+                                     // itself), "menu:ID" (a command of the context menu)
+    const char* after;
+    std::vector<const char*> undone;
+  } cases[] = {
+      // The first character joins the paste's undo step, the space begins one of its own.
+      {"|", {"clip:xy", "Ctrl+V", "type:ab cd"}, "xyab cd|", {"xyab", ""}},
+      {"x|y", {"clip:a\nb", "Ctrl+V"}, "xa\nb|y", {"xy"}},
+      // Return: the new line starts with the white space of the line above, as an undo step of
+      // its own; a blank line above gives all of it.
+      {"    x|", {"Return"}, "    x\n    |", {"    x\n", "    x"}},
+      {"  a|b", {"Return"}, "  a\n  |b", {"  a\nb", "  ab"}},
+      {"\t \f|", {"Return", "type:z"}, "\t \f\n\t \fz|", {"\t \f\n", "\t \f"}},
+      {"x|", {"Return", "type:y"}, "x\ny|", {"x"}},
+      // Overwriting, Return goes to the start of the next line; only the last line breaks, and
+      // the new line takes no indent.
+      {"0\n1\n2\n3|\n4\n5\n6\n7\n8\n9", {"Insert", "Return"}, "0\n1\n2\n3\n|4\n5\n6\n7\n8\n9", {}},
+      {"0\n1|\n2", {"Insert", "Return", "type:x"}, "0\n1\nx|", {"0\n1\n2"}},
+      {"a\n  b|", {"Insert", "Return"}, "a\n  b\n|", {"a\n  b"}},
+      // Overwriting, Tab goes on to the next tab stop, not past a tab; at the line's end it types.
+      {"a|bcdef\tgh", {"Insert", "Tab", "Tab"}, "abcdef\t|gh", {}},
+      {"abcdef\tg|h", {"Insert", "Tab", "Tab"}, "abcdef\tgh\t|", {"abcdef\tgh"}},
+      {"a^b|c", {"Insert", "Tab"}, "abc|", {}},
+      {"a^b|c", {"Tab"}, "a\t|c", {"abc"}},
+      // Tab and Shift+Tab over lines: every line of the block (an end at column 0 leaves its line
+      // out), empty lines too; the block stays selected as whole lines.
+      {"l0\nl1\nl2\nl3\nl4\nl5^\nl6\nl7\n|l8\nl9", {"Tab"}, "l0\nl1\nl2\nl3\nl4\n^\tl5\n\tl6\n\tl7\n|l8\nl9",
+       {"l0\nl1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9"}},
+      {"a^\n\nb|", {"Tab", "Tab"}, "^\t\ta\n\t\t\n\t\tb|", {"\ta\n\t\n\tb", "a\n\nb"}},
+      {"^  \tx\n      x\n\ny\n  z\n\t\tw|", {"Shift+Tab"}, "^x\n  x\n\ny\nz\n\tw|", {"  \tx\n      x\n\ny\n  z\n\t\tw"}},
+      // Shift+Tab within a line moves the caret back to the tab stop before it.
+      {"    ab|c", {"Shift+Tab", "Shift+Tab", "Shift+Tab"}, "|    abc", {}},
+      {"\tab|c", {"Shift+Tab"}, "\t|abc", {}},
+      {"a^bc|d", {"Shift+Tab"}, "|abcd", {}},
+      // Backspace at column 0 joins the line to the one above; Delete at the end does nothing.
+      {"a\nb\nc\n|d", {"Back"}, "a\nb\nc|d", {"a\nb\nc\nd"}},
+      {"a\nb|", {"Delete"}, "a\nb|", {}},
+      // Delete line: the line with its break, from the key or the menu; the last line empties.
+      {"a\nb|c\nd", {"Ctrl+L"}, "a\n|d", {"a\nbc\nd"}},
+      {"a\nb\nc|d", {"menu:3072"}, "a\nb\n|", {"a\nb\ncd"}},
+      {"a\n^b\nc|d", {"Ctrl+L"}, "a\nb\n|", {"a\nb\ncd"}},
+      {"a\n|", {"Ctrl+L"}, "a\n|", {}},
+      // The selection dropped onto itself only moves the caret.
+      {"^abc| def", {"drop:1"}, "a|bc def", {}},
+  };
+  const std::map<std::string, std::pair<UINT, int>> keys = {
+      {"Return", {VK_RETURN, 0}}, {"Tab", {VK_TAB, 0}},       {"Shift+Tab", {VK_TAB, 2}}, {"Back", {VK_BACK, 0}},
+      {"Delete", {VK_DELETE, 0}}, {"Insert", {VK_INSERT, 0}}, {"Ctrl+V", {'V', 1}},       {"Ctrl+L", {'L', 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " " + c.steps.back());
+    DspOwner owner;
+    CMultiLineEditor editor(&owner);
+    Place(editor, c.before);
+    for (const std::string& step : c.steps) {
+      const std::string arg = step.substr(step.find(':') + 1);
+      if (step.rfind("type:", 0) == 0) {
+        for (char ch : arg) editor.OnCharacter(static_cast<unsigned char>(ch));
+      } else if (step.rfind("clip:", 0) == 0) {
+        wb::SetClipboardText(arg);
+      } else if (step.rfind("drop:", 0) == 0) {
+        editor.DropText(editor.Buffer().GetText(editor.GetAnchor(), editor.GetCursor()), {std::stoi(arg), 0}, true);
+      } else if (step.rfind("menu:", 0) == 0) {
+        const std::vector<CodeMenuItem> menu = editor.BuildContextMenu();
+        const UINT id = static_cast<UINT>(std::stoi(arg));
+        EXPECT_TRUE(std::any_of(menu.begin(), menu.end(), [&](const CodeMenuItem& i) { return i.id == id && i.enabled; }));
+        EXPECT_TRUE(editor.OnCommand(static_cast<int>(id)));
+      } else {
+        ASSERT_EQ(keys.count(step), 1u) << step;
+        const auto [vk, mods] = keys.at(step);
+        EXPECT_TRUE(editor.OnKey(vk, mods == 1, mods == 2));
+      }
+    }
+    EXPECT_EQ(Marked(editor), c.after);
+    std::vector<std::string> undone;
+    while (editor.Buffer().CanUndo() && undone.size() < 5) {
+      editor.OnKey('Z', true, false);
+      undone.push_back(Plain(editor));
+    }
+    EXPECT_EQ(undone, std::vector<std::string>(c.undone.begin(), c.undone.end()));
+  }
 }
 
 TEST(MultiLineEditor, ClipboardCutCopyPasteAndDuplicate) {
