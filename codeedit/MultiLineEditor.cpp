@@ -110,6 +110,8 @@ CMultiLineEditor* CMultiLineEditor::GetActive() { return g_active; }
 
 void CMultiLineEditor::SetText(const CString& text) {
   m_buffer.SetText(text);
+  // A new text (and so each editing) starts typing in insert mode.
+  m_overwrite = false;
   m_cursor = m_anchor = m_buffer.Clamp(m_cursor);
   m_topLine = std::min(m_topLine, m_buffer.GetLineCount() - 1);
 }

@@ -243,7 +243,8 @@ TEST(MultiLineEditor, EditingCommandsAndTheirUndoSteps) {
   const struct {
     const char* before;
     std::vector<std::string> steps;  // keys, "type:TEXT", "clip:TEXT", "drop:CH" (the selection onto
-                                     // itself), "menu:ID" (a command of the context menu)
+                                     // itself), "menu:ID" (a command of the context menu), "reopen"
+                                     // (the text taken again, as when editing begins)
     const char* after;
     std::vector<const char*> undone;
   } cases[] = {
@@ -261,6 +262,8 @@ TEST(MultiLineEditor, EditingCommandsAndTheirUndoSteps) {
       {"0\n1\n2\n3|\n4\n5\n6\n7\n8\n9", {"Insert", "Return"}, "0\n1\n2\n3\n|4\n5\n6\n7\n8\n9", {}},
       {"0\n1|\n2", {"Insert", "Return", "type:x"}, "0\n1\nx|", {"0\n1\n2"}},
       {"a\n  b|", {"Insert", "Return"}, "a\n  b\n|", {"a\n  b"}},
+      // The next editing starts in insert mode again.
+      {"a|bc", {"Insert", "reopen", "type:x"}, "ax|bc", {"abc"}},
       // Overwriting, Tab goes on to the next tab stop, not past a tab; at the line's end it types.
       {"a|bcdef\tgh", {"Insert", "Tab", "Tab"}, "abcdef\t|gh", {}},
       {"abcdef\tg|h", {"Insert", "Tab", "Tab"}, "abcdef\tgh\t|", {"abcdef\tgh"}},
@@ -304,6 +307,10 @@ TEST(MultiLineEditor, EditingCommandsAndTheirUndoSteps) {
         wb::SetClipboardText(arg);
       } else if (step.rfind("drop:", 0) == 0) {
         editor.DropText(editor.Buffer().GetText(editor.GetAnchor(), editor.GetCursor()), {std::stoi(arg), 0}, true);
+      } else if (step == "reopen") {
+        const TextPosition caret = editor.GetCursor();
+        editor.RestoreState(Text(editor.GetText()));
+        editor.SetCursor(caret, false);
       } else if (step.rfind("menu:", 0) == 0) {
         const std::vector<CodeMenuItem> menu = editor.BuildContextMenu();
         const UINT id = static_cast<UINT>(std::stoi(arg));
