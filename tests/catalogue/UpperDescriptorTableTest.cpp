@@ -1,9 +1,13 @@
 // The descriptors of type ids 501 to 1199 (BuildPrimitiveSymbols3 to 5): how many each builder
 // makes, the ids that stay empty, and a few kinds of every look checked pin by pin against their
-// definitions, with empty slots, label widths, group labels and the 32-bit title badge.
+// definitions, with empty slots, label widths, group labels and the 32-bit title badge, and the
+// pin texts of the device and stream kinds.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <regex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "catalogue/TypeIdNames.h"
@@ -159,6 +163,54 @@ TEST(UpperDescriptorTable, PinTextsOfTheStandardLook) {
   EXPECT_TRUE(Part<CGOStdPrimitiveTitle>(Kind(TypeIds::Emacsys), 2008)->GetTitleFlag());
   // A starting width: at least 6 wide plus the border.
   EXPECT_GE(Kind(TypeIds::AllArrayBuilder).GetBody().Width, 8);
+}
+
+// A pin's label and help text say what the pin does for its kind, not just its connector type
+// and a number ("Float 3"). Only the motor drive's inputs that its commands never read keep such
+// texts.
+TEST(UpperDescriptorTable, PinTextsSayWhatEachPinDoes) {
+  const std::regex typeAndNumber("(Boolean|Float|Int|Trigger|Stream|Array|String) [0-9]+( \\(\\w+\\))?");
+  const std::set<std::pair<int, size_t>> unreadInputs = {{1088, 1}, {1088, 2}, {1088, 3}, {1088, 4},
+                                                         {1088, 5}, {1088, 6}, {1088, 7}, {1088, 9}};
+  std::vector<std::string> typeOnly;
+  for (int id = 501; id <= 1199; ++id) {
+    const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(id);
+    if (!symbol) continue;
+    for (const bool inputs : {true, false}) {
+      const std::vector<CSymbolPin*>& pins = inputs ? symbol->GetInputs() : symbol->GetOutputs();
+      for (size_t i = 0; i < pins.size(); ++i) {
+        if (inputs && unreadInputs.count({id, i})) continue;
+        for (const CString* text : {&pins[i]->m_name, &pins[i]->m_help})
+          if (std::regex_match(text->str(), typeAndNumber))
+            typeOnly.push_back(std::to_string(id) + (inputs ? " in " : " out ") + std::to_string(i) + ": " +
+                               text->str());
+      }
+    }
+  }
+  EXPECT_EQ(typeOnly, std::vector<std::string>());
+
+  // A few pins by what they do, with the connector type after the help text.
+  const struct {
+    int id;
+    bool input;
+    size_t index;
+    const char *name, *help;
+  } cases[] = {
+      {564, true, 2, "Output 0", "Digital output 0 of the board (Boolean)"},
+      {564, false, 16, "Input 15", "Digital input 15 of the board (Boolean)"},
+      {553, false, 1, "", "Channel 2: the last samples, oldest first"},
+      {1013, true, 2, "Channels", "Channel configuration text, for example AI0-SE,DI4,DO5 (String)"},
+      {1025, true, 2, "Apply", "Apply the configuration text (Trigger)"},
+      {1038, false, 1, "Power level", "Power level (Int)"},
+      {1088, true, 8, "Drive value", "Value sent to the motor drive, times 1000 (Float)"},
+      {1093, false, 20, "Right trigger", "Right trigger (Float)"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<CSymbolPin*>& pins = c.input ? Kind(c.id).GetInputs() : Kind(c.id).GetOutputs();
+    ASSERT_LT(c.index, pins.size()) << c.id;
+    EXPECT_EQ(pins[c.index]->m_name.str(), c.name) << c.id << " " << c.index;
+    EXPECT_EQ(pins[c.index]->m_help.str(), c.help) << c.id << " " << c.index;
+  }
 }
 
 TEST(UpperDescriptorTable, SmallLooks) {
