@@ -170,8 +170,7 @@ TEST(UpperDescriptorTable, PinTextsOfTheStandardLook) {
 // texts.
 TEST(UpperDescriptorTable, PinTextsSayWhatEachPinDoes) {
   const std::regex typeAndNumber("(Boolean|Float|Int|Trigger|Stream|Array|String) [0-9]+( \\(\\w+\\))?");
-  const std::set<std::pair<int, size_t>> unreadInputs = {{1088, 1}, {1088, 2}, {1088, 3}, {1088, 4},
-                                                         {1088, 5}, {1088, 6}, {1088, 7}, {1088, 9}};
+  const std::set<size_t> unreadInputs = {1, 2, 3, 4, 5, 6, 7, 9};  // of the motor drive
   std::vector<std::string> typeOnly;
   for (int id = 501; id <= 1199; ++id) {
     const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(id);
@@ -179,7 +178,7 @@ TEST(UpperDescriptorTable, PinTextsSayWhatEachPinDoes) {
     for (const bool inputs : {true, false}) {
       const std::vector<CSymbolPin*>& pins = inputs ? symbol->GetInputs() : symbol->GetOutputs();
       for (size_t i = 0; i < pins.size(); ++i) {
-        if (inputs && unreadInputs.count({id, i})) continue;
+        if (inputs && id == TypeIds::KestrSegway && unreadInputs.count(i)) continue;
         for (const CString* text : {&pins[i]->m_name, &pins[i]->m_help})
           if (std::regex_match(text->str(), typeAndNumber))
             typeOnly.push_back(std::to_string(id) + (inputs ? " in " : " out ") + std::to_string(i) + ": " +
@@ -196,14 +195,14 @@ TEST(UpperDescriptorTable, PinTextsSayWhatEachPinDoes) {
     size_t index;
     const char *name, *help;
   } cases[] = {
-      {564, true, 2, "Output 0", "Digital output 0 of the board (Boolean)"},
-      {564, false, 16, "Input 15", "Digital input 15 of the board (Boolean)"},
-      {553, false, 1, "", "Channel 2: the last samples, oldest first"},
-      {1013, true, 2, "Channels", "Channel configuration text, for example AI0-SE,DI4,DO5 (String)"},
-      {1025, true, 2, "Apply", "Apply the configuration text (Trigger)"},
-      {1038, false, 1, "Power level", "Power level (Int)"},
-      {1088, true, 8, "Drive value", "Value sent to the motor drive, times 1000 (Float)"},
-      {1093, false, 20, "Right trigger", "Right trigger (Float)"},
+      {TypeIds::Phidgets0_16_16, true, 2, "Output 0", "Digital output 0 of the board (Boolean)"},
+      {TypeIds::Phidgets0_16_16, false, 16, "Input 15", "Digital input 15 of the board (Boolean)"},
+      {TypeIds::StreamToFloatArray_553, false, 1, "", "Channel 2: the last samples, oldest first"},
+      {TypeIds::LabJack, true, 2, "Channels", "Channel configuration text, for example AI0-SE,DI4,DO5 (String)"},
+      {TypeIds::MCDAQ1208FS, true, 2, "Apply", "Apply the configuration text (Trigger)"},
+      {TypeIds::NetvoxPowerOutlet, false, 1, "Power level", "Power level (Int)"},
+      {TypeIds::KestrSegway, true, 8, "Drive value", "Value sent to the motor drive, times 1000 (Float)"},
+      {TypeIds::XBox360, false, 20, "Right trigger", "Right trigger (Float)"},
   };
   for (const auto& c : cases) {
     const std::vector<CSymbolPin*>& pins = c.input ? Kind(c.id).GetInputs() : Kind(c.id).GetOutputs();
