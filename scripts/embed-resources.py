@@ -5,6 +5,10 @@ strings/*.txt   one string a line: "<id><TAB><text>"; the text may use \\t, \\n,
                 blank lines and lines starting with '#' are skipped.
 binary/<TYPE>/<id>[.<ext>]
                 one binary resource of that type and numeric id ("MODULE", "SETTING", "CURSOR").
+
+Usage: embed-resources.py RESOURCES_DIR OUTPUT_CPP [STRING_FILE ...]
+The further string files (written by the build, in the form of strings/*.txt) join those of
+strings/; an id that two files define stops the build.
 """
 import os
 import sys
@@ -30,13 +34,14 @@ def c_bytes(data):
     return ','.join(str(b) for b in data)
 
 
-def main(root, out_path):
+def main(root, out_path, extra_string_files):
     strings = {}
     sdir = os.path.join(root, 'strings')
-    for name in sorted(os.listdir(sdir)) if os.path.isdir(sdir) else []:
-        if not name.endswith('.txt'):
-            continue
-        with open(os.path.join(sdir, name), encoding='utf-8') as f:
+    names = [os.path.join(sdir, name) for name in sorted(os.listdir(sdir)) if name.endswith('.txt')] \
+        if os.path.isdir(sdir) else []
+    for path in names + extra_string_files:
+        name = os.path.basename(path)
+        with open(path, encoding='utf-8') as f:
             for lineno, line in enumerate(f, 1):
                 line = line.rstrip('\n')
                 if not line.strip() or line.startswith('#'):
@@ -81,4 +86,4 @@ def main(root, out_path):
 
 
 if __name__ == '__main__':
-    main(sys.argv[1], sys.argv[2])
+    main(sys.argv[1], sys.argv[2], sys.argv[3:])

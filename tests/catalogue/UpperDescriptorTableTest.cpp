@@ -1,9 +1,13 @@
 // The descriptors of type ids 501 to 1199 (BuildPrimitiveSymbols3 to 5): how many each builder
 // makes, the ids that stay empty, and a few kinds of every look checked pin by pin against their
-// definitions, with empty slots, label widths, group labels and the 32-bit title badge.
+// definitions, with empty slots, label widths, group labels and the 32-bit title badge, and the
+// pin texts of the device and stream kinds.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <regex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "catalogue/TypeIdNames.h"
@@ -159,6 +163,53 @@ TEST(UpperDescriptorTable, PinTextsOfTheStandardLook) {
   EXPECT_TRUE(Part<CGOStdPrimitiveTitle>(Kind(TypeIds::Emacsys), 2008)->GetTitleFlag());
   // A starting width: at least 6 wide plus the border.
   EXPECT_GE(Kind(TypeIds::AllArrayBuilder).GetBody().Width, 8);
+}
+
+// A pin's label and help text say what the pin does for its kind, not just its connector type
+// and a number ("Float 3"). Only the motor drive's inputs that its commands never read keep such
+// texts.
+TEST(UpperDescriptorTable, PinTextsSayWhatEachPinDoes) {
+  const std::regex typeAndNumber("(Boolean|Float|Int|Trigger|Stream|Array|String) [0-9]+( \\(\\w+\\))?");
+  const std::set<size_t> unreadInputs = {1, 2, 3, 4, 5, 6, 7, 9};  // of the motor drive
+  std::vector<std::string> typeOnly;
+  for (int id = 501; id <= 1199; ++id) {
+    const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(id);
+    if (!symbol) continue;
+    for (const bool inputs : {true, false}) {
+      const std::vector<CSymbolPin*>& pins = inputs ? symbol->GetInputs() : symbol->GetOutputs();
+      for (size_t i = 0; i < pins.size(); ++i) {
+        if (inputs && id == TypeIds::KestrSegway && unreadInputs.count(i)) continue;
+        for (const CString* text : {&pins[i]->m_name, &pins[i]->m_help})
+          if (std::regex_match(text->str(), typeAndNumber))
+            typeOnly.push_back(std::to_string(id) + (inputs ? " in " : " out ") + std::to_string(i) + ": " +
+                               text->str());
+      }
+    }
+  }
+  EXPECT_EQ(typeOnly, std::vector<std::string>());
+
+  // A few pins by what they do, with the connector type after the help text.
+  const struct {
+    int id;
+    bool input;
+    size_t index;
+    const char *name, *help;
+  } cases[] = {
+      {TypeIds::Phidgets0_16_16, true, 2, "Output 0", "Digital output 0 of the board (Boolean)"},
+      {TypeIds::Phidgets0_16_16, false, 16, "Input 15", "Digital input 15 of the board (Boolean)"},
+      {TypeIds::StreamToFloatArray_553, false, 1, "", "Channel 2: the last samples, oldest first"},
+      {TypeIds::LabJack, true, 2, "Channels", "Channel configuration text, for example AI0-SE,DI4,DO5 (String)"},
+      {TypeIds::MCDAQ1208FS, true, 2, "Apply", "Apply the configuration text (Trigger)"},
+      {TypeIds::NetvoxPowerOutlet, false, 1, "Power level", "Power level (Int)"},
+      {TypeIds::KestrSegway, true, 8, "Drive value", "Value sent to the motor drive, times 1000 (Float)"},
+      {TypeIds::XBox360, false, 20, "Right trigger", "Right trigger (Float)"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<CSymbolPin*>& pins = c.input ? Kind(c.id).GetInputs() : Kind(c.id).GetOutputs();
+    ASSERT_LT(c.index, pins.size()) << c.id;
+    EXPECT_EQ(pins[c.index]->m_name.str(), c.name) << c.id << " " << c.index;
+    EXPECT_EQ(pins[c.index]->m_help.str(), c.help) << c.id << " " << c.index;
+  }
 }
 
 TEST(UpperDescriptorTable, SmallLooks) {
