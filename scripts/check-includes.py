@@ -92,7 +92,7 @@ MODEL_ENGINE_INTERFACES = [
     'engine/WirelessOutputs.h',
     'engine/PolyEngines.h',
     'engine/ModuleExportOptions.h',
-    'engine/EditorSession.h',
+    'engine/EditorSessionFace.h',
     'engine/RedrawQueue.h',
     'engine/BitmapStore.h',
     'engine/MonoSoundProcess.h',
