@@ -14,7 +14,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "codeedit/CodeEditors.h"
 #include "editor/window/SchematicWnd.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"

@@ -15,7 +15,7 @@
 #include "editor/window/SchematicWnd.h"
 #include "engine/AudioOutputProcessing.h"
 #include "engine/AudioRoad.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
 #include "model/Inst.h"

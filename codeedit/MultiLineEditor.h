@@ -1,7 +1,7 @@
 // CMultiLineEditor: the code editor of the components that hold code. It is a text view over a
 // buffer of its own (CCrystalTextBuffer) and asks everything that depends on the kind of code
 // (the colouring, the palette, the token colours, what happens when the text changes and when
-// editing ends) of its owner (IMultiLineEditorOwner, model/CodeEditors.h).
+// editing ends) of its owner (IMultiLineEditorOwner, model/CodeEditorsFace.h).
 //
 // It is used in two ways: as a child window over a component while the user edits (the keys,
 // the mouse and the focus go to it; editing ends when the focus leaves it, Escape first puts the
@@ -19,7 +19,7 @@
 #include "codeedit/CrystalTextBuffer.h"
 #include "codeedit/Snippets.h"
 #include "codeedit/TextSearch.h"
-#include "model/CodeEditors.h"
+#include "model/CodeEditorsFace.h"
 #include "platform/Window.h"
 
 namespace wb {

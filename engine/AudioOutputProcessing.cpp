@@ -136,7 +136,10 @@ namespace wb {
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
                               const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt,
                               std::vector<RunMove>* moves, int* keptCount, const std::vector<int>* visible,
-                              LateSlots* late, int* copiedFirst) {
+                              LateSlots* late, int* copiedFirst, const RunPassObserver* observer) {
+  auto told = [observer](const char* pass, const std::vector<BYTE>& code, bool whole) {
+    if (observer && *observer) (*observer)(pass, code, whole);
+  };
   // The index only in r15 between the loop's exits: a fault in the stages takes the detour.
   const bool registerIndex = kLinkedX64 && late && StaysInStretch(stages, stagesSize);
   // The copies of one slot into another at the stages' start made before the loop and after
@@ -146,10 +149,16 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   if (copiedFirst) *copiedFirst = copied;
   const std::vector<BYTE> copies(stages, stages + copied);
   std::vector<BYTE> body(stages + copied, stages + stagesSize);
+  if (observer) {
+    told("the stages as linked", std::vector<BYTE>(stages, stages + stagesSize), false);
+    told("the leading slot copies taken out of the loop", body, false);
+  }
   stagesSize -= copied;
   ForwardStoredValues(body, 0, stagesSize);
+  told("stored values forwarded", body, false);
   const std::vector<std::pair<int, int>> tableReads = FindTableReadSpans(body.data(), stagesSize);
   KeptSlots keptSlots = KeepSlotsInRegisters(body, 0, stagesSize, tableReads);
+  told("slots kept in registers", body, false);
   const std::vector<KeptSlot>& kept = keptSlots.slots;
   if (keptCount) *keptCount = static_cast<int>(kept.size());
   auto loadKept = [&](std::vector<BYTE>& code) {
@@ -347,7 +356,9 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     Emit(code, {0xC2, 0x04, 0x00});          // ret 4
   }
   const int outOfLine = static_cast<int>(code.size());
+  told("the run loop laid out", code, true);
   ReadTablesBySse(code, stagesStart, stagesSize, moves, &keptSlots.beforeTableReads);
+  told("table reads by SSE", code, true);
   if (late) {
     *late = LateSlots();
     if (!lateSlots.empty() || registerIndex) {
@@ -362,6 +373,7 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
       for (const KeptSlot& k : lateSlots) EmitSlotStore(code, k);
       if (registerIndex) indexAccess(code, 0x89, kFrameIndex, 6);  // mov [r14+index],r15d
       Emit(code, {0x0F, 0x0B});  // ud2
+      told("the late slots' detour", code, true);
     }
   }
   return code;
@@ -391,11 +403,12 @@ void IAudioOutputProcessing::LinkRunCode(DWORD passId, int channels) {
   std::vector<BYTE> code =
       wb::LinkRunLoop(staging + prologue.start, prologue.size, staging + stagesStart, epilogue.start - stagesStart,
                       staging + epilogue.start, epilogue.size, channels, &m_runStageStart, &m_runMoves,
-                      &m_runKeptSlots, &visible, &m_runLate, &m_runCopied);
+                      &m_runKeptSlots, &visible, &m_runLate, &m_runCopied, &m_runPassObserver);
   // The run's loop holds the stages from `copied` on.
   m_runStageShift = m_runStageStart - (stagesStart + m_runCopied);
   m_runStageEnd = m_runStageStart + (epilogue.start - stagesStart - m_runCopied);
   m_runVoiceCalls = wb::CallVoicesAtOnce(code, m_runStageStart, m_runStageEnd - m_runStageStart);
+  if (m_runVoiceCalls && m_runPassObserver) m_runPassObserver("voice loops", code, true);
   if (wb::AssignCodeBuffer(m_runCode, code.data(), static_cast<int>(code.size()))) m_runChannels = channels;
 }
 

@@ -42,6 +42,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "engine/CodeBuffer.h"
@@ -111,11 +112,15 @@ struct LateSlots {
   int live[2][2] = {};  // [begin, end) twice, from the buffer's start
   int stub = 0;
 };
+// What a listing of the run buffer sees of its making: after each pass, the pass's name and the
+// code it left, either the stages alone (`whole` false: the passes before the loop is laid out)
+// or the whole run buffer.
+using RunPassObserver = std::function<void(const char* pass, const std::vector<BYTE>& code, bool whole)>;
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
                               const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt = nullptr,
                               std::vector<RunMove>* moves = nullptr, int* keptCount = nullptr,
                               const std::vector<int>* visible = nullptr, LateSlots* late = nullptr,
-                              int* copiedFirst = nullptr);
+                              int* copiedFirst = nullptr, const RunPassObserver* observer = nullptr);
 }  // namespace wb
 
 class IAudioOutputProcessing {
@@ -182,6 +187,9 @@ class IAudioOutputProcessing {
   int GetRunVoiceCalls() const { return m_runVoiceCalls; }
   // Whether Process may take the run buffer (tests turn it off to compare both paths).
   void SetRunsEnabled(bool enabled) { m_runsEnabled = enabled; }
+  // Told each pass of the next run buffers' making (`wirebench code listing --passes`); an empty
+  // function tells nothing.
+  void SetRunPassObserver(wb::RunPassObserver observer) { m_runPassObserver = std::move(observer); }
   // The pieces of a linked buffer in link order: what each holds ("prologue", "stage slot 2" ...),
   // where it starts and its size in bytes.
   struct CodePiece {
@@ -235,6 +243,7 @@ class IAudioOutputProcessing {
   wb::LateSlots m_runLate;
   std::vector<CodePiece> m_samplePieces;
   std::vector<CodePiece> m_initPieces;
+  wb::RunPassObserver m_runPassObserver;
 };
 
 namespace wb {

@@ -1,6 +1,6 @@
 // The engine's side of the editor session: the session without an editor, the hold on the one in
 // force, and what leaving an open module does.
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 
 #include "engine/Synth.h"
 #include "model/InstCustom.h"

@@ -14,7 +14,7 @@
 #include <set>
 #include <vector>
 
-#include "engine/SchematicView.h"
+#include "engine/SchematicViewFace.h"
 #include "platform/Mutex.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 

@@ -44,7 +44,7 @@
 #include "engine/FontTable.h"
 #include "engine/ListenerList.h"
 #include "engine/EnginePhases.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/RedrawQueue.h"
 #include "engine/HostLink.h"
 #include "engine/MidiSlots.h"
@@ -125,7 +125,7 @@ class CSynth : public IWindowsTimer {
   // --- time and rate ---
   float GetSampleRate() const { return m_sampleRate; }
 
-  // --- the editor's session (engine/EditorSession.h): the open module, the schematic view, the
+  // --- the editor's session (engine/EditorSessionFace.h): the open module, the schematic view, the
   // mouse capture; the editor installs its own in the holder ---
   IEditorSession& Session() { return m_session.Get(); }
   const IEditorSession& Session() const { return m_session.Get(); }

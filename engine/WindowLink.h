@@ -4,7 +4,7 @@
 // environment the application's main window); an exported program's frame, which shows the
 // schematic on its own, is reached here too (there is none in the plug-in and the editor). What
 // the engine asks of the window itself goes through the editor session's view
-// (engine/SchematicView.h).
+// (engine/SchematicViewFace.h).
 //
 // The engine owns one; code reaches it with WindowLinkOf(engine).
 #pragma once

@@ -1,8 +1,8 @@
-#include "model/CodeEditors.h"
+#include "model/CodeEditorsFace.h"
 
 #include <cmath>
 
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "model/Inst.h"
 
 namespace wb {

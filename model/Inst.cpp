@@ -13,7 +13,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
 #include "engine/RedrawQueue.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/EnginePhases.h"
 #include "model/Connector.h"
 #include "model/PropertyEditor.h"

@@ -11,7 +11,7 @@
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "engine/RedrawQueue.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/EnginePhases.h"
 #include "engine/ModuleExportOptions.h"
 #include "engine/SyncIds.h"

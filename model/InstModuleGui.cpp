@@ -7,7 +7,7 @@
 
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/EnginePhases.h"
 #include "engine/RedrawQueue.h"
 #include "model/Connector.h"

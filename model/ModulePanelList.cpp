@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "catalogue/ConnectorTypes.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/EnginePhases.h"
 #include "engine/RedrawQueue.h"
 #include "model/InstCustom.h"

@@ -1,6 +1,6 @@
 #include "model/SchematicControlArea.h"
 
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 
 namespace wb {
 

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/EnginePhases.h"
 #include "engine/EngineSchematic.h"
 #include "engine/TeachingGoal.h"

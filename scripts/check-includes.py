@@ -37,10 +37,11 @@ import sys
 #                 a component class, and draws nothing
 #   ruby          the Ruby host
 #   components    the component kinds, which may draw with the drawing layer
-#   startup       start-up, settings and the product formats
 #   editor        the schematic editor: its items, actions, controls, view and window
 #   toolbox, codeedit  the toolbox and the code editors, on the editor (each meets the window
 #                 through an interface the editor declares: editor/window/SchematicToolbox.h)
+#   startup       start-up, settings and the product formats, with the product's window and
+#                 its export dialogs, on the editor and the code editors
 # On top: the VST 3 wrapper (plugin/), which meets the rest only through the faces of
 # PLUGIN_FACES, the command-line tools, the benchmarks and the tests.
 BELOW_CORE = ['platform', 'util']
@@ -91,7 +92,7 @@ MODEL_ENGINE_INTERFACES = [
     'engine/WirelessOutputs.h',
     'engine/PolyEngines.h',
     'engine/ModuleExportOptions.h',
-    'engine/EditorSession.h',
+    'engine/EditorSessionFace.h',
     'engine/RedrawQueue.h',
     'engine/BitmapStore.h',
     'engine/MonoSoundProcess.h',

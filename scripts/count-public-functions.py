@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Counts the public member functions of the classes declared in C++ headers.
 
-    scripts/count-public-functions.py [--limit N] PATH...
+    scripts/count-public-functions.py [--limit N | --top N] PATH...
 
 Each PATH is a header or a folder (its .h files, recursively). Prints one line per class, most
 public functions first: the count, the class and the header. A class's public functions are the
@@ -10,11 +10,67 @@ constructors, destructor and operators included; deleted ones, friends and the f
 nested classes are not counted (a nested class counts by itself). With --limit, only the classes
 over the limit are printed, and the exit status is 1 when there are any.
 
-A reader of declarations, not a compiler: comments, strings and preprocessor lines are dropped,
-and a declaration is a function when a parenthesis opens before any `=`, `{` or `:` of it."""
+It reads what the compiler reads: each header goes through the C preprocessor first, so the
+members that a listing file (`#include "X.def"`, `"X.inc"`) or a macro declares are counted. The
+preprocessor sees the header with its macros and those of the project headers it includes (their
+directives alone, without their declarations) and no system header; a header the preprocessor
+cannot read is read as written. Then comments, strings and preprocessor lines are dropped, and a
+declaration is a function when a parenthesis opens before any `=`, `{` or `:` of it.
+
+    --top N   prints the N widest classes of each folder given, a block a folder"""
 import os
 import re
+import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"]+)[>"]', re.M)
+DIRECTIVE = re.compile(r'^[ \t]*#(?:[^\n]*\\\n)*[^\n]*', re.M)
+
+
+def project_file(name, here):
+    """The project file a quoted include names (beside the includer, then from the root), or None."""
+    for base in (os.path.dirname(here), ROOT):
+        path = os.path.normpath(os.path.join(base, name))
+        if os.path.isfile(path):
+            return path
+    return None
+
+
+def macro_prelude(path, seen):
+    """The directives of the project headers that `path` includes, recursively, each header once:
+    the macros the compiler has defined when it reaches the header's own text."""
+    out = []
+    with open(path, encoding='utf-8', errors='replace') as f:
+        text = f.read()
+    for m in INCLUDE.finditer(text):
+        if m.group(1) != '"' or not m.group(2).endswith(('.h', '.hpp')):
+            continue
+        inc = project_file(m.group(2), path)
+        if inc and inc not in seen:
+            seen.add(inc)
+            out.append(macro_prelude(inc, seen))
+            with open(inc, encoding='utf-8', errors='replace') as f:
+                out.extend(d for d in DIRECTIVE.findall(f.read()) if not INCLUDE.match(d))
+    return '\n'.join(out)
+
+
+def preprocessed(path):
+    """The header's text as the compiler reads it (see the module's text), or None."""
+    with open(path, encoding='utf-8', errors='replace') as f:
+        text = f.read()
+    # Includes of headers give only their macros (the prelude); listing files stay in place.
+    own = INCLUDE.sub(lambda m: m.group(0) if m.group(1) == '"' and not m.group(2).endswith(('.h', '.hpp'))
+                      else '', text)
+    source = macro_prelude(path, {os.path.abspath(path)}) + '\n#line 1\n' + own
+    try:
+        run = subprocess.run(['cpp', '-P', '-x', 'c++', '-std=c++17', '-nostdinc', '-I', ROOT,
+                              '-I', os.path.dirname(os.path.abspath(path)), '-w', '-'],
+                             input=source, capture_output=True, text=True, timeout=60)
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    return run.stdout if run.returncode == 0 else None
 
 TOKEN = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\'|^[ \t]*#[^\n]*(?:\\\n[^\n]*)*'
                    r'|[A-Za-z_]\w*|::|[{}();:=<>,~]|\S', re.S | re.M)
@@ -135,20 +191,40 @@ def headers(paths):
             yield path
 
 
+def read_header(path):
+    text = preprocessed(path)
+    if text is None:
+        with open(path, encoding='utf-8', errors='replace') as f:
+            text = f.read()
+    return [(count, name, path) for name, count in count_classes(text)]
+
+
+def count_all(paths):
+    """(count, class, header) of every class in the headers of `paths`, most functions first."""
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        rows = [row for rows in pool.map(read_header, list(headers(paths))) for row in rows]
+    rows.sort(key=lambda r: (-r[0], r[1], r[2]))
+    return rows
+
+
 def main(argv):
-    limit = None
-    if len(argv) >= 2 and argv[0] == '--limit':
-        limit = int(argv[1])
+    limit = top = None
+    while len(argv) >= 2 and argv[0] in ('--limit', '--top'):
+        if argv[0] == '--limit':
+            limit = int(argv[1])
+        else:
+            top = int(argv[1])
         argv = argv[2:]
     if not argv:
         print(__doc__, file=sys.stderr)
         return 2
-    rows = []
-    for path in headers(argv):
-        with open(path, encoding='utf-8', errors='replace') as f:
-            for name, count in count_classes(f.read()):
-                rows.append((count, name, path))
-    rows.sort(key=lambda r: (-r[0], r[1]))
+    if top is not None:
+        for folder in argv:
+            print(f'{os.path.relpath(folder, ROOT)}/: the {top} widest classes')
+            for count, name, path in count_all([folder])[:top]:
+                print(f'{count:4d}  {name}  {os.path.relpath(path, ROOT)}')
+        return 0
+    rows = count_all(argv)
     over = [r for r in rows if limit is None or r[0] > limit]
     for count, name, path in over:
         print(f'{count:4d}  {name}  {path}')

@@ -7,7 +7,7 @@
 #include "editor/view/SchematicView.h"
 #include "editor/session/EditorSession.h"
 #include "editor/session/FollowState.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
 #include "look/SchematicPainter.h"

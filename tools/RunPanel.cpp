@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "editor/controls/EditAutoClose.h"
-#include "engine/EditorSession.h"
-#include "engine/SchematicView.h"
+#include "engine/EditorSessionFace.h"
+#include "engine/SchematicViewFace.h"
 #include "look/SymbolPicture.h"
 #include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"

@@ -1,4 +1,7 @@
-// The disassembler: the tables of the instructions the assembler produces, and the listing.
+// The disassembler: the tables of the instructions the assembler produces, and the listing. It
+// also reads the forms the engine writes around linked code for x64 (a run's loop, its kept
+// registers): REX prefixes with their register extensions (r8 to r15, xmm8 to xmm15), filler
+// prefixes, lea, the short jumps and arithmetic with a byte immediate, ret with a count and ud2.
 #include "compiler/asm/Disassembler.h"
 
 #include <cstdint>
@@ -14,6 +17,10 @@ struct Truncated {};
 struct Unknown {};
 
 enum class Cls { Gp, Gp64, Gp8, Xmm, St };
+
+// The conditional jumps by condition code (0x70 + cc short, 0x0F 0x80 + cc near).
+const char* const kJcc[16] = {"jo", "jno", "jc", "jae", "je", "jne", "jbe", "ja",
+                              "js", "jns", "jp", "jnp", "jl", "jge", "jle", "jg"};
 
 class Decoder {
  public:
@@ -42,6 +49,16 @@ class Decoder {
     return static_cast<int64_t>(v);
   }
   CString Reg(int code, Cls c) const {
+    if (code >= 8) {  // a register that only a REX prefix reaches
+      switch (c) {
+        case Cls::Gp: return FormatString(m_wide ? "r%d" : "r%dd", code);
+        case Cls::Gp64: return FormatString("r%d", code);
+        case Cls::Gp8: return FormatString("r%db", code);
+        case Cls::Xmm: return FormatString("xmm%d", code);
+        case Cls::St: break;
+      }
+      return CString();
+    }
     switch (c) {
       case Cls::Gp: return GetAsmRegisterName(code, m_wide ? 2 : 1);
       case Cls::Gp64: return GetAsmRegisterName(code, 2);
@@ -59,6 +76,17 @@ class Decoder {
   int PeekReg() const { return (Peek() >> 3) & 7; }
 
   CString Op(const char* mnemonic, const CString& operands) { return CString(mnemonic) + " " + operands + ";"; }
+  // Takes an x64 REX prefix (0x40 to 0x4F) where one stands: its W, R, X and B bits hold for
+  // the instruction that follows. The last of several counts, as for the processor.
+  void TakeRex() {
+    while (m_x64 && (Peek() & 0xF0) == 0x40) {
+      const BYTE rex = Next();
+      m_wide = (rex & 8) != 0;
+      m_rexR = (rex & 4) ? 8 : 0;
+      m_rexX = (rex & 2) ? 8 : 0;
+      m_rexB = (rex & 1) ? 8 : 0;
+    }
+  }
   // Layouts.
   CString RegRm(const char* m, Cls reg, Cls rm) {
     int r = 0;
@@ -99,35 +127,56 @@ class Decoder {
   const BYTE* m_last;
   bool m_x64;
   bool m_wide = false;
+  int m_rexR = 0, m_rexX = 0, m_rexB = 0;  // 8 where the REX prefix extends the field
 };
 
 CString Decoder::ModRM(Cls rmClass, int& reg) {
   const BYTE m = Next();
   const int mod = m >> 6, rm = m & 7;
-  reg = (m >> 3) & 7;
-  if (mod == 3) return Reg(rm, rmClass);
+  reg = ((m >> 3) & 7) + m_rexR;
+  if (mod == 3) return Reg(rm + m_rexB, rmClass);
   CAsmMemOperand mem;
+  int base = -1, index = -1;
   bool disp = mod == 2 || (mod == 0 && rm == 5);
   if (rm == 4) {
     const BYTE sib = Next();
-    const int base = sib & 7, index = (sib >> 3) & 7;
-    if (mod == 0 && base == 5) disp = true;
-    if (!(mod == 0 && base == 5)) mem.m_base = static_cast<uint8_t>(base);
-    if (index != 4) mem.m_index = static_cast<uint8_t>(index);
+    const int b = sib & 7, i = ((sib >> 3) & 7) + m_rexX;
+    if (mod == 0 && b == 5) disp = true;
+    if (!(mod == 0 && b == 5)) base = b + m_rexB;
+    if (i != 4) index = i;
     mem.m_scale = "1248"[sib >> 6];
   } else if (!(mod == 0 && rm == 5)) {
-    mem.m_base = static_cast<uint8_t>(rm);
+    base = rm + m_rexB;
   }
   if (disp) mem.m_disp = Imm32();
   // The assembler never writes mod 1, but other code may: its 8-bit displacement is read
   // (sign-extended) so that the next instruction starts where the processor starts it.
   if (mod == 1) mem.m_disp = static_cast<int8_t>(Next());
-  return mem.ToText();
+  if (base < 8 && index < 8) {
+    if (base >= 0) mem.m_base = static_cast<uint8_t>(base);
+    if (index >= 0) mem.m_index = static_cast<uint8_t>(index);
+    return mem.ToText();
+  }
+  // A register from r8 up: its 64-bit name, the others as the assembler's operands name them.
+  auto name = [](int code) { return code >= 8 ? FormatString("r%d", code) : GetAsmRegisterName(code, 1); };
+  CString text;
+  if (base >= 0) text = name(base);
+  if (index >= 0) {
+    if (!text.IsEmpty()) text += "+";
+    text += name(index);
+    if (mem.m_scale != '1') text += CString("*") + mem.m_scale;
+  }
+  if (mem.m_disp != 0) text += FormatString("%+d", mem.m_disp);
+  return "[" + text + "]";
 }
 
 CString Decoder::Instruction() {
   static const char* const kArith[8] = {"add", "or", nullptr, nullptr, "and", "sub", "xor", "cmp"};
   static const char* const kShift[8] = {nullptr, nullptr, nullptr, nullptr, "shl", "shr", nullptr, "sar"};
+  // The filler prefixes (ds) that the engine's rewrites pad an instruction with change nothing:
+  // the bytes show them, the text does not.
+  while (Peek() == 0x3E) Next();
+  TakeRex();
   const BYTE b = Next();
   switch (b) {
     case 0x01: case 0x09: case 0x21: case 0x29: case 0x31: case 0x39:
@@ -137,6 +186,7 @@ CString Decoder::Instruction() {
     case 0x0F: return TwoByte();
     case 0x63: return RegRm("movsxd", Cls::Gp, Cls::Gp);
     case 0x66:
+      TakeRex();
       if (Next() != 0x0F) throw Unknown();
       return Table66();
     case 0x68: return Op("push", FormatString("%d", Imm32()));
@@ -150,6 +200,13 @@ CString Decoder::Instruction() {
       if (!m) throw Unknown();
       return RmImm32(m, Cls::Gp);
     }
+    case 0x83: {
+      const char* m = kArith[PeekReg()];
+      if (!m) throw Unknown();
+      int r = 0;
+      const CString o = ModRM(Cls::Gp, r);
+      return Op(m, o + FormatString(",%d", static_cast<int8_t>(Next())));
+    }
     case 0x85: return RmReg("test", Cls::Gp, Cls::Gp);
     case 0x87: return RegRm("xchg", Cls::Gp, Cls::Gp);
     case 0x88: {
@@ -162,6 +219,7 @@ CString Decoder::Instruction() {
       return Op("mov", "cl," + ModRM(Cls::Gp8, r));
     }
     case 0x8B: return RegRm("mov", Cls::Gp, Cls::Gp);
+    case 0x8D: return RegRm("lea", Cls::Gp, Cls::Gp);
     case 0x8F:
       if (PeekReg() != 0) throw Unknown();
       return Rm("pop", Pointer());
@@ -171,6 +229,10 @@ CString Decoder::Instruction() {
       const char* m = kShift[PeekReg()];
       if (!m) throw Unknown();
       return RmImm8(m, Cls::Gp);
+    }
+    case 0xC2: {
+      const int count = Next();
+      return Op("ret", FormatString("%d", count | (Next() << 8)));
     }
     case 0xC3: return "ret;";
     case 0xC7:
@@ -185,6 +247,7 @@ CString Decoder::Instruction() {
     case 0xE8: return Op("call", FormatString("%d", Imm32()));
     case 0xE9: return Op("jmp", FormatString("%d", Imm32()));
     case 0xF2: case 0xF3:
+      TakeRex();
       if (Next() != 0x0F) throw Unknown();
       return TableF2F3(b == 0xF3);
     case 0xF7:
@@ -205,17 +268,18 @@ CString Decoder::Instruction() {
       }
       throw Unknown();
   }
-  if (b >= 0x48 && b <= 0x4F) {
+  if (b >= 0x70 && b <= 0x7F) return Op(kJcc[b - 0x70], FormatString("%d", static_cast<int8_t>(Next())));
+  if (b >= 0x48 && b <= 0x4F) {  // x86 code never has them; x64's were taken as REX above
     const bool was = m_wide;
     m_wide = true;
     CString text = Instruction();
     m_wide = was;
     return text;
   }
-  if (b >= 0x50 && b <= 0x57) return Op("push", Reg(b - 0x50, Pointer()));
-  if (b >= 0x58 && b <= 0x5F) return Op("pop", Reg(b - 0x58, Pointer()));
+  if (b >= 0x50 && b <= 0x57) return Op("push", Reg(b - 0x50 + m_rexB, Pointer()));
+  if (b >= 0x58 && b <= 0x5F) return Op("pop", Reg(b - 0x58 + m_rexB, Pointer()));
   if (b >= 0xB8 && b <= 0xBF) {
-    if (m_x64) return Op("mov", Reg(b - 0xB8, Cls::Gp64) + FormatString(",%lld", static_cast<long long>(Imm64())));
+    if (m_x64) return Op("mov", Reg(b - 0xB8 + m_rexB, Cls::Gp64) + FormatString(",%lld", static_cast<long long>(Imm64())));
     return Op("mov", Reg(b - 0xB8, Cls::Gp) + FormatString(",%d", Imm32()));
   }
   if (b >= 0xD8 && b <= 0xDF) return X87(b);
@@ -225,12 +289,11 @@ CString Decoder::Instruction() {
 CString Decoder::TwoByte() {
   static const char* const kCmov[16] = {"cmovo", "cmovno", "cmovb", "cmovae", "cmove", "cmovne", "cmovna", "cmova",
                                         "cmovs", "cmovns", "cmovp", "cmovpo", "cmovl", "cmovnl", "cmovle", "cmovg"};
-  static const char* const kJcc[16] = {"jo", "jno", "jc", "jae", "je", "jne", "jbe", "ja",
-                                       "js", "jns", "jp", "jnp", "jl", "jge", "jle", "jg"};
   static const char* const k58[8] = {"addps", "mulps", "cvtps2pd", "cvtdq2ps", "subps", "minps", "divps", "maxps"};
   static const char* const k54[4] = {"andps", "andnps", "orps", "xorps"};
   const BYTE b = Next();
   switch (b) {
+    case 0x0B: return "ud2;";
     case 0x10: return RegRm("movups", Cls::Xmm, Cls::Xmm);
     case 0x11: return RmReg("movups", Cls::Xmm, Cls::Xmm);
     case 0x12: return RegRm(Peek() >= 0xC0 ? "movhlps" : "movlps", Cls::Xmm, Cls::Xmm);

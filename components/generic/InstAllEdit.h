@@ -13,7 +13,7 @@
 
 #include "components/text/TextValues.h"
 #include "model/InstProperty.h"
-#include "model/PanelControls.h"
+#include "model/PanelControlsFace.h"
 #include "model/StateData.h"
 #include "model/values/FontInfo.h"
 #include "model/values/InstTypes.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/RedrawQueue.h"
 #include "look/DrawingHelpers.h"
 #include "look/StyleTable.h"

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "engine/EditorSession.h"
-#include "engine/SchematicView.h"
+#include "engine/EditorSessionFace.h"
+#include "engine/SchematicViewFace.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
 #include "platform/Archive.h"

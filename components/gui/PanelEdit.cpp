@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/RedrawQueue.h"
-#include "engine/SchematicView.h"
+#include "engine/SchematicViewFace.h"
 #include "engine/FontTable.h"
 #include "look/DrawingHelpers.h"
 #include "model/Connector.h"

@@ -1,7 +1,7 @@
 // The text field and the drop list of a front panel:
 //   CInstGuiEdit (TypeIds::GuiEdit): draws its text in an area of the view and, on a click in the
 //   area or a trigger at input 7, opens an in-place edit over that area in the window that shows
-//   the panel (model/PanelControls.h). The text output follows every change, or only the end of
+//   the panel (model/PanelControlsFace.h). The text output follows every change, or only the end of
 //   editing with input 6; output 2 tells whether the edit is open. The text is saved, except
 //   for a password field (input 9), which saves an empty text.
 //   CInstGuiDropList (TypeIds::GuiDropList): on a trigger at input 4, a pop-up menu of the items
@@ -19,7 +19,7 @@
 #include "components/gui/InstViewBase.h"
 #include "look/GdiplusNames.h"
 #include "model/DropListItems.h"
-#include "model/PanelControls.h"
+#include "model/PanelControlsFace.h"
 #include "model/PopupList.h"
 
 class CSchematicControlArea;

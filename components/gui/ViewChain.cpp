@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/RedrawQueue.h"
 #include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"

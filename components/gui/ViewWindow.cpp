@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/Synth.h"
 #include "look/GdiplusNames.h"
 #include "model/Connector.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/WindowLink.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"

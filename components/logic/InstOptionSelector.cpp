@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "catalogue/PrimitiveSymbol.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/RedrawQueue.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"

@@ -22,9 +22,9 @@
 
 #include "engine/Listener.h"
 #include "look/GdiplusNames.h"
-#include "model/CodeEditors.h"
+#include "model/CodeEditorsFace.h"
 #include "model/Inst.h"
-#include "model/PanelControls.h"
+#include "model/PanelControlsFace.h"
 #include "model/TimedEvent.h"
 #include "model/values/FontInfo.h"
 #include "model/values/MidiMessage.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "components/ruby/InstRubyEdit.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/RedrawQueue.h"
-#include "engine/SchematicView.h"
+#include "engine/SchematicViewFace.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
 #include "look/GrownBody.h"

@@ -26,7 +26,7 @@
 
 #include "components/stream/InstStreamBase.h"
 #include "look/GdiplusNames.h"
-#include "model/CodeEditors.h"
+#include "model/CodeEditorsFace.h"
 #include "model/MultiLineStateData.h"
 
 class CConnectorIn;

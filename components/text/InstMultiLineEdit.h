@@ -9,7 +9,7 @@
 
 #include "components/text/TextValues.h"
 #include "look/GdiplusNames.h"
-#include "model/CodeEditors.h"
+#include "model/CodeEditorsFace.h"
 #include "model/Inst.h"
 #include "model/MultiLineStateData.h"
 

@@ -8,7 +8,7 @@
 #include "catalogue/ConnectorTypes.h"
 #include "components/devices/PinTexts.h"
 #include "catalogue/PrimitiveSymbol.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/RedrawQueue.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"

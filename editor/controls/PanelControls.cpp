@@ -10,7 +10,7 @@
 #include "editor/controls/EditAutoClose.h"
 #include "editor/controls/Menu.h"
 #include "look/TextMeasure.h"
-#include "model/PanelControls.h"
+#include "model/PanelControlsFace.h"
 #include "model/PopupList.h"
 #include "platform/Dialogs.h"
 #include "platform/gdiplus/Gdiplus.h"

@@ -1,5 +1,5 @@
 // The window layer's side of the front panel's text fields, drop lists and pop-up lists
-// (model/PanelControls.h): the in-place edit (CEditAutoClose) over the field's area, the pop-up
+// (model/PanelControlsFace.h): the in-place edit (CEditAutoClose) over the field's area, the pop-up
 // menu of the drop list, and the list window of the selector (class "TqPopupList": a frameless
 // top-level window that holds the mouse and scrolls every 100 ms while the pointer is above or
 // below it).

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "catalogue/ConnectorTypes.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
 #include "model/Connector.h"

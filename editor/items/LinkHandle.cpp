@@ -6,7 +6,7 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "engine/StreamEndPoint.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/EngineSchematic.h"
 #include "look/StyleTable.h"
 #include "model/Connector.h"

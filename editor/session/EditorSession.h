@@ -3,13 +3,13 @@
 // ISchematicView), where its follow steps stand, and the components that captured the mouse.
 // The editor installs it in the engine the first time it meets that engine (EditorSessionOf), so
 // that the session survives the window; the engine and the component model reach it as the
-// engine's IEditorSession (engine/EditorSession.h).
+// engine's IEditorSession (engine/EditorSessionFace.h).
 #pragma once
 
 #include <vector>
 
 #include "editor/session/FollowState.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 
 class CEnginePhases;
 class CInst;

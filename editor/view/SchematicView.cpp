@@ -10,7 +10,7 @@
 #include "editor/session/EditorSession.h"
 #include "editor/session/FollowState.h"
 #include "editor/window/SchematicWnd.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/EngineSchematic.h"
 #include "engine/HostLink.h"
 #include "model/Connector.h"

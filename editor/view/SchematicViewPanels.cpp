@@ -7,7 +7,7 @@
 
 #include "editor/view/SchematicView.h"
 #include "editor/window/SchematicWnd.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "model/InstCustom.h"
 #include "platform/RunMode.h"
 

@@ -54,7 +54,7 @@
 #include "editor/window/SchematicWindow.h"
 #include "editor/items/QuickShortcuts.h"
 #include "editor/items/ToolboxItemKey.h"
-#include "engine/SchematicView.h"
+#include "engine/SchematicViewFace.h"
 #include "look/DrawingHelpers.h"
 #include "platform/Window.h"
 

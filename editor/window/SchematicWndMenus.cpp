@@ -7,7 +7,7 @@
 #include "editor/items/LinkHandle.h"
 #include "editor/session/EditorSession.h"
 #include "editor/window/SchematicWnd.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "model/Inst.h"
 #include "platform/RunMode.h"
 #include "util/Folders.h"

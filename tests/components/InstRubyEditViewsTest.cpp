@@ -11,7 +11,7 @@
 #include "code/ConnectorTypeIds.h"
 #include "components/gui/PanelEdit.h"
 #include "components/ruby/InstRubyEdit.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/Synth.h"
 #include "look/GdiplusNames.h"
 #include "model/Connector.h"

@@ -18,7 +18,7 @@
 #include "components/text/InstMultiLineEdit.h"
 #include "engine/Synth.h"
 #include "model/GuiMouseEvent.h"
-#include "model/PanelControls.h"
+#include "model/PanelControlsFace.h"
 #include "model/PopupList.h"
 #include "model/SchematicControlArea.h"
 #include "model/values/MidiMessage.h"

@@ -15,7 +15,7 @@
 #include "editor/controls/ConnectorPopup.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/AudioRoad.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"

@@ -18,7 +18,7 @@
 #include "editor/items/PanelReferences.h"
 #include "editor/view/SchematicView.h"
 #include "engine/AudioRoad.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstAllIn.h"

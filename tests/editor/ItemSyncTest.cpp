@@ -12,7 +12,7 @@
 #include "editor/actions/Actions.h"
 #include "editor/actions/UndoHistory.h"
 #include "editor/view/SchematicView.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/SyncIds.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"

@@ -9,7 +9,7 @@
 #include "editor/controls/Menu.h"
 #include "editor/controls/PanelControls.h"
 #include "editor/controls/PopupMenu.h"
-#include "model/PanelControls.h"
+#include "model/PanelControlsFace.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/Window.h"

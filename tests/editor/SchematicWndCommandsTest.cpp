@@ -18,7 +18,7 @@
 #include "editor/session/EditorSession.h"
 #include "editor/session/FollowState.h"
 #include "editor/window/SchematicWnd.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/Connector.h"

@@ -16,7 +16,7 @@
 #include "editor/session/EditorSession.h"
 #include "editor/session/FollowState.h"
 #include "editor/window/SchematicWnd.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/Synth.h"
 #include "look/SymbolPicture.h"
 #include "model/GuiMouseEvent.h"

@@ -8,7 +8,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "editor/controls/GraphicsControlWnd.h"
 #include "editor/window/SchematicWnd.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"

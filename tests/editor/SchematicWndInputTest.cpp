@@ -15,7 +15,7 @@
 #include "editor/controls/GuiEditLayer.h"
 #include "editor/controls/Menu.h"
 #include "editor/window/SchematicWnd.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "editor/actions/UndoHistory.h"

@@ -15,7 +15,7 @@
 #include "editor/actions/UndoHistory.h"
 #include "editor/view/SchematicView.h"
 #include "engine/AudioRoad.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/SyncIds.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"

@@ -3,6 +3,7 @@
 Run: python3 tests/scripts/count_public_functions_test.py"""
 import importlib.util
 import os
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -41,6 +42,22 @@ class PublicFunctions(unittest.TestCase):
         for text, expected in cases:
             with self.subTest(text=text[:40]):
                 self.assertEqual(count.count_classes(text), expected)
+
+    def test_preprocessed(self):
+        # The members a listing file declares through a macro count, with a macro of an included
+        # project header; a header's #else branch that the compiler skips does not.
+        with tempfile.TemporaryDirectory() as root:
+            files = {
+                'pp.h': '#pragma once\n#include <vector>\n#define WB_PARAMS(P) P\n',
+                'ops.def': 'OP(int, Width)\nOP(void, Paint)\nOP(bool, Hit)\n',
+                'w.h': '#pragma once\n#include "pp.h"\nclass W {\n public:\n'
+                       '#define OP(Ret, Name) virtual Ret Name WB_PARAMS(());\n#include "ops.def"\n#undef OP\n'
+                       '#if 0\n  void Skipped();\n#else\n  void Kept();\n#endif\n};\n',
+            }
+            for name, text in files.items():
+                with open(os.path.join(root, name), 'w') as f:
+                    f.write(text)
+            self.assertEqual(count.read_header(os.path.join(root, 'w.h')), [(4, 'W', os.path.join(root, 'w.h'))])
 
 
 if __name__ == '__main__':

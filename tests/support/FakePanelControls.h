@@ -1,11 +1,11 @@
-// A stand-in for the window layer's panel controls (model/PanelControls.h): it records the edits
+// A stand-in for the window layer's panel controls (model/PanelControlsFace.h): it records the edits
 // opened and the menus shown, a menu answers `pick`, and Type and Close play the user's part.
 #pragma once
 
 #include <map>
 #include <vector>
 
-#include "model/PanelControls.h"
+#include "model/PanelControlsFace.h"
 
 namespace wbtest {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/SchematicView.h"
+#include "engine/SchematicViewFace.h"
 
 namespace wb::test {
 

@@ -10,7 +10,7 @@
 #include "editor/actions/UndoHistory.h"
 #include "editor/items/ModuleFileLocation.h"
 #include "editor/window/SchematicWnd.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"

@@ -2,6 +2,8 @@
 // in link order as instructions, their bytes read back by GNU objdump.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +94,50 @@ TEST(CodeListing, PrintsTheLinkedPiecesInOrder) {
   EXPECT_EQ(count("fld"), 1);
   EXPECT_EQ(count("fst "), 3);
   EXPECT_EQ(count("fstp"), 1);
+}
+
+// `code listing --passes` on a small ramp (a slot kept in a register, a stored value forwarded):
+// the passes in order, for the 64-bit build the whole print as kept, and the run buffer's
+// instructions where GNU objdump puts them.
+TEST(CodeListing, PrintsTheRunAfterEachPass) {
+  const auto r = wb::test::RunShell(kCodeListingTool + " code listing --passes " + kFixtures + "/ramp_passes.json");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::vector<std::string> passes;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] != ' ' && line[0] != '+' && line[0] != '-') passes.push_back(line.substr(0, line.find(" (")));
+  const std::vector<std::string> expected = {"the stages as linked", "the leading slot copies taken out of the loop",
+                                             "stored values forwarded", "slots kept in registers",
+                                             "the run loop laid out", "table reads by SSE", "the late slots' detour",
+                                             "run"};
+  const bool x64 = wb::kBuildCodeTarget == CODE_TARGET_X64;
+  if (x64) {
+    EXPECT_EQ(passes, expected);
+    std::ifstream kept(kFixtures + "/ramp_passes_x64.txt");
+    const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(r.out, text);
+  } else {
+    EXPECT_EQ(passes.back(), "run");
+  }
+  const std::vector<Piece> run = ParseListing(r.out.substr(r.out.find("\nrun (") + 1));
+  ASSERT_EQ(run.size(), 1u);
+  if (!wbtest::HaveObjdump()) GTEST_SKIP() << "objdump is not installed";
+  std::vector<unsigned> ours, theirs;
+  unsigned at = 0;
+  for (const std::string& line : [&] {
+         std::vector<std::string> l;
+         std::istringstream in(r.out.substr(r.out.find("\nrun (") + 1));
+         for (std::string t; std::getline(in, t);)
+           if (t.find("\t//") != std::string::npos) l.push_back(t);
+         return l;
+       }()) {
+    ours.push_back(at);
+    std::istringstream hex(line.substr(line.find("\t//") + 3));
+    for (unsigned v; hex >> std::hex >> v;) ++at;
+  }
+  for (const wbtest::Instruction& i : wbtest::Objdump(run[0].bytes.data(), run[0].bytes.size(), x64))
+    theirs.push_back(i.offset);
+  EXPECT_EQ(ours, theirs);
 }
 
 TEST(CodeListing, FailsClearly) {

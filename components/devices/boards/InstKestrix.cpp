@@ -8,7 +8,7 @@
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/devices/NumberedBoards.h"
-#include "engine/EditorSession.h"
+#include "engine/EditorSessionFace.h"
 #include "engine/RedrawQueue.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"

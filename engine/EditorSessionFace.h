@@ -10,7 +10,7 @@
 #include <atomic>
 #include <memory>
 
-#include "engine/SchematicView.h"
+#include "engine/SchematicViewFace.h"
 
 class CInst;
 class CInstCustom;

@@ -1,6 +1,6 @@
 // What the engine asks of the schematic window: whether it shows, whether it may paint now,
 // and painting a component or the whole view. The editor's schematic window implements it; the
-// engine reaches it only through the editor session in force (engine/EditorSession.h).
+// engine reaches it only through the editor session in force (engine/EditorSessionFace.h).
 #pragma once
 
 #include "platform/CString.h"
