@@ -160,7 +160,7 @@ def main():
                 problems.append("no level of %s dBFS in the test host's log %s:\n%s" % (level(0.5), log,
                                                                                          read_text(log)))
             if "editor size: %d x %d" % PANEL not in read_text(log):
-                problems.append("the test host's window is not the knob's size:\n" + read_text(log))
+                problems.append("the test host's window is not the panel's size:\n" + read_text(log))
             found = subprocess.run(["xdotool", "search", "--name", "wbvst3host editor"], capture_output=True,
                                    text=True, env=env).stdout.split()
             if not found:
