@@ -17,8 +17,6 @@ the README gives it, with the test host's box (9025) left ticked. Checked:
 
     check_readme_plugin.py BUILD [SCREENSHOT.png]
 """
-import ctypes
-import ctypes.util
 import math
 import os
 import re
@@ -29,7 +27,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xvfb_display import XvfbDisplay  # noqa: E402
+from xvfb_display import XvfbDisplay, close_box  # noqa: E402
 
 from product_bundle import plain_env, report  # noqa: E402
 
@@ -56,35 +54,6 @@ KNOB_X = 4 * S  # the knob's left edge on it
 
 def level(gain):
     return "%.2f" % (20 * math.log10(10 ** (-18 / 20) * gain))
-
-
-def close_window(display, wid):
-    """Asks the window to close as a window manager does: a WM_DELETE_WINDOW client message."""
-    x = ctypes.CDLL(ctypes.util.find_library("X11"))
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XInternAtom.restype = ctypes.c_ulong
-    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-    x.XFlush.argtypes = x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
-
-    class Event(ctypes.Union):
-        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-    d = x.XOpenDisplay(display.encode())
-    event = Event()
-    event.xclient.type = 33  # ClientMessage
-    event.xclient.window = int(wid)
-    event.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-    event.xclient.format = 32
-    event.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-    x.XSendEvent(d, int(wid), 0, 0, ctypes.byref(event))
-    x.XFlush(d)
-    x.XCloseDisplay(d)
 
 
 def wait_for(test, seconds):
@@ -166,7 +135,7 @@ def main():
             if not found:
                 problems.append("no test host window")
             else:
-                close_window(display, found[0])
+                close_box(display, found[0])
                 if not wait_for(lambda: "editor closed by the user" in read_text(log), 60):
                     problems.append("the closed window did not end the test host:\n" + read_text(log))
 
