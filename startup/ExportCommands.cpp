@@ -43,21 +43,43 @@ std::vector<char*> SpawnArguments(const std::vector<CString>& argv) {
 }
 
 // Starts a program with its arguments (no shell) in a session of its own, detached from our
-// input and output, and does not wait for it.
-void Launch(const std::vector<CString>& argv) {
+// input, and does not wait for it. Its output and errors go to the log file when one is named
+// (made anew, readable by the user alone), else nowhere. Answers whether it started.
+bool Launch(const std::vector<CString>& argv, const CString& log = CString()) {
   std::vector<char*> args = SpawnArguments(argv);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (log.IsEmpty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, log.GetString(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+  }
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   // Nothing else the editor holds open (pipes of whoever started it among them) goes along.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+  const bool started = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ) == 0;
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  return started;
+}
+
+// Where the test host that an export starts writes its levels and findings: the user's local
+// state folder, Wirebench/NAME.vst3host.log (NAME the bundle's name); empty when that folder
+// cannot be made.
+CString TestHostLogPath(const CString& bundle) {
+  const CString state = GetShellFolderPath(CSIDL_LOCAL_APPDATA);
+  if (state.IsEmpty()) return CString();
+  const CString folder = AddTrailingSeparator(state) + "Wirebench";
+  CreateFolderPath(folder);
+  if (!FolderExists(folder)) return CString();
+  CString name = GetFileNameOfPath(bundle);
+  if (name.Right(5) == ".vst3") name = name.Left(name.GetLength() - 5);
+  return AddTrailingSeparator(folder) + name + ".vst3host.log";
 }
 
 // Runs a program with its arguments (no shell) and waits for it; its output is ignored.
@@ -325,7 +347,10 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, con
     // Our test host shows the plug-in's editor; the bundle is three folders above its library.
     const CString host = GetInstallFolder() + "/bin/wbvst3host";
     const CString bundle = GetFolderOfPath(GetFolderOfPath(GetFolderOfPath(targets[b])));
-    if (settings.m_vst3[b].m_launchHost && FileExists(host)) Launch({host, bundle, "--editor", "3600"});
+    if (settings.m_vst3[b].m_launchHost && FileExists(host)) {
+      const CString log = TestHostLogPath(bundle);
+      if (Launch({host, bundle, "--editor", "3600"}, log)) result.hostLogs.push_back(log);
+    }
   }
   return result;
 }

@@ -29,6 +29,9 @@ struct ExportResult {
   // The targets of chosen records that this build cannot write, for want of a template of that
   // kind and bitness (each also named in a message with the reason); the rest are still written.
   std::vector<CString> skipped;
+  // The log of each test host started on a written plug-in (its levels and what it found; empty:
+  // its output goes nowhere), 32-bit first.
+  std::vector<CString> hostLogs;
 };
 
 // With `view` (the schematic window's client area in screen pixels) the options dialog shows on

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "components/devices/sdk/InstSdk.h"
 #include "components/devices/sdk/SdkModuleRegistry.h"
@@ -30,6 +32,25 @@ CString Vst3BundleLibraryPath(const CString& folder, const CString& name, bool x
 }
 
 namespace {
+
+// A 32-bit bundle's library folder is "i386-linux", as the bundle format names it; hosts built
+// with the SDK's own module loader look for "<uname -m>-linux" instead, "i686-linux" on most
+// 32-bit systems. The bundle gets "i686-linux" as a relative link to the same folder (a link
+// already there is made again; anything else of that name is left as it is).
+void LinkI686Folder(const CString& libraryFolder) {
+  namespace fs = std::filesystem;
+  const fs::path folder(libraryFolder.GetString());
+  if (folder.filename() != "i386-linux") return;
+  const fs::path link = folder.parent_path() / "i686-linux";
+  std::error_code error;
+  const fs::file_status there = fs::symlink_status(link, error);
+  if (fs::exists(there) || fs::is_symlink(there)) {
+    if (!fs::is_symlink(there)) return;
+    fs::remove(link, error);
+  }
+  fs::create_directory_symlink("i386-linux", link, error);
+  if (error) OutputDebugString(CString("Wirebench export: no i686-linux link: ") + error.message().c_str());
+}
 
 // The modules bound to SDK components, and the names of those that no module is bound to.
 void CollectSdkModules(CInstCustom& module, std::vector<CSdkModule*>& found, std::vector<CString>& unbound) {
@@ -95,7 +116,9 @@ int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, boo
   std::vector<CString> left = EmbedModuleLibraries(module, writer, x64);
   if (missing) *missing = std::move(left);
   EmbedRubyLibrariesForMode(writer, options.m_embedRubyLibs, x64);
-  return writer.Finish(targetPath);
+  const int result = writer.Finish(targetPath);
+  if (result == 0 && !x64) LinkI686Folder(folder);
+  return result;
 }
 
 void TakeProductPayload(CAppendedArchiveContents& contents, ProductPayload& payload) {

@@ -22,7 +22,8 @@ namespace wb {
 void WriteVst3SchematicEntry(CInstCustom& module, const CVst3ExportOptions& options, bool x64, CMemFile& out);
 
 // The library inside a Linux VST 3 bundle: folder/NAME.vst3/Contents/x86_64-linux/NAME.so
-// (i386-linux for x86), NAME cleaned of the characters a file name may not hold.
+// (i386-linux for x86, which WriteVst3Product also links as i686-linux), NAME cleaned of the
+// characters a file name may not hold.
 CString Vst3BundleLibraryPath(const CString& folder, const CString& name, bool x64);
 
 // Adds to the archive the library of every SDK module bound inside the module (sub-modules

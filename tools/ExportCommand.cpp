@@ -99,6 +99,8 @@ int RunExport(const std::vector<std::string>& args) {
     const wb::ExportResult result =
         args[0] == "exe" ? wb::ExportExecutable(*module, answers) : wb::ExportPlugin(*module, answers);
     for (const CString& file : result.written) std::printf("%s\n", file.GetString());
+    for (const CString& log : result.hostLogs)
+      std::printf("test host started; its levels go to %s\n", log.IsEmpty() ? "nowhere (no log folder)" : log.GetString());
     const size_t accounted = result.written.size() + result.skipped.size();
     if (result.chosen > 0 && (result.written.empty() || accounted < static_cast<size_t>(result.chosen))) code = 1;
   } catch (const std::exception& e) {

@@ -140,11 +140,23 @@ class CSchematicActionAddLink : public CActionOf<wb::ActionKind::AddLink> {
   WB_ACTION_PHASES;
 
  private:
+  // A link from a front panel's view to a control: the control's panels that would lie on the
+  // panel's items move beside the last of them, and the panel grows to hold every item.
+  void PlaceOnPanel(const std::vector<COwnerItemList>& before);
+  void ApplyPlacement(bool placed);
+
+  struct Moved {
+    COwnerItemList item;
+    Gdiplus::RectF before, after;
+  };
   CLinkRecord m_record;
   bool m_quiet;
   int m_inputTypeBefore = 0, m_inputTypeAfter = 0, m_outputTypeBefore = 0, m_outputTypeAfter = 0;
   CLink* m_keptLink = nullptr;
   std::unique_ptr<CStateData> m_savedData;
+  std::vector<Moved> m_moved;
+  bool m_panelGrown = false;
+  Gdiplus::RectF m_panelBefore, m_panelAfter;
 };
 
 class CSchematicActionDeleteLink : public CActionOf<wb::ActionKind::DeleteLink> {

@@ -1,11 +1,15 @@
 // The actions on links: add, delete, move, bend points, straight drawing, trigger blocking.
+#include <algorithm>
+
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
 #include "editor/actions/Actions.h"
+#include "editor/items/PanelReferences.h"
 #include "editor/view/SchematicView.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
+#include "model/InstModuleGui.h"
 #include "model/Link.h"
 #include "model/StateData.h"
 
@@ -38,6 +42,17 @@ void RetriggerEnds(const CLinkRecord& r) {
 bool KeepsTypedValue(int typeId) {
   return typeId == TypeIds::AllEdit_11 || typeId == TypeIds::AllEdit_29 || typeId == TypeIds::AllEdit_88 ||
          typeId == TypeIds::AllEdit_406 || typeId == TypeIds::MultiLineEdit || typeId == TypeIds::AllTeachingGoal;
+}
+
+// The front panel whose view output the link leaves (null for any other output).
+CInstModuleGui* ViewSourcePanel(const CLinkRecord& r) {
+  if (r.m_outputIndex != 0 || r.m_from.IsEmpty()) return nullptr;
+  auto* panel = dynamic_cast<CInstModuleGui*>(r.m_from.GetItem());
+  return panel && !panel->IsPropertyPanel() ? panel : nullptr;
+}
+
+bool Overlap(const Gdiplus::RectF& a, const Gdiplus::RectF& b) {
+  return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
 }
 
 }  // namespace
@@ -76,10 +91,16 @@ bool CSchematicActionAddLink::NeedsRelink() const {
 void CSchematicActionAddLink::Do(int, int) {
   // Done again after an undo (an edit replayed into the history), the link the undo kept returns
   // instead of a second one, so that none is left without an owner.
-  if (m_keptLink)
+  if (m_keptLink) {
     m_keptLink->Attach(true);
-  else
+    ApplyPlacement(true);
+  } else {
+    std::vector<COwnerItemList> before;
+    CInstModuleGui* panel = ViewSourcePanel(m_record);
+    if (panel) panel->CollectGuiItems(before);
     m_record.m_from.Links().AddLink(OutputNumber(m_record), m_record.m_to, m_record.m_inputIndex, true);
+    if (panel) PlaceOnPanel(before);
+  }
   m_inputTypeAfter = m_record.m_to.Connectors().GetInputType(m_record.m_inputIndex);
   m_outputTypeAfter = m_record.m_from.Connectors().GetOutputType(OutputNumber(m_record));
 }
@@ -87,12 +108,69 @@ void CSchematicActionAddLink::Do(int, int) {
 void CSchematicActionAddLink::Undo(int, int) {
   m_keptLink = m_record.FindLink();
   if (!m_keptLink) return;
+  ApplyPlacement(false);
   m_keptLink->Detach(true);
   if (m_savedData) m_record.m_to.GetItem()->SetData(m_savedData.get());
 }
 
 void CSchematicActionAddLink::Redo(int, int) {
-  if (m_keptLink) m_keptLink->Attach(true);
+  if (!m_keptLink) return;
+  m_keptLink->Attach(true);
+  ApplyPlacement(true);
+}
+
+void CSchematicActionAddLink::PlaceOnPanel(const std::vector<COwnerItemList>& before) {
+  CInstModuleGui* panel = ViewSourcePanel(m_record);
+  std::vector<COwnerItemList> after;
+  if (!panel || !panel->CollectGuiItems(after)) return;
+  // Every control placed so far keeps its place; a new one that would lie on any of them goes
+  // beside the last, and on to the right past each it would still cover.
+  std::vector<Gdiplus::RectF> taken;
+  for (const COwnerItemList& item : before) taken.push_back(wb::GetPanelRect(item));
+  for (const COwnerItemList& item : after) {
+    const bool known = std::any_of(before.begin(), before.end(), [&](const COwnerItemList& b) { return b.owner == item.owner; });
+    if (known) continue;
+    const Gdiplus::RectF start = wb::GetPanelRect(item);
+    Gdiplus::RectF r = start;
+    const auto covered = [&] { return std::any_of(taken.begin(), taken.end(), [&](const Gdiplus::RectF& t) { return Overlap(r, t); }); };
+    if (covered()) {
+      r.X = taken.back().X + taken.back().Width;
+      r.Y = taken.back().Y;
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (const Gdiplus::RectF& t : taken)
+          if (Overlap(r, t)) {
+            r.X = t.X + t.Width;
+            moved = true;
+          }
+      }
+      wb::SetPanelRect(item, r);
+      m_moved.push_back({item, start, r});
+    }
+    taken.push_back(r);
+  }
+  // The panel grows (never shrinks) to hold its items.
+  const Gdiplus::RectF view = panel->GetViewRect();
+  float width = view.Width, height = view.Height;
+  for (const Gdiplus::RectF& t : taken) {
+    width = std::max(width, t.X + t.Width);
+    height = std::max(height, t.Y + t.Height);
+  }
+  if (width == view.Width && height == view.Height) return;
+  m_panelGrown = true;
+  m_panelBefore = view;
+  m_panelAfter = Gdiplus::RectF(view.X, view.Y, width, height);
+  panel->SetViewRect(false, m_panelAfter);
+}
+
+void CSchematicActionAddLink::ApplyPlacement(bool placed) {
+  if (placed) {
+    for (const Moved& m : m_moved) wb::SetPanelRect(m.item, m.after);
+  } else {
+    for (auto m = m_moved.rbegin(); m != m_moved.rend(); ++m) wb::SetPanelRect(m->item, m->before);
+  }
+  CInstModuleGui* panel = ViewSourcePanel(m_record);
+  if (m_panelGrown && panel) panel->SetViewRect(false, placed ? m_panelAfter : m_panelBefore);
 }
 
 void CSchematicActionAddLink::Phase1(int direction, int) {

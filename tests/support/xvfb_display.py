@@ -5,7 +5,9 @@ needs and gives up only after a bound far beyond a loaded machine's delays.
 
     wid = wait_for_window(display, "Wirebench - " + path, process)  # its window, or "" when it ended
     wait_for_focus(display, lambda focus: focus != wid)             # the keyboard moved elsewhere
+    close_box(display, wid)                                          # closed as a window manager closes it
 """
+import ctypes
 import fcntl
 import os
 import subprocess
@@ -144,3 +146,26 @@ def painted_screen(display, wid, empty=(600, 400), seconds=60):
         last = im
         time.sleep(0.2)
     return None
+
+
+def close_box(display, wid):
+    """What a window manager sends when the close box is pressed: WM_DELETE_WINDOW."""
+    x = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x.XFlush.argtypes = x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("l", ctypes.c_long * 5), ("pad", ctypes.c_long * 16)]
+
+    d = x.XOpenDisplay(display.encode())
+    event = ClientMessage(type=33, window=int(wid), message_type=x.XInternAtom(d, b"WM_PROTOCOLS", 0), format=32)
+    event.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+    x.XSendEvent(d, int(wid), 0, 0, ctypes.byref(event))
+    x.XFlush(d)
+    x.XCloseDisplay(d)

@@ -75,6 +75,14 @@ TEST(EditCommand, FrontPanelGesturesEditAndUndo) {
   EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_panel_gestures.py"), "ok panel gestures\n");
 }
 
+// Controls linked to a front panel's view: one that would lie on a placed control goes beside the
+// last, one that lies on none keeps its place, the panel grows to hold them, and undo and redo
+// give back and take again places and size (tests/tools/check_edit_panel_placement.py: one edit
+// run for the table).
+TEST(EditCommand, ControlsLinkedToAPanelGoBesideTheLast) {
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_panel_placement.py"), "ok panel placement\n");
+}
+
 // Real X11 input (xdotool on an Xvfb of the check's own) drags, double-clicks into a module and
 // out, deletes and zooms by the wheel button to the bytes and pixels of the headless window fed
 // the same steps (tests/tools/check_edit_x11.py).

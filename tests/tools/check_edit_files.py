@@ -28,7 +28,6 @@ the window turns into a text component, so that python reads it back from the sa
              close box asks again (Yes): the file holds what the same steps save headless.
 Prints "ok edit files" and "ok edit files x11", or what differs.
 """
-import ctypes
 import json
 import os
 import resource
@@ -166,35 +165,12 @@ def main():
     return 1 if problems or x11 else 0
 
 
-def close_box(display, wid):
-    """What a window manager sends when the close box is pressed: WM_DELETE_WINDOW."""
-    x = ctypes.cdll.LoadLibrary("libX11.so.6")
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XInternAtom.restype = ctypes.c_ulong
-    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-    x.XFlush.argtypes = x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("l", ctypes.c_long * 5), ("pad", ctypes.c_long * 16)]
-
-    d = x.XOpenDisplay(display.encode())
-    event = ClientMessage(type=33, window=int(wid), message_type=x.XInternAtom(d, b"WM_PROTOCOLS", 0), format=32)
-    event.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-    x.XSendEvent(d, int(wid), 0, 0, ctypes.byref(event))
-    x.XFlush(d)
-    x.XCloseDisplay(d)
-
-
 def x11_case(tool, work, source):
     """The editor's default layout on a display: a band round the text, Delete and Escape ask about
     the edit (Cancel keeps the window), then the main window's close box asks again (Yes saves):
     the file then holds what the same steps save headless with the panels."""
     sys.path.insert(0, os.path.join(HERE, "..", "support"))
-    from xvfb_display import XvfbDisplay, wait_for_window
+    from xvfb_display import XvfbDisplay, close_box, wait_for_window
     problems = []
     probe = wbrun.call([tool, "edit", source, "--headless", "--select", "0"], capture_output=True, text=True)
     selected = [line.split()[1:] for line in probe.stdout.splitlines() if line.startswith("selected:")]

@@ -4,7 +4,7 @@ chosen, so `wirebench export plugin` writes NAME.vst3 with the i386 library and 
 with the x86_64 one, and `wirebench export exe` the 32-bit and the 64-bit program. The 32-bit
 templates come from the 32-bit tree beside this one (build32/, which scripts/test builds first).
 Each file's ELF class and machine are read here (struct), the plug-in header's bitness with the
-independent product reader; a program or bundle of a module with a vision component gets the
+independent product reader; a 32-bit bundle has i686-linux as a relative link to i386-linux; a program or bundle of a module with a vision component gets the
 vision companion library of its own bitness beside it. Prints "ok" or what differs, and exits 1.
 
     check_export_both.py WIREBENCH PRODUCT_TOOL MODULE_JSON
@@ -72,6 +72,23 @@ def main():
             header = product_tool.inspect(library).get('header', {})
             expect(header.get('x64') == int(x64) and header.get('plugin_name') == 'Both',
                    f'{library}: plug-in header {header}')
+
+        # A 32-bit bundle, exported or bundled, also names its library folder as hosts that look
+        # for `uname -m` do: Contents/i686-linux, a relative link to i386-linux; a 64-bit one has
+        # no such link.
+        code, _, err = run([wirebench, 'bundle', blob, os.path.join(out, 'bundled'), '--name', 'Bundled', '--arch', 'x86'],
+                           env)
+        expect(code == 0, f'bundle --arch x86: {code} {err}')
+        for contents, linked in ((os.path.join(out, 'Both.vst3', 'Contents'), True),
+                                 (os.path.join(out, 'bundled', 'Bundled.vst3', 'Contents'), True),
+                                 (os.path.join(out, 'Both (64).vst3', 'Contents'), False)):
+            link = os.path.join(contents, 'i686-linux')
+            if not linked:
+                expect(not os.path.lexists(link), f'{link}: a link in a 64-bit bundle')
+                continue
+            target = os.readlink(link) if os.path.islink(link) else None
+            expect(target == 'i386-linux' and os.path.samefile(link, os.path.join(contents, 'i386-linux')),
+                   f'{link}: not a relative link to i386-linux ({target})')
 
         # A module with a vision component: each bundle gets the companion library of its own
         # bitness beside its library.

@@ -25,15 +25,31 @@ namespace {
 
 using namespace wb::test;
 
+// A view that may not be resized by the host keeps its window at its size: the window manager is
+// told the least and the greatest size are both that size.
+void FixWindowSize(Display* display, Window window, int width, int height, bool fixed) {
+  XSizeHints hints{};
+  hints.flags = PMinSize;
+  hints.min_width = fixed ? std::max(1, width) : 1;
+  hints.min_height = fixed ? std::max(1, height) : 1;
+  if (fixed) {
+    hints.flags |= PMaxSize;
+    hints.max_width = hints.min_width;
+    hints.max_height = hints.min_height;
+  }
+  XSetWMNormalHints(display, window, &hints);
+}
+
 // The host's frame: a resize request resizes the parent window and answers with onSize.
 class PlugFrame : public HostObject<vst3::IPlugFrame> {
  public:
-  PlugFrame(Display* display, Window parent) : m_display(display), m_parent(parent) {}
+  PlugFrame(Display* display, Window parent, bool fixed) : m_display(display), m_parent(parent), m_fixed(fixed) {}
   vst3::tresult resizeView(vst3::IPlugView* view, vst3::ViewRect* size) override {
     if (!view || !size) return vst3::kInvalidArgument;
     ++requests;
-    XResizeWindow(m_display, m_parent, static_cast<unsigned>(size->right - size->left),
-                  static_cast<unsigned>(size->bottom - size->top));
+    const int width = size->right - size->left, height = size->bottom - size->top;
+    FixWindowSize(m_display, m_parent, width, height, m_fixed);
+    XResizeWindow(m_display, m_parent, static_cast<unsigned>(width), static_cast<unsigned>(height));
     return view->onSize(size);
   }
   int requests = 0;
@@ -41,6 +57,19 @@ class PlugFrame : public HostObject<vst3::IPlugFrame> {
  private:
   Display* m_display;
   Window m_parent;
+  bool m_fixed;
+};
+
+// The host window as the user drives it: closed through the window manager (WM_DELETE_WINDOW)
+// or destroyed, and resized, which a view that may resize follows.
+struct HostWindow {
+  Display* display;
+  Window parent;
+  Atom deleteWindow;
+  vst3::IPlugView* view = nullptr;
+  bool resizable = false;
+  bool closed = false;
+  bool destroyed = false;
 };
 
 void PutU32(std::vector<unsigned char>& out, unsigned long v) {
@@ -100,34 +129,58 @@ unsigned VirtualKeyOf(XKeyEvent& key) {
   }
 }
 
-// Runs the host window's events for a while; the keys its own window receives (those the
-// product passed on) are printed.
-void Pump(Display* display, double seconds) {
+// The window's new size reaches the view when it may follow (its own rectangle unchanged: the
+// size it asked for itself).
+void FollowSize(HostWindow& host, int width, int height) {
+  if (!host.view || !host.resizable) return;
+  vst3::ViewRect now{};
+  host.view->getSize(&now);
+  if (now.right - now.left == width && now.bottom - now.top == height) return;
+  vst3::ViewRect wanted{0, 0, width, height};
+  if (host.view->checkSizeConstraint(&wanted) != vst3::kResultTrue) return;
+  if (wanted.right - wanted.left != width || wanted.bottom - wanted.top != height)
+    XResizeWindow(host.display, host.parent, static_cast<unsigned>(wanted.right - wanted.left),
+                  static_cast<unsigned>(wanted.bottom - wanted.top));
+  host.view->onSize(&wanted);
+}
+
+// Runs the host window's events for a while, or until the user closes it; the keys its own
+// window receives (those the product passed on) are printed.
+void Pump(HostWindow& host, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   do {
-    while (XPending(display) > 0) {
+    while (!host.destroyed && XPending(host.display) > 0) {
       XEvent event;
-      XNextEvent(display, &event);
+      XNextEvent(host.display, &event);
       if (event.type == KeyPress || event.type == KeyRelease) {
         std::printf("host key %s %u\n", event.type == KeyPress ? "down" : "up", VirtualKeyOf(event.xkey));
         std::fflush(stdout);
+      } else if (event.type == ClientMessage && event.xclient.window == host.parent &&
+                 static_cast<Atom>(event.xclient.data.l[0]) == host.deleteWindow) {
+        host.closed = true;
+      } else if (event.type == DestroyNotify && event.xdestroywindow.window == host.parent) {
+        host.closed = host.destroyed = true;
+      } else if (event.type == ConfigureNotify && event.xconfigure.window == host.parent) {
+        FollowSize(host, event.xconfigure.width, event.xconfigure.height);
       }
     }
+    if (host.closed) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < end);
 }
 
-// Pump for the time while the audio runs as wall time passes, printing the peak out of each half
-// second.
-void PumpWithAudio(Display* display, double seconds, const EditorAudio& audio) {
-  if (!audio) return Pump(display, seconds);
+// Pump for the time (or until the window is closed) while the audio runs as wall time passes,
+// printing the peak out of each half second.
+void PumpWithAudio(HostWindow& host, double seconds, const EditorAudio& audio) {
+  if (!audio) return Pump(host, seconds);
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   auto last = start;
   auto report = start + std::chrono::milliseconds(500);
   float peak = 0.0f;
   for (;;) {
-    Pump(display, 0.0);
+    Pump(host, 0.0);
+    if (host.closed) return;
     const auto now = Clock::now();
     peak = std::max(peak, audio(std::chrono::duration<double>(now - last).count()));
     last = now;
@@ -189,9 +242,9 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
   // The host's editor window, black until the product draws into it.
   const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
   XStoreName(display, parent, "wbvst3host editor");
-  XSelectInput(display, parent, KeyPressMask | KeyReleaseMask);
-  XMapWindow(display, parent);
-  XSync(display, False);
+  XSelectInput(display, parent, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+  HostWindow host{display, parent, XInternAtom(display, "WM_DELETE_WINDOW", False)};
+  XSetWMProtocols(display, parent, &host.deleteWindow, 1);
 
   vst3::IPlugView* view = controller->createView("editor");
   if (!view) {
@@ -201,18 +254,36 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
   }
   const bool x11 = view->isPlatformTypeSupported("X11EmbedWindowID") == vst3::kResultTrue;
   std::printf("editor: X11EmbedWindowID %s\n", x11 ? "supported" : "not supported");
-  PlugFrame frame(display, parent);
+  host.resizable = view->canResize() == vst3::kResultTrue;
+  std::printf("editor resizing: %s\n", host.resizable ? "follows the host" : "fixed size");
+  PlugFrame frame(display, parent, !host.resizable);
   view->setFrame(&frame);
   vst3::ViewRect size{};
   view->getSize(&size);
   const int width = size.right - size.left, height = size.bottom - size.top;
   std::printf("editor size: %d x %d\n", width, height);
+  // The window opens at the view's size, which the user may change only when the view follows.
+  FixWindowSize(display, parent, width, height, !host.resizable);
   XResizeWindow(display, parent, static_cast<unsigned>(std::max(1, width)), static_cast<unsigned>(std::max(1, height)));
+  XMapWindow(display, parent);
   XSync(display, False);
   const vst3::tresult attached = view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID");
   std::printf("attached: %s\n", attached == vst3::kResultOk ? "ok" : "failed");
   std::fflush(stdout);
-  PumpWithAudio(display, seconds, audio);
+  host.view = view;
+  PumpWithAudio(host, seconds, audio);
+  if (host.closed) {
+    // The user closed the window: the view goes, and the host ends.
+    std::printf("editor closed by the user\n");
+    host.view = nullptr;
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+    if (!host.destroyed) XDestroyWindow(display, parent);
+    XCloseDisplay(display);
+    return 0;
+  }
+  host.view = nullptr;
 
   unsigned cw = 0, ch = 0;
   const int children = Children(display, parent, cw, ch);
@@ -225,7 +296,7 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
   view->checkSizeConstraint(&bigger);
   XResizeWindow(display, parent, static_cast<unsigned>(bigger.right), static_cast<unsigned>(bigger.bottom));
   view->onSize(&bigger);
-  Pump(display, 0.05);
+  Pump(host, 0.05);
   Children(display, parent, cw, ch);
   view->getSize(&size);
   std::printf("resized: view %d x %d, window %u x %u\n", size.right - size.left, size.bottom - size.top, cw, ch);
@@ -239,7 +310,7 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
   }
 
   const vst3::tresult removed = view->removed();
-  Pump(display, 0.05);
+  Pump(host, 0.05);
   const int left = Children(display, parent, cw, ch);
   std::printf("removed: %s, child windows left: %d\n", removed == vst3::kResultOk ? "ok" : "failed", left);
   view->setFrame(nullptr);
@@ -248,7 +319,7 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
   // A host that hands over a window id that does not exist (any more) must not lose its process.
   if (vst3::IPlugView* stray = controller->createView("editor")) {
     const vst3::tresult a = stray->attached(reinterpret_cast<void*>(std::uintptr_t{0x3FFFFFF1}), "X11EmbedWindowID");
-    Pump(display, 0.05);
+    Pump(host, 0.05);
     const vst3::tresult r = stray->removed();
     std::printf("missing parent: attached %s, removed %s\n", a == vst3::kResultOk ? "ok" : "failed",
                 r == vst3::kResultOk ? "ok" : "failed");

@@ -12,4 +12,5 @@ using EditorAudio = std::function<float(double seconds)>;
 
 // 0 when every step could be taken; the steps' results are printed, and while the view is open
 // "editor level out: X dBFS" each half second (the peak of that half second) when audio is given.
+// A window the user closes (or destroys) ends the run at once with 0, "editor closed by the user".
 int RunEditor(vst3::IEditController* controller, double seconds, const char* screenshot, const EditorAudio& audio = {});

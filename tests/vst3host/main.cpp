@@ -20,7 +20,8 @@
 // With --editor it then opens the product's editor view in an X11 window of its own for that
 // long (the sine going through in real time meanwhile, "editor level out: X dBFS" printed for each
 // half second), saves what the window shows (--screenshot), resizes it, saves it again (OUT-resized.png) and
-// closes it (EditorHost.cpp).
+// closes it (EditorHost.cpp). The window has the view's size (fixed unless the view says the host
+// may resize it, when the view follows the window); when the user closes it, the host ends there.
 #include <unistd.h>
 
 #include <atomic>

@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""The README's "A first plug-in" replayed as far as its steps go without a person: steps 1 to 4
+are the module tests/vst3host/readme_gain.json (a module input and output around the DSP code
+`out = in * gain`); step 5 runs in one `wirebench edit --headless --panels` as the README says it
+(the toolbox searched for `knob` and `front panel`, each first row dragged into the view, the
+Knob's Value linked to `gain` and the Front Panel's View to the Knob's, then the panel laid out
+by hand: the knob moved 4 units right in the unlocked panel, the module widened by its corner)
+and step 6 saves with Ctrl+S. Under an Xvfb this script starts, step 7's export command runs as
+the README gives it, with the test host's box (9025) left ticked. Checked:
+  - the export prints the test host's log; the host's window there has the front panel's size
+    (9 x 5 grid units, 72 x 40 pixels), its levels reach the log, and the window closed as a
+    window manager closes it (WM_DELETE_WINDOW) ends the host with "editor closed by the user";
+  - `wbvst3host --editor` on the exported bundle: the screenshot shows the knob whole (its dark
+    body reaches within 3 pixels of each edge of its 40 x 40 pixels 4 units from the left, as the
+    ready control draws it), and the level out follows the knob: 0.5 at first (-24.02 dBFS from
+    the -18 dBFS sine), 0.7 after a drag of 2 grid units up (-21.10 dBFS).
+
+    check_readme_plugin.py BUILD [SCREENSHOT.png]
+"""
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xvfb_display import XvfbDisplay, close_box  # noqa: E402
+
+from product_bundle import plain_env, report  # noqa: E402
+
+from PIL import Image  # noqa: E402
+
+S = 8  # pixels per grid unit, in the editor's view and in the product
+KNOB = 5 * S  # the knob's panel, in pixels each way
+# Step 5 in the editor with the toolbox (view at client (240, 128), the list's first row at
+# (100, 120), the search field at (60, 16)): the Knob dropped at view pixels (300, 272) shows its
+# View input at (536, 417) and its Value output at (578, 417); the Front Panel dropped below it
+# shows its View output at (625, 545); the code component of the fixture has `gain` at (352, 201).
+STEP5 = ["click:60,16", "type:knob", "drag:100,120,540,400",
+         "click:60,16", "key:Ctrl+A", "type:front panel", "drag:100,120,540,520",
+         "drag:578,417,352,201", "drag:625,545,536,417"]
+# Then the panel laid out by hand: a double-click on empty space shows `gain` selected in Root at
+# (0, 0), its panel at client (8, 8) and its action bar's lock (Toggle Edit Panel) at (363, 193);
+# the knob moves 4 units right, and the module's corner square at (306, 180) drags 5 units right,
+# which makes the panel 4 units wider (9 x 5 units); a double-click on the module goes back in.
+PANEL_EDIT = ["dblclick:900,700", "click:363,193", "click:265,150"] + ["key:Right"] * 4 + [
+    "click:363,193", "drag:306,180,346,180", "dblclick:270,170", "key:Ctrl+S"]
+PANEL = (9 * S, KNOB)  # the panel laid out, in pixels
+KNOB_X = 4 * S  # the knob's left edge on it
+
+
+def level(gain):
+    return "%.2f" % (20 * math.log10(10 ** (-18 / 20) * gain))
+
+
+def wait_for(test, seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if test():
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def read_text(path):
+    try:
+        with open(path) as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def knob_problems(path):
+    """Whether the screenshot is the panel's pixels with the knob's dark body reaching within 3
+    pixels of each edge of its 40 x 40 and nothing dark beside it."""
+    if not os.path.exists(path):
+        return ["no screenshot " + path]
+    shot = Image.open(path).convert("RGB")
+    if shot.size != PANEL:
+        return ["the editor shows %d x %d pixels, not the panel's %d x %d" % (shot.size + PANEL)]
+    dark = [(x, y) for y in range(PANEL[1]) for x in range(PANEL[0]) if max(shot.getpixel((x, y))) < 0x60]
+    if not dark:
+        return ["no knob in " + path]
+    xs, ys = [p[0] for p in dark], [p[1] for p in dark]
+    extent = (min(xs), min(ys), max(xs), max(ys))
+    whole = (KNOB_X, 0, KNOB_X + KNOB - 1, KNOB - 1)
+    if any(abs(a - b) > 3 for a, b in zip(extent, whole)):
+        return ["the knob's body covers %s of the panel's pixels, not %s" % (extent, whole)]
+    return []
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    work = tempfile.mkdtemp()
+    shot = sys.argv[2] if len(sys.argv) > 2 else os.path.join(work, "knob.png")
+    env = plain_env(os.path.join(work, "home"))
+    env["XDG_CONFIG_HOME"] = os.path.join(work, "config")
+    env["XDG_STATE_HOME"] = os.path.join(work, "state")
+    os.makedirs(env["HOME"])
+    tool = build + "/bin/wirebench"
+    problems = []
+    os.chdir(work)
+    subprocess.run([tool, "module", "build", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                          "readme_gain.json"), "gain.hom"], check=True, env=env)
+    steps = [a for s in STEP5 + PANEL_EDIT for a in ("--step", s)]
+    r = subprocess.run([tool, "edit", "gain.hom", "--headless", "--panels"] + steps, env=env, capture_output=True,
+                       text=True, timeout=300)
+    if 'saved: gain.hom, title "Wirebench - gain.hom"' not in r.stdout:
+        return report(["step 5 and 6 in the editor:\n" + r.stdout + r.stderr], "")
+
+    vst3 = os.path.join(env["HOME"], ".vst3")
+    os.makedirs(vst3)
+    bundle = os.path.join(vst3, "My Gain (64).vst3")
+    with XvfbDisplay() as display:
+        env["DISPLAY"] = display
+        # Step 7 as the README gives it: the test host starts on the plug-in's editor.
+        r = subprocess.run([tool, "export", "plugin", "gain.hom", "--answer", "8801=1", "--answer", "9007=0",
+                            "--answer", "9008=1", "--answer", "9009=My Gain", "--answer", "9015=" + vst3],
+                           env=env, capture_output=True, text=True, timeout=300)
+        log = re.search(r"^test host started; its levels go to (.+)$", r.stdout, re.M)
+        if not log:
+            problems.append("the export names no test host log:\n" + r.stdout + r.stderr)
+        else:
+            log = log.group(1)
+            if not wait_for(lambda: "editor level out: %s dBFS" % level(0.5) in read_text(log), 120):
+                problems.append("no level of %s dBFS in the test host's log %s:\n%s" % (level(0.5), log,
+                                                                                         read_text(log)))
+            if "editor size: %d x %d" % PANEL not in read_text(log):
+                problems.append("the test host's window is not the panel's size:\n" + read_text(log))
+            found = subprocess.run(["xdotool", "search", "--name", "wbvst3host editor"], capture_output=True,
+                                   text=True, env=env).stdout.split()
+            if not found:
+                problems.append("no test host window")
+            else:
+                close_box(display, found[0])
+                if not wait_for(lambda: "editor closed by the user" in read_text(log), 60):
+                    problems.append("the closed window did not end the test host:\n" + read_text(log))
+
+        # The exported plug-in's editor in the test host: the knob whole, its levels as it turns.
+        host = subprocess.Popen([build + "/bin/wbvst3host", bundle, "--seconds", "0.1", "--editor", "12",
+                                 "--screenshot", shot], env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True)
+        lines = []
+        reader = threading.Thread(target=lambda: lines.extend(line.rstrip("\n") for line in host.stdout))
+        reader.start()
+
+        def heard(gain, seconds):
+            return wait_for(lambda: "editor level out: %s dBFS" % level(gain) in lines[-3:], seconds)
+
+        def view():
+            tree = ""
+            found = subprocess.run(["xdotool", "search", "--name", "wbvst3host editor"], capture_output=True,
+                                   text=True, env=env).stdout.split()
+            if found:
+                tree = subprocess.run(["xwininfo", "-children", "-id", found[0]], capture_output=True, text=True,
+                                      env=env).stdout
+            child = re.search(r"^\s+(0x[0-9a-f]+) ", tree, re.M)
+            return child.group(1) if child else None
+
+        def xdo(*args):
+            subprocess.run(["xdotool"] + [str(a) for a in args], check=True, env=env)
+
+        def drag_up(wid, units):
+            # One move at a time, as a hand moves, each seen by the view before the next.
+            x, y = KNOB_X + KNOB // 2, KNOB // 2
+            xdo("mousemove", "--window", wid, x, y, "mousedown", 1)
+            for k in range(1, 9):
+                xdo("mousemove", "--window", wid, x, y - units * S * k // 8)
+            xdo("mouseup", 1)
+
+        wid = view() if heard(0.5, 30) else None
+        if not wid:
+            problems.append("no view in the test host, or no level of %s dBFS at first" % level(0.5))
+        else:
+            # A press on a view that has just shown may be lost on a loaded machine: a drag whose
+            # level does not come is given once more (a lost press changes nothing).
+            drag_up(wid, 2)
+            if not heard(0.7, 3) and not (drag_up(wid, 2) or heard(0.7, 3)):
+                problems.append("the knob dragged 2 units up: no level of %s dBFS" % level(0.7))
+        try:
+            host.wait(timeout=120)
+        except subprocess.TimeoutExpired:
+            host.kill()
+        reader.join()
+        if host.returncode != 0:
+            problems.append("wbvst3host: status %s" % host.returncode)
+        problems += knob_problems(shot)
+        if problems:
+            problems.append("wbvst3host said:\n" + "\n".join(lines))
+        else:
+            print("levels: knob 0.5 %s dBFS, knob 0.7 %s dBFS; screenshot %s" % (level(0.5), level(0.7), shot))
+    return report(problems, "RESULT: README plug-in check passed")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
