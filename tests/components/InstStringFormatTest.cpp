@@ -1,6 +1,7 @@
 // The string-format component and older files: a record from before the saved values reads
 // nothing, and the format is built from the inputs once the load is complete; a record whose
-// editor layout claims an absurd number of panels is refused as a damaged record.
+// editor layout claims an absurd number of panels is refused as a damaged record; an open property
+// panel follows the inputs.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
 #include "components/text/InstStringFormat.h"
+#include "model/PropertyEditor.h"
 #include "platform/Exceptions.h"
 #include "tests/support/ArchiveInMemory.h"
 #include "tests/support/TestKinds.h"
@@ -36,4 +38,27 @@ TEST(InstStringFormat, OldRecordsReadNothingAndBuildAfterTheLoad) {
   // An editor layout of a billion panels: refused before anything is allocated.
   const std::vector<BYTE> corrupt = {0, 1, 0x00, 0xCA, 0x9A, 0x3B};
   EXPECT_THROW(wb::test::ReadThrough(corrupt, [&](CArchive& ar) { format->LoadData(ar, 175); }), std::runtime_error);
+}
+
+// A format made a property: its open property panel follows each change of the inputs (the
+// panel's controls take the flags that the editor module's description of the value gives).
+TEST(InstStringFormat, ChangedInputsRefreshTheOpenPropertyPanel) {
+  wbtest::Schematic s;
+  const float at[2] = {0, 0};
+  auto* format = static_cast<CInstStringFormat*>(
+      s.Add(wb::FindTypeIdRow(TypeIds::StringFormat)->creator(TypeIds::StringFormat, s.root(), at)));
+  wbtest::CProbe* texts = s.Probe({}, {String, String, String});
+  for (int i = 0; i < 3; ++i) s.Link(texts, i, format, i);
+  format->ToggleMakeProperty();
+  CPropertyEditor* editor = format->GetPropertyEditor();
+  ASSERT_TRUE(editor && editor->GetModule());
+  CInstStringFormatAttributes* shown = nullptr;
+  for (CInst* inner : editor->GetModule()->GetContents()->GetComponents())
+    if (auto* attributes = dynamic_cast<CInstStringFormatAttributes*>(inner)) shown = attributes;
+  ASSERT_NE(shown, nullptr);
+  for (const char* flags : {"vertical", "nowrap", "righttoleft, vertical"}) {
+    texts->text = flags;
+    format->L2R_TriggerId(format->NewTriggerId(), 0);
+    EXPECT_EQ(shown->R2L_GetString(format->NewTriggerId(), 0), flags);
+  }
 }
