@@ -17,14 +17,28 @@
 
 using namespace ConnectorTypes;
 
-TEST(InstStringFormat, OldRecordsReadNothingAndBuildAfterTheLoad) {
+namespace {
+
+// A string-format component whose three inputs all read the text of one probe.
+struct FedFormat {
   wbtest::Schematic s;
-  const float at[2] = {0, 0};
-  auto* format = static_cast<CInstStringFormat*>(
-      s.Add(wb::FindTypeIdRow(TypeIds::StringFormat)->creator(TypeIds::StringFormat, s.root(), at)));
-  wbtest::CProbe* texts = s.Probe({}, {String, String, String});
-  texts->text = "nowrap center";
-  for (int i = 0; i < 3; ++i) s.Link(texts, i, format, i);
+  CInstStringFormat* format;
+  wbtest::CProbe* texts;
+  FedFormat() {
+    const float at[2] = {0, 0};
+    format = static_cast<CInstStringFormat*>(
+        s.Add(wb::FindTypeIdRow(TypeIds::StringFormat)->creator(TypeIds::StringFormat, s.root(), at)));
+    texts = s.Probe({}, {String, String, String});
+    for (int i = 0; i < 3; ++i) s.Link(texts, i, format, i);
+  }
+};
+
+}  // namespace
+
+TEST(InstStringFormat, OldRecordsReadNothingAndBuildAfterTheLoad) {
+  FedFormat f;
+  CInstStringFormat* format = f.format;
+  f.texts->text = "nowrap center";
   const std::vector<BYTE> bytes = {1, 2, 3, 4};
   EXPECT_EQ(wb::test::ReadThrough(bytes, [&](CArchive& ar) { format->LoadData(ar, 158); }), bytes.size());
   EXPECT_EQ(format->R2L_GetStringFormat(0, 0), nullptr);
@@ -43,12 +57,8 @@ TEST(InstStringFormat, OldRecordsReadNothingAndBuildAfterTheLoad) {
 // A format made a property: its open property panel follows each change of the inputs (the
 // panel's controls take the flags that the editor module's description of the value gives).
 TEST(InstStringFormat, ChangedInputsRefreshTheOpenPropertyPanel) {
-  wbtest::Schematic s;
-  const float at[2] = {0, 0};
-  auto* format = static_cast<CInstStringFormat*>(
-      s.Add(wb::FindTypeIdRow(TypeIds::StringFormat)->creator(TypeIds::StringFormat, s.root(), at)));
-  wbtest::CProbe* texts = s.Probe({}, {String, String, String});
-  for (int i = 0; i < 3; ++i) s.Link(texts, i, format, i);
+  FedFormat f;
+  CInstStringFormat* format = f.format;
   format->ToggleMakeProperty();
   CPropertyEditor* editor = format->GetPropertyEditor();
   ASSERT_TRUE(editor && editor->GetModule());
@@ -57,7 +67,7 @@ TEST(InstStringFormat, ChangedInputsRefreshTheOpenPropertyPanel) {
     if (auto* attributes = dynamic_cast<CInstStringFormatAttributes*>(inner)) shown = attributes;
   ASSERT_NE(shown, nullptr);
   for (const char* flags : {"vertical", "nowrap", "righttoleft, vertical"}) {
-    texts->text = flags;
+    f.texts->text = flags;
     format->L2R_TriggerId(format->NewTriggerId(), 0);
     EXPECT_EQ(shown->R2L_GetString(format->NewTriggerId(), 0), flags);
   }
