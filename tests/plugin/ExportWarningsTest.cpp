@@ -141,6 +141,7 @@ TEST(ExportDialogs, TheProgramDialogRemembersBothRecords) {
   EXPECT_TRUE(second.m_records[1].m_launch);
   EXPECT_STREQ(second.m_records[1].m_name, "Tone");
   EXPECT_TRUE(second.IsOkEnabled());
+  for (int b = 0; b < 2; ++b) GetAppSettings().m_exe[b] = CExeExportOptions();
 }
 
 // An answer reaches a control as a user would on screen: one that a bitness's export box enables
