@@ -11,9 +11,11 @@ const Options* Find(const std::map<const CInst*, Options>& table, const CInst* m
 
 }  // namespace
 
-const CExeExportOptions* CModuleExportOptions::FindExe(const CInst* module) const { return Find(m_exe, module); }
+const CModuleExportOptions::ExeRecords* CModuleExportOptions::FindExe(const CInst* module) const {
+  return Find(m_exe, module);
+}
 
-void CModuleExportOptions::SetExe(const CInst* module, const CExeExportOptions& options) { m_exe[module] = options; }
+void CModuleExportOptions::SetExe(const CInst* module, const ExeRecords& records) { m_exe[module] = records; }
 
 const CPluginExportOptions* CModuleExportOptions::FindPlugin(const CInst* module) const {
   return Find(m_plugin, module);

@@ -5,6 +5,7 @@
 // The engine owns one; code reaches it with ExportOptionsOf(engine).
 #pragma once
 
+#include <array>
 #include <map>
 
 #include "util/ExportOptions.h"
@@ -18,15 +19,17 @@ class CModuleExportOptions {
   CModuleExportOptions(const CModuleExportOptions&) = delete;
   CModuleExportOptions& operator=(const CModuleExportOptions&) = delete;
 
-  const CExeExportOptions* FindExe(const CInst* module) const;
-  void SetExe(const CInst* module, const CExeExportOptions& options);
+  // The program records of both bitnesses (32-bit first), as the plug-in's are kept together.
+  using ExeRecords = std::array<CExeExportOptions, 2>;
+  const ExeRecords* FindExe(const CInst* module) const;
+  void SetExe(const CInst* module, const ExeRecords& records);
   const CPluginExportOptions* FindPlugin(const CInst* module) const;
   void SetPlugin(const CInst* module, const CPluginExportOptions& options);
   // Forgets both kinds of the module.
   void EraseModule(const CInst* module);
 
  private:
-  std::map<const CInst*, CExeExportOptions> m_exe;
+  std::map<const CInst*, ExeRecords> m_exe;
   std::map<const CInst*, CPluginExportOptions> m_plugin;
 };
 

@@ -187,9 +187,9 @@ CExportExecutableDlg::CExportExecutableDlg(CInstCustom& module) : m_module(modul
   m_records[1] = settings.m_exe[1];
   CSynth* engine = EngineOfModule(module);
   if (!engine) return;
-  if (const CExeExportOptions* remembered = ExportOptionsOf(*engine).FindExe(&module)) {
-    m_records[0] = m_records[1] = *remembered;
-    m_records[0].m_export = remembered->m_export;
+  if (const CModuleExportOptions::ExeRecords* remembered = ExportOptionsOf(*engine).FindExe(&module)) {
+    m_records[0] = (*remembered)[0];
+    m_records[1] = (*remembered)[1];
     return;
   }
   if (!module.GetLabel().IsEmpty()) m_records[0].m_name = m_records[1].m_name = module.GetLabel();
@@ -291,7 +291,8 @@ int CExportExecutableDlg::Press(int id) {
     case kDialogOk: {
       if (!IsOkEnabled()) return 0;
       for (CExeExportOptions& r : m_records) RemoveTrailingSeparator(r.m_folder);
-      if (CSynth* engine = EngineOfModule(m_module)) ExportOptionsOf(*engine).SetExe(&m_module, m_records[0]);
+      if (CSynth* engine = EngineOfModule(m_module))
+        ExportOptionsOf(*engine).SetExe(&m_module, {m_records[0], m_records[1]});
       GetAppSettings().m_exe[0] = m_records[0];
       GetAppSettings().m_exe[1] = m_records[1];
       return kDialogOk;

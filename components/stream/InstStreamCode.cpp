@@ -397,6 +397,14 @@ void CInstStreamCode::ParseText(const CString& text, std::vector<CTextColourRang
   wb::CodeColouring c = wb::ColourCode(text, m_language, wb::kBuildCodeTarget);
   lines = std::move(c.lines);
   errorLine = c.errorLine;
+  MarkSyntax(c.errorOffset);
+}
+
+void CInstStreamCode::MarkSyntax(int errorOffset) {
+  if (errorOffset >= 0)
+    SetError();
+  else if (m_compileError.IsEmpty())
+    ClearError();
 }
 
 namespace {
@@ -410,11 +418,13 @@ void CInstStreamCode::OnTextChanged(const CMultiLineStateData& state) {
   m_editorState = state;
   m_codeText = state.m_text;
   m_translationPending = m_language;
-  if (!wb::CompileAsYouType()) return;
-  // The code runs as it is typed: compiled, its output told, the engine relinked.
-  Compile();
+  const bool compile = wb::CompileAsYouType();
+  // With "Compile as you type" the code runs as it is typed: compiled and the engine relinked.
+  // The listing follows the text either way.
+  if (compile) Compile();
   if (!m_synth) return;
   if (GetOutputCount() > 0) GetOutput(0)->SendTrigger(NewTriggerId());
+  if (!compile) return;
   AudioRoadOf(*m_synth).ApplyChanges(true, false, true);
   RedrawsOf(*m_synth).QueueRedraw(nullptr, Gdiplus::RectF());
 }
@@ -424,6 +434,7 @@ void CInstStreamCode::OnEditorClosed(const CMultiLineStateData& before, const CM
   // (and compiles it). A text that did not change only keeps where it was scrolled to.
   m_editorState = before;
   m_codeText = before.m_text;
+  m_translationPending = m_language;
   if (after.m_text == before.m_text) {
     m_editorState.m_topLine = after.m_topLine;
   } else {
@@ -516,7 +527,11 @@ int CInstStreamCode::R2L_GetOffset(DWORD, WORD outIndex) {
 CString CInstStreamCode::R2L_GetString(DWORD, WORD outIndex) {
   if (outIndex != 0 || !m_code) return CString();
   if (m_language) {
+    // A text not compiled yet is translated for its listing; that says nothing of the code's
+    // errors, which are those of its last compile.
+    const CString compiled = m_compileError;
     TranslatePending();
+    m_compileError = compiled;
     return m_codeText;
   }
   return m_code->DumpText();
@@ -624,6 +639,7 @@ void CInstStreamCode::UpgradeOldText(int fileVersion) {
 void CInstStreamCode::LoadData(CArchive& ar, int fileVersion) {
   m_new = 0;
   TakeCode(nullptr);
+  m_compileError.Empty();
   m_inputBindings.clear();
   if (fileVersion >= 154) {
     float width = 0, height = 0;
@@ -668,6 +684,10 @@ void CInstStreamCode::LoadData(CArchive& ar, int fileVersion) {
     m_fireListingAfterLoad = 1;
   } else {
     m_fireListingAfterLoad = 0;
+    // The saved code was taken as it is: the text's syntax check gives the error mark, as the
+    // first colouring of the text would, so that the component and its modules show it at once.
+    if (m_code && !IsExportedSchematic())
+      MarkSyntax(wb::ColourCode(m_editorState.m_text, m_language, wb::kBuildCodeTarget).errorOffset);
   }
   if (m_code) {
     RebuildPins(true);

@@ -146,6 +146,10 @@ class CInstStreamCode : public CInstStreamBase, public IMultiLineEditorOwner {
   void TakeCode(CCompiledCode* code);
   // The code object becomes the text assembled for this build's target; the error mark follows.
   void AssembleOwnCode();
+  // The error mark after a syntax check of the text (errorOffset: its first error, -1 none): a
+  // text that does not parse marks the component; one that parses clears the mark unless the
+  // last compile failed.
+  void MarkSyntax(int errorOffset);
   void LoadOldRecord(CArchive& ar, int fileVersion);
   void UpgradeOldText(int fileVersion);
   void ReadLineFlags(CArchive& ar, bool positional);

@@ -92,6 +92,8 @@ void CInstStringFormat::AfterLoad() {
 
 void CInstStringFormat::L2R_TriggerId(DWORD triggerId, WORD) {
   Rebuild(triggerId);
+  // An open property panel shows the new format.
+  if (m_propertyFlag) TriggerEditorInput(1);
   if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(triggerId);
 }
 

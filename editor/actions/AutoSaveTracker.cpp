@@ -5,8 +5,8 @@
 #include "platform/MessageBox.h"
 
 void CAutoSaveTracker::Restart(bool force) {
-  // The setting counts minutes; the period is kept within what a timer takes.
-  const long long period = std::min(m_hooks.minutes ? 60000LL * m_hooks.minutes() : 0, 0x7FFFFFFFLL);
+  // The setting counts seconds; the period is kept within what a timer takes.
+  const long long period = std::min(m_hooks.seconds ? 1000LL * m_hooks.seconds() : 0, 0x7FFFFFFFLL);
   if (!Enabled() || period <= 0) return;
   if (!force && m_modified && m_pending) {
     SaveNow();

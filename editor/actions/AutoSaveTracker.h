@@ -1,6 +1,6 @@
 // CAutoSaveTracker: the recovery copies of a schematic while it is edited. The undo history marks
 // the schematic modified at every edit and restarts the tracker after it; the tracker's timer
-// (period: the "Recovery Save Frequency" setting in minutes) marks a save pending, and a pending
+// (period: the "Recovery Save Frequency" setting in seconds) marks a save pending, and a pending
 // save is made at the next edit, or at once when the schematic was modified before the tick.
 // Nothing happens while "Enable Auto Recovery" is off. A save that fails shows string 11248 and
 // switches the setting off.
@@ -17,7 +17,7 @@ class CAutoSaveTracker : public IWindowsTimer {
   struct Hooks {
     std::function<bool()> enabled;
     std::function<void(bool)> setEnabled;
-    std::function<int()> minutes;
+    std::function<int()> seconds;
     std::function<bool()> save;
   };
   explicit CAutoSaveTracker(Hooks hooks) : m_hooks(std::move(hooks)) {}

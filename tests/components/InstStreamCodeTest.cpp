@@ -376,6 +376,50 @@ TEST(InstStreamCode, SaveWritesTheRecordItReads) {
   EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { copy->SaveData(ar); }), bytes);
 }
 
+// A text saved with its code object is read back without compiling: its syntax check marks it
+// at once (and its modules), and every later check of a text (the code view's colouring) marks
+// or clears it as an edit does. A text that parses keeps the mark its compile gave it.
+TEST(InstStreamCode, TheSyntaxCheckMarksALoadedTextAndEachColouring) {
+  struct Case {
+    int typeId;
+    const char* text;
+    bool error;
+    const char* other;  // a text of the other outcome
+  };
+  const Case cases[] = {
+      {kDsp, "streamout b; b = 1 +;", true, "streamout b; b = 1;"},
+      {kDsp, "streamout b; b = 1;", false, "streamout b; b = ;"},
+      {kAsm, "streamout b;\nmovaps b,,xmm0;", true, "streamout b; movaps b,xmm0;"},
+      {kAsm, "streamout b; movaps b,xmm0;", false, "streamout b; movaps b,,xmm0;"},
+  };
+  for (const Case& c : cases) {
+    wbtest::Schematic s;
+    CInstStreamCode* code = NewCode(s, c.typeId);
+    SetText(code, c.text);
+    const std::vector<BYTE> bytes = wb::test::StoreBytes([&](CArchive& ar) { code->SaveData(ar); });
+    wbtest::Schematic t;
+    CInstStreamCode* copy = LoadRecord(t, c.typeId, bytes, GetCurrentFileVersion());
+    EXPECT_FALSE(copy->FiresListingAfterLoad()) << c.text;  // the saved code, not compiled
+    EXPECT_EQ(copy->HasError(), c.error) << c.text;
+    EXPECT_EQ(t.root()->HasError(), c.error) << c.text;
+    std::vector<CTextColourRanges> lines;
+    int errorLine = -1;
+    copy->ParseText(c.other, lines, errorLine);
+    EXPECT_EQ(copy->HasError(), !c.error) << c.text;
+    EXPECT_EQ(t.root()->HasError(), !c.error) << c.text;
+  }
+  // A jump to a label nowhere defined parses but does not assemble.
+  wbtest::Schematic s;
+  CInstStreamCode* jump = NewCode(s, kAsm);
+  SetText(jump, "streamout b; jmp nowhere;");
+  ASSERT_TRUE(jump->HasError());
+  std::vector<CTextColourRanges> lines;
+  int errorLine = -1;
+  jump->ParseText("streamout b; jmp nowhere;", lines, errorLine);
+  EXPECT_EQ(errorLine, -1);
+  EXPECT_TRUE(jump->HasError());
+}
+
 TEST(InstStreamCode, AnExportForTheOtherTargetAssemblesTheTextForIt) {
   wbtest::Schematic s;
   CInstStreamCode* code = NewCode(s, kAsm);
@@ -477,10 +521,12 @@ TEST(InstStreamCode, RendersThroughTheEngine) {
 }  // namespace
 
 // "Compile as you type": each change in the editor compiles (the pins follow the text); without
-// it the text waits for the end of editing.
+// it the text waits for the end of editing. The listing follows each change either way.
 TEST(InstStreamCode, CompileAsYouTypeCompilesEachChange) {
   wbtest::Schematic s;
   CInstStreamCode* code = NewCode(s, kDsp);
+  wbtest::CProbe* listing = s.Probe({String}, {});
+  s.Link(code, 0, listing, 0);
   CMultiLineStateData state;
   state.m_text = "streamin a; streamout b, c; b = a; c = a;";
   const int before = code->GetOutputCount();
@@ -488,9 +534,14 @@ TEST(InstStreamCode, CompileAsYouTypeCompilesEachChange) {
   for (const bool on : {false, true}) {
     bool setting = on;
     wb::BindCompileAsYouTypeSetting(&setting);
+    listing->triggers.clear();
     code->OnTextChanged(state);
     EXPECT_EQ(code->GetOutputCount(), on ? 3 : before) << on;  // the listing, b and c
+    EXPECT_EQ(listing->triggers.size(), 1u) << on;
   }
+  // Editing that ends on the text it began with keeps the listing the translation of the text.
+  code->OnEditorClosed(state, state);
+  EXPECT_EQ(code->R2L_GetString(1, 0), wb::TranslateDspText(state.m_text).assembler);
   static bool off = false;
   wb::BindCompileAsYouTypeSetting(&off);
 }

@@ -29,6 +29,7 @@
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageLoop_headless.h"
 #include "platform/Resources.h"
 #include "platform/RunMode.h"
 #include "tests/support/PlaceComponent.h"
@@ -424,6 +425,25 @@ TEST_F(UndoHistory, RecoveryCopiesFollowTheEditsAndTheTicks) {
   EXPECT_EQ(shown.front(), wb::LoadStringResource(11248));
   edit("d");
   EXPECT_EQ(saves, 3);
+}
+
+// "Recovery Save Frequency" counts seconds: a schematic modified after an edit is saved at the
+// tick that many seconds on; a frequency of 0 starts no timer.
+TEST(AutoSaveTracker, TheFrequencyCountsSeconds) {
+  wb::CHeadlessMessageLoop loop{true};
+  for (const int frequency : {0, 1, 30}) {
+    int saves = 0;
+    CAutoSaveTracker tracker({[] { return true; }, [](bool) {}, [frequency] { return frequency; },
+                              [&] { return ++saves, true; }});
+    tracker.Restart(false);
+    EXPECT_EQ(tracker.IsTimerRunning(), frequency > 0) << frequency;
+    if (frequency == 0) continue;
+    tracker.MarkModified();
+    loop.AdvanceTime(1000ull * static_cast<unsigned>(frequency) - 1);
+    EXPECT_EQ(saves, 0) << frequency;
+    loop.AdvanceTime(1);
+    EXPECT_EQ(saves, 1) << frequency;
+  }
 }
 
 }  // namespace

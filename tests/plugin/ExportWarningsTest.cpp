@@ -120,6 +120,30 @@ TEST(ExportDialogs, PluginInfoGivesDefaultsUntilRecordsAreRemembered) {
   EXPECT_STREQ(second.m_records.m_vst3[0].m_name, "Echo");
 }
 
+// The program dialog remembers both records for the module: opened again it shows each bitness
+// as it was confirmed, the 64-bit program alone included.
+TEST(ExportDialogs, TheProgramDialogRemembersBothRecords) {
+  wb::test::TempConfigHome home;
+  wb::ScopedRunMode mode(0);
+  wbtest::Schematic s;
+  for (int b = 0; b < 2; ++b) GetAppSettings().m_exe[b] = CExeExportOptions();
+  GetAppSettings().m_exe[0].m_folder = "/x86";
+  wb::CExportExecutableDlg first(*s.root());
+  EXPECT_EQ(first.RunHeadless({{8707, false, "0"}, {8708, false, "1"}, {8716, false, "/x64"}, {8719, false, "Tone"},
+                               {8724, false, "1"}}),
+            wb::kDialogOk);
+  wb::CExportExecutableDlg second(*s.root());
+  EXPECT_FALSE(second.m_records[0].m_export);
+  EXPECT_TRUE(second.m_records[1].m_export);
+  EXPECT_STREQ(second.m_records[0].m_folder, "/x86");
+  EXPECT_STREQ(second.m_records[1].m_folder, "/x64");
+  EXPECT_FALSE(second.m_records[0].m_launch);
+  EXPECT_TRUE(second.m_records[1].m_launch);
+  EXPECT_STREQ(second.m_records[1].m_name, "Tone");
+  EXPECT_TRUE(second.IsOkEnabled());
+  for (int b = 0; b < 2; ++b) GetAppSettings().m_exe[b] = CExeExportOptions();
+}
+
 // An answer reaches a control as a user would on screen: one that a bitness's export box enables
 // (its folder, browse and launch; the program's icon buttons) ticks that box first, unless the
 // answers set the box themselves. So both folders choose both programs.

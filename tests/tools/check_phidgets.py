@@ -166,7 +166,11 @@ def heading_model(samples):
         if np.all(mag < 1000):
             mag_kept = mag
         a = np.array([acc[0], acc[2], acc[1]])
-        u = a / np.linalg.norm(a)
+        length = np.linalg.norm(a)
+        if not (length > 0 and math.isfinite(length)):  # no direction: left out of the window
+            out.append(out[-1] if out else (0.0, 0.0, 0.0))
+            continue
+        u = a / length
         t1, t2 = math.asin(u[0]), math.asin(u[2])
         if u[1] < 0:
             t1, t2 = -t1, -t2
@@ -214,20 +218,21 @@ def case_spatial(_tool, _work):
         problems.append(f"heading of the example: {last['Heading']}")
     compare(problems, "rates", [c for c in calls if c.startswith(("setDataRate", "zeroGyro"))],
             ["setDataRate 8", "setDataRate 8", "setDataRate 24", "setDataRate 1000", "zeroGyro"])
-    # Twenty-two samples about a turn's seam, a bad compass sample among them: the window, the wrap
-    # and the kept field against the model.
+    # Twenty-two samples about a turn's seam, a bad compass sample and a sample without
+    # acceleration among them: the window, the wrap, the kept field and the skipped sample
+    # against the model.
     rng = np.random.default_rng(58)
     samples = []
     for k in range(22):
         angle = (6.2 if k % 2 else 0.1) + rng.uniform(-0.05, 0.05)
         acc = (rng.uniform(-0.3, 0.3), rng.uniform(-0.3, 0.3), 1.0)
         mag = (math.sin(angle), math.cos(angle), 0.1 * rng.uniform(-1, 1))
-        samples.append((acc, (1e300, 1e300, 1e300) if k == 7 else mag))
+        samples.append(((0.0, 0.0, 0.0) if k == 13 else acc, (1e300, 1e300, 1e300) if k == 7 else mag))
     script = "attach 127\n" + "".join("spatial 1 %r %r %r 0 0 0 %r %r %r\n" % (a + m_) for a, m_ in samples)
     last, _, _ = run("spatial2", m, ["Open!", "sleep:200"], script)
     want = heading_model(samples)[-1]
     for name, value in zip(("Tilt1", "Tilt2", "Heading"), want):
-        if abs(last[name] - value) > 1e-3:
+        if not abs(last[name] - value) <= 1e-3:  # a NaN fails too
             problems.append(f"{name}: got {last[name]}, model {value}")
     if not (300 < want[2] < 420 or -60 < want[2] < 60):
         problems.append(f"the model's mean heading {want[2]} collapsed toward the middle of the turn")

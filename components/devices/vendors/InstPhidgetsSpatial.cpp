@@ -18,6 +18,9 @@ void OrientationWindow::Add(const double acceleration[3], const double magneticF
   // Acceleration with its second and third components swapped, as a unit vector.
   const double ax = acceleration[0], ay = acceleration[2], az = acceleration[1];
   const double length = std::sqrt(ax * ax + ay * ay + az * az);
+  // A sample without a direction (all zero, or not a number) has no tilts: it is left out, and
+  // the means stay those of the samples before it.
+  if (!(length > 0) || !std::isfinite(length)) return;
   const double ux = ax / length, uy = ay / length, uz = az / length;
   double t1 = std::asin(ux), t2 = std::asin(uz);
   if (uy < 0) {

@@ -21,7 +21,8 @@ namespace wb::phidgets {
 class OrientationWindow {
  public:
   static constexpr size_t kSize = 20;
-  // Adds the sample's heading and tilts; then the means below hold.
+  // Adds the sample's heading and tilts; then the means below hold. A sample whose acceleration
+  // has no direction (zero or not a number) is skipped.
   void Add(const double acceleration[3], const double magneticField[3]);
   float tilt1() const { return m_tilt1; }
   float tilt2() const { return m_tilt2; }
