@@ -2,6 +2,7 @@
 // an archive, clone through a saved record.
 #include "catalogue/ComponentCreators.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 
@@ -45,7 +46,12 @@ void BuildComponentCreatorTable(ComponentCreatorTable& table) {
 
 const ComponentCreatorTable& GetComponentCreatorTable() {
   static std::once_flag built;
-  std::call_once(built, [] { BuildComponentCreatorTable(Table()); });
+  std::call_once(built, [] {
+    BuildComponentCreatorTable(Table());
+    // Runs at exit, or when the plug-in library that holds the table is unloaded (an atexit
+    // handler of a shared library runs at its dlclose).
+    std::atexit(ClearComponentCreatorTable);
+  });
   return Table();
 }
 

@@ -24,11 +24,12 @@ class CInstCustom;
 using ComponentCreatorTable = std::array<ComponentCreateFn, wb::kComponentTypeIdCount>;
 
 // The process-wide table, built on first use (once, safe against concurrent first calls) and
-// unchanged afterwards until ClearComponentCreatorTable.
+// unchanged afterwards until ClearComponentCreatorTable, which runs at process end or when the
+// library holding the table is unloaded.
 const ComponentCreatorTable& GetComponentCreatorTable();
 // Sets every slot of a table to null, then stores the creator of every id whose class is built.
 void BuildComponentCreatorTable(ComponentCreatorTable& table);
-// Library shut-down: sets all 1200 slots of the process-wide table to null.
+// Sets all 1200 slots of the process-wide table to null; a later first use leaves them null.
 void ClearComponentCreatorTable();
 
 // Creates a component of the type id (signed; outside 0..1199 gives null) with the parent module

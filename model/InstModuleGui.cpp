@@ -134,8 +134,12 @@ void CInstModuleGui::UpdateEdgeFlags() {
                                          (c.Y + c.Height == limits.Height ? 8 : 0));
 }
 
+bool CInstModuleGui::IsEngineReady() const {
+  return m_synth && !PhasesOf(*m_synth).IsLoading() && PhasesOf(*m_synth).ArePanelsActive();
+}
+
 void CInstModuleGui::TellViewAreaChanged() {
-  if (!m_synth || PhasesOf(*m_synth).IsLoading() || !PhasesOf(*m_synth).ArePanelsActive()) return;
+  if (!IsEngineReady()) return;
   if (CConnectorOut* view = GetOutput(0)) view->L2R_ViewAreaChanged(NewTriggerId());
 }
 

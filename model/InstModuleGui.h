@@ -70,7 +70,7 @@ class CInstModuleGui : public CInst {
   virtual void ApplyFrameMargins();
   // Takes the rectangle rounded to whole cells and clamped to the margins; with updateFlags the
   // edge flags follow and the view below is told.
-  void SetContentRect(const Gdiplus::RectF& rect, bool updateFlags);
+  virtual void SetContentRect(const Gdiplus::RectF& rect, bool updateFlags);
   // {view x, view y, content w, content h}; zeros without a parent module.
   Gdiplus::RectF GetViewRect() const;
   bool IsViewUnlinked() const;
@@ -114,6 +114,8 @@ class CInstModuleGui : public CInst {
   void ClampContent();
   void UpdateEdgeFlags();
   void TellViewAreaChanged();
+  // The engine is built and runs: not loading, its panels active.
+  bool IsEngineReady() const;
 
   bool m_propertyPanel;
   bool m_input1Default = false;

@@ -75,7 +75,12 @@ std::vector<RetiredModuleRow> ParseRetiredModuleTable(const std::string& text) {
       for (const std::string& kind : Split(cells[2], ';')) row.innerTypes.push_back(ParseNumber(kind, number));
     row.inputs = ParseIoList(cells[3], number);
     row.outputs = ParseIoList(cells[4], number);
-    if (cells.size() == 6 && cells[5] != "-") {
+    if (cells.size() == 6 && cells[5] == "pass") {
+      if (row.inputs.size() != row.outputs.size())
+        throw std::runtime_error("retired module table, line " + std::to_string(number) +
+                                 ": the wiring \"pass\" needs as many outputs as inputs");
+      row.passed = true;
+    } else if (cells.size() == 6 && cells[5] != "-") {
       if (cells[5] != "through" || row.innerTypes.empty())
         throw std::runtime_error("retired module table, line " + std::to_string(number) +
                                  ": the wiring \"through\" needs an inner kind");
@@ -132,6 +137,11 @@ std::vector<BYTE> BuildRetiredModule(const RetiredModuleRow& row) {
         throw std::runtime_error("retired module " + std::to_string(row.resource) + ": the inner kind has no output " +
                                  std::to_string(j));
   }
+  if (row.passed)
+    for (size_t i = 0; i < inputs.size(); ++i)
+      if (!module->CreateLink(inputs[i], 0, outputs[i], 0))
+        throw std::runtime_error("retired module " + std::to_string(row.resource) + ": input " + std::to_string(i) +
+                                 " cannot feed its output");
   module->RebuildConnectors();
 
   return WriteModuleBlob(*module);

@@ -28,6 +28,8 @@ struct RetiredModuleRow {
   std::vector<RetiredModuleIo> outputs;
   // Module input i feeds the first inner kind's input i, its output j feeds module output j.
   bool wiredThrough = false;
+  // Module input i feeds module output i: what reaches an input leaves by the output of its index.
+  bool passed = false;
 };
 
 // Parses the table; throws std::runtime_error naming the line of a malformed row.

@@ -1,6 +1,8 @@
 #include "platform/KeyboardLayout.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <cstring>
 
 namespace {
@@ -53,6 +55,16 @@ UINT VirtualKeyOfChar(char c) {
     if (k.plain == c || k.shifted == c) return k.vk;
   // The keypad's operators are typed by keys of their own, but VkKeyScanA answers the main keys.
   return 0xFF;
+}
+
+SHORT KeyScanOfChar(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  const UINT vk = VirtualKeyOfChar(c);
+  if (!c || vk == 0xFF || !std::isprint(u)) return -1;
+  const bool shifted = std::isupper(u) || std::strchr(kShiftedDigits, c) ||
+                       std::any_of(std::begin(kPunctuation), std::end(kPunctuation),
+                                   [c](const LayoutKey& k) { return k.shifted == c && k.plain != c; });
+  return static_cast<SHORT>((shifted ? 0x100 : 0) | vk);
 }
 
 char CharOfVirtualKey(UINT vk) {

@@ -17,6 +17,10 @@ UINT VirtualKeyByName(const std::string& name);
 // The key that types the character (the low byte of VkKeyScanA): letters their upper-case
 // code, digits theirs, punctuation its OEM key; 0xFF when no key types it.
 UINT VirtualKeyOfChar(char c);
+// VkKeyScanA of a printable character: the key that types it in the low byte and 1 in the high
+// byte when Shift must be held with it (upper-case letters, the shifted digits and punctuation);
+// -1 when no key types it.
+SHORT KeyScanOfChar(char c);
 // The character the key types with no modifier held (ToAscii with an empty key state): letters
 // in lower case; 0 for none.
 char CharOfVirtualKey(UINT vk);

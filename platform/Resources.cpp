@@ -18,7 +18,15 @@ struct Overlay {
   std::mutex mutex;
   std::map<UINT, CString> strings;
   std::map<std::pair<std::string, UINT>, std::vector<BYTE>> binaries;
+  std::map<std::pair<std::string, std::string>, std::vector<BYTE>> named;  // upper-case keys
 };
+
+std::pair<std::string, std::string> NamedKey(const CString& type, const CString& name) {
+  CString t = type, n = name;
+  t.MakeUpper();
+  n.MakeUpper();
+  return {t.str(), n.str()};
+}
 
 Overlay& GetOverlay() {
   static Overlay overlay;
@@ -69,6 +77,19 @@ void SetBinaryResource(const char* type, UINT id, std::span<const BYTE> data) {
   std::lock_guard lock(o.mutex);
   // std::map keeps node addresses stable, so spans handed out earlier for other keys stay valid.
   o.binaries[{type, id}] = std::vector<BYTE>(data.begin(), data.end());
+}
+
+std::vector<BYTE> FindNamedResource(const CString& type, const CString& name) {
+  Overlay& o = GetOverlay();
+  std::lock_guard lock(o.mutex);
+  auto it = o.named.find(NamedKey(type, name));
+  return it != o.named.end() ? it->second : std::vector<BYTE>();
+}
+
+void SetNamedResource(const CString& type, const CString& name, std::span<const BYTE> data) {
+  Overlay& o = GetOverlay();
+  std::lock_guard lock(o.mutex);
+  o.named[NamedKey(type, name)] = std::vector<BYTE>(data.begin(), data.end());
 }
 
 }  // namespace wb

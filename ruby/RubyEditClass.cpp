@@ -415,6 +415,9 @@ VALUE EditIsKeyPressed(VALUE, VALUE key) {
   } else {
     const CString text = RubyValueToString(key);
     vk = static_cast<int>(std::strtol(text.GetString(), nullptr, 10));
+    // Not a number: a key's name, else the key of the first character as VkKeyScanA answers it
+    // less its Shift bit, which leaves only the keys that need Shift (every upper-case letter;
+    // a digit answers 0 or less, so "0" is never held).
     if (vk == 0 && !text.IsEmpty()) {
       CString upper = text;
       upper.MakeUpper();
@@ -429,7 +432,7 @@ VALUE EditIsKeyPressed(VALUE, VALUE key) {
            : is("DOWN", "ARROW DOWN")    ? 40
            : is("LEFT", "ARROW LEFT")    ? 37
            : is("RIGHT", "ARROW RIGHT")  ? 39
-                                         : static_cast<int>(VirtualKeyOfChar(text[0]));
+                                         : KeyScanOfChar(upper[0]) - 256;
     }
   }
   return vk > 0 && vk < 256 && (GetKeyState(vk) & 0x8000) ? Qtrue : Qfalse;

@@ -15,7 +15,9 @@
 // memory (flag 1), 2 a module library written as a file (flag 0), 3 a Ruby library file
 // (flag 0, named by its relative path), 4 "cert.pem" (flag 0), 5 the sequencer's tracks "seq.wbsq"
 // (flag 1, components/media/sequencer/SeqProductEntry.h), 6 a program's icon "icon.ico" (flag 1;
-// a Linux program file has no icon resources).
+// a Linux program file has no icon resources), 7 a resource of the product's own file named
+// "TYPE\NAME" (flag 1): the "WAVE" and "WAV" sounds that the wave reader opens by name, which a
+// Windows product's file would hold as resources.
 //
 // The reader checks the whole directory before it extracts anything: a count, name length,
 // offset or size that points outside the file (or into the directory), and a file entry whose
@@ -40,6 +42,7 @@ constexpr int kArchiveEntryRubyFile = 3;
 constexpr int kArchiveEntryCertificate = 4;
 constexpr int kArchiveEntrySequencer = 5;
 constexpr int kArchiveEntryIcon = 6;
+constexpr int kArchiveEntryResource = 7;
 constexpr int kStoreInMemory = 1;
 constexpr int kStoreAsLibrary = 2;
 constexpr int kStoreAsFile = 0;

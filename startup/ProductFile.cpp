@@ -13,6 +13,7 @@
 #include "model/ModuleContents.h"
 #include "platform/Debug.h"
 #include "platform/File.h"
+#include "platform/Resources.h"
 #include "startup/ExportPayload.h"
 #include "startup/ExportedSchematic.h"
 #include "util/Folders.h"
@@ -100,7 +101,8 @@ bool IsExportStopped(CInstCustom& module) {
 }
 
 int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, bool x64, const CString& templatePath,
-                     const CString& targetPath, std::vector<CString>* missing, const std::vector<BYTE>* sequencerEntry) {
+                     const CString& targetPath, std::vector<CString>* missing, const std::vector<BYTE>* sequencerEntry,
+                     const std::vector<ProductResourceFile>* resources) {
   CMemFile stream(100000);
   WriteVst3SchematicEntry(module, options, x64, stream);
   if (IsExportStopped(module)) return kProductStopped;
@@ -113,6 +115,9 @@ int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, boo
     tracks.Write(sequencerEntry->data(), static_cast<UINT>(sequencerEntry->size()));
     writer.AddData("seq.wbsq", kArchiveEntrySequencer, kStoreInMemory, &tracks);
   }
+  if (resources)
+    for (const ProductResourceFile& r : *resources)
+      if (!writer.AddFile(r.type + "\\" + r.name, kArchiveEntryResource, kStoreInMemory, r.path)) return kProductResourceUnreadable;
   std::vector<CString> left = EmbedModuleLibraries(module, writer, x64);
   if (missing) *missing = std::move(left);
   EmbedRubyLibrariesForMode(writer, options.m_embedRubyLibs, x64);
@@ -130,6 +135,10 @@ void TakeProductPayload(CAppendedArchiveContents& contents, ProductPayload& payl
     }
     if (entry.m_type == kArchiveEntrySequencer) payload.sequencer = std::move(entry.m_data);
     if (entry.m_type == kArchiveEntryIcon) payload.icon = std::move(entry.m_data);
+    if (entry.m_type == kArchiveEntryResource) {
+      const int slash = entry.m_name.Find('\\');
+      if (slash > 0) SetNamedResource(entry.m_name.Left(slash), entry.m_name.Mid(slash + 1), entry.m_data);
+    }
     if (entry.m_type == kArchiveEntryModuleMemory &&
         !CSdkModuleRegistry::GetInstance().AddEmbeddedModule(entry.m_name, std::move(entry.m_data)))
       OutputDebugString(CString("Wirebench start-up: module library entry refused: ") + entry.m_name);

@@ -36,20 +36,29 @@ std::vector<CString> EmbedModuleLibraries(CInstCustom& module, CArchiveWriter& w
 // The product writers' answer when the save was stopped (the engine's progress object): the
 // product is not written.
 constexpr int kProductStopped = -1;
+// The product writers' answer when a resource file to carry cannot be read.
+constexpr int kProductResourceUnreadable = -2;
 // Whether the engine of the module has a progress object whose stop flag is set.
 bool IsExportStopped(CInstCustom& module);
 
 // Writes `targetPath` (its folders made) as a copy of the template library with an archive
 // holding the module's schematic entry, the sequencer entry when one is given (type 5), its
 // SDK module libraries (the names of those left out go to `missing` when given) and, with an
-// embed-Ruby-libraries mode of 16 or more, the Ruby library files and the certificate file.
-// Answers the archive writer's result code (0 done), or kProductStopped.
+// embed-Ruby-libraries mode of 16 or more, the Ruby library files and the certificate file,
+// and the files given as resources of the product's own (type 7, "TYPE\NAME").
+// Answers the archive writer's result code (0 done), kProductStopped or
+// kProductResourceUnreadable.
+struct ProductResourceFile {
+  CString type, name, path;
+};
 int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, bool x64, const CString& templatePath,
                      const CString& targetPath, std::vector<CString>* missing = nullptr,
-                     const std::vector<BYTE>* sequencerEntry = nullptr);
+                     const std::vector<BYTE>* sequencerEntry = nullptr,
+                     const std::vector<ProductResourceFile>* resources = nullptr);
 
 // What start-up takes from a product's extracted archive: the schematic stream (the first in the
-// file), the sequencer entry and the program icon; module libraries kept in memory go to the SDK
+// file), the sequencer entry and the program icon; the product's own resources go to the
+// resources by name (platform/Resources.h); module libraries kept in memory go to the SDK
 // module registry (a refused one is logged), and the libraries loaded from memory are kept here
 // for the caller to free. Other entries kept in memory are dropped.
 struct ProductPayload {

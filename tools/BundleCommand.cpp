@@ -1,5 +1,5 @@
 // wirebench bundle MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32] [--modules DIR]
-//                  [--sequencer] [--arch x64|x86|both]:
+//                  [--sequencer] [--resource TYPE:NAME=FILE]... [--arch x64|x86|both]:
 // turns a module file (a blob or its JSON tree) into a Linux VST 3 product,
 // OUT_DIR/NAME.vst3/Contents/x86_64-linux/NAME.so (i386-linux for x86; --arch both writes the two
 // into one bundle, default the processor of this program): a copy of the built plug-in library of
@@ -10,7 +10,9 @@
 // module's embedding mode says; the libraries left out are named in a warning. With --sequencer
 // the product also carries the tracks of the module's sequenceable components in an archive
 // entry of their own (components/media/sequencer/SeqProductEntry.h), which it applies after its
-// schematic has loaded; the exported stream itself holds no track either way.
+// schematic has loaded; the exported stream itself holds no track either way. Each --resource
+// makes the file a resource of the product's own file by type and name (an archive entry of type
+// 7): a "WAVE" or "WAV" resource is the sound a wave reader opens when its path names no file.
 //
 // Without --class-id the class id is made from the vendor and the plug-in name: the name-based
 // UUID (RFC 4122 version 5, SHA-1) of the vendor's bytes, one zero byte and the name's bytes in
@@ -40,7 +42,7 @@ namespace {
 
 constexpr const char* kBundleUsage =
     "MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32] [--modules DIR] [--sequencer] "
-    "[--arch x64|x86|both]";
+    "[--resource TYPE:NAME=FILE]... [--arch x64|x86|both]";
 constexpr UINT kMissingModuleLibraries = 11205;
 
 // 73ba6aaf-e200-461b-a879-0491e81e8c7b
@@ -83,6 +85,7 @@ int RunBundle(const std::vector<std::string>& args) {
   bool classIdGiven = false;
   std::string modules;
   bool sequencer = false;
+  std::vector<wb::ProductResourceFile> resources;
   std::vector<bool> processors = {sizeof(void*) == 8};  // x64 or not, each a library in the bundle
   for (size_t i = 2; i < args.size(); i += 2) {
     if (args[i] == "--sequencer") {
@@ -101,6 +104,13 @@ int RunBundle(const std::vector<std::string>& args) {
         processors = {true, false};
       else
         return wb::tool::Fail("--arch takes x64, x86 or both");
+    } else if (args[i] == "--resource") {
+      const size_t colon = value.find(':'), equals = value.find('=');
+      if (colon == 0 || colon == std::string::npos || equals == std::string::npos || equals < colon + 2 ||
+          equals + 1 == value.size())
+        return wb::tool::Fail("--resource takes TYPE:NAME=FILE");
+      resources.push_back({value.substr(0, colon).c_str(), value.substr(colon + 1, equals - colon - 1).c_str(),
+                           value.substr(equals + 1).c_str()});
     } else if (args[i] == "--name") {
       options.m_name = value.c_str();
     } else if (args[i] == "--vendor") {
@@ -139,7 +149,8 @@ int RunBundle(const std::vector<std::string>& args) {
       const CString target = wb::Vst3BundleLibraryPath(args[1].c_str(), options.m_name, x64);
       std::vector<CString> missing;
       const int result = wb::WriteVst3Product(*module, options, x64, GetVst3TemplatePath(x64), target, &missing,
-                                              sequencer ? &tracks : nullptr);
+                                              sequencer ? &tracks : nullptr, &resources);
+      if (result == wb::kProductResourceUnreadable) return wb::tool::Fail("cannot read a --resource file");
       if (result != 0) return wb::tool::Fail(FormatString("cannot write %s (code %d)", target.GetString(), result).str());
       if (!missing.empty()) {
         CString text = wb::LoadStringResource(kMissingModuleLibraries);

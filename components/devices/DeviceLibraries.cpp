@@ -41,8 +41,12 @@ constexpr DeviceLibraryFile kXwiimoteFiles[] = {{kXwiimote}};
 constexpr DeviceLibraryFile kMcDaqFiles[] = {{kMcDaq}};
 constexpr DeviceLibraryFile kZigbeeFiles[] = {{kZigbee}};
 constexpr DeviceLibraryFile kVlcFiles[] = {{kVlc}, {kVlccore}};
-// The monitor's libraries are reached through a .NET bridge, which has no Linux build.
-constexpr DeviceLibraryFile kOwlFiles[] = {{}};
+// The OWL energy monitor: the bridge first (components/devices/vendors/OwlBridge.h), then the
+// maker's libraries it works with.
+constexpr const char* kOwlBridge[] = {"libtheowl.so"};
+constexpr const char* kOwlApi[] = {"libtheowl_api.so"};
+constexpr const char* kTenxHid[] = {"libtenxhid.so"};
+constexpr DeviceLibraryFile kOwlFiles[] = {{kOwlBridge}, {kOwlApi}, {kTenxHid}};
 constexpr DeviceLibraryFile kOpenCvFiles[] = {{kCalib3d},    {kCore},      {kDnn},      {kFeatures2d},
                                               {kFlann},      {kImgcodecs}, {kImgproc},  {kObjdetect},
                                               {kOptflow},    {kVideo},     {kVideoio},  {kXimgproc}};

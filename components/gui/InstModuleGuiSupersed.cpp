@@ -39,7 +39,13 @@ void CInstModuleGuiSupersed::ApplyFrameMargins() {
   FireSize();
 }
 
+void CInstModuleGuiSupersed::SetContentRect(const Gdiplus::RectF& rect, bool updateFlags) {
+  CInstModuleGui::SetContentRect(rect, updateFlags);
+  if (updateFlags) FireSize();
+}
+
 void CInstModuleGuiSupersed::FireSize() {
+  if (!IsEngineReady()) return;
   for (int i = 1; i <= 2; ++i)
     if (CConnectorOut* out = GetOutput(i)) out->SendTrigger(NewTriggerId());
 }

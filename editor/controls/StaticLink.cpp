@@ -33,6 +33,34 @@ bool IsMailAddress(const CString& text) {
   return true;
 }
 
+// The scheme of an address in lower case ("http" of "HTTP://x"): a letter, then letters, digits,
+// '+', '-' or '.', up to the first ':'; empty when the text starts with none.
+std::string SchemeOf(const CString& text) {
+  const std::string& s = text.str();
+  const size_t colon = s.find(':');
+  if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(s[0]))) return {};
+  std::string scheme;
+  for (size_t i = 0; i < colon; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
+    scheme += static_cast<char>(std::tolower(c));
+  }
+  return scheme;
+}
+
+bool HasControlCharacters(const CString& text) {
+  for (const char c : text.str())
+    if (static_cast<unsigned char>(c) < ' ' || c == 127) return true;
+  return false;
+}
+
+// A file or folder named by its path: no scheme.
+bool IsPath(const CString& text) { return !text.IsEmpty() && SchemeOf(text).empty() && !HasControlCharacters(text); }
+
+// The argument the opener is given: a path that starts with '-' is made relative ("./-x"), so
+// that it never reads as one of the opener's options.
+CString OpenerArgument(const CString& target) { return target.str().front() == '-' ? CString("./") + target : target; }
+
 // The part of a path before its last separator (empty when it has none).
 CString StaticLinkFolderOf(const CString& path) {
   const size_t cut = path.str().find_last_of("\\/");
@@ -47,7 +75,10 @@ CStaticLink::Launcher CStaticLink::SetLauncher(Launcher launcher) {
   return old;
 }
 
-bool CStaticLink::IsSafeTarget(const CString& target) { return wb::IsWebAddress(target) || IsMailAddress(target); }
+bool CStaticLink::IsSafeTarget(const CString& target) {
+  if (wb::IsWebAddress(target) || IsMailAddress(target) || IsPath(target)) return true;
+  return SchemeOf(target) == "file" && !HasControlCharacters(target);
+}
 
 void CStaticLink::SetText(const CString& text) {
   m_text = text;
@@ -69,14 +100,16 @@ void CStaticLink::OnClicked() {
     AfxMessageBox(m_target.GetString(), MB_OK);
     return;
   }
+  if (m_target.IsEmpty() || (!m_ownTarget && !IsSafeTarget(m_target))) return;
   const Launcher& launch = LauncherSlot();
-  if ((m_ownTarget || IsSafeTarget(m_target)) && launch(m_target, CString())) {
+  const CString argument = OpenerArgument(m_target);
+  if (launch(argument, CString())) {
     m_visited = true;
     if (GetSafeHwnd()) Invalidate(true);
     return;
   }
-  // Only the program's own targets are tried again, in their folder; the link stays unvisited.
-  if (m_ownTarget) launch(m_target, StaticLinkFolderOf(m_target));
+  // A file or folder is tried again from its own folder; the link stays unvisited.
+  if (m_ownTarget || IsPath(m_target)) launch(argument, StaticLinkFolderOf(m_target));
 }
 
 LRESULT CStaticLink::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

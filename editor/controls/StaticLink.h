@@ -2,11 +2,13 @@
 // hand cursor (5007). A click opens its target, or in message mode shows the target in a message
 // box. Without a target it opens its own caption.
 //
-// Opening is kept safe: a target that came from outside the program (a schematic, a plug-in's
-// header, the caption) opens only as a web address (http, https) or a mail address (mailto), by
-// `xdg-open` started with an argument vector (no shell). Only a target the program sets itself
-// (SetTarget with `own`) may name a file or folder, and only that one is tried again in its
-// folder when the first attempt fails.
+// Opening is the link's job, kept safe: the target opens by `xdg-open` started with an argument
+// vector (no shell), and a target that came from outside the program (a schematic, a plug-in's
+// header, the caption) opens only as a web address (http, https), a mail address (mailto), a
+// file address (file) or a path of a file or folder; any other scheme is refused. A path that
+// starts with '-' is given as "./-..." so that the opener never takes it for an option. A path
+// (and any target the program sets itself, SetTarget with `own`) is tried again from its folder
+// when the first attempt fails.
 #pragma once
 
 #include <functional>
@@ -31,7 +33,8 @@ class CStaticLink : public CWnd {
   // The click: opens the target (or shows it in message mode).
   void OnClicked();
 
-  // Whether a target from outside the program may be opened: an http, https or mailto address.
+  // Whether a target from outside the program may be opened: an http, https, mailto or file
+  // address, or a path (a text without a scheme and without control characters).
   static bool IsSafeTarget(const CString& target);
   // Starts the opener for a target, in a working folder (empty: the current one); false when it
   // cannot start. Tests set their own.

@@ -3,6 +3,8 @@
 // points' answers for ids that make no component (empty slots and classes not built yet).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -242,6 +244,23 @@ TEST(ComponentCreators, TableHoldsTheCreatorsOfBuiltClasses) {
   }
   EXPECT_EQ(table[0], nullptr);
   EXPECT_EQ(table[14], nullptr);
+}
+
+// The table is emptied when the process ends (or the library holding it is unloaded): a check
+// registered to run at exit before the table's first use runs after the clearing.
+TEST(ComponentCreatorsDeathTest, TableIsEmptyAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, whose table is not built yet
+  EXPECT_EXIT(
+      {
+        std::atexit(+[] {
+          const ComponentCreatorTable& table = GetComponentCreatorTable();
+          bool empty = std::all_of(table.begin(), table.end(), [](ComponentCreateFn f) { return !f; });
+          std::_Exit(empty ? 0 : 3);
+        });
+        if (!GetComponentCreatorTable()[1]) std::_Exit(4);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ComponentCreators, IdsWithoutAComponentGiveNull) {

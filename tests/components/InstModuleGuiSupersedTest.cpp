@@ -1,11 +1,15 @@
 // The older front-panel kinds 16 and 400: their pins, starting outline, frame and mouse-move
 // inputs, the view origin set by inputs 1 and 2, the content size on outputs 1 and 2, and the
-// panel record loaded and saved.
+// panel record loaded and saved, and outputs 1 and 2 firing when the content rectangle is set
+// from outside while the engine runs.
 #include <gtest/gtest.h>
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/gui/InstModuleGuiSupersed.h"
+#include "engine/EnginePhases.h"
+#include "engine/Synth.h"
+#include "model/InstCustom.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/MakeKind.h"
 #include "tests/support/TestKinds.h"
@@ -78,6 +82,46 @@ TEST(InstModuleGuiSupersed, ViewOriginContentSizeAndRecord) {
   s.Link(hide, 0, front, 3);
   EXPECT_EQ(wb::test::ReadThrough(record.data, [&](CArchive& ar) { front->LoadData(ar, 175); }), 0u);
   EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { front->SaveData(ar); }), PanelRecord(0x10 | 3).data);
+}
+
+// The content rectangle set with notification, through the base panel as the module and the
+// property editor set it, fires the width and then the height; set without notification, or
+// while the schematic loads, it fires nothing.
+TEST(InstModuleGuiSupersed, ContentRectangleSetFromOutsideFiresTheSize) {
+  struct Case {
+    int id;
+    bool viaModule;  // the module's shown panel takes the rectangle
+    bool notify, loading;
+    int fired;
+  } cases[] = {{TypeIds::ModuleGuiSupersed_16, true, true, false, 2},
+               {TypeIds::ModuleGuiSupersed_16, false, true, false, 2},
+               {TypeIds::ModuleGuiSupersed_400, false, true, false, 2},
+               {TypeIds::ModuleGuiSupersed_16, false, false, false, 0},
+               {TypeIds::ModuleGuiSupersed_400, false, true, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << (c.viaModule ? " module" : "") << (c.loading ? " loading" : ""));
+    wbtest::Schematic s;
+    auto* panel = s.Add(wbtest::MakeKind<CInstModuleGuiSupersed>(c.id, s.root()));
+    ASSERT_NE(panel, nullptr);
+    panel->SetOutlineSize(Gdiplus::SizeF(30, 20));
+    wbtest::CProbe* size = s.Probe({Float, Float}, {});
+    s.Link(panel, 1, size, 0);
+    s.Link(panel, 2, size, 1);
+    const Gdiplus::RectF rect(1, 1, 9, 5);
+    PhasesOf(s.synth).SetLoading(c.loading);
+    if (c.viaModule)
+      s.root()->SetPanelRect(rect);
+    else
+      static_cast<CInstModuleGui*>(panel)->SetContentRect(rect, c.notify);
+    PhasesOf(s.synth).SetLoading(false);
+    EXPECT_FLOAT_EQ(panel->R2L_GetFloat(1, 1), 9.0f);
+    EXPECT_FLOAT_EQ(panel->R2L_GetFloat(1, 2), 5.0f);
+    ASSERT_EQ(size->triggers.size(), static_cast<size_t>(c.fired));
+    if (c.fired) {
+      EXPECT_EQ(size->triggers[0].index, 0);
+      EXPECT_EQ(size->triggers[1].index, 1);
+    }
+  }
 }
 
 }  // namespace

@@ -223,7 +223,7 @@ TEST(VendorDevices, PhidgetsAddressesAndDisplay) {
 
 TEST(VendorDevices, MissingLibrariesAreAClearStateWithOneMessage) {
   wb::TakeLoggedMessages();
-  // The test program's loader path holds no driver and the monitor's bridge has no Linux build.
+  // The test program's loader path holds neither the driver nor the monitor's bridge.
   EXPECT_EQ(wb::labjack::GetApi(true), nullptr);
   EXPECT_EQ(wb::labjack::GetApi(true), nullptr);
   EXPECT_FALSE(wb::CheckDeviceLibrary(wb::DeviceLibraryFamily::Owl));

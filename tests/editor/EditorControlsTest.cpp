@@ -1,9 +1,15 @@
 // The editor's controls in their windows on the headless loop: the tooltip's delays on the
-// virtual clock, and the in-place edit's closing rules and owner reports.
+// virtual clock, the in-place edit's closing rules and owner reports, and the hyperlink's targets
+// as the desktop's opener gets them.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/controls/DragImage.h"
@@ -17,6 +23,8 @@
 #include "platform/MessageLoop_headless.h"
 #include "platform/WindowBackend.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/RunShell.h"
 
 namespace {
 
@@ -319,7 +327,7 @@ TEST_F(InPlaceEdit, AWindowGoneBeforeClosingReportsTheInitialText) {
 
 // --- the hyperlink ---
 
-TEST(StaticLink, OpensOnlySafeTargetsFromOutsideAndRetriesOnlyItsOwn) {
+TEST(StaticLink, OpensAddressesAndPathsRefusesOtherSchemesAndRetriesPathsInTheirFolder) {
   struct Case {
     const char* caption;
     const char* target;  // null: none set
@@ -330,14 +338,21 @@ TEST(StaticLink, OpensOnlySafeTargetsFromOutsideAndRetriesOnlyItsOwn) {
   };
   const Case cases[] = {
       {"https://example.org/a", nullptr, false, true, {"https://example.org/a|"}, true},
-      {"/home/user/notes.txt", nullptr, false, true, {}, false},  // a caption is no file to open
+      {"/home/user/notes.txt", nullptr, false, true, {"/home/user/notes.txt|"}, true},  // a caption's path
       {"x", "mailto:someone@example.org", false, true, {"mailto:someone@example.org|"}, true},
-      {"x", "file:///etc/passwd", false, true, {}, false},
+      {"x", "FILE:///usr/share/doc", false, true, {"FILE:///usr/share/doc|"}, true},
+      {"x", "docs/read me.txt", false, true, {"docs/read me.txt|"}, true},
+      {"x", "-rf", false, true, {"./-rf|"}, true},  // never one of the opener's options
       {"x", "javascript:alert(1)", false, true, {}, false},
+      {"x", "ftp://example.org/f", false, true, {}, false},
+      {"x", "smb://server/share", false, true, {}, false},
       {"x", "https://exa mple.org", false, true, {}, false},
+      {"x", "/tmp/a\nb", false, true, {}, false},
+      {"", nullptr, false, true, {}, false},
       {"x", "/docs/manual.pdf", true, true, {"/docs/manual.pdf|"}, true},
       {"x", "/docs/manual.pdf", true, false, {"/docs/manual.pdf|", "/docs/manual.pdf|/docs"}, false},
-      {"x", "https://example.org", false, false, {"https://example.org|"}, false},  // no retry from outside
+      {"x", "/docs/a b.pdf", false, false, {"/docs/a b.pdf|", "/docs/a b.pdf|/docs"}, false},
+      {"x", "https://example.org", false, false, {"https://example.org|"}, false},  // an address is not retried
   };
   for (const Case& c : cases) {
     std::vector<std::string> launched;
@@ -353,6 +368,33 @@ TEST(StaticLink, OpensOnlySafeTargetsFromOutsideAndRetriesOnlyItsOwn) {
     EXPECT_EQ(launched, c.launched) << c.caption << " " << (c.target ? c.target : "");
     EXPECT_EQ(link.IsVisited(), c.visited) << c.caption << " " << (c.target ? c.target : "");
   }
+}
+
+// The desktop's opener itself, a stand-in on the search path that records its arguments: a path
+// with blanks and a shell's separator arrives as one argument, and nothing else runs.
+TEST(StaticLink, ThePathReachesTheOpenerAsOneArgumentWithoutAShell) {
+  wb::test::TempFolder work;
+  const std::string bin = work.Path() + "/bin", record = work.Path() + "/record";
+  ASSERT_EQ(wb::test::RunShell("mkdir -p '" + bin + "'").status, 0);
+  std::ofstream(bin + "/xdg-open") << "#!/usr/bin/python3\nimport json, sys\nopen('" << record
+                                   << "', 'w').write(json.dumps(sys.argv[1:]))\n";
+  ASSERT_EQ(wb::test::RunShell("chmod +x '" + bin + "/xdg-open'").status, 0);
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  const std::string target = work.Path() + "/a b.txt; touch " + work.Path() + "/ran";
+  CStaticLink link;
+  link.SetText(target.c_str());
+  link.OnClicked();
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_TRUE(link.IsVisited());
+  std::string opened;
+  for (int i = 0; i < 200 && opened.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::ifstream in(record);
+    std::getline(in, opened);
+  }
+  EXPECT_EQ(opened, "[\"" + target + "\"]");
+  EXPECT_FALSE(std::filesystem::exists(work.Path() + "/ran"));
 }
 
 TEST_F(InPlaceEdit, LinkInMessageModeShowsItsTargetAndSetsTheHand) {

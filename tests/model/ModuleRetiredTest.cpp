@@ -12,10 +12,12 @@
 #include "tests/support/MakeKind.h"
 #include "tests/support/TestKinds.h"
 #include "catalogue/ComponentCreators.h"
+#include "model/Connector.h"
 #include "model/InstAllIn.h"
 #include "model/InstCustom.h"
 #include "model/InstDeprecated.h"
 #include "model/InstModuleGui.h"
+#include "model/Link.h"
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
 #include "model/ModuleRetired.h"
@@ -225,6 +227,16 @@ TEST(ModuleRetired, AModuleWiredThroughLinksItsPinsToTheInnerKind) {
   const std::vector<wb::RetiredModuleRow> tooMany =
       wb::ParseRetiredModuleTable("4712\tx\t1195\t23:a;23:b;9:c;9:d\t-\tthrough\n");
   EXPECT_THROW(wb::BuildRetiredModule(tooMany[0]), std::runtime_error);
+  // "pass": each module input feeds the output of its index, and needs one.
+  const std::vector<wb::RetiredModuleRow> passed = wb::ParseRetiredModuleTable("4713\tx\t-\t9:a;9:b\t9:c;9:d\tpass\n");
+  ASSERT_EQ(passed.size(), 1u);
+  wb::SetBinaryResource("MODULE", 4713, wb::BuildRetiredModule(passed[0]));
+  CInstCustom passing(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
+  passing.LoadFromResource(4713);
+  ASSERT_EQ(passing.GetContents()->GetLinks().size(), 2u);
+  for (CLink* link : passing.GetContents()->GetLinks())
+    EXPECT_EQ(link->GetOutput()->GetOwner()->GetLabel(), link->GetInput()->GetOwner()->GetLabel() == "c" ? "a" : "b");
+  EXPECT_THROW(wb::ParseRetiredModuleTable("4714\tx\t-\t9:a;9:b\t9:c\tpass\n"), std::runtime_error);
 }
 
 TEST(ModuleRetired, LoadFromResourceRestoresTheLoadingFlagAndDropsTheSyncId) {

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "components/media/audiofiles/AudioFile.h"
 #include "platform/WinTypes.h"
+#include "startup/AppendedArchive.h"
+#include "startup/ProductFile.h"
 
 #include "tests/support/RunShell.h"
 #include "tests/support/ScopedSetting.h"
@@ -245,6 +248,44 @@ TEST_F(Bundle, AGivenClassIdWinsOverTheNames) {
   EXPECT_EQ(id.stored, "00112233445566778899aabbccddeeff");
   EXPECT_EQ(id.derived.size(), 32u);
   EXPECT_NE(id.derived, id.stored);
+}
+
+// A product that carries a sound as a "WAVE" resource of its own: the entry python's reader
+// finds, and after the start-up's reading of the archive a wave reader opens the resource's name
+// as the samples python's wave module wrote. A resource file that cannot be read, or an option
+// without a type, name or file, writes no product.
+TEST(BundleResources, AProductCarriesASoundAWaveReaderOpensByName) {
+  TempFolder out;
+  const std::string wav = out.Path() + "/tone.wav";
+  const auto written = RunShell(
+      "/usr/bin/python3 -c \"import wave, struct, sys\n"
+      "w = wave.open(sys.argv[1], 'wb'); w.setnchannels(1); w.setsampwidth(2); w.setframerate(22050)\n"
+      "w.writeframes(struct.pack('<4h', 0, 16384, -32768, 32767)); w.close()\" " + wav);
+  ASSERT_EQ(written.status, 0) << written.out;
+  const auto bundle = RunShell(kTool + " bundle " + kModule + " " + out.Path() + "/vst3 --name Sounds --resource 'WAVE:Tone One=" + wav + "'");
+  ASSERT_EQ(bundle.status, 0) << bundle.out;
+  const std::string product = bundle.out.substr(0, bundle.out.size() - 1);
+  const auto py = RunShell(kPython + " check '" + product + "' \"[(e['name'], e['type'], e['flag']) for e in p['entries']]\"");
+  EXPECT_EQ(py.out, "[('mod.wbsc', 0, 1), ('WAVE\\\\Tone One', 7, 1)]\n");
+
+  CAppendedArchiveContents contents;
+  CString error;
+  ASSERT_TRUE(ReadAppendedArchive(contents, product.c_str(), out.Path().c_str(), &error)) << error.GetString();
+  wb::ProductPayload payload;
+  wb::TakeProductPayload(contents, payload);
+  auto reader = AudioFile::CreateReader("tone one");
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->GetSampleRate(), 22050);
+  float values[5] = {};
+  ASSERT_EQ(reader->Read(values, 5), 4u);
+  EXPECT_EQ(std::vector<float>(values, values + 4), (std::vector<float>{0.0f, 0.5f, -1.0f, 32767.0f / 32768.0f}));
+
+  for (const std::string& bad : {"'WAVE:x=" + out.Path() + "/none.wav'", "'WAVE:=" + wav + "'", "':x=" + wav + "'",
+                                std::string("'WAVE:x='"), std::string("WAVE")}) {
+    const auto r = RunShell(kTool + " bundle " + kModule + " " + out.Path() + "/bad --name Bad --resource " + bad);
+    EXPECT_EQ(r.status, 1) << bad << "\n" << r.out;
+    EXPECT_FALSE(std::filesystem::exists(out.Path() + "/bad/Bad.vst3/Contents/" WB_BUNDLE_ARCH "/Bad.so")) << bad;
+  }
 }
 
 }  // namespace

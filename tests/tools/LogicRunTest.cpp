@@ -28,9 +28,10 @@ TEST(LogicRun, TriggerCounterLoopAndTimerKindsMatchPython) {
 
 // Retired kinds in blobs that python writes from the record layout: modules in their place, their
 // data consumed, the module wrapper's pins made, damaged counts refused; the old value controls,
-// the old panel and the older panel kinds keep their data and save it back.
+// the old panel and the older panel kinds keep their data and save it back; the kinds that sent
+// triggers once loaded send them out of their modules.
 TEST(LogicRun, RetiredKindsLoadAsModulesFromPythonWrittenBlobs) {
-  EXPECT_EQ(wb::test::CheckOutputInNewFolder(kRetired), "ok retired\nok transforms\nok valuecontrols\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder(kRetired), "ok retired\nok transforms\nok valuecontrols\nok loadtriggers\n");
 }
 
 }  // namespace

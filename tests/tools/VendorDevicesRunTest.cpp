@@ -31,4 +31,10 @@ namespace {
 
 TEST(VendorDevicesRun, XimeaAgainstItsStandIn) { EXPECT_EQ(VendorDevicesRunCheck("check_ximea.py"), "ok ximea\n"); }
 
+// The energy monitor's start, reads and data texts against its scripted bridge, and its missing
+// libraries and a bridge library without the bridge.
+TEST(VendorDevicesRun, OwlAgainstItsStandInBridge) {
+  EXPECT_EQ(VendorDevicesRunCheck("check_owl.py"), "ok owl\nok missing\n");
+}
+
 }  // namespace

@@ -16,29 +16,6 @@ import wbrun  # noqa: E402
 LABJACK = 1013
 
 
-def check_owl(tool, work):
-    """The energy monitor, whose bridge has no Linux build: a start shows the message once and
-    leaves it not started; a read fires from output 1 and keeps the status."""
-    outs = [(0, "Started", "Boolean"), (0, "StartedFired", "Trigger"), (1, "Status", "String"),
-            (1, "StatusFired", "Trigger"), (4, "Value", "Float")]
-    path = os.path.join(work, "owl.json")
-    ins = [(0, "Start", "Trigger"), (1, "Read", "Trigger"), (2, "Sensor", "Int")]
-    wbrun.write_json(path, wbrun.wired("owl", 1032, ins, outs))
-    cmd = [tool, "run", path, "--step", "Start!", "--step", "Start!", "--step", "Read!", "--step", "Sensor=3"]
-    r = wbrun.call(cmd, capture_output=True, text=True, env=dict(os.environ, WIREBENCH_DEBUG="1"))
-    problems = []
-    text = "To interface to an OWL energy monitor you need theowl.dll, theowl_api.dll and tenxhid.dll installed"
-    if r.returncode != 0 or r.stderr.count(text) != 1:
-        problems.append(f"owl: exit {r.returncode}, the message {r.stderr.count(text)} times")
-    blocks = wbrun.parse_run(r.stdout)
-    last = dict(blocks[-len(outs):])
-    want = {"Started": False, "StartedFired": {"trigger": 0}, "Status": "Not Started", "StatusFired": {"trigger": 1},
-            "Value": 0}
-    if last != want:
-        problems.append(f"owl after a read: {last}")
-    return problems
-
-
 def main():
     tool, standins, work = sys.argv[1:4]
     ins = [(0, "Open", "Trigger"), (2, "Channels", "String"), (3, "ApplyChannels", "Trigger"), (4, "Offset", "Int"),
@@ -91,7 +68,6 @@ def main():
                  ["AddRequest 7 30 %d 0 0 0" % c for c in range(6, 20)] + ["AddRequest 7 10 30 0 0 0"])
     if first_poll != want_poll:
         problems.append(f"first poll: {first_poll}")
-    problems += check_owl(tool, work)
     if problems:
         print("FAIL labjack:\n  " + "\n  ".join(problems))
         sys.exit(1)

@@ -4,7 +4,8 @@
 becomes a module and its stored data is consumed so that the rest of the file reads on (a
 module input after them keeps its label), the module wrapper kind (1070) gets a module input and
 output per stored pin with its type and label and takes links at those pins, a resave holds no
-retired id any more, and damaged counts are refused with a clear error. Prints "ok CASE" per case
+retired id any more, damaged counts are refused with a clear error, and the kinds that sent
+triggers once loaded send them out of their modules. Prints "ok CASE" per case
 or the differences, and exits 1 when any case differs.
 
     check_retired.py TOOL WORK_DIR
@@ -23,7 +24,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "model"))
 import module_records as m  # noqa: E402
 
 V = 175
-FLOAT, STRING, TRIGGER, FLOAT_ARRAY = 2, 1, 9, 23
+FLOAT, STRING, INT, TRIGGER, FLOAT_ARRAY = 2, 1, 3, 9, 23
 
 
 def retired(type_id, x, y, label, data):
@@ -120,6 +121,7 @@ def main():
     report("retired", problems)
     report("transforms", transforms(tool, work))
     report("valuecontrols", value_controls(tool, work))
+    report("loadtriggers", load_triggers(tool, work))
 
 
 def report(case, problems):
@@ -219,6 +221,37 @@ def value_controls(tool, work):
         problems.append(f"the resave reads back differently: {second.stdout}{second.stderr}")
     return problems
 
+
+def load_triggers(tool, work):
+    """The kinds that sent triggers once loaded (168 into its input 0 when linked, 230 into 3 and
+    into 4 when linked, 446 and 447 into 3 and 4, 618 into 5 when linked): each trigger leaves the
+    module by the output of its index, where a counter (326) of the file counts it, once for the
+    load; the linked inputs pass later triggers on too."""
+    kinds = [(168, "a"), (168, "b"), (230, "a"), (446, "a"), (447, "a"), (618, "a")]
+    slots = [m.module_io(V, 138, TRIGGER, 1, "", 1, 2, "go")]
+    slots += [retired(kind, 10, 2 + 8 * k, f"r{kind}{tag}", b"") for k, (kind, tag) in enumerate(kinds)]
+    # The outputs watched, as (slot of the retired kind, its output).
+    watched = {"a168": (1, 0), "b168": (2, 0), "a230_3": (3, 3), "a230_4": (3, 4), "a446_3": (4, 3), "a446_4": (4, 4),
+               "a447_3": (5, 3), "a447_4": (5, 4), "a618_5": (6, 5)}
+    links = [m.link(V, 0, 0, 1, 0), m.link(V, 0, 0, 6, 5)]  # go into the linked 168 and 618
+    for k, (name, (slot, out)) in enumerate(watched.items()):
+        counter = len(slots)
+        slots.append(struct.pack("<h", 326) + m.common(V, 40, 2 + 2 * k, "") + struct.pack("<i", 0))
+        slots.append(m.module_io(V, 139, INT, 1, "", 60, 2 + 2 * k, name))
+        links += [m.link(V, slot, out, counter, 0), m.link(V, counter, 0, counter + 1, 0)]
+    path = os.path.join(work, "loadtriggers.bin")
+    with open(path, "wb") as f:
+        f.write(m.blob(V, "old", slots, links))
+    run = tool_run(tool, "run", path, "--step", "go!")
+    if run.returncode != 0:
+        return [f"run failed: {run.stdout}{run.stderr}"]
+    got = [line.partition(" = ") for line in run.stdout.splitlines()]
+    got = [(name, json.loads(value)) for name, _, value in got]
+    loaded = {"a168": 1, "b168": 0, "a230_3": 1, "a230_4": 0, "a446_3": 1, "a446_4": 1, "a447_3": 1, "a447_4": 1,
+              "a618_5": 1}
+    fired = dict(loaded, a168=2, a618_5=2)
+    want = [(name, counts[name]) for counts in (loaded, fired) for name in watched]
+    return [] if got == want else [f"run printed {got} instead of {want}"]
 
 if __name__ == "__main__":
     main()

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "model/MemBlock.h"
+#include "platform/Resources.h"
 
 namespace AudioFile {
 
@@ -53,6 +54,13 @@ bool CPcmFileReader::OpenFile(const CString& path) {
   trimmed.Trim();
   if (trimmed.IsEmpty()) return false;
   m_file = std::fopen(trimmed.GetString(), "rb");
+  if (!m_file && OpensResources()) {
+    // Not a file: a sound the product carries under that name, as a "WAVE" resource, else a
+    // "WAV" one, read from a copy of its bytes.
+    m_resourceCopy = wb::FindNamedResource("WAVE", trimmed);
+    if (m_resourceCopy.empty()) m_resourceCopy = wb::FindNamedResource("WAV", trimmed);
+    if (!m_resourceCopy.empty()) m_file = fmemopen(m_resourceCopy.data(), m_resourceCopy.size(), "rb");
+  }
   if (!m_file) return false;
   if (std::fseek(m_file, 0, SEEK_END) != 0 || (m_fileSize = std::ftell(m_file)) < 0) {
     Close();
@@ -77,6 +85,7 @@ bool CPcmFileReader::StartData() {
 void CPcmFileReader::Close() {
   if (m_file) std::fclose(m_file);
   m_file = nullptr;
+  m_resourceCopy.clear();
   m_fileSize = 0;
   m_channels = 0;
   m_rate = 0;

@@ -56,8 +56,11 @@ class CPcmFileReader : public CAbstractAudioFileReader {
 
  protected:
   enum class Encoding { Unsigned, Signed, Float };
-  // Opens the file for reading (closing an earlier one); false when it cannot be opened.
+  // Opens the file for reading (closing an earlier one); false when it cannot be opened. A
+  // reader that opens resources opens a path that is no file as the product's "WAVE" resource of
+  // that name, else its "WAV" resource.
   bool OpenFile(const CString& path);
+  virtual bool OpensResources() const { return false; }
   // Reads `count` bytes at `offset`; false when the file holds fewer.
   bool ReadAt(long long offset, void* bytes, size_t count);
   long long FileSize() const { return m_fileSize; }
@@ -66,6 +69,7 @@ class CPcmFileReader : public CAbstractAudioFileReader {
   bool StartData();
 
   FILE* m_file = nullptr;
+  std::vector<BYTE> m_resourceCopy;  // the bytes m_file reads when it was opened from a resource
   long long m_fileSize = 0;
   int m_channels = 0;
   int m_rate = 0;
@@ -87,12 +91,15 @@ class CPcmFileReader : public CAbstractAudioFileReader {
 
 class CWaveFileReader : public CPcmFileReader {
  public:
-  // False (and closed) for a missing file, a first chunk other than RIFF/WAVE, a missing or short
+  // False (and closed) for a missing file (and no resource of its name), a first chunk other than RIFF/WAVE, a missing or short
   // "fmt " chunk, a format other than PCM, IEEE float or an extensible one of those two, a sample
   // width it cannot convert or a missing "data" chunk.
   bool Open(const CString& path) override;
   // The format tag the samples are read by (the sub-format of an extensible file).
   int GetFormatTag() const { return m_formatTag; }
+
+ protected:
+  bool OpensResources() const override { return true; }
 
  private:
   int m_formatTag = 0;

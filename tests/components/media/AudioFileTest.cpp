@@ -1,7 +1,8 @@
 // Audio file readers and the WAV writer against files that python's wave module, struct and sox
 // write and values numpy works out (tests/components/media/audio_files.py): every PCM width,
 // float, the extensible format by its sub-format, AIFF and AIFF-C, MP3 against its sine; the
-// writer's files read back by python, out-of-range values clamped.
+// writer's files read back by python, out-of-range values clamped; a path that is no file opens
+// the product's sound resource of that name.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "components/media/audiofiles/AudioFile.h"
+#include "platform/Resources.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/TempFolder.h"
 
@@ -96,6 +98,39 @@ TEST_F(AudioFiles, FilesNoReaderOpensGiveNothing) {
     EXPECT_FALSE(wav.IsOpen());
   }
   EXPECT_FALSE(AudioFile::CreateReader(""));
+}
+
+// A path that names no file opens the product's "WAVE" resource of that name (the name without
+// regard to case), else its "WAV" one; a file of that name comes first.
+TEST_F(AudioFiles, APathThatIsNoFileOpensTheProductsWaveResource) {
+  auto bytes = [](const std::string& name) {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  wb::SetNamedResource("WAVE", "Tone 16", bytes("pcm16.wav"));
+  wb::SetNamedResource("WAV", "Tone 24", bytes("pcm24.wav"));
+  wb::SetNamedResource("WAVE", "both", bytes("pcm16.wav"));
+  wb::SetNamedResource("WAV", "both", bytes("pcm24.wav"));
+  wb::SetNamedResource("WAVE", Path("float32.wav").c_str(), bytes("pcm16.wav"));
+  wb::SetNamedResource("MODULE", "Other", bytes("pcm16.wav"));
+  struct Case {
+    std::string path;
+    const char* values;  // the fixture whose values it reads; null: it does not open
+  } cases[] = {{"Tone 16", "pcm16.wav"},           {" tone 16 ", "pcm16.wav"}, {"Tone 24", "pcm24.wav"},
+               {"both", "pcm16.wav"},              {Path("float32.wav"), "float32.wav"},
+               {"Other", nullptr},                 {"Tone", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto reader = AudioFile::CreateReader(c.path.c_str());
+    ASSERT_EQ(reader != nullptr, c.values != nullptr);
+    if (!reader) continue;
+    const std::vector<float> expected = LoadFloats(Path(std::string(c.values) + ".f32"));
+    float* values = nullptr;
+    const DWORD n = reader->ReadAll(&values, 0xFFFFFFFF);
+    ASSERT_EQ(n, expected.size());
+    EXPECT_EQ(std::memcmp(values, expected.data(), n * 4), 0);
+    AudioFile::FreeBuffer(values);
+  }
 }
 
 TEST_F(AudioFiles, Mp3DecodesToItsSineWhateverItsName) {
