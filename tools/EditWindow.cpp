@@ -190,6 +190,16 @@ void CEditWindow::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
   if (vk == VK_ESCAPE && !WasLastKeyUsed()) End();
 }
 
+void CEditWindow::OnLButtonDown(UINT flags, POINT point) {
+  if (m_toolbox) m_toolbox->LeaveSearch();
+  CSchematicWnd::OnLButtonDown(flags, point);
+}
+
+void CEditWindow::OnRButtonDown(UINT flags, POINT point) {
+  if (m_toolbox) m_toolbox->LeaveSearch();
+  CSchematicWnd::OnRButtonDown(flags, point);
+}
+
 void CEditWindow::OnTimer(UINT_PTR id) {
   if (id == kStepTimer) {
     KillTimer(kStepTimer);
