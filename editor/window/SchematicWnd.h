@@ -428,6 +428,9 @@ class CSchematicWnd : public CWnd,
   void EndNewLink(POINT press, POINT release);
   // The link under a view point (the hovered one first), or null.
   CLink* HitTestLink(Gdiplus::PointF view) const;
+  // Whether the point lies on the text of a component that holds code (DSP, assembler, Ruby, a
+  // multi-line edit): that text takes the press and the hover before any link drawn across it.
+  bool IsOnCodeText(const CItemHandle& item, Gdiplus::PointF view) const;
   // The link clicks: Ctrl+Shift toggles the blocking of triggers on a link of triggered values,
   // Ctrl deletes it, Shift removes its bend points; each one action.
   bool LinkCanBlockTriggers(CLink* link) const;
