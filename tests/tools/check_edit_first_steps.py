@@ -15,7 +15,10 @@ the code at pixel row 88.
            and says what it is (the String output 0 is the listing); the component selected,
            the box with its input's name stands whole left of the component;
   error    a syntax error typed into the code: the pointer over the code tells the
-           translator's reason in the status lines.
+           translator's reason in the status lines;
+  insert   on a new schematic with the main window, a click at view pixel (400, 200), Space,
+           "dsp code" and Return: the component goes in at the pointer (grid 50, 25), and the
+           navigator's picture of the module is no longer the one of an empty module.
 Prints "ok CASE" for each case or "FAILED CASE:" and what differs; exits 1 when any failed.
 """
 import json
@@ -121,6 +124,31 @@ def main():
     if want not in statuses(r.stdout):
         problems.append("status lines %s, want %r" % (statuses(r.stdout), want))
     failed |= wbrun.report_case("error", problems)
+
+    # insert
+    problems = []
+    pictures = []
+    for name, steps in (("empty", [at(400, 200)]), ("inserted", [at(400, 200), "key:Space", "type:dsp code", "key:Return"])):
+        saved, shot = os.path.join(work, name + ".hom"), os.path.join(work, name + ".png")
+        r = wbrun.call([tool, "edit", os.path.join(work, "new.hom"), "--headless", "--panels", "--save", saved,
+                        "--screenshot", shot] + [a for s in steps for a in ("--step", s)], capture_output=True, text=True)
+        tree = dump(tool, saved) if r.returncode == 0 else None
+        if tree is None:
+            problems.append("%s: %s" % (name, r.stderr.strip()))
+            continue
+        if name == "inserted":
+            placed = [(c["type"], c["x"], c["y"]) for c in tree["components"]]
+            if placed != [(154, 50, 25)]:
+                problems.append("inserted %s, want [(154, 50, 25)]" % placed)
+        try:
+            from PIL import Image
+            # The navigator strip above the view.
+            pictures.append(list(Image.open(shot).convert("RGB").crop((VIEW_X, 0, VIEW_X + 960, 64)).getdata()))
+        except (ImportError, OSError) as e:
+            problems.append("screenshot: %s" % e)
+    if len(pictures) == 2 and pictures[0] == pictures[1]:
+        problems.append("the navigator shows the module as it was before the insert")
+    failed |= wbrun.report_case("insert", problems)
     return 1 if failed else 0
 
 
