@@ -11,8 +11,10 @@ and prints its usage ("usage: wirebench COMMAND ...") on standard output, `run -
 option and the usage on standard error, and reads no file of that name. The first word of a group
 of commands ("module") with `--help` lists the usage of each of its commands. Then a table of the
 command line's messages: a file that cannot be read gives the system's reason, an unknown
-subcommand is named, and `export --help` says whether this build finds its 32-bit plug-in
-template (the path it names exists) or not (it does not). Prints "ok help" or what differs.
+subcommand is named, `export --help` says whether this build finds its 32-bit plug-in template
+(the path it names exists) or not (it does not), and an export into a folder that does not exist
+says that it made it, from the first folder missing down (a home of its own in the work folder).
+Prints "ok help" or what differs.
 """
 import os
 import re
@@ -90,6 +92,14 @@ def main():
         r = call(words)
         if r.returncode != status or not r.stderr.startswith(want):
             problems.append("%s: status %d, %r" % (" ".join(words), r.returncode, r.stderr[:200]))
+    deep = os.path.join(work, "deep")
+    made = wbrun.call([tool, "export", "plugin", os.path.join(wbrun.ROOT, "tests", "tools", "fixtures", "gain.json"),
+                       "--answer", "8801=1", "--answer", "9007=0", "--answer", "9008=1", "--answer", "9009=Made",
+                       "--answer", "9015=" + os.path.join(deep, "a", "b"), "--answer", "9025=0"],
+                      capture_output=True, text=True, cwd=work, env=dict(os.environ, HOME=work))
+    want = "message: The folder %s did not exist and was made, from %s down.\n" % (os.path.join(deep, "a", "b"), deep)
+    if made.returncode != 0 or want not in made.stdout:
+        problems.append("export into a new folder: status %d, %r" % (made.returncode, made.stdout + made.stderr))
     line = next((l for l in call(["export", "--help"]).stdout.splitlines() if "9007=" in l), "")
     found = re.search(r"this build finds its template at (.+)\)$", line)
     missing = re.search(r"this build has no 32-bit template: (.+) does not exist\)$", line)
