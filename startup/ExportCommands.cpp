@@ -140,8 +140,28 @@ void ReportNotWritten(const CString& failure, const CString& target, const CStri
   AfxMessageBox(failure + "\n" + target + ": " + why, MB_OK | MB_ICONWARNING);
 }
 
+// The first folder on the way down to `folder` that does not exist (the folder itself when only it
+// is missing); empty when the folder exists.
+CString FirstMissingFolder(const CString& folder) {
+  if (folder.IsEmpty() || FolderExists(folder)) return CString();
+  CString first = folder;
+  for (CString up = GetFolderOfPath(first); !up.IsEmpty() && up != first && !FolderExists(up); up = GetFolderOfPath(up))
+    first = up;
+  return first;
+}
+
+// An export makes the folder it was given when it is missing; it then says so, naming the first
+// folder it had to make, so that a mistyped path does not pass unseen.
+void ReportMadeFolder(const CString& folder, const CString& first) {
+  if (first.IsEmpty() || !FolderExists(folder)) return;
+  AfxMessageBox(first == folder ? "The folder " + folder + " did not exist and was made."
+                                : "The folder " + folder + " did not exist and was made, from " + first + " down.",
+                MB_OK | MB_ICONINFORMATION);
+}
+
 bool ExportExeFile(CInstCustom& module, const CString& target, const CExeExportOptions& options, bool x64,
                    const RECT* view) {
+  const CString missingFolder = FirstMissingFolder(options.m_folder);
   CString source = GetExeTemplatePath(x64);
   CString workCopy;
   if (FileExists(source) && options.m_applyUpx && FileExists(kUpx)) {
@@ -167,6 +187,7 @@ bool ExportExeFile(CInstCustom& module, const CString& target, const CExeExportO
     ReportNotWritten(kExeFailed, target, WriteFailure(code));
     return false;
   }
+  ReportMadeFolder(options.m_folder, missingFolder);
   return true;
 }
 
@@ -174,6 +195,7 @@ bool ExportExeFile(CInstCustom& module, const CString& target, const CExeExportO
 bool ExportVst3File(CInstCustom& module, const CString& target, const CVst3ExportOptions& options, bool x64,
                     const RECT* view) {
   const CString source = GetVst3TemplatePath(x64);
+  const CString missingFolder = FirstMissingFolder(options.m_folder);
   const int code = WriteWithProgress(module, kVst3Progress, view, [&] {
     return WriteVst3Product(module, options, x64, source, target);
   });
@@ -182,6 +204,7 @@ bool ExportVst3File(CInstCustom& module, const CString& target, const CVst3Expor
     ReportNotWritten(LoadStringResource(kVst3Failed), target, WriteFailure(code));
     return false;
   }
+  ReportMadeFolder(options.m_folder, missingFolder);
   return true;
 }
 

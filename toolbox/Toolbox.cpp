@@ -352,6 +352,13 @@ bool CToolbox::HandleSearchKey(UINT vk, bool shift, bool ctrl) {
   return true;
 }
 
+void CToolbox::LeaveSearch() {
+  if (!m_searchActive) return;
+  m_searchActive = false;
+  m_searchSelected = false;
+  RedrawItems();
+}
+
 bool CToolbox::TypeSearchCharacter(char c) {
   if (!m_searchActive || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
   std::string text = m_searchSelected ? std::string() : m_searchText.str();

@@ -110,6 +110,9 @@ class CToolbox : public ISchematicToolbox {
   bool IsSearchActive() const { return m_searchActive; }
   bool IsSearchTextSelected() const { return m_searchSelected; }
   void ActivateSearch() { m_searchActive = true; }
+  // A click elsewhere (the view, a component's text): the search keeps its text and filter but
+  // takes no more keys until it is started again.
+  void LeaveSearch();
   // Marks or unmarks a row as favourite (the usage counts as changed).
   void ToggleFavorite(CGOToolboxItem& item);
 

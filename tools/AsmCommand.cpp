@@ -4,6 +4,7 @@
 // separated by single spaces (N is the stage as the text writes it: slot 2 is "stage 1"), then
 // one line per variable (its dump text with references as stage.position) and one per patch
 // record. A text that does not assemble prints the assembler's error line and fails.
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -39,7 +40,7 @@ int RunAsm(const std::vector<std::string>& args) {
     }
   }
   std::string text;
-  if (!wb::tool::ReadSource(path, text)) return wb::tool::Fail("cannot read " + path);
+  if (!wb::tool::ReadSource(path, text)) return wb::tool::Fail(wb::tool::CannotRead(path, errno));
 
   std::string error;
   const std::unique_ptr<CCompiledCode> code = wb::tool::AssembleText(CString(text), target, error);

@@ -7,6 +7,7 @@
 // line the ranges [start, end, kind, background] that the editor draws). A Ruby text is the
 // script of a Ruby component in an engine of its own: the script's `parse` colours it, and the
 // error line is the component's error mark (no spans: a script colours lines, not the text).
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -65,7 +66,7 @@ int RunColour(const std::vector<std::string>& args) {
   }
   if (path.empty() || (language != "dsp" && language != "asm" && language != "ruby")) return 2;
   std::string text;
-  if (!wb::tool::ReadSource(path, text)) return wb::tool::Fail("cannot read " + path);
+  if (!wb::tool::ReadSource(path, text)) return wb::tool::Fail(wb::tool::CannotRead(path, errno));
   wb::CCrystalTextBuffer buffer;
   buffer.SetText(CString(text.c_str()));
   wb::CodeColouring c;

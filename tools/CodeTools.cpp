@@ -1,6 +1,7 @@
 // Shared helpers of the commands on code texts.
 #include "tools/CodeTools.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -18,6 +19,7 @@ bool ReadSource(const std::string& path, std::string& text) {
     text = readAll(std::cin);
     return true;
   }
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   text = readAll(in);

@@ -11,7 +11,7 @@
 
 namespace wb::tool {
 
-// The whole file, or standard input for "-"; false when the file cannot be read.
+// The whole file, or standard input for "-"; false when the file cannot be read (errno says why).
 bool ReadSource(const std::string& path, std::string& text);
 // The code target named by "--target x64|x86" at args[i] (which then moves past the name):
 // CODE_TARGET_X64 or CODE_TARGET_X86; 0 when args[i] is not that option or names no target.

@@ -32,6 +32,9 @@ struct Registration {
 
 // Prints "wirebench: <text>" to standard error and returns 1.
 int Fail(const std::string& text);
+// "cannot read PATH: why", the system's reason for the error number (errno after the failed open
+// or read; without it the bare "cannot read PATH").
+std::string CannotRead(const std::string& path, int error);
 // Runs a command's work and returns its status; an exception it throws is reported by Fail.
 int FailOnThrow(const std::function<int()>& work);
 // An argument of a command that takes one file among its options, when no option took it: an

@@ -13,6 +13,7 @@
 // sample number, then for each stream output its name and its four lane values, "%.9g" of each
 // lane read as a float ("%.17g" of each lane of a double stream, so that no digit of a double is
 // lost). "--rate R" sets the engine's sample rate.
+#include <cerrno>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -85,7 +86,7 @@ bool TakePath(const std::string& arg, std::string& path) {
 // command ends with (2 without a path, 1 when it cannot be read or does not translate).
 int ReadAndTranslate(const std::string& path, std::string& text, CString& assembler) {
   if (path.empty()) return 2;
-  if (!wb::tool::ReadSource(path, text)) return wb::tool::Fail("cannot read " + path);
+  if (!wb::tool::ReadSource(path, text)) return wb::tool::Fail(wb::tool::CannotRead(path, errno));
   return Translate(text, assembler) ? -1 : 1;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "components/gui/WindowSteering.h"
 #include "editor/actions/UndoHistory.h"
@@ -48,6 +49,24 @@ bool SaveBlob(CInstCustom& module, const std::string& path) {
   std::fprintf(stderr, "wirebench: cannot write %s: %s\n", path.c_str(), why.c_str());
   return false;
 }
+
+namespace {
+
+// The name a saved file shows in the title, in the form the window's file was named in: a file
+// named relative to the working folder keeps its successor relative to it (when inside it), as
+// the command line named the first; an absolute name or a new schematic shows the path chosen.
+std::string ShownPath(const std::string& chosen, const std::string& before) {
+  namespace fs = std::filesystem;
+  if (before.empty() || fs::path(before).is_absolute()) return chosen;
+  std::error_code error;
+  const fs::path base = fs::current_path(error);
+  if (error) return chosen;
+  const fs::path relative = fs::path(chosen).lexically_relative(base);
+  if (relative.empty() || *relative.begin() == "..") return chosen;
+  return relative.string();
+}
+
+}  // namespace
 
 std::string SchematicTitle(const std::string& file) {
   return "Wirebench - " + (file.empty() ? std::string("Untitled") : file);
@@ -190,6 +209,16 @@ void CEditWindow::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
   if (vk == VK_ESCAPE && !WasLastKeyUsed()) End();
 }
 
+void CEditWindow::OnLButtonDown(UINT flags, POINT point) {
+  if (m_toolbox) m_toolbox->LeaveSearch();
+  CSchematicWnd::OnLButtonDown(flags, point);
+}
+
+void CEditWindow::OnRButtonDown(UINT flags, POINT point) {
+  if (m_toolbox) m_toolbox->LeaveSearch();
+  CSchematicWnd::OnRButtonDown(flags, point);
+}
+
 void CEditWindow::OnTimer(UINT_PTR id) {
   if (id == kStepTimer) {
     KillTimer(kStepTimer);
@@ -230,8 +259,8 @@ bool CEditWindow::SaveSchematic(bool askName) {
     return false;
   }
   if (path != m_path) {
+    m_title = SchematicTitle(ShownPath(path, m_path));
     m_path = path;
-    m_title = SchematicTitle(path);
     if (CSynth* synth = GetSynth()) synth->SetSchematicPath(path.c_str());
   }
   if (m_history) m_history->MarkSaved();

@@ -77,6 +77,10 @@ class CEditWindow : public CSchematicWnd {
   // Escape ends the command when the window did not use it (to clear a selection), after asking
   // about unsaved edits. Ctrl+S saves, Ctrl+Shift+S saves under a new name.
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
+  // A press in the view takes the keyboard from the toolbox's search, for the view or for the
+  // text field the press opens.
+  void OnLButtonDown(UINT flags, POINT point) override;
+  void OnRButtonDown(UINT flags, POINT point) override;
   void OnTimer(UINT_PTR id) override;
 
  private:

@@ -8,6 +8,9 @@
 // nothing was written or a record failed for another reason (0 when the dialog did not confirm, as
 // a refused class id, which its message names).
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "components/devices/sdk/SdkModuleRegistry.h"
 #include "engine/Synth.h"
@@ -35,7 +38,7 @@ const char* const kExportHelp =
     "\n"
     "Common answers of `export plugin` (VST 3 page; the VST 2 page has 89xx in place of 90xx):\n"
     "  8801=1         the VST 3 tab (0: VST 2; answering a control of a page also turns to it)\n"
-    "  9007=0|1       write the 32-bit plug-in (chosen by default; this build has no 32-bit template)\n"
+    "  9007=0|1       write the 32-bit plug-in (chosen by default; %s)\n"
     "  9008=0|1       write the 64-bit plug-in\n"
     "  9009=NAME      the plug-in's name\n"
     "  9014=FOLDER    the 32-bit plug-ins folder (default ~/.vst3)\n"
@@ -58,11 +61,23 @@ const char* const kExportHelp =
     "\n"
     "  --modules DIR  the folder where SDK components find their module libraries\n";
 
+// What the help says of the 32-bit plug-in template: where this build finds it, or that it has none.
+std::string Vst3Template32Note() {
+  const std::string path = GetVst3TemplatePath(false).str();
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path, error)) return "this build finds its template at " + path;
+  return "this build has no 32-bit template: " + path + " does not exist";
+}
+
 int RunExport(const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(kExportHelp, stdout);
+    std::string help = kExportHelp;
+    help.replace(help.find("%s"), 2, Vst3Template32Note());
+    std::fputs(help.c_str(), stdout);
     return 0;
   }
+  if (!args.empty() && args[0] != "exe" && args[0] != "plugin" && args[0].rfind('-', 0) != 0)
+    std::fprintf(stderr, "wirebench export: unknown subcommand %s (exe or plugin)\n", args[0].c_str());
   if (args.size() < 2 || (args[0] != "exe" && args[0] != "plugin")) {
     std::fprintf(stderr, "usage: wirebench export %s\n", kExportUsage);
     return 2;

@@ -16,6 +16,7 @@
 // module's edit fields in the order Tab steps through them.
 // Every FILE and IN may be a blob or its JSON tree (tools/ModuleFile.h).
 // All run in the editing environment (run mode 0), so editor-only state is kept.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -176,10 +177,11 @@ int RunBuild(const std::vector<std::string>& args) {
   }
   std::vector<BYTE> blob;
   try {
+    errno = 0;
     std::ifstream in(args[0], std::ios::binary);
-    if (!in) return wb::tool::Fail("cannot read " + args[0]);
+    if (!in) return wb::tool::Fail(wb::tool::CannotRead(args[0], errno));
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return wb::tool::Fail("cannot read " + args[0]);
+    if (in.bad()) return wb::tool::Fail(wb::tool::CannotRead(args[0], errno));
     blob = wb::tool::BuildModuleBlob(text);
   } catch (const std::exception& e) {
     return wb::tool::Fail(args[0] + ": " + e.what());

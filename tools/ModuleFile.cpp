@@ -1,6 +1,8 @@
 // Reading module files in either form.
 #include "tools/ModuleFile.h"
 
+#include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include "model/FileVersion.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
+#include "tools/Command.h"
 #include "tools/ModuleJson.h"
 
 namespace wb::tool {
@@ -42,7 +45,16 @@ std::string JsonStop(const std::vector<BYTE>& bytes) {
     (void)nlohmann::json::parse(bytes.begin(), bytes.end());
     return std::string();
   } catch (const nlohmann::json::parse_error& e) {
-    return "its JSON stops parsing at byte " + std::to_string(e.byte);
+    // e.byte counts from 1 and names the byte where the parser stopped.
+    const size_t at = std::min<size_t>(e.byte ? e.byte - 1 : 0, bytes.size());
+    size_t line = 1, lineStart = 0;
+    for (size_t k = 0; k < at; ++k)
+      if (bytes[k] == '\n') {
+        ++line;
+        lineStart = k + 1;
+      }
+    return "its JSON stops parsing at line " + std::to_string(line) + ", column " + std::to_string(at - lineStart + 1) +
+           ", byte " + std::to_string(e.byte);
   } catch (const nlohmann::json::exception& e) {
     return e.what();
   }
@@ -73,10 +85,11 @@ std::vector<BYTE> ModuleBlobOf(const std::vector<BYTE>& bytes, const std::string
 }
 
 std::vector<BYTE> ReadModuleFile(const std::string& path) {
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
+  if (!in) throw std::runtime_error(CannotRead(path, errno));
   const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw std::runtime_error("cannot read " + path);
+  if (in.bad()) throw std::runtime_error(CannotRead(path, errno));
   return ModuleBlobOf(bytes, path);
 }
 

@@ -34,7 +34,7 @@ ModuleFileForm ModuleFileFormOf(const std::vector<BYTE>& bytes);
 // does not build.
 std::vector<BYTE> ModuleBlobOf(const std::vector<BYTE>& bytes, const std::string& name);
 
-// The module blob of the module file at `path`; throws "cannot read PATH" and what ModuleBlobOf
+// The module blob of the module file at `path`; throws "cannot read PATH: why" and what ModuleBlobOf
 // throws.
 std::vector<BYTE> ReadModuleFile(const std::string& path);
 

@@ -27,6 +27,10 @@ int Fail(const std::string& text) {
   return 1;
 }
 
+std::string CannotRead(const std::string& path, int error) {
+  return "cannot read " + path + (error ? std::string(": ") + std::strerror(error) : std::string());
+}
+
 int FailOnThrow(const std::function<int()>& work) {
   try {
     return work();

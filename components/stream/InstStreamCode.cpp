@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
@@ -56,7 +57,12 @@ bool IsValueInputType(int type) { return !StreamCodeIsStreamType(type) && type !
 CString PositionedError(const CString& text, int offset, const CString& why) {
   int line = 1, column = 1;
   wb::LineAndColumn(text.view(), offset, line, column);
-  return FormatString("line %d, column %d: %s", line, column, why.IsEmpty() ? "syntax error" : why.GetString());
+  // What follows the place on its line, as `dsp translate` shows it.
+  std::string rest(text.view().substr(std::min(static_cast<size_t>(std::max(offset, 0)), text.view().size())));
+  rest = rest.substr(0, rest.find_first_of("\r\n"));
+  if (rest.size() > 40) rest = rest.substr(0, 40) + "...";
+  return FormatString("line %d, column %d: %s%s%s", line, column, why.IsEmpty() ? "syntax error" : why.GetString(),
+                      rest.empty() ? "" : " near: ", rest.c_str());
 }
 
 }  // namespace
@@ -365,7 +371,9 @@ void CInstStreamCode::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF p, floa
 CMousePositionInfo* CInstStreamCode::GetItemAt(Gdiplus::PointF point) {
   if (point.X < 1 || point.X >= m_width + 1 || point.Y < 0 || point.Y >= m_height) return nullptr;
   m_itemAt.m_cursor = -1;
-  m_itemAt.m_hint = CString();
+  // Over the text, a failed compile says why (the editor shows it as the hover text and in the
+  // status bar).
+  m_itemAt.m_hint = m_compileError.IsEmpty() ? CString() : "The code does not compile\n" + m_compileError;
   return &m_itemAt;
 }
 

@@ -57,6 +57,11 @@ class CInstStreamCode : public CInstStreamBase, public IMultiLineEditorOwner {
   // Why the last compile failed (a syntax error and where, or an internal error of the
   // translator); empty after a clean compile.
   const CString& GetCompileError() const { return m_compileError; }
+  // What output 0 gives, for the hover text of its pin, which has no name of its own.
+  CString GetListingHelp() const {
+    return m_language ? "the assembler text that the DSP code translates to"
+                      : "the assembled code: its instructions and variables";
+  }
   float GetWidth() const { return m_width; }
   float GetHeight() const { return m_height; }
   int GetStreamKind() const { return m_streamKind; }

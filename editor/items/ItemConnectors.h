@@ -43,6 +43,10 @@ class CItemConnectors : private CItemHandle {
   CString GetConnectorLabel(int i) const;
   // A module's connector: as GetConnectorLabel; other items: the connector's default label.
   CString GetConnectorDefaultLabel(int i) const;
+  // The hover text of connector i: its name on the first line (its type and side when it has
+  // none), then its type and side and what it is ("in\nStream input", "Value\nFloat output: the
+  // knob's value"); empty outside the range.
+  CString GetConnectorHint(int i) const;
   Gdiplus::PointF GetConnectorPosition(int i, float z) const;
   Gdiplus::RectF GetConnectorHotRect(int i, float z) const;
   // The first connector whose hot rectangle holds the point; -1 for none, and -1 when that

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "catalogue/ConnectorTypes.h"
+#include "components/stream/InstStreamCode.h"
 #include "engine/EditorSessionFace.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
@@ -355,6 +356,24 @@ CString CItemConnectors::GetConnectorDefaultLabel(int i) const {
   CConnectorBase* c = GetConnector(i);
   if (!c) return CString();
   return IsModule() ? GetConnectorLabel(i) : c->GetDefaultLabel();
+}
+
+CString CItemConnectors::GetConnectorHint(int i) const {
+  CConnectorBase* c = GetConnector(i);
+  if (!c) return CString();
+  const CString kind = GetConnectorTypeName(c->GetType()) + (c->IsInput() ? " input" : " output");
+  CString name = GetConnectorDefaultLabel(i), help = IsModule() ? CString() : c->GetLabel();
+  // A long label's first part names the connector; the rest says what it is.
+  const int split = name.Find("\\n");
+  if (split >= 0) name = name.Left(split);
+  const auto* code = dynamic_cast<const CInstStreamCode*>(m_item);
+  if (code && !c->IsInput() && c->GetIndex() == 0) {
+    name = "Listing";
+    help = code->GetListingHelp();
+  }
+  if (help == name) help.Empty();
+  if (name.IsEmpty()) return help.IsEmpty() ? kind : kind + "\n" + help;
+  return name + "\n" + kind + (help.IsEmpty() ? CString() : ": " + help);
 }
 
 std::vector<int> CItemConnectors::GetConnectorTypes(int i) const {

@@ -343,7 +343,10 @@ RectF CSchematicView::GetLongLabelRect(const CItemHandle& item, int connector) c
   const RectF size = MeasureTextWithFontName(&g, CString(text), u"Arial", 1.1f * z, FontStyleRegular, 1000);
   const PointF p = item.Connectors().GetConnectorPosition(connector, z);
   const float width = size.Width + z, height = size.Height + z / 2, top = p.Y - 0.75f * z - z / 4;
-  const float left = item.Connectors().IsInputIndex(connector) ? p.X - z - width : p.X + z;
+  // The box stands a unit clear of the item's rectangle, also where a kind's connectors lie inside
+  // it (the code components'), so that the boxes, which never cover the item, show whole.
+  const RectF r = item.GetRect(z);
+  const float left = item.Connectors().IsInputIndex(connector) ? std::min(p.X, r.X) - z - width : std::max(p.X, r.GetRight()) + z;
   return RectF(left, top, width, height);
 }
 

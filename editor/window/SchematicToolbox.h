@@ -26,8 +26,9 @@ class ISchematicInsertTarget {
   // The view the items go into (which kinds its open module takes).
   virtual CSchematicView& GetView() = 0;
   // Inserts the toolbox item of the key (a component kind, or type id -1 and a module file) into
-  // the open module at the view's insert point as one undoable edit, selects it and tells the
-  // toolbox which kind was used; false when nothing was inserted.
+  // the open module at the pointer (below the last one when inserted in a row without a pointer
+  // move) as one undoable edit, selects it and tells the toolbox which kind was used; false when
+  // nothing was inserted.
   virtual bool InsertToolboxItem(const CToolboxItemKey& key) = 0;
   // The same at a view point (rounded to the grid by the view).
   virtual bool InsertToolboxItemAt(const CToolboxItemKey& key, Gdiplus::PointF at) = 0;

@@ -120,12 +120,12 @@ class CSchematicWnd : public CWnd,
   CSchematicView& GetView() override { return m_view; }
   void SetToolbox(ISchematicToolbox* toolbox) override;
   ISchematicToolbox* GetToolbox() const { return m_toolbox; }
+  // Inserts from the toolbox (its search's Return, the quick selector, a quick-shortcut key, the
+  // background menu's lists): at the pointer, or, when the last insert was one of these and the
+  // pointer has not moved since, one unit below the single selected component and one unit right
+  // of its left edge (two for a module).
   bool InsertToolboxItem(const CToolboxItemKey& key) override;
   bool InsertToolboxItemAt(const CToolboxItemKey& key, Gdiplus::PointF at) override;
-  // A quick-shortcut insert: at the pointer, or, when the last insert was one and the pointer
-  // has not moved since, one unit below the single selected component and one unit right of its
-  // left edge (two for a module).
-  bool InsertQuickItem(const CToolboxItemKey& key);
   // The quick-shortcut key in the editor: one bound item is inserted; true when the key was used.
   bool HandleQuickShortcutKey(UINT vk);
   CWnd* GetWnd() override { return this; }
@@ -428,6 +428,9 @@ class CSchematicWnd : public CWnd,
   void EndNewLink(POINT press, POINT release);
   // The link under a view point (the hovered one first), or null.
   CLink* HitTestLink(Gdiplus::PointF view) const;
+  // Whether the point lies on the text of a component that holds code (DSP, assembler, Ruby, a
+  // multi-line edit): that text takes the press and the hover before any link drawn across it.
+  bool IsOnCodeText(const CItemHandle& item, Gdiplus::PointF view) const;
   // The link clicks: Ctrl+Shift toggles the blocking of triggers on a link of triggered values,
   // Ctrl deletes it, Shift removes its bend points; each one action.
   bool LinkCanBlockTriggers(CLink* link) const;

@@ -165,12 +165,6 @@ bool CSchematicWnd::ExecuteConnectorCommand(CInst* item, int connector, const CS
 }
 
 bool CSchematicWnd::InsertToolboxItem(const CToolboxItemKey& key) {
-  const float z = m_view.GetZoom();
-  return InsertToolboxItemAt(
-      key, Gdiplus::PointF(m_view.Edits().GetInsertPoint().X * z, m_view.Edits().GetInsertPoint().Y * z));
-}
-
-bool CSchematicWnd::InsertQuickItem(const CToolboxItemKey& key) {
   // Inserts in a row without a pointer move stack below the last one; else at the pointer.
   const float z = m_view.GetZoom();
   Gdiplus::PointF at = m_view.ClientToView(
@@ -181,7 +175,6 @@ bool CSchematicWnd::InsertQuickItem(const CToolboxItemKey& key) {
     at = Gdiplus::PointF(below.X + (module ? 2 * z : z), below.GetBottom() + z);
   }
   if (!InsertToolboxItemAt(key, at)) return false;
-  m_view.Navigation().RefreshPanels(1, true);
   if (m_toolbox) m_toolbox->RedrawItems();
   m_insertedOnce = true;
   return true;
@@ -213,6 +206,8 @@ bool CSchematicWnd::InsertToolboxItemAt(const CToolboxItemKey& key, Gdiplus::Poi
   m_view.ClearSelection();
   m_view.SetSelected(made, true);
   Repaint(0);
+  // The navigator's and bookmarks' pictures of the module show the new component.
+  m_view.Navigation().RefreshPanels(1, true);
   if (m_toolbox && !key.IsModuleFile()) m_toolbox->NoteItemUsed(key.typeId);
   return true;
 }

@@ -10,6 +10,7 @@
 #include "editor/items/LinkHandle.h"
 #include "editor/window/SchematicWnd.h"
 #include "look/DrawingHelpers.h"
+#include "model/CodeEditors.h"
 #include "look/StyleTable.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
@@ -326,6 +327,10 @@ CLink* CSchematicWnd::HitTestLink(PointF view) const {
   for (CLink* link : m_view.GetLinks())
     if (CLinkHandle(link).HitTest(view, z, kLinkHitTolerance)) return link;
   return nullptr;
+}
+
+bool CSchematicWnd::IsOnCodeText(const CItemHandle& item, PointF view) const {
+  return dynamic_cast<IMultiLineEditorOwner*>(item.GetItem()) && item.Pointer().HitTestGuiElement(view, m_view.GetZoom());
 }
 
 bool CSchematicWnd::LinkCanBlockTriggers(CLink* link) const {

@@ -142,6 +142,9 @@ CSchematicWnd::CHints CSchematicWnd::DecideHints(POINT point) const {
     if (!editing) return h;
     if (m_showConnectorInfo) {
       h.cursor = m_hoverConnector >= 0 ? kLinkCursor : kNoLinkCursor;
+      // The pin's name and what it is, over its hot rectangle.
+      h.tip = m_hoverConnectorItem.Connectors().GetConnectorHint(m_hoverConnector);
+      h.tipRect = m_view.ViewToClientRect(m_hoverConnectorItem.Connectors().GetConnectorHotRect(m_hoverConnector, z));
     } else if (m_captured) {
       h.cursor = kMoveCursor;
     } else {

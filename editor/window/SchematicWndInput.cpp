@@ -168,8 +168,9 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
     }
     // The unlocked front panel of a selected module takes the press for its own gestures.
     if (FrontPanelButtonDown(item, flags, point)) return;
-    // A link over a component that is not selected takes the press.
-    if (!m_view.IsSelected(item)) {
+    // A link over a component that is not selected takes the press, unless it crosses the
+    // component's code text.
+    if (!m_view.IsSelected(item) && !IsOnCodeText(item, view)) {
       if (CLink* link = HitTestLink(view)) {
         PressLink(link, flags, point);
         return;

@@ -113,7 +113,7 @@ bool CSchematicWnd::HandleQuickShortcutKey(UINT vk) {
   stroke.ctrl = IsKeyDown(VK_CONTROL);
   stroke.alt = IsKeyDown(VK_MENU);
   const std::vector<CToolboxItemKey> found = FindQuickShortcuts(stroke);
-  if (found.size() == 1) return InsertQuickItem(found.front());
+  if (found.size() == 1) return InsertToolboxItem(found.front());
   // Several bound items: the toolbox's quick selector offers them a little above and left of the
   // pointer.
   if (found.empty() || !m_toolbox) return false;

@@ -205,7 +205,7 @@ void CSchematicWnd::UpdateLinkHover(POINT point) {
     const float z = m_view.GetZoom();
     CItemHandle item;
     const bool overItem = m_view.HitTestItem(view, item);
-    if (!(overItem && (m_view.IsSelected(item) || item.Pointer().IsOnResizeHandle(view, z))))
+    if (!(overItem && (m_view.IsSelected(item) || item.Pointer().IsOnResizeHandle(view, z) || IsOnCodeText(item, view))))
       candidate = HitTestLink(view);
   }
   const RectF before = GetHoverLinkRect();

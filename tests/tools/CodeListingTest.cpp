@@ -143,7 +143,7 @@ TEST(CodeListing, PrintsTheRunAfterEachPass) {
 TEST(CodeListing, FailsClearly) {
   const auto missing = wb::test::RunShell(kCodeListingTool + " code listing /nonexistent/module.bin");
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, "wirebench: cannot read /nonexistent/module.bin\n");
+  EXPECT_EQ(missing.out, "wirebench: cannot read /nonexistent/module.bin: No such file or directory\n");
   EXPECT_EQ(wb::test::RunShell(kCodeListingTool + " code listing").status, 2);
 }
 

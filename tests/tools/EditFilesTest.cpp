@@ -1,7 +1,9 @@
 // `wirebench edit` as a user meets it: a new schematic, Ctrl+S, Ctrl+Shift+S and closing with
 // unsaved edits answered each way, a failed save that leaves the old file whole
 // (tests/tools/check_edit_files.py: one batch for the table, on the Xvfb of its own as well); and
-// `--help` and a wrong option on every command (tests/tools/check_help.py: one batch).
+// `--help` and a wrong option on every command (tests/tools/check_help.py: one batch); what a new
+// user meets first: the keyboard where the click was, a code text under a link, the pins' names
+// and a compile error's reason (tests/tools/check_edit_first_steps.py: one batch).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +16,10 @@ namespace {
 
 TEST(EditFiles, NewSchematicSavesAndClosingLosesNothing) {
   EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_files.py"), "ok edit files\nok edit files x11\n");
+}
+
+TEST(EditFirstSteps, KeysFollowTheClickAndPinsAndErrorsSayWhatTheyAre) {
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_first_steps.py"), "ok focus\nok through\nok pins\nok error\nok insert\n");
 }
 
 TEST(CommandHelp, EveryCommandAnswersHelpAndAWrongOption) {

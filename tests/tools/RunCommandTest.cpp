@@ -77,7 +77,7 @@ TEST(RunCommand, RefusalsSayWhyAndRunNothing) {
   std::ofstream(adaptable) << R"({"type": 1, "components": [{"type": 138, "label": "x", "x": 1, "y": 2},
     {"type": 139, "label": "y", "x": 20, "y": 2}], "links": [{"from": [0, 0], "to": [1, 0]}]})";
   const std::string broken = work.Path() + "/broken.json";
-  std::ofstream(broken) << R"({"type": 1, "components": [}})";
+  std::ofstream(broken) << "{\"type\": 1,\n \"components\": [}}";
   struct Case {
     std::string args;
     int status;
@@ -108,12 +108,12 @@ TEST(RunCommand, RefusalsSayWhyAndRunNothing) {
       {adaptable + " --step x! --step x=1", 1,
        "wirebench: step 2 (x=1): input x was fed a trigger first; it takes triggers only\n"},
       {adaptable + " --step 'x={}'", 1, "wirebench: step 1 (x={}): no connector type takes {}\n"},
-      {work.Path() + "/missing.bin", 1, "wirebench: cannot read " + work.Path() + "/missing.bin\n"},
+      {work.Path() + "/missing.bin", 1, "wirebench: cannot read " + work.Path() + "/missing.bin: No such file or directory\n"},
       {cut, 1, "wirebench: " + cut + ": unexpected end of archive\n"},
       {unknownKind, 1, "wirebench: " + unknownKind + ": Schematic Load: Type (31999) not found\n"},
       {broken, 1,
        "wirebench: " + broken +
-           ": not a module file: neither a module blob nor module JSON (its JSON stops parsing at byte 28)\n"},
+           ": not a module file: neither a module blob nor module JSON (its JSON stops parsing at line 2, column 17, byte 29)\n"},
       {"", 2, "wirebench run: no file\n..."},
       {ins + " --step f", 2, "wirebench run: step f: not NAME=VALUE, NAME!, wait:MS, sleep:MS, samples:N, play, stop or locate:BEATS\n..."},
       {ins + " --step wait:-1", 2, "wirebench run: step wait:-1: wait: takes a whole number from 0 to 86400000\n..."},

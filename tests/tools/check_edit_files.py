@@ -13,7 +13,8 @@ the window turns into a text component, so that python reads it back from the sa
   untitled   `edit` without a file: Ctrl+S asks for a name through the file chooser and writes
              there, and the title becomes the name;
   save-as    Ctrl+Shift+S writes under the name the file chooser gives and leaves the file opened
-             as it was;
+             as it was; the title names the new file in the form the first was named in (a name
+             relative to the working folder stays relative, an absolute one absolute);
   close      Escape with unsaved edits asks "Save the changes to NAME before closing?": Yes
              saves and ends, No ends with the file as it was, Cancel keeps the window (a second
              Escape asks again), and the end of --seconds asks the same; Escape without edits
@@ -101,6 +102,9 @@ def main():
     if read(opened) != before or texts(tool, other) != [dropped, dropped] or \
             'title "Wirebench - %s"' % other not in r.stdout:
         problems.append("save-as: %s%s" % (r.stdout, r.stderr))
+    r = edit(tool, ["opened.hom"], [DROP, "key:Ctrl+Shift+S"], [os.path.join(work, "again.hom")])
+    if 'title "Wirebench - again.hom"' not in r.stdout:
+        problems.append("save-as from a relative name: %s%s" % (r.stdout, r.stderr))
 
     # close: (answers, steps, options) -> (texts in the file, questions asked, "close: cancelled" lines)
     cases = [

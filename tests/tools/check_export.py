@@ -43,12 +43,15 @@ def run(argv, env=None, pass_fds=(), alone=False):
     """(status, output lines, errors) of ARGV. A wirebench command runs in the check's batch
     (wbrun) unless it is ALONE or an export (the export dialogs keep the choices of the process's
     last export, and each export here starts from the defaults); anything else, and each of these,
-    is given two minutes."""
+    is given two minutes. The note that an export made its missing folder is left out of the lines
+    (check_help.py checks it)."""
     if alone or os.path.basename(argv[0]) != 'wirebench' or argv[1] == 'export':
         done = subprocess.run(argv, capture_output=True, text=True, env=env, timeout=120, pass_fds=pass_fds)
     else:
         done = wbrun.call(argv, capture_output=True, text=True, env=env)
-    return done.returncode, done.stdout.splitlines(), done.stderr
+    lines = [line for line in done.stdout.splitlines()
+             if not (line.startswith('message: The folder ') and ' did not exist and was made' in line)]
+    return done.returncode, lines, done.stderr
 
 
 def play_into_jack(wirebench, blob, out, env, expect):

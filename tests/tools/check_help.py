@@ -9,8 +9,12 @@ The commands are the ones `wirebench --help` lists. For each, `COMMAND --help` e
 and prints its usage ("usage: wirebench COMMAND ...") on standard output, `run --help` and
 `export --help` their longer help; `COMMAND --no-such-option` ends with status 2 and names the
 option and the usage on standard error, and reads no file of that name. The first word of a group
-of commands ("module") with `--help` lists the usage of each of its commands. Prints "ok help" or
-what differs.
+of commands ("module") with `--help` lists the usage of each of its commands. Then a table of the
+command line's messages: a file that cannot be read gives the system's reason, an unknown
+subcommand is named, `export --help` says whether this build finds its 32-bit plug-in template
+(the path it names exists) or not (it does not), and an export into a folder that does not exist
+says that it made it, from the first folder missing down (a home of its own in the work folder).
+Prints "ok help" or what differs.
 """
 import os
 import re
@@ -76,6 +80,31 @@ def main():
         members = [n for n in names if n.startswith(group + " ")]
         if listed.returncode != 0 or any("usage: wirebench " + m not in listed.stdout for m in members):
             problems.append("%s --help: status %d, %r" % (group, listed.returncode, listed.stdout[:200]))
+
+    # (words, status, what standard error holds)
+    messages = [
+        (["run", "missing.hom"], 1, "wirebench: cannot read missing.hom: No such file or directory\n"),
+        (["module", "build", "missing.json", "out.bin"], 1, "wirebench: cannot read missing.json: No such file or directory\n"),
+        (["dsp", "translate", "missing.dsp"], 1, "wirebench: cannot read missing.dsp: No such file or directory\n"),
+        (["export", "plugn", "x"], 2, "wirebench export: unknown subcommand plugn (exe or plugin)\nusage: wirebench export"),
+    ]
+    for words, status, want in messages:
+        r = call(words)
+        if r.returncode != status or not r.stderr.startswith(want):
+            problems.append("%s: status %d, %r" % (" ".join(words), r.returncode, r.stderr[:200]))
+    deep = os.path.join(work, "deep")
+    made = wbrun.call([tool, "export", "plugin", os.path.join(wbrun.ROOT, "tests", "tools", "fixtures", "gain.json"),
+                       "--answer", "8801=1", "--answer", "9007=0", "--answer", "9008=1", "--answer", "9009=Made",
+                       "--answer", "9015=" + os.path.join(deep, "a", "b"), "--answer", "9025=0"],
+                      capture_output=True, text=True, cwd=work, env=dict(os.environ, HOME=work))
+    want = "message: The folder %s did not exist and was made, from %s down.\n" % (os.path.join(deep, "a", "b"), deep)
+    if made.returncode != 0 or want not in made.stdout:
+        problems.append("export into a new folder: status %d, %r" % (made.returncode, made.stdout + made.stderr))
+    line = next((l for l in call(["export", "--help"]).stdout.splitlines() if "9007=" in l), "")
+    found = re.search(r"this build finds its template at (.+)\)$", line)
+    missing = re.search(r"this build has no 32-bit template: (.+) does not exist\)$", line)
+    if not (found and os.path.isfile(found.group(1))) and not (missing and not os.path.exists(missing.group(1))):
+        problems.append("export --help on the 32-bit template: %r" % line)
 
     if host and os.path.exists(host):
         shown = subprocess.run([host, "--help"], capture_output=True, text=True, timeout=30)

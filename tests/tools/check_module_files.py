@@ -102,7 +102,7 @@ def module_files(tool, work):
             want = f"wirebench: {path}: {NEITHER}"
             ok = r.returncode == 1 and err.startswith(want) and err.count("\n") == 1
             if data.lstrip().startswith(b"{"):
-                ok = ok and err[len(want):].startswith(" (its JSON stops parsing at byte ")
+                ok = ok and err[len(want):].startswith(" (its JSON stops parsing at line ")
             else:
                 ok = ok and err == want + "\n"
             if not ok or "version" in err:
