@@ -10,7 +10,7 @@
 #include "editor/items/LinkHandle.h"
 #include "editor/window/SchematicWnd.h"
 #include "look/DrawingHelpers.h"
-#include "model/CodeEditors.h"
+#include "model/CodeEditorsFace.h"
 #include "look/StyleTable.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
