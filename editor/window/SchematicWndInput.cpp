@@ -96,7 +96,7 @@ void CSchematicWnd::OnMouseWheel(UINT flags, short delta, POINT screen) {
 void CSchematicWnd::OnMButtonDown(UINT, POINT point) {
   SetFocus();
   SetCapture();
-  m_pressPoint = point;
+  if (m_dragMode == kIdle || m_dragMode == kSyncPick) m_pressPoint = point;
   m_pointerPoint = point;
   if (RunMode() != 0) return;
   if (m_middleResetsView) {
@@ -121,7 +121,9 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
   }
   SetFocus();
   SetCapture();
-  m_pressPoint = point;
+  // A press during a gesture (its button still held, or a button lost on the way) leaves the
+  // gesture's own press where it was.
+  if (m_dragMode == kIdle || m_dragMode == kSyncPick) m_pressPoint = point;
   m_prevPointerPoint = m_pointerPoint;
   m_pointerPoint = point;
   m_captured = true;
@@ -396,8 +398,8 @@ void CSchematicWnd::BeginPointerPan() {
 }
 
 bool CSchematicWnd::PanTo(POINT point) {
-  const PointF to(m_panStartScroll.X + static_cast<float>(m_pressPoint.x - point.x),
-                  m_panStartScroll.Y + static_cast<float>(m_pressPoint.y - point.y));
+  const PointF to(m_panStartScroll.X + static_cast<float>(m_panPressPoint.x - point.x),
+                  m_panStartScroll.Y + static_cast<float>(m_panPressPoint.y - point.y));
   if (!m_view.ScrollTo(to, true)) return false;
   m_hoverConnectorItem = CItemHandle();
   m_hoverConnector = -1;

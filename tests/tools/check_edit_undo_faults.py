@@ -115,6 +115,15 @@ CASES = [
     ("a context menu closed by a click during a move", "module_panel_chains_v101.bin", None, ["--fit"],
      lambda rect, conns, bar: ["wheel:219,6,1", "dblclick:102,87", "dblclick:140,106", "rclick:120,239",
                                "click:-10,-10", "wait:50", "click:-10,-10"], ["steps 0"]),
+    # A move ended by a second press, or after a right release, is one undoable move.
+    ("a move ended by a second press", "gain.json", None, [],
+     lambda rect, conns, bar: ["down:10,34", "click:500,300", "mark", "key:Ctrl+Z"], ["steps 0"]),
+    ("a move ended by a click after a right release", "gain.json", None, [],
+     lambda rect, conns, bar: ["click:10,34", "down:20,40", "rup:100,100", "click:700,500", "mark", "key:Ctrl+Z"],
+     ["steps 0"]),
+    # Two components at the left edge, clicked without a move: nothing moves, nothing to undo.
+    ("a click on two components at the left edge", "module_mixed_stream_flags_v77.bin", None, ["--fit"],
+     lambda rect, conns, bar: ["drag:29,29,323,67", "click:34,34", "key:Ctrl+Z"], ["steps 0"]),
 ]
 SOURCE = {}  # the output point of the teaching goals' source t
 
