@@ -68,11 +68,17 @@ CSchematicActionDeleteItems::~CSchematicActionDeleteItems() {
 }
 
 void CSchematicActionDeleteItems::Do(int, int) {
-  if (m_view) m_view->Edits().RemoveItems(Present(m_items));
+  if (!m_view) return;
+  const std::vector<CItemHandle> items = Present(m_items);
+  m_parent = items.empty() ? CItemHandle() : items.front().GetParent();
+  m_parentBefore.Take(m_parent);
+  m_view->Edits().RemoveItems(items);
 }
 
 void CSchematicActionDeleteItems::Undo(int, int) {
-  if (m_view) m_view->Edits().RestoreItems(Present(m_items));
+  if (!m_view) return;
+  m_view->Edits().RestoreItems(Present(m_items));
+  if (!m_parent.IsEmpty()) m_parentBefore.Give(m_parent);
 }
 
 void CSchematicActionDeleteItems::Phase1(int direction, int) {

@@ -216,6 +216,7 @@ std::vector<UndoActionsCase> Cases() {
                                                        !CItemHandle(t.sub).Panels().IsPanelEnabled());
        },
        false},
+      {"Toggle Minimize", [](Bench& t) { return new CSchematicActionToggleMinimize(&t.view, CItemHandle(t.sub)); }},
   };
 }
 

@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
 from monkey_edit import TESTS, dump, first_difference, sanitizer_report, schematic  # noqa: E402
 
-MAKE_MODULE, TOGGLE_FRONT_PANEL, TOGGLE_SHOW_IN_PARENT = 3, 7, 9
+MAKE_MODULE, ENABLE_PROPERTY, TOGGLE_FRONT_PANEL, TOGGLE_MINIMIZE, TOGGLE_SHOW_IN_PARENT = 3, 6, 7, 8, 9
 ZOOM = 8  # the fixtures' own zoom
 
 
@@ -124,6 +124,15 @@ CASES = [
     # Two components at the left edge, clicked without a move: nothing moves, nothing to undo.
     ("a click on two components at the left edge", "module_mixed_stream_flags_v77.bin", None, ["--fit"],
      lambda rect, conns, bar: ["drag:29,29,323,67", "click:34,34", "key:Ctrl+Z"], ["steps 0"]),
+    # The opening property panel shifts the module into the window; the undo shifts it back.
+    ("Enable Property on a sub-module, undone", "module_panel_chains_v175.bin", 0, ["--fit"],
+     lambda rect, conns, bar: ["click:" + pt(bar[ENABLE_PROPERTY]), "mark", "key:Ctrl+Z"], ["steps 0"]),
+    ("Toggle Minimize, undone", "module_panel_chains_v175.bin", 0, [],
+     lambda rect, conns, bar: ["click:" + pt(bar[TOGGLE_MINIMIZE]), "mark", "key:Ctrl+Z"], ["bytes"]),
+    # The top module's front panel component, deleted from the action bar: the module's own size
+    # comes back with it.
+    ("a front panel component deleted and undone", "ruby_control.json", None, [],
+     lambda rect, conns, bar: ["click:10,114", "click:20,193", "mark", "key:Ctrl+Z"], ["steps 0"]),
 ]
 SOURCE = {}  # the output point of the teaching goals' source t
 
