@@ -44,6 +44,24 @@ struct CModulePlace {
   void Give(const CItemHandle& module) const;
 };
 
+// The connector types at a module's edge: its own connectors' and those of its module inputs
+// and outputs, with their type flags. Links taken away retype a template edge; once an undo has
+// put them back the edge takes the types it had again.
+struct CModuleEdgeTypes {
+  CItemHandle module;
+  std::vector<int> outer, inner;  // the inputs, then the outputs
+  std::vector<BYTE> flags;
+  void Take(const CItemHandle& item);
+  void Give() const;
+};
+
+// The edges of the module an edit happens in and of the modules among the items it touches.
+struct CEdgeTypesAround {
+  std::vector<CModuleEdgeTypes> edges;
+  void Take(const CItemHandle& parent, const std::vector<CItemHandle>& items);
+  void Give() const;
+};
+
 class CSchematicActionDeleteItems : public CActionOf<wb::ActionKind::DeleteItems> {
  public:
   CSchematicActionDeleteItems(CSchematicView* view, std::vector<CItemHandle>& items);
@@ -58,6 +76,7 @@ class CSchematicActionDeleteItems : public CActionOf<wb::ActionKind::DeleteItems
   // The module they leave: a front panel component taken out shrinks it to its box.
   CItemHandle m_parent;
   CModulePlace m_parentBefore;
+  CEdgeTypesAround m_typesBefore;
 };
 
 // The items were just inserted by the caller; the constructor takes them out again so that Do
@@ -171,6 +190,7 @@ class CSchematicActionDeleteLink : public CActionOf<wb::ActionKind::DeleteLink> 
   CLinkRecord m_record;
   CLink* m_keptLink = nullptr;
   int m_inputTypeBefore = 0, m_outputTypeBefore = 0, m_inputTypeAfter = 0, m_outputTypeAfter = 0;
+  CEdgeTypesAround m_typesBefore;
 };
 
 // Moves the most recent link of input a of item A to input b of item B; on one input, the last

@@ -5,6 +5,8 @@
 #include "editor/view/SchematicView.h"
 #include "engine/RedrawQueue.h"
 #include "model/Connector.h"
+#include "model/InstAllIn.h"
+#include "model/InstAllOut.h"
 #include "model/InstCustom.h"
 #include "model/InstWireless.h"
 #include "model/Link.h"
@@ -56,6 +58,65 @@ void DeleteAll(const std::vector<CItemHandle>& items) {
 
 }  // namespace
 
+// --- the types at a module's edge ---
+
+void CModuleEdgeTypes::Take(const CItemHandle& item) {
+  module = item.IsModule() ? item : CItemHandle();
+  outer.clear();
+  inner.clear();
+  flags.clear();
+  CInstCustom* m = module.AsModule();
+  if (!m) return;
+  int k = 0;
+  for (CInstAllIn* in : m->GetInnerInputs()) {
+    const CConnectorIn* outside = m->GetInput(k++);
+    const CConnectorOut* inside = in ? in->GetOutput(0) : nullptr;
+    outer.push_back(outside ? outside->GetType() : -1);
+    inner.push_back(inside ? inside->GetType() : -1);
+    flags.push_back(in ? in->GetTypeFlags() : 0);
+  }
+  k = 0;
+  for (CInstAllOut* out : m->GetInnerOutputs()) {
+    const CConnectorOut* outside = m->GetOutput(k++);
+    const CConnectorIn* inside = out ? out->GetInput(0) : nullptr;
+    outer.push_back(outside ? outside->GetType() : -1);
+    inner.push_back(inside ? inside->GetType() : -1);
+    flags.push_back(out ? out->GetTypeFlags() : 0);
+  }
+}
+
+void CModuleEdgeTypes::Give() const {
+  CInstCustom* m = module.AsModule();
+  if (!m || m->GetInnerInputs().size() + m->GetInnerOutputs().size() != outer.size()) return;
+  size_t n = 0;
+  auto give = [&](auto* io, CConnectorBase* outside, CConnectorBase* inside) {
+    if (outside && outer[n] >= 0) outside->SetType(outer[n]);
+    if (inside && inner[n] >= 0) inside->SetType(inner[n]);
+    if (io) io->SetTypeFlags(flags[n]);
+    ++n;
+  };
+  int k = 0;
+  for (CInstAllIn* in : m->GetInnerInputs()) give(in, m->GetInput(k++), in ? in->GetOutput(0) : nullptr);
+  k = 0;
+  for (CInstAllOut* out : m->GetInnerOutputs()) give(out, m->GetOutput(k++), out ? out->GetInput(0) : nullptr);
+}
+
+void CEdgeTypesAround::Take(const CItemHandle& parent, const std::vector<CItemHandle>& items) {
+  edges.clear();
+  for (const CItemHandle& item : items) {
+    if (!item.IsModule()) continue;
+    edges.emplace_back();
+    edges.back().Take(item);
+  }
+  if (!parent.IsModule()) return;
+  edges.emplace_back();
+  edges.back().Take(parent);
+}
+
+void CEdgeTypesAround::Give() const {
+  for (const CModuleEdgeTypes& edge : edges) edge.Give();
+}
+
 // --- Delete Items ---
 
 CSchematicActionDeleteItems::CSchematicActionDeleteItems(CSchematicView* view, std::vector<CItemHandle>& items)
@@ -72,6 +133,7 @@ void CSchematicActionDeleteItems::Do(int, int) {
   const std::vector<CItemHandle> items = Present(m_items);
   m_parent = items.empty() ? CItemHandle() : items.front().GetParent();
   m_parentBefore.Take(m_parent);
+  m_typesBefore.Take(m_parent, items);
   m_view->Edits().RemoveItems(items);
 }
 
@@ -79,6 +141,7 @@ void CSchematicActionDeleteItems::Undo(int, int) {
   if (!m_view) return;
   m_view->Edits().RestoreItems(Present(m_items));
   if (!m_parent.IsEmpty()) m_parentBefore.Give(m_parent);
+  m_typesBefore.Give();
 }
 
 void CSchematicActionDeleteItems::Phase1(int direction, int) {

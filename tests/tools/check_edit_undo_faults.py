@@ -133,6 +133,16 @@ CASES = [
     # comes back with it.
     ("a front panel component deleted and undone", "ruby_control.json", None, [],
      lambda rect, conns, bar: ["click:10,114", "click:20,193", "mark", "key:Ctrl+Z"], ["steps 0"]),
+    # Template connectors that their links typed keep their types through a delete and its undo:
+    # a sub-module deleted with its link partners, a Module Output linked from a Module Input, and
+    # the link between those two lifted away with Shift.
+    ("a sub-module deleted with its link partners, undone", "small_module.bin", None, ["--fit"],
+     lambda rect, conns, bar: ["drag:1,1,650,155", "key:Delete", "mark", "key:Ctrl+Z"], ["steps 0"]),
+    ("a linked Module Output deleted and undone", "vst3_pass_through.bin", 1, ["--fit"],
+     lambda rect, conns, bar: ["key:Delete", "mark", "key:Ctrl+Z"], ["steps 0"]),
+    ("a link lifted away with Shift, undone", "vst3_pass_through.bin", None, [],
+     lambda rect, conns, bar: ["keydown:Shift", "drag:20,2,18,1", "keyup:Shift", "mark", "key:Ctrl+Z"],
+     ["steps 0", "bytes"]),
 ]
 SOURCE = {}  # the output point of the teaching goals' source t
 
