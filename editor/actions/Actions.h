@@ -1,4 +1,4 @@
-// The 28 actions of the schematic editor (their list: Actions.def; each class's base CActionOf
+// The 29 actions of the schematic editor (their list: Actions.def; each class's base CActionOf
 // gives its kind, family, name and table answers, and a redo that does the edit again). Each
 // takes the window's view first; made without a view an action does nothing. Items that an
 // action has taken out of the schematic (items, links, connectors, a module made by Make Module
@@ -373,6 +373,27 @@ class CSchematicActionChangePropertyPanelState : public CActionOf<wb::ActionKind
   CItemHandle m_item;
   int m_oldState, m_newState;
   CModulePlace m_before;
+};
+
+// The properties button: the selected modules whose panel list holds a property panel switch
+// between it and their front panel (`switchPanels`), and each one's properties-pinned mark is
+// set to `pin` (unless -1). The undo shows the panels they showed, at the places they had.
+class CSchematicActionSwitchProperties : public CActionOf<wb::ActionKind::SwitchProperties> {
+ public:
+  CSchematicActionSwitchProperties(CSchematicView* view, const std::vector<CItemHandle>& modules, bool switchPanels,
+                                   int pin);
+  WB_ACTION_DO_UNDO;
+
+ private:
+  struct Before {
+    CItemHandle module;
+    int panelMode = 0;
+    bool pinned = false, switched = false;
+    CModulePlace place;
+  };
+  std::vector<Before> m_modules;
+  bool m_switch;
+  int m_pin;
 };
 
 // "Toggle Minimize": a module between its regular front panel shown in the schematic and its

@@ -174,6 +174,42 @@ CSchematicAction* CSchematicActionToggleMinimize::CloneForSyncCopy(const CItemHa
   return InCopy(new CSchematicActionToggleMinimize(m_view, RetargetItemHandle(m_item, source, target)), source, target);
 }
 
+// --- the properties button ---
+
+CSchematicActionSwitchProperties::CSchematicActionSwitchProperties(CSchematicView* view,
+                                                                   const std::vector<CItemHandle>& modules,
+                                                                   bool switchPanels, int pin)
+    : CActionOf(view), m_switch(switchPanels), m_pin(pin) {
+  for (const CItemHandle& h : modules)
+    if (h.IsModule()) m_modules.push_back(Before{h});
+}
+
+void CSchematicActionSwitchProperties::Do(int, int) {
+  for (Before& b : m_modules) {
+    CInstCustom* module = b.module.AsModule();
+    if (!module) continue;
+    b.panelMode = module->GetPanelMode();
+    b.pinned = module->ArePropertiesPinned();
+    b.place.Take(b.module);
+    b.switched = m_switch && b.module.Panels().ListHasSupersededGui();
+    if (b.switched) b.module.Panels().ShowSupersededPanel();
+    if (m_pin >= 0) module->SetPropertiesPinned(m_pin != 0);
+  }
+}
+
+void CSchematicActionSwitchProperties::Undo(int, int) {
+  for (auto it = m_modules.rbegin(); it != m_modules.rend(); ++it) {
+    CInstCustom* module = it->module.AsModule();
+    if (!module) continue;
+    if (it->switched) {
+      it->module.Panels().ShowSupersededPanel();
+      if (module->GetPanelMode() != it->panelMode) module->ChoosePanels(static_cast<BYTE>(it->panelMode));
+    }
+    module->SetPropertiesPinned(it->pinned);
+    it->place.Give(it->module);
+  }
+}
+
 // --- Change Show in Parent ---
 
 CSchematicActionChangeShowInParent::CSchematicActionChangeShowInParent(CSchematicView* view,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/actions/Actions.h"
 #include "editor/items/LinkHandle.h"
 #include "editor/session/EditorSession.h"
 #include "editor/window/SchematicWnd.h"
@@ -234,22 +235,17 @@ bool CSchematicWnd::IsOnPropertiesButton(const CItemHandle& item, PointF view) c
 
 void CSchematicWnd::PressPropertiesButton(const CItemHandle& item, bool ctrl) {
   RenderAll();
+  // The panels a module shows, its place and its pinned mark are kept in the file: one undoable
+  // step.
   const std::vector<CItemHandle> selection = m_view.GetSelection();
-  auto switchAll = [&] {
-    for (const CItemHandle& module : selection)
-      if (module.IsModule() && module.Panels().ListHasSupersededGui()) module.Panels().ShowSupersededPanel();
-  };
   if (!ctrl) {
-    switchAll();
+    ExecuteAction(new CSchematicActionSwitchProperties(&m_view, selection, true, -1));
   } else if (item.Panels().HasSupersededGui()) {
     // The pinned marks all take the opposite of the clicked module's.
     const bool pinned = !item.AsModule()->ArePropertiesPinned();
-    for (const CItemHandle& module : selection)
-      if (CInstCustom* m = module.AsModule()) m->SetPropertiesPinned(pinned);
+    ExecuteAction(new CSchematicActionSwitchProperties(&m_view, selection, false, pinned ? 1 : 0));
   } else {
-    switchAll();
-    for (const CItemHandle& module : selection)
-      if (CInstCustom* m = module.AsModule()) m->SetPropertiesPinned(true);
+    ExecuteAction(new CSchematicActionSwitchProperties(&m_view, selection, true, 1));
   }
   m_bufferStale = true;
   Repaint(0);

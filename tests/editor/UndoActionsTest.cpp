@@ -217,6 +217,8 @@ std::vector<UndoActionsCase> Cases() {
        },
        false},
       {"Toggle Minimize", [](Bench& t) { return new CSchematicActionToggleMinimize(&t.view, CItemHandle(t.sub)); }},
+      {"Switch Module Properties",
+       [](Bench& t) { return new CSchematicActionSwitchProperties(&t.view, {CItemHandle(t.sub)}, true, 1); }, false},
   };
 }
 

@@ -143,6 +143,10 @@ CASES = [
     ("a link lifted away with Shift, undone", "vst3_pass_through.bin", None, [],
      lambda rect, conns, bar: ["keydown:Shift", "drag:20,2,18,1", "keyup:Shift", "mark", "key:Ctrl+Z"],
      ["steps 0", "bytes"]),
+    # In the root view the top module's properties button gives back its property panel's shift.
+    ("the top module's properties button in the root view, undone", "module_panel_chains_v101.bin", 0, ["--fit"],
+     lambda rect, conns, bar: ["drag:34,34,80,-54", "dblclick:39,84", "drag:141,52,162,38", "mark", "key:Ctrl+Z",
+                               "key:Ctrl+Z", "key:Ctrl+Z"], ["steps 0"]),
 ]
 SOURCE = {}  # the output point of the teaching goals' source t
 
