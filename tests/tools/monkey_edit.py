@@ -24,6 +24,7 @@ import glob
 import json
 import os
 import random
+import shutil
 import sys
 import time
 
@@ -173,17 +174,21 @@ def run_once(tool, work, seed, fixture, count, name, modules=()):
     fit = rng.random() < 0.3
     steps = random_steps(rng, count, WIDTH if not fit else 400, HEIGHT if not fit else 300, modules)
     start, end = os.path.join(work, "start.bin"), os.path.join(work, "end.bin")
+    # A copy is opened, in the work folder: a menu walked to Save writes the file, Save As a name
+    # in the working folder.
+    opened = os.path.join(work, "opened.bin")
+    shutil.copyfile(fixture, opened)
     # Back to the schematic, then every step undone. The first click closes a context menu left
     # open (the click that closes one goes no further), the second an edit left open; a click can
     # still open one (a selected item's label starts its rename, wherever the view put it), which
     # Return closes, its text unchanged (in the view Return does nothing).
     tail = ["click:-10,-10", "wait:50", "click:-10,-10", "wait:50", "key:Return", "wait:50"]
     tail += ["key:Ctrl+Z"] * (len(steps) + 8)
-    args = [tool, "edit", fixture, "--headless"] + (["--fit"] if fit else [])
+    args = [tool, "edit", opened, "--headless"] + (["--fit"] if fit else [])
     for step in ["save:" + start] + steps + tail:
         args += ["--step", step]
     args += ["--save", end]
-    r = wbrun.call(args, capture_output=True, text=True)
+    r = wbrun.call(args, capture_output=True, text=True, cwd=work)
     report = sanitizer_report(r.stderr) or sanitizer_report(r.stdout)
     problem = None
     if report:
@@ -215,6 +220,7 @@ def main():
     parser.add_argument("--seed", type=int, default=int(os.environ.get("WB_MONKEY_SEED", "1")))
     parser.add_argument("--steps", type=int, default=12)
     a = parser.parse_args()
+    a.tool, a.work = os.path.abspath(a.tool), os.path.abspath(a.work)
     shard, shards = (int(v) for v in a.shard.split("/"))
     problems = []
     blobs = [(b, os.path.relpath(f, TESTS)) for f in fixtures() for b in [blob_of(a.tool, a.work, f, problems)] if b]
