@@ -60,45 +60,43 @@ void DeleteAll(const std::vector<CItemHandle>& items) {
 
 // --- the types at a module's edge ---
 
+namespace {
+
+// Each module input and output of the module, with the module's connector it stands for and its
+// own.
+template <class Visit>
+void ForEachEdge(CInstCustom* m, Visit visit) {
+  int k = 0;
+  for (CInstAllIn* in : m->GetInnerInputs()) visit(in, m->GetInput(k++), in ? in->GetOutput(0) : nullptr);
+  k = 0;
+  for (CInstAllOut* out : m->GetInnerOutputs()) visit(out, m->GetOutput(k++), out ? out->GetInput(0) : nullptr);
+}
+
+}  // namespace
+
 void CModuleEdgeTypes::Take(const CItemHandle& item) {
   module = item.IsModule() ? item : CItemHandle();
   outer.clear();
   inner.clear();
   flags.clear();
-  CInstCustom* m = module.AsModule();
-  if (!m) return;
-  int k = 0;
-  for (CInstAllIn* in : m->GetInnerInputs()) {
-    const CConnectorIn* outside = m->GetInput(k++);
-    const CConnectorOut* inside = in ? in->GetOutput(0) : nullptr;
-    outer.push_back(outside ? outside->GetType() : -1);
-    inner.push_back(inside ? inside->GetType() : -1);
-    flags.push_back(in ? in->GetTypeFlags() : 0);
-  }
-  k = 0;
-  for (CInstAllOut* out : m->GetInnerOutputs()) {
-    const CConnectorOut* outside = m->GetOutput(k++);
-    const CConnectorIn* inside = out ? out->GetInput(0) : nullptr;
-    outer.push_back(outside ? outside->GetType() : -1);
-    inner.push_back(inside ? inside->GetType() : -1);
-    flags.push_back(out ? out->GetTypeFlags() : 0);
-  }
+  if (CInstCustom* m = module.AsModule())
+    ForEachEdge(m, [&](auto* io, CConnectorBase* outside, CConnectorBase* inside) {
+      outer.push_back(outside ? outside->GetType() : -1);
+      inner.push_back(inside ? inside->GetType() : -1);
+      flags.push_back(io ? io->GetTypeFlags() : 0);
+    });
 }
 
 void CModuleEdgeTypes::Give() const {
   CInstCustom* m = module.AsModule();
   if (!m || m->GetInnerInputs().size() + m->GetInnerOutputs().size() != outer.size()) return;
   size_t n = 0;
-  auto give = [&](auto* io, CConnectorBase* outside, CConnectorBase* inside) {
+  ForEachEdge(m, [&](auto* io, CConnectorBase* outside, CConnectorBase* inside) {
     if (outside && outer[n] >= 0) outside->SetType(outer[n]);
     if (inside && inner[n] >= 0) inside->SetType(inner[n]);
     if (io) io->SetTypeFlags(flags[n]);
     ++n;
-  };
-  int k = 0;
-  for (CInstAllIn* in : m->GetInnerInputs()) give(in, m->GetInput(k++), in ? in->GetOutput(0) : nullptr);
-  k = 0;
-  for (CInstAllOut* out : m->GetInnerOutputs()) give(out, m->GetOutput(k++), out ? out->GetInput(0) : nullptr);
+  });
 }
 
 void CEdgeTypesAround::Take(const CItemHandle& parent, const std::vector<CItemHandle>& items) {
