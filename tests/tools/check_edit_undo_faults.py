@@ -121,6 +121,9 @@ CASES = [
     ("a move ended by a click after a right release", "gain.json", None, [],
      lambda rect, conns, bar: ["click:10,34", "down:20,40", "rup:100,100", "click:700,500", "mark", "key:Ctrl+Z"],
      ["steps 0"]),
+    ("a move with a middle-button pan in it", "gain.json", None, [],
+     lambda rect, conns, bar: ["down:10,34", "move:100,100", "mdown:200,200", "move:250,250", "mup:250,250",
+                               "up:300,300", "mark", "key:Ctrl+Z"], ["steps 0"]),
     # Two components at the left edge, clicked without a move: nothing moves, nothing to undo.
     ("a click on two components at the left edge", "module_mixed_stream_flags_v77.bin", None, ["--fit"],
      lambda rect, conns, bar: ["drag:29,29,323,67", "click:34,34", "key:Ctrl+Z"], ["steps 0"]),
