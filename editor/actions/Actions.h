@@ -1,4 +1,4 @@
-// The 27 actions of the schematic editor (their list: Actions.def; each class's base CActionOf
+// The 29 actions of the schematic editor (their list: Actions.def; each class's base CActionOf
 // gives its kind, family, name and table answers, and a redo that does the edit again). Each
 // takes the window's view first; made without a view an action does nothing. Items that an
 // action has taken out of the schematic (items, links, connectors, a module made by Make Module
@@ -35,6 +35,33 @@ class CStateData;
 
 // --- items ---
 
+// What switching a module's panels may change besides the panels: its place (an opening property
+// panel shifts it to fit the window), its own size and the shift it keeps; an undo gives them back.
+struct CModulePlace {
+  bool taken = false;
+  int x = 0, y = 0, width = 0, height = 0, shiftX = 0, shiftY = 0;
+  void Take(const CItemHandle& module);
+  void Give(const CItemHandle& module) const;
+};
+
+// The connector types at a module's edge: its own connectors' and those of its module inputs
+// and outputs, with their type flags. Links taken away retype a template edge; once an undo has
+// put them back the edge takes the types it had again.
+struct CModuleEdgeTypes {
+  CItemHandle module;
+  std::vector<int> outer, inner;  // the inputs, then the outputs
+  std::vector<BYTE> flags;
+  void Take(const CItemHandle& item);
+  void Give() const;
+};
+
+// The edges of the module an edit happens in and of the modules among the items it touches.
+struct CEdgeTypesAround {
+  std::vector<CModuleEdgeTypes> edges;
+  void Take(const CItemHandle& parent, const std::vector<CItemHandle>& items);
+  void Give() const;
+};
+
 class CSchematicActionDeleteItems : public CActionOf<wb::ActionKind::DeleteItems> {
  public:
   CSchematicActionDeleteItems(CSchematicView* view, std::vector<CItemHandle>& items);
@@ -46,6 +73,10 @@ class CSchematicActionDeleteItems : public CActionOf<wb::ActionKind::DeleteItems
 
  protected:
   std::vector<CItemHandle> m_items;
+  // The module they leave: a front panel component taken out shrinks it to its box.
+  CItemHandle m_parent;
+  CModulePlace m_parentBefore;
+  CEdgeTypesAround m_typesBefore;
 };
 
 // The items were just inserted by the caller; the constructor takes them out again so that Do
@@ -171,6 +202,7 @@ class CSchematicActionDeleteLink : public CActionOf<wb::ActionKind::DeleteLink> 
   CLinkRecord m_record;
   CLink* m_keptLink = nullptr;
   int m_inputTypeBefore = 0, m_outputTypeBefore = 0, m_inputTypeAfter = 0, m_outputTypeAfter = 0;
+  CEdgeTypesAround m_typesBefore;
 };
 
 // Moves the most recent link of input a of item A to input b of item B; on one input, the last
@@ -345,14 +377,48 @@ class CSchematicActionChangeFrontPanelState : public CActionOf<wb::ActionKind::C
 class CSchematicActionChangePropertyPanelState : public CActionOf<wb::ActionKind::ChangePropertyPanelState> {
  public:
   CSchematicActionChangePropertyPanelState(CSchematicView* view, const CItemHandle& module, int oldState, int newState);
-  void Do(int, int) override;
-  void Undo(int, int) override { m_item.Panels().ToggleOldPropertyPanel(); }
+  WB_ACTION_DO_UNDO;
   void Phase1(int, int) override { m_item.Wireless().RelinkAllWireless(); }
   WB_ACTION_CLONE;
 
  private:
   CItemHandle m_item;
   int m_oldState, m_newState;
+  CModulePlace m_before;
+};
+
+// The properties button: the selected modules whose panel list holds a property panel switch
+// between it and their front panel (`switchPanels`), and each one's properties-pinned mark is
+// set to `pin` (unless -1). The undo shows the panels they showed, at the places they had.
+class CSchematicActionSwitchProperties : public CActionOf<wb::ActionKind::SwitchProperties> {
+ public:
+  CSchematicActionSwitchProperties(CSchematicView* view, const std::vector<CItemHandle>& modules, bool switchPanels,
+                                   int pin);
+  WB_ACTION_DO_UNDO;
+
+ private:
+  struct Before {
+    CItemHandle module;
+    int panelMode = 0;
+    bool pinned = false, switched = false;
+    CModulePlace place;
+  };
+  std::vector<Before> m_modules;
+  bool m_switch;
+  int m_pin;
+};
+
+// "Toggle Minimize": a module between its regular front panel shown in the schematic and its
+// minimised box; the undo shows the panel it showed, at the size and place it had.
+class CSchematicActionToggleMinimize : public CActionOf<wb::ActionKind::ToggleMinimize> {
+ public:
+  CSchematicActionToggleMinimize(CSchematicView* view, const CItemHandle& module);
+  WB_ACTION_EDIT;
+
+ private:
+  CItemHandle m_item;
+  int m_panelMode = 0;
+  CModulePlace m_before;
 };
 
 // "Toggle Show in Parent": the modules with a regular panel whose panel is shown in the parent

@@ -5,6 +5,8 @@
 #include "editor/view/SchematicView.h"
 #include "engine/RedrawQueue.h"
 #include "model/Connector.h"
+#include "model/InstAllIn.h"
+#include "model/InstAllOut.h"
 #include "model/InstCustom.h"
 #include "model/InstWireless.h"
 #include "model/Link.h"
@@ -56,6 +58,63 @@ void DeleteAll(const std::vector<CItemHandle>& items) {
 
 }  // namespace
 
+// --- the types at a module's edge ---
+
+namespace {
+
+// Each module input and output of the module, with the module's connector it stands for and its
+// own.
+template <class Visit>
+void ForEachEdge(CInstCustom* m, Visit visit) {
+  int k = 0;
+  for (CInstAllIn* in : m->GetInnerInputs()) visit(in, m->GetInput(k++), in ? in->GetOutput(0) : nullptr);
+  k = 0;
+  for (CInstAllOut* out : m->GetInnerOutputs()) visit(out, m->GetOutput(k++), out ? out->GetInput(0) : nullptr);
+}
+
+}  // namespace
+
+void CModuleEdgeTypes::Take(const CItemHandle& item) {
+  module = item.IsModule() ? item : CItemHandle();
+  outer.clear();
+  inner.clear();
+  flags.clear();
+  if (CInstCustom* m = module.AsModule())
+    ForEachEdge(m, [&](auto* io, CConnectorBase* outside, CConnectorBase* inside) {
+      outer.push_back(outside ? outside->GetType() : -1);
+      inner.push_back(inside ? inside->GetType() : -1);
+      flags.push_back(io ? io->GetTypeFlags() : 0);
+    });
+}
+
+void CModuleEdgeTypes::Give() const {
+  CInstCustom* m = module.AsModule();
+  if (!m || m->GetInnerInputs().size() + m->GetInnerOutputs().size() != outer.size()) return;
+  size_t n = 0;
+  ForEachEdge(m, [&](auto* io, CConnectorBase* outside, CConnectorBase* inside) {
+    if (outside && outer[n] >= 0) outside->SetType(outer[n]);
+    if (inside && inner[n] >= 0) inside->SetType(inner[n]);
+    if (io) io->SetTypeFlags(flags[n]);
+    ++n;
+  });
+}
+
+void CEdgeTypesAround::Take(const CItemHandle& parent, const std::vector<CItemHandle>& items) {
+  edges.clear();
+  for (const CItemHandle& item : items) {
+    if (!item.IsModule()) continue;
+    edges.emplace_back();
+    edges.back().Take(item);
+  }
+  if (!parent.IsModule()) return;
+  edges.emplace_back();
+  edges.back().Take(parent);
+}
+
+void CEdgeTypesAround::Give() const {
+  for (const CModuleEdgeTypes& edge : edges) edge.Give();
+}
+
 // --- Delete Items ---
 
 CSchematicActionDeleteItems::CSchematicActionDeleteItems(CSchematicView* view, std::vector<CItemHandle>& items)
@@ -68,11 +127,19 @@ CSchematicActionDeleteItems::~CSchematicActionDeleteItems() {
 }
 
 void CSchematicActionDeleteItems::Do(int, int) {
-  if (m_view) m_view->Edits().RemoveItems(Present(m_items));
+  if (!m_view) return;
+  const std::vector<CItemHandle> items = Present(m_items);
+  m_parent = items.empty() ? CItemHandle() : items.front().GetParent();
+  m_parentBefore.Take(m_parent);
+  m_typesBefore.Take(m_parent, items);
+  m_view->Edits().RemoveItems(items);
 }
 
 void CSchematicActionDeleteItems::Undo(int, int) {
-  if (m_view) m_view->Edits().RestoreItems(Present(m_items));
+  if (!m_view) return;
+  m_view->Edits().RestoreItems(Present(m_items));
+  if (!m_parent.IsEmpty()) m_parentBefore.Give(m_parent);
+  m_typesBefore.Give();
 }
 
 void CSchematicActionDeleteItems::Phase1(int direction, int) {

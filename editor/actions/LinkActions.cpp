@@ -205,6 +205,7 @@ bool CSchematicActionDeleteLink::NeedsRelink() const {
 }
 
 void CSchematicActionDeleteLink::Do(int, int) {
+  m_typesBefore.Take(m_record.m_to.GetParent(), {m_record.m_from, m_record.m_to});
   m_keptLink = m_record.FindLink();
   if (m_keptLink) m_keptLink->Detach(true);
   m_inputTypeAfter = m_record.m_to.Connectors().GetInputType(m_record.m_inputIndex);
@@ -212,7 +213,9 @@ void CSchematicActionDeleteLink::Do(int, int) {
 }
 
 void CSchematicActionDeleteLink::Undo(int, int) {
-  if (m_keptLink) m_keptLink->Attach(true);
+  if (!m_keptLink) return;
+  m_keptLink->Attach(true);
+  m_typesBefore.Give();
 }
 
 void CSchematicActionDeleteLink::Phase1(int direction, int) {

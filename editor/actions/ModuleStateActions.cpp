@@ -1,6 +1,8 @@
 // The actions on a module's state and on front-panel items: sync group, component data, the
 // panel toggles, the front-panel rectangle, and the position, size and alignment of panels shown
 // inside an edited front panel.
+#include <tuple>
+
 #include "editor/actions/Actions.h"
 #include "editor/items/ItemHandle.h"
 #include "editor/items/PanelReferences.h"
@@ -66,6 +68,26 @@ CSchematicAction* CSchematicActionChangeData::CloneForSyncCopy(const CItemHandle
 
 // --- the panel toggles ---
 
+void CModulePlace::Take(const CItemHandle& item) {
+  CInstCustom* module = item.AsModule();
+  taken = module != nullptr;
+  if (!module) return;
+  x = module->GetX();
+  y = module->GetY();
+  width = module->GetWidth();
+  height = module->GetHeight();
+  std::tie(shiftX, shiftY) = module->GetOpenShift();
+}
+
+void CModulePlace::Give(const CItemHandle& item) const {
+  CInstCustom* module = item.AsModule();
+  if (!taken || !module) return;
+  module->Move(static_cast<float>(x - module->GetX()), static_cast<float>(y - module->GetY()));
+  module->SetOwnSize(width, height);
+  module->SetOpenShift(shiftX, shiftY);
+  module->RebuildConnectors();
+}
+
 CSchematicActionChangeFrontPanelState::CSchematicActionChangeFrontPanelState(CSchematicView* view,
                                                                              const CItemHandle& module, int oldState,
                                                                              int newState)
@@ -107,9 +129,15 @@ CSchematicActionChangePropertyPanelState::CSchematicActionChangePropertyPanelSta
     : CActionOf(view), m_item(module), m_oldState(oldState), m_newState(newState) {}
 
 void CSchematicActionChangePropertyPanelState::Do(int, int) {
+  m_before.Take(m_item);
   m_item.Panels().UnlinkPropertyWireless();
   m_item.Panels().ToggleOldPropertyPanel();
   if (m_item.Panels().ListHasSupersededGui()) m_item.Panels().ShowSupersededPanel();
+}
+
+void CSchematicActionChangePropertyPanelState::Undo(int, int) {
+  m_item.Panels().ToggleOldPropertyPanel();
+  m_before.Give(m_item);
 }
 
 CSchematicAction* CSchematicActionChangePropertyPanelState::CloneForSyncCopy(const CItemHandle& source,
@@ -117,6 +145,69 @@ CSchematicAction* CSchematicActionChangePropertyPanelState::CloneForSyncCopy(con
   return InCopy(new CSchematicActionChangePropertyPanelState(m_view, RetargetItemHandle(m_item, source, target),
                                                              m_oldState, m_newState),
                 source, target);
+}
+
+// --- Toggle Minimize ---
+
+CSchematicActionToggleMinimize::CSchematicActionToggleMinimize(CSchematicView* view, const CItemHandle& module)
+    : CActionOf(view), m_item(module) {}
+
+void CSchematicActionToggleMinimize::Do(int, int) {
+  CInstCustom* module = m_item.AsModule();
+  if (!module) return;
+  m_panelMode = module->GetPanelMode();
+  m_before.Take(m_item);
+  m_item.Panels().ShowRegularPanel();
+}
+
+void CSchematicActionToggleMinimize::Undo(int, int) {
+  CInstCustom* module = m_item.AsModule();
+  if (!module) return;
+  // The switch back shows the regular panel or none; a property panel it closed is chosen again.
+  m_item.Panels().ShowRegularPanel();
+  if (module->GetPanelMode() != m_panelMode) module->ChoosePanels(static_cast<BYTE>(m_panelMode));
+  m_before.Give(m_item);
+}
+
+CSchematicAction* CSchematicActionToggleMinimize::CloneForSyncCopy(const CItemHandle& source,
+                                                                   const CItemHandle& target) const {
+  return InCopy(new CSchematicActionToggleMinimize(m_view, RetargetItemHandle(m_item, source, target)), source, target);
+}
+
+// --- the properties button ---
+
+CSchematicActionSwitchProperties::CSchematicActionSwitchProperties(CSchematicView* view,
+                                                                   const std::vector<CItemHandle>& modules,
+                                                                   bool switchPanels, int pin)
+    : CActionOf(view), m_switch(switchPanels), m_pin(pin) {
+  for (const CItemHandle& h : modules)
+    if (h.IsModule()) m_modules.push_back(Before{h});
+}
+
+void CSchematicActionSwitchProperties::Do(int, int) {
+  for (Before& b : m_modules) {
+    CInstCustom* module = b.module.AsModule();
+    if (!module) continue;
+    b.panelMode = module->GetPanelMode();
+    b.pinned = module->ArePropertiesPinned();
+    b.place.Take(b.module);
+    b.switched = m_switch && b.module.Panels().ListHasSupersededGui();
+    if (b.switched) b.module.Panels().ShowSupersededPanel();
+    if (m_pin >= 0) module->SetPropertiesPinned(m_pin != 0);
+  }
+}
+
+void CSchematicActionSwitchProperties::Undo(int, int) {
+  for (auto it = m_modules.rbegin(); it != m_modules.rend(); ++it) {
+    CInstCustom* module = it->module.AsModule();
+    if (!module) continue;
+    if (it->switched) {
+      it->module.Panels().ShowSupersededPanel();
+      if (module->GetPanelMode() != it->panelMode) module->ChoosePanels(static_cast<BYTE>(it->panelMode));
+    }
+    module->SetPropertiesPinned(it->pinned);
+    it->place.Give(it->module);
+  }
 }
 
 // --- Change Show in Parent ---

@@ -742,6 +742,7 @@ void CSchematicWnd::BeginPan(int modeBefore) {
   if (m_dragMode == kPanning) return;
   m_modeBeforePan = modeBefore;
   m_panStartScroll = m_view.GetScroll();
+  m_panPressPoint = m_pointerPoint;
   m_dragMode = kPanning;
 }
 

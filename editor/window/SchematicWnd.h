@@ -33,6 +33,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "editor/controls/DragImage.h"
@@ -408,7 +409,9 @@ class CSchematicWnd : public CWnd,
   void EndDragImage();
   // The release of a move: the live move becomes one action (none for a move of nothing).
   void EndMoveByRelease(POINT release);
-  void EndMoveItems(Gdiplus::PointF offset);
+  // The moved components go back to where the move found them and one action moves them by how
+  // far they went, whatever pressed or scrolled during the move.
+  void EndMoveItems();
   // A bend point of a link (drag mode 4); the release commits the new points and straightness.
   void BeginLinkPointDrag(CLink* link, POINT press);
   void DragLinkPoint(POINT point);
@@ -511,6 +514,8 @@ class CSchematicWnd : public CWnd,
   // the pointer.
   POINT m_lastDispatched{-32768, -32768};
   std::vector<CItemHandle> m_movedItems;
+  // The selection a move took and each one's place (grid units) when it started.
+  std::vector<std::pair<CItemHandle, POINT>> m_moveStarts;
   Gdiplus::PointF m_moveGrabOffset;
   std::vector<CSchematicAction*> m_pendingActions;  // run during a move, replayed after it
   bool m_movedItemsInserted = false;
@@ -600,6 +605,7 @@ class CSchematicWnd : public CWnd,
   int m_dragMode = kIdle;
   bool m_editable;
   Gdiplus::PointF m_panStartScroll;
+  POINT m_panPressPoint{};  // where the button that pans went down
   int m_modeBeforePan = kIdle;
   bool m_wheelScrolls = false, m_middleResetsView = false;
   // Ends panning at a button release: the mode before it returns and the view is shown anew.

@@ -152,9 +152,9 @@ void CSchematicWnd::UseRegularPanel() {
   if (RunMode() != 0 || m_view.GetSelection().empty()) return;
   const CItemHandle item = m_view.GetSelection().front();
   if (!item.Panels().HasRegularPanel()) return;
-  // Between the regular front panel shown in the schematic and the minimised form; not an edit
-  // of the schematic, so no action is recorded.
-  item.Panels().ShowRegularPanel();
+  // Between the regular front panel shown in the schematic and the minimised form: the file
+  // keeps which one shows, so it is an undoable edit.
+  ExecuteAction(new CSchematicActionToggleMinimize(&m_view, item));
   Repaint(0);
 }
 

@@ -73,6 +73,9 @@ void CSchematicWnd::BeginMoveItems(POINT press) {
   const RectF bounds = m_view.GetItemsBounds(m_view.GetSelection(), true, false, false);
   const PointF snapped = m_view.ClientToView(SnapDragPoint(press, true));
   m_moveGrabOffset = PointF(snapped.X - bounds.X, snapped.Y - bounds.Y);
+  m_moveStarts.clear();
+  for (const CItemHandle& item : m_view.GetSelection())
+    if (CInst* inst = item.GetItem()) m_moveStarts.emplace_back(item, POINT{inst->GetX(), inst->GetY()});
   for (const CItemHandle& item : m_movedItems)
     if (item.IsModule()) item.Sync().HideSyncMark();
 }
@@ -170,8 +173,7 @@ void CSchematicWnd::EndMoveByRelease(POINT release) {
       ExecuteAction(action);
     }
   } else {
-    const PointF anchor = GetMoveAnchor(release), start = SnapDragPoint(m_pressPoint, true);
-    EndMoveItems(PointF(std::round(anchor.X - start.X), std::round(anchor.Y - start.Y)));
+    EndMoveItems();
   }
   EndDragImage();
   m_overToolbox = false;
@@ -183,7 +185,9 @@ void CSchematicWnd::EndMoveByRelease(POINT release) {
   m_view.Navigation().EnablePanelRefresh();
 }
 
-void CSchematicWnd::EndMoveItems(PointF offset) {
+void CSchematicWnd::EndMoveItems() {
+  const std::vector<std::pair<CItemHandle, POINT>> starts = std::move(m_moveStarts);
+  m_moveStarts.clear();
   if (RunMode() != 0) return;
   if (m_movedItemsInserted) {
     std::vector<CItemHandle> items = m_movedItems;
@@ -192,10 +196,29 @@ void CSchematicWnd::EndMoveItems(PointF offset) {
     for (const CItemHandle& item : m_movedItems) m_view.SetSelected(item, true);
     m_movedItemsInserted = false;
   } else {
-    m_view.Edits().MoveSelection(PointF(-offset.X, -offset.Y), false);
-    if (offset.X != 0 || offset.Y != 0) {
-      std::vector<CItemHandle> items = m_view.GetSelection();
-      ExecuteAction(new CSchematicActionMoveItems(&m_view, items, offset));
+    // How far the components went, from the places they had at the press: neither a second
+    // press, a pan nor the edges the anchor keeps them from changes that.
+    std::vector<CItemHandle> items;
+    PointF grid;
+    bool uniform = true;
+    for (const auto& [item, start] : starts) {
+      CInst* inst = item.GetItem();
+      if (!inst) continue;
+      const PointF went(static_cast<float>(inst->GetX() - start.x), static_cast<float>(inst->GetY() - start.y));
+      if (items.empty()) grid = went;
+      else if (went.X != grid.X || went.Y != grid.Y) uniform = false;
+      items.push_back(item);
+    }
+    if (uniform) {
+      m_view.Edits().MoveItemsByUnits(items, PointF(-grid.X, -grid.Y));
+    } else {
+      for (const auto& [item, start] : starts)
+        if (CInst* inst = item.GetItem())
+          inst->Move(static_cast<float>(start.x - inst->GetX()), static_cast<float>(start.y - inst->GetY()));
+    }
+    if (!items.empty() && (grid.X != 0 || grid.Y != 0)) {
+      const float z = m_view.GetZoom();
+      ExecuteAction(new CSchematicActionMoveItems(&m_view, items, PointF(grid.X * z, grid.Y * z)));
     }
   }
   // Actions that ran during the move (the auto links) come after the move in the history.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/actions/Actions.h"
 #include "editor/items/LinkHandle.h"
 #include "editor/session/EditorSession.h"
 #include "editor/window/SchematicWnd.h"
@@ -96,7 +97,7 @@ void CSchematicWnd::OnMouseWheel(UINT flags, short delta, POINT screen) {
 void CSchematicWnd::OnMButtonDown(UINT, POINT point) {
   SetFocus();
   SetCapture();
-  m_pressPoint = point;
+  if (m_dragMode == kIdle || m_dragMode == kSyncPick) m_pressPoint = point;
   m_pointerPoint = point;
   if (RunMode() != 0) return;
   if (m_middleResetsView) {
@@ -121,7 +122,9 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
   }
   SetFocus();
   SetCapture();
-  m_pressPoint = point;
+  // A press during a gesture (its button still held, or a button lost on the way) leaves the
+  // gesture's own press where it was.
+  if (m_dragMode == kIdle || m_dragMode == kSyncPick) m_pressPoint = point;
   m_prevPointerPoint = m_pointerPoint;
   m_pointerPoint = point;
   m_captured = true;
@@ -233,22 +236,17 @@ bool CSchematicWnd::IsOnPropertiesButton(const CItemHandle& item, PointF view) c
 
 void CSchematicWnd::PressPropertiesButton(const CItemHandle& item, bool ctrl) {
   RenderAll();
+  // The panels a module shows, its place and its pinned mark are kept in the file: one undoable
+  // step.
   const std::vector<CItemHandle> selection = m_view.GetSelection();
-  auto switchAll = [&] {
-    for (const CItemHandle& module : selection)
-      if (module.IsModule() && module.Panels().ListHasSupersededGui()) module.Panels().ShowSupersededPanel();
-  };
   if (!ctrl) {
-    switchAll();
+    ExecuteAction(new CSchematicActionSwitchProperties(&m_view, selection, true, -1));
   } else if (item.Panels().HasSupersededGui()) {
     // The pinned marks all take the opposite of the clicked module's.
     const bool pinned = !item.AsModule()->ArePropertiesPinned();
-    for (const CItemHandle& module : selection)
-      if (CInstCustom* m = module.AsModule()) m->SetPropertiesPinned(pinned);
+    ExecuteAction(new CSchematicActionSwitchProperties(&m_view, selection, false, pinned ? 1 : 0));
   } else {
-    switchAll();
-    for (const CItemHandle& module : selection)
-      if (CInstCustom* m = module.AsModule()) m->SetPropertiesPinned(true);
+    ExecuteAction(new CSchematicActionSwitchProperties(&m_view, selection, true, 1));
   }
   m_bufferStale = true;
   Repaint(0);
@@ -397,8 +395,8 @@ void CSchematicWnd::BeginPointerPan() {
 }
 
 bool CSchematicWnd::PanTo(POINT point) {
-  const PointF to(m_panStartScroll.X + static_cast<float>(m_pressPoint.x - point.x),
-                  m_panStartScroll.Y + static_cast<float>(m_pressPoint.y - point.y));
+  const PointF to(m_panStartScroll.X + static_cast<float>(m_panPressPoint.x - point.x),
+                  m_panStartScroll.Y + static_cast<float>(m_panPressPoint.y - point.y));
   if (!m_view.ScrollTo(to, true)) return false;
   m_hoverConnectorItem = CItemHandle();
   m_hoverConnector = -1;

@@ -216,6 +216,9 @@ std::vector<UndoActionsCase> Cases() {
                                                        !CItemHandle(t.sub).Panels().IsPanelEnabled());
        },
        false},
+      {"Toggle Minimize", [](Bench& t) { return new CSchematicActionToggleMinimize(&t.view, CItemHandle(t.sub)); }},
+      {"Switch Module Properties",
+       [](Bench& t) { return new CSchematicActionSwitchProperties(&t.view, {CItemHandle(t.sub)}, true, 1); }, false},
   };
 }
 

@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
 from monkey_edit import TESTS, dump, first_difference, sanitizer_report, schematic  # noqa: E402
 
-MAKE_MODULE, TOGGLE_FRONT_PANEL, TOGGLE_SHOW_IN_PARENT = 3, 7, 9
+MAKE_MODULE, ENABLE_PROPERTY, TOGGLE_FRONT_PANEL, TOGGLE_MINIMIZE, TOGGLE_SHOW_IN_PARENT = 3, 6, 7, 8, 9
 ZOOM = 8  # the fixtures' own zoom
 
 
@@ -115,6 +115,41 @@ CASES = [
     ("a context menu closed by a click during a move", "module_panel_chains_v101.bin", None, ["--fit"],
      lambda rect, conns, bar: ["wheel:219,6,1", "dblclick:102,87", "dblclick:140,106", "rclick:120,239",
                                "click:-10,-10", "wait:50", "click:-10,-10"], ["steps 0"]),
+    # A move ended by a second press, or after a right release, is one undoable move.
+    ("a move ended by a second press", "gain.json", None, [],
+     lambda rect, conns, bar: ["down:10,34", "click:500,300", "mark", "key:Ctrl+Z"], ["steps 0"]),
+    ("a move ended by a click after a right release", "gain.json", None, [],
+     lambda rect, conns, bar: ["click:10,34", "down:20,40", "rup:100,100", "click:700,500", "mark", "key:Ctrl+Z"],
+     ["steps 0"]),
+    ("a move with a middle-button pan in it", "gain.json", None, [],
+     lambda rect, conns, bar: ["down:10,34", "move:100,100", "mdown:200,200", "move:250,250", "mup:250,250",
+                               "up:300,300", "mark", "key:Ctrl+Z"], ["steps 0"]),
+    # Two components at the left edge, clicked without a move: nothing moves, nothing to undo.
+    ("a click on two components at the left edge", "module_mixed_stream_flags_v77.bin", None, ["--fit"],
+     lambda rect, conns, bar: ["drag:29,29,323,67", "click:34,34", "key:Ctrl+Z"], ["steps 0"]),
+    # The opening property panel shifts the module into the window; the undo shifts it back.
+    ("Enable Property on a sub-module, undone", "module_panel_chains_v175.bin", 0, ["--fit"],
+     lambda rect, conns, bar: ["click:" + pt(bar[ENABLE_PROPERTY]), "mark", "key:Ctrl+Z"], ["steps 0"]),
+    ("Toggle Minimize, undone", "module_panel_chains_v175.bin", 0, [],
+     lambda rect, conns, bar: ["click:" + pt(bar[TOGGLE_MINIMIZE]), "mark", "key:Ctrl+Z"], ["bytes"]),
+    # The top module's front panel component, deleted from the action bar: the module's own size
+    # comes back with it.
+    ("a front panel component deleted and undone", "ruby_control.json", None, [],
+     lambda rect, conns, bar: ["click:10,114", "click:20,193", "mark", "key:Ctrl+Z"], ["steps 0"]),
+    # Template connectors that their links typed keep their types through a delete and its undo:
+    # a sub-module deleted with its link partners, a Module Output linked from a Module Input, and
+    # the link between those two lifted away with Shift.
+    ("a sub-module deleted with its link partners, undone", "small_module.bin", None, ["--fit"],
+     lambda rect, conns, bar: ["drag:1,1,650,155", "key:Delete", "mark", "key:Ctrl+Z"], ["steps 0"]),
+    ("a linked Module Output deleted and undone", "vst3_pass_through.bin", 1, ["--fit"],
+     lambda rect, conns, bar: ["key:Delete", "mark", "key:Ctrl+Z"], ["steps 0"]),
+    ("a link lifted away with Shift, undone", "vst3_pass_through.bin", None, [],
+     lambda rect, conns, bar: ["keydown:Shift", "drag:20,2,18,1", "keyup:Shift", "mark", "key:Ctrl+Z"],
+     ["steps 0", "bytes"]),
+    # In the root view the top module's properties button gives back its property panel's shift.
+    ("the top module's properties button in the root view, undone", "module_panel_chains_v101.bin", 0, ["--fit"],
+     lambda rect, conns, bar: ["drag:34,34,80,-54", "dblclick:39,84", "drag:141,52,162,38", "mark", "key:Ctrl+Z",
+                               "key:Ctrl+Z", "key:Ctrl+Z"], ["steps 0"]),
 ]
 SOURCE = {}  # the output point of the teaching goals' source t
 

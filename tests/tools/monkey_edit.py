@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """A seeded monkey test of the schematic editor: `wirebench edit FILE --headless` fed random clicks,
-drags, context menus, keys, typing, wheel turns and undo bursts, then undone all the way back; the
-module saved at the end must hold the components and links it was opened with.
+drags, context menus walked item by item, moves ended by other buttons, edits in the root view,
+modules inserted into inserted modules and undone, keys, typing, wheel turns and undo bursts, then
+undone all the way back; the module saved at the end must hold the components and links it was
+opened with.
 
-    monkey_edit.py TOOL WORK_DIR [--seconds S] [--seed N] [--steps K]
+    monkey_edit.py TOOL WORK_DIR [--runs R | --seconds S] [--shard K/M] [--seed N] [--steps K]
 
 Run k uses seed N + k (N from --seed, else WB_MONKEY_SEED, else 1); the seed chooses the fixture
 (the module fixtures of tests/ in turn, a JSON schematic built to a blob first), the view and the
-steps, so that `--seed N --seconds 0` repeats run N exactly. Runs follow one another until S
-seconds (default 25) have passed. A run fails when the command fails or prints a sanitizer
+steps, so that `--seed N --runs 1` repeats run N exactly. With --runs the test makes R runs (the
+seeds N to N + R - 1, every fixture in turn); `--shard K/M` makes only the runs k with k % M = K,
+so that M jobs share them. Without --runs, runs follow one another until S seconds (default 25)
+have passed. The toolbox's module files beside the tool (Modules/ next to its bin/), when built,
+are what the nested inserts drop. A run fails when the command fails or prints a sanitizer
 report, when steps remain to undo, or when the components or links differ from those the file
 was opened with (the view's zoom and scroll and what only the view shows are not compared); a
 failure prints its seed, fixture and steps. Prints "ok monkey: R runs" or the failures, and exits
@@ -19,6 +24,7 @@ import glob
 import json
 import os
 import random
+import shutil
 import sys
 import time
 
@@ -87,18 +93,35 @@ def sanitizer_report(text):
     return next((line for line in text.splitlines() if any(r in line for r in REPORTS)), None)
 
 
-def random_steps(rng, count, width, height):
-    """count random steps inside a window of that size, each one of the editor's step words."""
+def random_steps(rng, count, width, height, modules=()):
+    """count random steps inside a window of that size, each one of the editor's step words (a
+    nested insert drops one of the module files `modules`)."""
     def point():
         return "%d,%d" % (rng.randrange(width), rng.randrange(height))
 
     steps = []
     for _ in range(count):
         kind = rng.random()
-        if kind < 0.22:
+        if kind < 0.16:
             steps.append("click:" + point())
-        elif kind < 0.32:
+        elif kind < 0.22:
             steps.append("dblclick:" + point())
+        elif kind < 0.28:
+            # A move (or band, or link) ended by another button than its own left release.
+            end = point()
+            steps += ["down:" + point(), "move:" + point()] + rng.choice(
+                [["click:" + end], ["mdown:" + end, "mup:" + end], ["rup:" + end, "up:" + end], ["rclick:" + end],
+                 ["dblclick:" + end], ["down:" + end, "up:" + end]])
+        elif kind < 0.31:
+            # Up to the root view (a double-click on the background), where the file's top module is
+            # an item like any other.
+            steps.append("dblclick:%d,%d" % (width - 2, height - 2))
+        elif kind < 0.34 and modules:
+            # A module dropped, opened, a module dropped into it, and both inserts undone.
+            at = (rng.randrange(width - 40), rng.randrange(height - 40))
+            module = rng.choice(modules)
+            steps += ["drop:%d,%d,%s" % (at[0], at[1], module), "dblclick:%d,%d" % (at[0] + 4, at[1] + 4),
+                      "drop:%s,%s" % (point(), rng.choice(modules)), "key:Ctrl+Z", "key:Ctrl+Z"]
         elif kind < 0.50:
             held = rng.choice([None, None, "Shift", "Ctrl"])
             if held:
@@ -107,8 +130,12 @@ def random_steps(rng, count, width, height):
             if held:
                 steps.append("keyup:" + held)
         elif kind < 0.58:
-            # A context menu, its first item taken or not.
-            steps += ["rclick:" + point()] + rng.choice([["key:Down", "key:Return"], ["key:Return"], []])
+            # A context menu walked to an item (into a submenu or not), which is taken or not.
+            walk = ["key:Down"] * rng.randrange(12)
+            if rng.random() < 0.3:
+                walk += ["key:Right"] + ["key:Down"] * rng.randrange(4)
+            # (Not Escape: an Escape the view does not use ends the headless command.)
+            steps += ["rclick:" + point()] + walk + [rng.choice(["key:Return", "key:Return", "click:-10,-10"])]
         elif kind < 0.66:
             steps.append("wheel:%s,%d" % (point(), rng.choice([-2, -1, 1, 2])))
         elif kind < 0.84:
@@ -133,23 +160,35 @@ def blob_of(tool, work, fixture, problems):
     return out
 
 
-def run_once(tool, work, seed, fixture, count, name):
+def toolbox_modules(tool):
+    """A few small module files of the toolbox beside the tool, if they were built."""
+    found = sorted(glob.glob(os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(tool))), "Modules", "*",
+                                          "*.hom")))
+    names = ("Knob.hom", "Push Button.hom", "Toggle Switch.hom", "Level Meter.hom")
+    return [f for f in found if os.path.basename(f) in names]
+
+
+def run_once(tool, work, seed, fixture, count, name, modules=()):
     """One seeded run: its problem, or None."""
     rng = random.Random(seed)
     fit = rng.random() < 0.3
-    steps = random_steps(rng, count, WIDTH if not fit else 400, HEIGHT if not fit else 300)
+    steps = random_steps(rng, count, WIDTH if not fit else 400, HEIGHT if not fit else 300, modules)
     start, end = os.path.join(work, "start.bin"), os.path.join(work, "end.bin")
+    # A copy is opened, in the work folder: a menu walked to Save writes the file, Save As a name
+    # in the working folder.
+    opened = os.path.join(work, "opened.bin")
+    shutil.copyfile(fixture, opened)
     # Back to the schematic, then every step undone. The first click closes a context menu left
     # open (the click that closes one goes no further), the second an edit left open; a click can
     # still open one (a selected item's label starts its rename, wherever the view put it), which
     # Return closes, its text unchanged (in the view Return does nothing).
     tail = ["click:-10,-10", "wait:50", "click:-10,-10", "wait:50", "key:Return", "wait:50"]
     tail += ["key:Ctrl+Z"] * (len(steps) + 8)
-    args = [tool, "edit", fixture, "--headless"] + (["--fit"] if fit else [])
+    args = [tool, "edit", opened, "--headless"] + (["--fit"] if fit else [])
     for step in ["save:" + start] + steps + tail:
         args += ["--step", step]
     args += ["--save", end]
-    r = wbrun.call(args, capture_output=True, text=True)
+    r = wbrun.call(args, capture_output=True, text=True, cwd=work)
     report = sanitizer_report(r.stderr) or sanitizer_report(r.stdout)
     problem = None
     if report:
@@ -176,24 +215,33 @@ def main():
     parser.add_argument("tool")
     parser.add_argument("work")
     parser.add_argument("--seconds", type=float, default=25)
+    parser.add_argument("--runs", type=int, default=0)
+    parser.add_argument("--shard", default="0/1")
     parser.add_argument("--seed", type=int, default=int(os.environ.get("WB_MONKEY_SEED", "1")))
     parser.add_argument("--steps", type=int, default=12)
     a = parser.parse_args()
+    a.tool, a.work = os.path.abspath(a.tool), os.path.abspath(a.work)
+    shard, shards = (int(v) for v in a.shard.split("/"))
     problems = []
     blobs = [(b, os.path.relpath(f, TESTS)) for f in fixtures() for b in [blob_of(a.tool, a.work, f, problems)] if b]
+    modules = toolbox_modules(a.tool)
     deadline = time.monotonic() + a.seconds
     runs = 0
+    seeds = []
     failures = []
-    while time.monotonic() < deadline or runs == 0:
-        seed = a.seed + runs
+    k = shard
+    while (k < a.runs) if a.runs else (time.monotonic() < deadline or runs == 0):
+        seed = a.seed + k
         blob, name = blobs[seed % len(blobs)]
-        failure = run_once(a.tool, a.work, seed, blob, a.steps, name)
+        failure = run_once(a.tool, a.work, seed, blob, a.steps, name, modules)
         if failure:
             failures.append(failure)
+        seeds.append(seed)
         runs += 1
+        k += shards
     if problems or failures:
         print("\n".join(problems + failures))
-        print("monkey: %d of %d runs failed (seeds %d..%d)" % (len(failures), runs, a.seed, a.seed + runs - 1))
+        print("monkey: %d of %d runs failed (seeds %d..%d)" % (len(failures), runs, seeds[0], seeds[-1]))
         return 1
     print("ok monkey: %d runs" % runs)
     return 0
