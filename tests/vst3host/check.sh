@@ -24,7 +24,7 @@ if [ "${WB_PRODUCT_BY_EXPORT:-0}" = 1 ]; then
     # In the 32-bit tree: the VST 3 record of the 32-bit processor, its dialog answered.
     records=(--answer 9007=1 --answer 9008=0)
     product=$("$build/bin/wirebench" export plugin "$module" --answer 8801=1 "${records[@]}" \
-      --answer "9009=Host Check" --answer 9012=Wirebench --answer "9015=$work/vst3" --answer 9025=0 | tail -n 1) ||
+      --answer "9009=Host Check" --answer 9012=Wirebench --answer "9015=$work/vst3" --answer 9025=0 | grep '\.so$' | tail -n 1) ||
       { echo "FAILED: export"; exit 1; }
   else
     # The product as a user writes it with the export command from the module as it is (JSON or
@@ -35,7 +35,8 @@ if [ "${WB_PRODUCT_BY_EXPORT:-0}" = 1 ]; then
     exported=$(env -u DISPLAY "$build/bin/wirebench" export plugin "$module" --answer "9009=Host Check" \
       --answer "9015=$work/vst3") || { echo "FAILED: export"; echo "$exported"; exit 1; }
     echo "$exported"
-    product=$(tail -n 1 <<<"$exported")
+    # The libraries it wrote are its lines that name one; a line after them names the test host's log.
+    product=$(grep '\.so$' <<<"$exported" | tail -n 1)
     [ "$product" = "$work/vst3/Host Check (64).vst3/Contents/x86_64-linux/Host Check (64).so" ] ||
       { echo "FAILED: the export wrote no 64-bit plug-in"; exit 1; }
     x86="$HOME/.vst3/Host Check.vst3/Contents/i386-linux/Host Check.so"
