@@ -206,9 +206,8 @@ class ComponentHandler : public HostObject<vst3::IComponentHandler> {
 // A loaded bundle library: ModuleEntry on load, ModuleExit and dlclose when it goes.
 class Vst3Module {
  public:
-  // dlclose leaves the library in the process: the catalogue's tables are built once per process
-  // and stay until the library is unloaded (LATER(catalogue) in the shut-down), so unloading it
-  // would strand them.
+  // dlclose leaves the library in the process, as the product's own library marks itself to stay
+  // (NODELETE): its tables are built once per process and cleared when the process ends.
   explicit Vst3Module(const std::string& path) {
     m_library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!m_library) {
