@@ -849,8 +849,8 @@ class CX11WindowBackend : public IWindowBackend {
         if (!vk) vk = VirtualKeyOfScanCode(scan);
         const bool alt = (event.xkey.state & Mod1Mask) != 0;
         const bool down = event.type == KeyPress;
-        const bool right = sym == XK_Alt_R || sym == XK_Control_R || (scan & kScanExtended);
-        const LPARAM lParam = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16) | (right ? KF_EXTENDED_BIT : 0) |
+        const bool extended = sym == XK_Alt_R || sym == XK_Control_R || (scan & kScanExtended);
+        const LPARAM lParam = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16) | (extended ? KF_EXTENDED_BIT : 0) |
                               (down ? (repeat ? LPARAM{1} << 30 : 0) : (LPARAM{3} << 30));
         if (vk) Post(hwnd, alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP), vk, lParam);
         if (down && length == 1 && static_cast<unsigned char>(text[0]) >= 0x20)
