@@ -78,6 +78,9 @@ def check_notes(tool, work, env, display):
         if diff:
             box = diff if box is None else (min(box[0], diff[0]), min(box[1], diff[1]), max(box[2], diff[2]),
                                             max(box[3], diff[3]))
+    # The batch ends before the X11 runs: it is not left idle meanwhile, when the Ruby host's
+    # threads end (which a sanitized build reports).
+    wbrun.close()
     if box is None:
         return ["notes: the headless keys all show the same"]
     problems = []
@@ -120,6 +123,7 @@ def check_repeats(tool, work, env, display):
     steps = ["down:%d,%d" % link_mid, "move:%d,%d" % bent, "keydown:Ctrl", "up:%d,%d" % bent, "keyup:Ctrl",
              "key:Escape", "key:Escape"]
     r = wbrun.call(wbrun.edit_command(tool, built, steps, ["--save", headless]), capture_output=True, text=True, env=env)
+    wbrun.close()
     if r.returncode != 0:
         return ["headless: " + r.stdout + r.stderr]
     x11 = dict(env, DISPLAY=display)
