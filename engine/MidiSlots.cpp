@@ -8,6 +8,7 @@
 #include "engine/AudioRoad.h"
 #include "engine/Listener.h"
 #include "engine/Synth.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/MessageBox.h"
 #include "platform/RunMode.h"
 
@@ -24,17 +25,6 @@ constexpr BYTE kNoteKeyScanCodes[CMidiSlots::kPcKeyCount] = {
     0x10, 0x03, 0x11, 0x04, 0x12, 0x13, 0x06, 0x14, 0x07, 0x15, 0x08, 0x16,  // Q 2 W 3 E R 5 T 6 Y 7 U
     0x17};                                                                   // I
 constexpr int kPcKeyboardBaseNote = 48;
-
-// The scan code (set 1, US layout) of a letter or digit key's virtual key; 0 for other keys.
-// LATER(x11): the window layer's keyboard mapping, for other keys and layouts.
-UINT VirtualKeyToScanCode(UINT virtualKey) {
-  static const BYTE kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-                                    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  if (virtualKey >= 'A' && virtualKey <= 'Z') return kLetters[virtualKey - 'A'];
-  if (virtualKey >= '1' && virtualKey <= '9') return 0x02 + (virtualKey - '1');
-  if (virtualKey == '0') return 0x0B;
-  return 0;
-}
 
 }  // namespace
 
@@ -227,9 +217,10 @@ void CMidiSlots::ReportMidiSendFailure() {
 
 bool CMidiSlots::IsPcKeyboardMidiActive() { return !PluginRunMode() && m_midiIn.count > 0 && m_midiIn.slots[0].holder; }
 
-bool CMidiSlots::PcKeyboardToMidi(UINT virtualKey, bool down) {
+bool CMidiSlots::PcKeyboardToMidi(UINT virtualKey, bool down, UINT scanCode) {
   if (!IsPcKeyboardMidiActive()) return false;
-  const UINT scanCode = VirtualKeyToScanCode(virtualKey);
+  // A key made by the program carries no scan code: the US layout's key of its virtual key.
+  if (!scanCode) scanCode = wb::ScanCodeOfVirtualKey(virtualKey);
   const BYTE* key = scanCode ? std::find(std::begin(kNoteKeyScanCodes), std::end(kNoteKeyScanCodes), scanCode)
                              : std::end(kNoteKeyScanCodes);
   if (key == std::end(kNoteKeyScanCodes)) return false;

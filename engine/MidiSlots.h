@@ -74,8 +74,10 @@ class CMidiSlots : public IMIDIInReceiver, private CEngineService {
   // The PC keyboard as MIDI keyboard (MIDI-in slot 0 outside run modes 2 and 3).
   bool IsPcKeyboardMidiActive();
   // A key down or up from the schematic window: a note-on or note-off (channel 1, velocity 127)
-  // for the holder of slot 0 when the key is one of the note map's and its state changes.
-  bool PcKeyboardToMidi(UINT virtualKey, bool down);
+  // for the holder of slot 0 when the key is one of the note map's and its state changes. The
+  // key is known by the scan code its message carries (bits 16 to 23 of the lParam), so that the
+  // notes lie on the same keys under any layout; 0 for a message without one.
+  bool PcKeyboardToMidi(UINT virtualKey, bool down, UINT scanCode = 0);
 
  private:
   void NotifyMidiInputListeners();

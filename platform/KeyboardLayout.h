@@ -25,4 +25,21 @@ SHORT KeyScanOfChar(char c);
 // in lower case; 0 for none.
 char CharOfVirtualKey(UINT vk);
 
+// Scan codes are those of the PC keyboard's set 1, with kScanExtended for the keys that send the
+// 0xE0 prefix (bit 8: bit 24 of a key message's lParam, where bits 16 to 23 hold the code).
+constexpr UINT kScanExtended = 0x100;
+// The scan code of a key on the US layout (MapVirtualKey, virtual key to scan code, without the
+// prefix): the main block, the function keys and the navigation keys; 0 for others.
+UINT ScanCodeOfVirtualKey(UINT vk);
+// The letter or digit key at a scan code on the US layout; 0 for other codes. A layout whose
+// letter and digit keys type other characters still names them so.
+UINT VirtualKeyOfScanCode(UINT scanCode);
+// An X key code of the evdev driver (the kernel's key code + 8) as a scan code: the kernel's
+// codes of the main block, the function keys to F12 and the keypad are the set-1 codes; the
+// navigation keys, the keypad's Enter and slash and the right-hand Ctrl and Alt are extended.
+// 0 for other keys.
+UINT ScanCodeOfX11KeyCode(unsigned keycode);
+// The evdev X key code of a scan code (with kScanExtended); 0 for none.
+unsigned X11KeyCodeOfScanCode(UINT scanCode);
+
 }  // namespace wb

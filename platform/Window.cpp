@@ -40,6 +40,8 @@ std::uintptr_t g_nextHandle = 1;
 HWND g_focus = nullptr;
 HWND g_capture = nullptr;
 std::vector<wb::PreDispatchHook> g_preDispatchHooks;
+wb::MessageHook g_messageHook = nullptr;
+wb::KeyboardHook g_keyboardHook = nullptr;
 HCURSOR g_cursor = 0;
 int g_cursorCount = 0;
 BYTE g_keys[256] = {};
@@ -91,7 +93,17 @@ void CRect::UnionRect(const RECT& a, const RECT& b) {
 }
 
 // The loops' window dispatcher: a message reaches its window only while the window lives.
-LRESULT DispatchWindowMessage(const MSG& msg) {
+LRESULT DispatchWindowMessage(const MSG& posted) {
+  wb::MessageHook messageHook = nullptr;
+  wb::KeyboardHook keyboardHook = nullptr;
+  {
+    std::lock_guard lock(g_windowMutex);
+    messageHook = g_messageHook;
+    keyboardHook = g_keyboardHook;
+  }
+  MSG msg = posted;
+  if (messageHook) messageHook(msg);
+  if (keyboardHook && msg.message >= WM_KEYDOWN && msg.message <= WM_SYSKEYUP && keyboardHook(msg)) return 0;
   std::vector<wb::PreDispatchHook> hooks;
   bool disabled = false;
   {
@@ -1042,6 +1054,12 @@ void RemovePreDispatchHook(PreDispatchHook hook) {
   std::lock_guard lock(g_windowMutex);
   g_preDispatchHooks.erase(std::remove(g_preDispatchHooks.begin(), g_preDispatchHooks.end(), hook),
                            g_preDispatchHooks.end());
+}
+
+void SetMessageHooks(MessageHook message, KeyboardHook keyboard) {
+  std::lock_guard lock(g_windowMutex);
+  g_messageHook = message;
+  g_keyboardHook = keyboard;
 }
 
 void SetMainWindow(HWND hwnd) { g_mainWindow.store(hwnd); }

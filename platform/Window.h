@@ -345,6 +345,12 @@ RECT GetWorkArea(HWND hwnd);
 using PreDispatchHook = void (*)(const MSG& msg);
 void AddPreDispatchHook(PreDispatchHook hook);
 void RemovePreDispatchHook(PreDispatchHook hook);
+// The hooks of the posted messages (none until the start-up installs them): the message hook
+// sees each one before it is dispatched and may change it (its window and parameters); then the
+// keyboard hook sees each key message and swallows it by answering true.
+using MessageHook = void (*)(MSG& msg);
+using KeyboardHook = bool (*)(const MSG& msg);
+void SetMessageHooks(MessageHook message, KeyboardHook keyboard);
 // A press of the left, right or middle button, or a left or right double click: the messages
 // whose arrival elsewhere closes an in-place edit or a pop-up.
 inline bool IsButtonPress(UINT message) {

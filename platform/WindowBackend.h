@@ -88,6 +88,12 @@ class IWindowBackend {
     (void)nativeId, (void)down, (void)vk, (void)lParam;
     return false;
   }
+  // Whether the desktop shows another program's window at a screen point, over ours (a back
+  // end without other programs' windows: never).
+  virtual bool IsForeignWindowAt(POINT screen) {
+    (void)screen;
+    return false;
+  }
   virtual bool QueryPointer(POINT& at) {
     (void)at;
     return false;

@@ -8,6 +8,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <bitset>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -25,6 +26,7 @@
 
 // After our headers: Xlib defines macros such as None, Status and Bool.
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
@@ -155,6 +157,10 @@ class CX11WindowBackend : public IWindowBackend {
     m_nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
     m_utf8Atom = XInternAtom(display, "UTF8_STRING", False);
     m_workAreaAtom = XInternAtom(display, "_NET_WORKAREA", False);
+    // A held key repeats as presses alone, where the server can; else as release and press
+    // pairs with one time, which Translate joins.
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(display, True, &detectable);
     XVisualInfo want{};
     want.screen = DefaultScreen(display);
     want.depth = 24;
@@ -416,7 +422,8 @@ class CX11WindowBackend : public IWindowBackend {
       top = parent;
     }
     if (top == static_cast<Window>(nativeId)) return false;
-    unsigned keycode = static_cast<unsigned>((lParam >> 16) & 0xFF);
+    // The key's code from its scan code (with the extended bit).
+    unsigned keycode = X11KeyCodeOfScanCode(static_cast<UINT>((lParam >> 16) & 0x1FF));
     if (!keycode) {
       // A key made by ourselves: its code from the symbol of the character it types.
       const char c = CharOfVirtualKey(vk);
@@ -455,6 +462,17 @@ class CX11WindowBackend : public IWindowBackend {
     if (!XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &rootX, &rootY, &x, &y, &mask)) return false;
     at = POINT{rootX, rootY};
     return true;
+  }
+
+  bool IsForeignWindowAt(POINT screen) override {
+    // The deepest window at the point, through the stacking of the root's children.
+    const Window root = DefaultRootWindow(m_display);
+    Window at = root, child = 0;
+    int x = 0, y = 0;
+    for (Window from = root; XTranslateCoordinates(m_display, root, from, screen.x, screen.y, &x, &y, &child) && child;
+         from = child)
+      at = child;
+    return at != root && !Find(at);
   }
 
   void AcceptDrops(std::uintptr_t nativeId) override {
@@ -776,6 +794,16 @@ class CX11WindowBackend : public IWindowBackend {
     m_loop->PostMessage(MSG{hwnd, message, wParam, lParam, m_loop->Now()});
   }
 
+  // A release that the server's repeat of a held key made: the press of the same key at the
+  // same time follows it at once (a server without detectable repeat).
+  bool IsRepeatRelease(const XKeyEvent& release) {
+    if (!m_keysDown[release.keycode & 0xFF] || XEventsQueued(m_display, QueuedAfterReading) == 0) return false;
+    XEvent next;
+    XPeekEvent(m_display, &next);
+    return next.type == KeyPress && next.xkey.keycode == release.keycode && next.xkey.time == release.time &&
+           next.xkey.window == release.window;
+  }
+
   void Translate(XEvent& event) {
     if (m_clipboardWindow && event.xany.window == m_clipboardWindow) {
       if (event.type == SelectionRequest) AnswerSelectionRequest(event.xselectionrequest);
@@ -803,17 +831,27 @@ class CX11WindowBackend : public IWindowBackend {
         break;
       case KeyPress:
       case KeyRelease: {
+        const unsigned keycode = event.xkey.keycode & 0xFF;
+        if (event.type == KeyRelease && IsRepeatRelease(event.xkey)) break;  // its press follows
+        // A press of a key that is down already is its repeat.
+        const bool repeat = event.type == KeyPress && m_keysDown[keycode];
+        m_keysDown[keycode] = event.type == KeyPress;
         char text[8] = {};
         KeySym sym = 0;
         const int length = XLookupString(&event.xkey, text, sizeof text, &sym, nullptr);
         // The key is the one the unshifted symbol names (Shift+= is still the "=" key).
         const KeySym plain = XLookupKeysym(&event.xkey, 0);
-        const UINT vk = VirtualKeyOf(plain ? plain : sym);
+        // The key's place on the keyboard, whatever the layout: its scan code, as Windows gives it.
+        const UINT scan = ScanCodeOfX11KeyCode(event.xkey.keycode);
+        UINT vk = VirtualKeyOf(plain ? plain : sym);
+        // A letter or digit key whose symbol has no key of its own (the digit row of a French
+        // layout) is named by its place, as Windows layouts name it.
+        if (!vk) vk = VirtualKeyOfScanCode(scan);
         const bool alt = (event.xkey.state & Mod1Mask) != 0;
         const bool down = event.type == KeyPress;
-        const bool right = sym == XK_Alt_R || sym == XK_Control_R;
-        const LPARAM lParam = 1 | (static_cast<LPARAM>(event.xkey.keycode & 0xFF) << 16) | (right ? KF_EXTENDED_BIT : 0) |
-                              (down ? 0 : (LPARAM{3} << 30));
+        const bool extended = sym == XK_Alt_R || sym == XK_Control_R || (scan & kScanExtended);
+        const LPARAM lParam = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16) | (extended ? KF_EXTENDED_BIT : 0) |
+                              (down ? (repeat ? LPARAM{1} << 30 : 0) : (LPARAM{3} << 30));
         if (vk) Post(hwnd, alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP), vk, lParam);
         if (down && length == 1 && static_cast<unsigned char>(text[0]) >= 0x20)
           Post(hwnd, WM_CHAR, static_cast<unsigned char>(text[0]), lParam);
@@ -855,8 +893,10 @@ class CX11WindowBackend : public IWindowBackend {
       case FocusOut:
         // The keyboard went elsewhere for good (not for a grab, nor to a window inside this one).
         if (event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior &&
-            event.xfocus.detail != NotifyPointer)
+            event.xfocus.detail != NotifyPointer) {
+          m_keysDown.reset();  // their releases go elsewhere
           m_loop->Post([hwnd] { OnNativeFocusLost(hwnd); });
+        }
         break;
       case ClientMessage:
         if (event.xclient.message_type == m_protocolsAtom && static_cast<Atom>(event.xclient.data.l[0]) == m_deleteAtom)
@@ -893,6 +933,7 @@ class CX11WindowBackend : public IWindowBackend {
   bool m_pointerHidden = false;
   std::map<Window, HWND> m_windows;
   bool m_pumpPosted = false;
+  std::bitset<256> m_keysDown;  // by X key code, as our windows heard them
   unsigned m_lastButton = 0;
   Window m_lastWindow = 0;
   Time m_lastTime = 0;

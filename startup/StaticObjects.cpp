@@ -14,6 +14,7 @@
 #include "look/StyleTable.h"
 #include "model/SyncEventQueue.h"
 #include "model/Ticker.h"
+#include "platform/InputHooks.h"
 #include "ruby/RubyEventMethods.h"
 #include "startup/AppSettings.h"
 #include "startup/Vst3App.h"
@@ -48,7 +49,7 @@ const std::vector<StaticObjectStep>& StaticObjectSteps() {
       {"25 ms central ticker", CentralTicker<25>},
       {"40 ms central ticker", CentralTicker<40>},
       {"Ruby event method table", [] { RubyEventMethodTable(); }},
-      {"message and keyboard hooks", nullptr},      // LATER(x11): wheel retargeting, key repeats
+      {"message and keyboard hooks", [] { InstallInputHooks(); }},
       // The style tables load on their first lookup, from the style that "Style Name" names.
       {"style tables", [] {
          GetSchematicStyleNames();

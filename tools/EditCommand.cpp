@@ -76,6 +76,7 @@
 #include "platform/Clipboard.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/InputHooks.h"
 #include "platform/RunMode.h"
 #include "platform/WindowBackend.h"
 #include "startup/AppSettings.h"
@@ -258,6 +259,9 @@ bool UseWindows(const EditOptions& options, CEditLoop& loop, std::string& error)
     wb::SetWindowBackend(std::move(backend));
     wb::UseDialogWindows();
   }
+  // The hooks of the plug-in's start-up: the wheel to the window under the pointer, one key-down
+  // for a held Shift, Ctrl or Alt.
+  wb::InstallInputHooks();
   wb::ClearDialogAnswers();
   for (const std::string& answer : options.answers) wb::QueueDialogAnswer(answer);
   wb::SetDialogEcho(!options.answers.empty());
@@ -270,6 +274,7 @@ void StopWindows() {
   wb::StopDialogWindows();
   wb::ClearDialogAnswers();
   wb::SetDialogEcho(false);
+  wb::RemoveInputHooks();
   wb::SetWindowBackend(nullptr);
 }
 

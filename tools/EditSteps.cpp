@@ -1,10 +1,12 @@
 #include "tools/EditSteps.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/KeyboardLayout.h"
 #include "tools/RunPanel.h"
 
 namespace wb::tool {
@@ -72,7 +74,12 @@ class CInputState {
     if (vk == VK_MENU) m_alt = down;
     // While Alt is held (and for Alt itself) the keys arrive as system keys, with the context bit.
     const bool system = altBefore || m_alt;
-    LPARAM lParam = down ? 1 : static_cast<LPARAM>(0xC0000001u);
+    // The key's scan code as a keyboard with the US layout sends it; a key-down of a key held
+    // already is its repeat (the previous-state bit).
+    const bool repeat = down && m_held[vk & 0xFF];
+    m_held[vk & 0xFF] = down;
+    LPARAM lParam = (down ? 1 : static_cast<LPARAM>(0xC0000001u)) | (static_cast<LPARAM>(ScanCodeOfVirtualKey(vk)) << 16) |
+                    (repeat ? LPARAM{1} << 30 : 0);
     if (m_alt) lParam |= LPARAM{1} << 29;
     const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
     m_step->inputs.push_back(EditInput{message, vk, lParam, false});
@@ -92,6 +99,7 @@ class CInputState {
  private:
   EditStep* m_step;
   bool m_shift = false, m_ctrl = false, m_alt = false, m_left = false, m_right = false, m_middle = false;
+  std::bitset<256> m_held;  // the keys down, by virtual key
 };
 
 POINT At(float x, float y) { return POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))}; }

@@ -78,7 +78,7 @@ void CSchematicWnd::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
       switch (GetKeyboardTarget()) {
         case 0: used = HandleUndoKey(vk) || HandleQuickShortcutKey(vk) || HandleEditorKey(vk, repeat, flags); break;
         case 1:
-          used = synth->Midi().PcKeyboardToMidi(vk, true) || HandleUndoKey(vk) || HandleEditorKey(vk, repeat, flags);
+          used = synth->Midi().PcKeyboardToMidi(vk, true, flags & 0xFF) || HandleUndoKey(vk) || HandleEditorKey(vk, repeat, flags);
           break;
         default: used = synth && synth->OnKeyDown(vk, repeat, flags); break;
       }
@@ -97,7 +97,7 @@ void CSchematicWnd::OnKeyUp(UINT vk, UINT repeat, UINT flags) {
   CSynth* synth = GetSynth();
   bool used = false;
   switch (GetKeyboardTarget()) {
-    case 1: used = synth->Midi().PcKeyboardToMidi(vk, false); break;
+    case 1: used = synth->Midi().PcKeyboardToMidi(vk, false, flags & 0xFF); break;
     case 2: used = synth && synth->OnKeyUp(vk, repeat, flags); break;
     default: break;
   }

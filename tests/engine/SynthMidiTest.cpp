@@ -176,6 +176,35 @@ TEST(SynthMidi, ThePcKeyboardPlaysNotesOnSlot0) {
   EXPECT_EQ(keys.received, expected);
 }
 
+// The notes lie on the keys' places: the scan code a key message carries decides, whatever the
+// layout made of the key's virtual key; a key without one is placed as on a US keyboard.
+TEST(SynthMidi, PcKeyboardNotesFollowTheScanCodeUnderAnyLayout) {
+  struct Case {
+    const char* layout;
+    UINT vk, scanCode;
+    int note;  // -1: no note
+  } cases[] = {
+      {"us Z", 'Z', 0x2C, 48},  {"us Q", 'Q', 0x10, 60},   {"fr W on the Z key", 'W', 0x2C, 48},
+      {"fr A on the Q key", 'A', 0x10, 60}, {"fr Z on the W key", 'Z', 0x11, 62}, {"fr Q on the A key", 'Q', 0x1E, -1},
+      {"fr 2 on the 2 key", '2', 0x03, 61}, {"de Y on the Z key", 'Y', 0x2C, 48},  {"de Z on the Y key", 'Z', 0x15, 69},
+      {"made Z", 'Z', 0, 48},   {"made P", 'P', 0, -1},    {"made Escape", VK_ESCAPE, 0, -1},
+  };
+  Rig r(0, {});
+  CSynth& synth = r.s.synth;
+  InListener keys(&synth);
+  ASSERT_TRUE(synth.Midi().OpenMidiInDevice(0, &keys));
+  for (const Case& c : cases) {
+    keys.received.clear();
+    const bool down = synth.Midi().PcKeyboardToMidi(c.vk, true, c.scanCode);
+    const bool up = synth.Midi().PcKeyboardToMidi(c.vk, false, c.scanCode);
+    const std::vector<Bytes> want =
+        c.note < 0 ? std::vector<Bytes>{}
+                   : std::vector<Bytes>{{0x90, static_cast<BYTE>(c.note), 127}, {0x80, static_cast<BYTE>(c.note), 127}};
+    EXPECT_EQ(down && up, c.note >= 0) << c.layout;
+    EXPECT_EQ(keys.received, want) << c.layout;
+  }
+}
+
 // An engine with an output that renders a counter from 0, which All Sound Off starts again.
 struct SynthMidiRoad : Rig {
   wbtest::CTestOutput* out;

@@ -9,10 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/InputHooks.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/MessageLoop_posix.h"
 #include "platform/Window.h"
 #include "platform/WindowBackend.h"
+#include "platform/WindowBackend_headless.h"
 #include "platform/gdiplus/Gdiplus.h"
 
 namespace {
@@ -137,6 +139,109 @@ TEST_F(HeadlessWindows, FullScreenCoversTheScreenAndRestores) {
     EXPECT_FALSE(child.IsFullScreen());
     EXPECT_EQ(rect, step.rect);
     EXPECT_EQ(std::count(top.messages.begin(), top.messages.end(), WM_SIZE), step.sized ? 1 : 0);
+  }
+}
+
+// The start-up's hooks on headless windows. A back end that says whether another program's
+// window lies at the pointer.
+class CForeignAtBackend : public wb::CHeadlessWindowBackend {
+ public:
+  bool foreign = false;
+  bool IsForeignWindowAt(POINT) override { return foreign; }
+};
+
+class CInputWnd : public CWnd {
+ public:
+  std::vector<std::pair<UINT, WPARAM>> heard;  // key and wheel messages with their wParam
+  LPARAM lastLParam = 0;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if ((message >= WM_KEYDOWN && message <= WM_SYSKEYUP) || message == WM_MOUSEWHEEL) {
+      heard.emplace_back(message, wParam);
+      lastLParam = lParam;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+struct InputHooks : ::testing::Test {
+  InputHooks() {
+    auto owned = std::make_unique<CForeignAtBackend>();
+    backend = owned.get();
+    wb::SetWindowBackend(std::move(owned));
+    wb::InstallInputHooks();
+  }
+  ~InputHooks() override {
+    wb::RemoveInputHooks();
+    wb::SetWindowBackend(nullptr);
+  }
+  CForeignAtBackend* backend;
+  wb::CHeadlessMessageLoop loop;
+};
+
+// A wheel message sent to the top window while the pointer rests at a point: the window that
+// hears it, and the position it carries.
+TEST_F(InputHooks, TheWheelGoesToTheWindowOfOursUnderThePointer) {
+  CInputWnd top, child, other;
+  ASSERT_TRUE(top.Create(RECT{0, 0, 200, 200}, nullptr, 0, true));
+  ASSERT_TRUE(child.Create(RECT{50, 50, 150, 150}, &top, 0, true));
+  ASSERT_TRUE(other.Create(RECT{300, 0, 400, 100}, nullptr, 0, true));
+  struct Case {
+    const char* name;
+    POINT pointer;
+    CWnd* capture;
+    bool foreign;
+    CInputWnd* hears;
+  } cases[] = {
+      {"over the child", {60, 70}, nullptr, false, &child},
+      {"over another top window", {310, 20}, nullptr, false, &other},
+      {"over the target itself", {10, 10}, nullptr, false, &top},
+      {"over no window", {250, 250}, nullptr, false, &top},
+      {"while the top window holds the mouse", {60, 70}, &top, false, &top},
+      {"while the child holds the mouse", {310, 20}, &child, false, &top},
+      {"over another program's window", {60, 70}, nullptr, true, &top},
+  };
+  const WPARAM notch = WPARAM{120} << 16;
+  for (const Case& c : cases) {
+    for (CInputWnd* w : {&top, &child, &other}) w->heard.clear();
+    SetCursorPos(c.pointer.x, c.pointer.y);
+    if (c.capture) c.capture->SetCapture();
+    backend->foreign = c.foreign;
+    top.PostMessage(WM_MOUSEWHEEL, notch, MAKELPARAM(1, 2));
+    loop.PumpMessages();
+    if (c.capture) c.capture->ReleaseCapture();
+    for (CInputWnd* w : {&top, &child, &other})
+      EXPECT_EQ(w->heard.size(), w == c.hears ? 1u : 0u) << c.name;
+    const LPARAM carried = c.hears == &top ? MAKELPARAM(1, 2) : MAKELPARAM(c.pointer.x, c.pointer.y);
+    EXPECT_EQ(c.hears->lastLParam, carried) << c.name;
+  }
+}
+
+// Key messages as a keyboard sends them for keys held down: the ones the window hears.
+TEST_F(InputHooks, AHeldModifierGivesOneKeyDown) {
+  CInputWnd wnd;
+  ASSERT_TRUE(wnd.Create(RECT{0, 0, 20, 20}, nullptr, 0, true));
+  constexpr LPARAM kFirst = 1, kRepeat = 1 | (LPARAM{1} << 30), kUp = static_cast<LPARAM>(0xC0000001u);
+  using Heard = std::vector<std::pair<UINT, WPARAM>>;
+  struct Case {
+    const char* name;
+    UINT down, up;
+    WPARAM vk;
+    Heard heard;
+  } cases[] = {
+      {"Shift", WM_KEYDOWN, WM_KEYUP, VK_SHIFT, {{WM_KEYDOWN, VK_SHIFT}, {WM_KEYUP, VK_SHIFT}}},
+      {"Ctrl", WM_KEYDOWN, WM_KEYUP, VK_CONTROL, {{WM_KEYDOWN, VK_CONTROL}, {WM_KEYUP, VK_CONTROL}}},
+      {"Alt", WM_SYSKEYDOWN, WM_SYSKEYUP, VK_MENU, {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYUP, VK_MENU}}},
+      {"a letter repeats", WM_KEYDOWN, WM_KEYUP, 'A',
+       {{WM_KEYDOWN, 'A'}, {WM_KEYDOWN, 'A'}, {WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}}},
+  };
+  for (const Case& c : cases) {
+    wnd.heard.clear();
+    wnd.PostMessage(c.down, c.vk, kFirst);
+    wnd.PostMessage(c.down, c.vk, kRepeat);
+    wnd.PostMessage(c.down, c.vk, kRepeat);
+    wnd.PostMessage(c.up, c.vk, kUp);
+    loop.PumpMessages();
+    EXPECT_EQ(wnd.heard, c.heard) << c.name;
   }
 }
 

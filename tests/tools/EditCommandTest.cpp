@@ -90,6 +90,13 @@ TEST(EditCommand, X11InputEditsAsTheHeadlessSteps) {
   EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_x11.py"), "ok x11\n");
 }
 
+// Real X11 keys (XTEST on an Xvfb of the check's own): the PC keyboard's notes lie on the same
+// keys under the us, fr and de layouts, and a held Ctrl that the server repeats gives one
+// key-down (tests/tools/check_keyboard_x11.py).
+TEST(EditCommand, X11KeysPlayByPlaceAndHeldModifiersDoNotRepeat) {
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_keyboard_x11.py"), "ok keyboard x11\n");
+}
+
 TEST(EditCommand, RefusesWhatItCannotOpen) {
   wb::test::TempFolder work;
   // A file that is not there opens a new schematic (EditFiles' checks); one that holds neither

@@ -30,7 +30,7 @@ follows the rules on its own:
     module's height follows its connectors;
   - Ctrl+Shift+click toggles the blocking of triggers on a link of values, and bends a stream
     link where it was pressed; Shift or Ctrl pressed during a bend-point drag flips the link's
-    straightness (twice: back);
+    straightness (twice: back), and a held one (its repeated key-down) flips it once;
   - a right press on a component selects it and opens the component menu ("Delete", "Undo",
     "Redo"): Down and Return choose its first item, a click on an item chooses it, Escape and a
     press outside close it without a choice (the press does not reach the window); the release
@@ -268,6 +268,10 @@ def main():
          ("points", [[unit(link_mid[0]), unit(link_mid[1])]])),
         ("bend-shift-straight", ["down:%s" % pt(link_mid), "move:%s" % pt(bent), "keydown:Shift", "up:%s" % pt(bent), "keyup:Shift"], 2,
          ("straight", [True, False])),
+        ("bend-shift-held", ["down:%s" % pt(link_mid), "move:%s" % pt(bent), "keydown:Shift", "keydown:Shift",
+                             "up:%s" % pt(bent), "keyup:Shift"], 2, ("straight", [True, False])),
+        ("bend-ctrl-held", ["down:%s" % pt(link_mid), "move:%s" % pt(bent), "keydown:Ctrl", "keydown:Ctrl",
+                            "up:%s" % pt(bent), "keyup:Ctrl"], 2, ("straight", [True, False])),
         ("bend-shift-twice", ["down:%s" % pt(link_mid), "keydown:Shift", "keyup:Shift", "keydown:Ctrl", "keyup:Ctrl",
                               "up:%s" % pt(bent)], 1, ("straight", [False, False])),
         ("nudge", ["click:%s" % pt(A), "key:Right", "key:Right", "key:Down"], 3, ("a_at", (6, 5))),
