@@ -42,6 +42,16 @@ class Decoder {
     return static_cast<int64_t>(v);
   }
   CString Reg(int code, Cls c) const {
+    if (code > 7) {  // named by a REX bit (x64)
+      switch (c) {
+        case Cls::Gp: return FormatString(m_wide ? "r%d" : "r%dd", code);
+        case Cls::Gp64: return FormatString("r%d", code);
+        case Cls::Gp8: return FormatString("r%db", code);
+        case Cls::Xmm: return FormatString("xmm%d", code);
+        case Cls::St: break;
+      }
+      return CString();
+    }
     switch (c) {
       case Cls::Gp: return GetAsmRegisterName(code, m_wide ? 2 : 1);
       case Cls::Gp64: return GetAsmRegisterName(code, 2);
@@ -99,13 +109,15 @@ class Decoder {
   const BYTE* m_last;
   bool m_x64;
   bool m_wide = false;
+  BYTE m_rex = 0;  // x64: the REX prefix before the opcode, 0 for none
 };
 
 CString Decoder::ModRM(Cls rmClass, int& reg) {
   const BYTE m = Next();
   const int mod = m >> 6, rm = m & 7;
-  reg = (m >> 3) & 7;
-  if (mod == 3) return Reg(rm, rmClass);
+  reg = ((m >> 3) & 7) | ((m_rex & 4) ? 8 : 0);
+  if (mod == 3) return Reg(rm | ((m_rex & 1) ? 8 : 0), rmClass);
+  if (m_rex & 3) throw Unknown();  // a base or index from r8 up: not listed
   CAsmMemOperand mem;
   bool disp = mod == 2 || (mod == 0 && rm == 5);
   if (rm == 4) {
@@ -205,17 +217,24 @@ CString Decoder::Instruction() {
       }
       throw Unknown();
   }
-  if (b >= 0x48 && b <= 0x4F) {
+  // A REX prefix (REX.W and its register bits; on x86 only 48 to 4F are read, as REX.W), and the
+  // DS override that fills the bytes before a register form written in place of a longer one.
+  if ((b >= 0x48 && b <= 0x4F) || (m_x64 && b >= 0x40 && b <= 0x47)) {
     const bool was = m_wide;
-    m_wide = true;
+    const BYTE rex = m_rex;
+    m_wide = b >= 0x48;
+    m_rex = m_x64 ? b : 0;
     CString text = Instruction();
     m_wide = was;
+    m_rex = rex;
     return text;
   }
-  if (b >= 0x50 && b <= 0x57) return Op("push", Reg(b - 0x50, Pointer()));
-  if (b >= 0x58 && b <= 0x5F) return Op("pop", Reg(b - 0x58, Pointer()));
+  if (b == 0x3E) return Instruction();
+  const int high = (m_rex & 1) ? 8 : 0;  // REX.B extends a register in the opcode
+  if (b >= 0x50 && b <= 0x57) return Op("push", Reg((b - 0x50) | high, Pointer()));
+  if (b >= 0x58 && b <= 0x5F) return Op("pop", Reg((b - 0x58) | high, Pointer()));
   if (b >= 0xB8 && b <= 0xBF) {
-    if (m_x64) return Op("mov", Reg(b - 0xB8, Cls::Gp64) + FormatString(",%lld", static_cast<long long>(Imm64())));
+    if (m_x64) return Op("mov", Reg((b - 0xB8) | high, Cls::Gp64) + FormatString(",%lld", static_cast<long long>(Imm64())));
     return Op("mov", Reg(b - 0xB8, Cls::Gp) + FormatString(",%d", Imm32()));
   }
   if (b >= 0xD8 && b <= 0xDF) return X87(b);
