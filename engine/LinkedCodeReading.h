@@ -19,13 +19,10 @@ constexpr bool kLinkedX64 = kBuildCodeTarget == CODE_TARGET_X64;
 // do not read (x86).
 inline bool IsRexByte(BYTE b) { return b >= 0x40 && b <= 0x4F; }
 
-// The prefixes that fill the bytes before a register form written in place of a longer memory
-// form: on x64 one REX prefix that names no register from 8 up (40), which a form without its own
-// REX ignores, and the DS segment override (3E), which a form without a memory operand ignores,
-// for the one or two bytes that no no-operation fills; at most kMaxFillerPrefixes of them before
-// one instruction (WriteFiller writes no more than two).
+// The prefix that fills the bytes before a register form written in place of a longer memory
+// form (DS segment override, which a form without a memory operand ignores), at most
+// kMaxFillerPrefixes of it before one instruction.
 constexpr BYTE kFillerPrefix = 0x3E;
-constexpr BYTE kFillerRex = 0x40;
 constexpr int kMaxFillerPrefixes = 4;
 
 // Moves `cursor` past one instruction of linked code (`last` its last valid byte): a form the
@@ -88,19 +85,12 @@ inline void WriteNops(BYTE* p, int count) {
 }
 
 // The `count` bytes before a register form (no memory operand) written in place of a longer
-// form, as few instructions and prefixes as may be: a no-operation of WriteNops' forms for all
-// but the last byte or none, and one filler prefix (the REX one on x64 where the form has no REX
-// of its own: `formRex`), or two prefixes alone for two bytes. So the form carries at most one
-// REX prefix and never a run of repeated ones.
-inline void WriteFiller(BYTE* p, int count, bool formRex) {
-  if (count <= 0) return;
-  const bool rex = kLinkedX64 && !formRex;
-  // The lengths one no-operation covers (WriteNops): 3, 4, 5, 7 and 8.
-  const bool oneNop = count == 3 || count == 4 || count == 5 || count == 7 || count == 8;
-  const int prefixes = count <= 2 ? count : oneNop ? 0 : 1;
+// form: filler prefixes of that form, and no-operations before them for the rest, so that as few
+// instructions as may be are added to decode and retire.
+inline void WriteFiller(BYTE* p, int count) {
+  const int prefixes = count < kMaxFillerPrefixes ? count : kMaxFillerPrefixes;
   WriteNops(p, count - prefixes);
-  BYTE* q = p + count - prefixes;
-  for (int n = 0; n < prefixes; ++n) q[n] = rex && n == prefixes - 1 ? kFillerRex : kFillerPrefix;
+  std::memset(p + count - prefixes, kFillerPrefix, static_cast<size_t>(prefixes > 0 ? prefixes : 0));
 }
 
 // A no-operation of WriteNops' forms (90, or 0F 1F /0) of `length` bytes.

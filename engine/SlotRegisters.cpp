@@ -368,7 +368,7 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
     const BYTE immediate = p[length - 1];
     const int rex = reg >= 8 ? 1 : 0;
     const int fill = length - 3 - rex - d.imm;
-    WriteFiller(p, fill, rex != 0);
+    WriteFiller(p, fill);
     BYTE* q = p + fill;
     if (d.effect == Effect::kStore) {
       // movaps xmm(reg),xmm(d.reg)

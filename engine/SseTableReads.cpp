@@ -263,18 +263,16 @@ void EmitInt64(std::vector<BYTE>& code, uint64_t value) {
 // code: table after table, the four lanes loaded, put together, quieted and stored at once. Its
 // lane loads are told as the x87 form's fld, the rest as the read's start (`at` is the read's
 // place in the stages). `filler` prefix bytes go before its register forms, at most
-// one before each, for a form written in place; what is left of them is returned.
+// kMaxFillerPrefixes before each, for a form written in place; what is left of them is returned.
 // `held` is the table that rcx already holds (x64; 0: none), and then the one it is left with.
 int EmitTableRead(std::vector<BYTE>& form, int base, const TableRead& read, int dead, std::vector<wb::RunMove>* moves,
                   const wb::SlotStores* storesFirst, std::vector<int>& quietUses, int filler, uint64_t& held) {
   const int start = static_cast<int>(form.size());
-  // A form without a memory operand, behind one filler prefix while any is left for it (the REX
-  // one where the form has none of its own).
+  // A form without a memory operand, behind as many filler prefixes as are left for it.
   auto plain = [&](std::initializer_list<BYTE> bytes) {
-    if (filler > 0) {
-      form.push_back(kLinkedX64 && !wb::IsRexByte(*bytes.begin()) ? wb::kFillerRex : wb::kFillerPrefix);
-      --filler;
-    }
+    const int prefixes = std::min(filler, wb::kMaxFillerPrefixes);
+    form.insert(form.end(), static_cast<size_t>(prefixes), wb::kFillerPrefix);
+    filler -= prefixes;
     Emit(form, bytes);
   };
   if (storesFirst)
@@ -414,8 +412,8 @@ void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize,
   };
   // Reads first to last in place, between the first one's push rcx and the last one's pop rcx
   // (the pops and pushes between them, which would give rcx back only to keep it again, become
-  // filler), the bytes left over taken by one filler prefix before each register form and
-  // no-operations after the forms; false (nothing written) when they do not fit.
+  // filler), the register forms taking the bytes left over as filler prefixes; false (nothing
+  // written) when they do not fit.
   auto inPlace = [&](size_t first, size_t last) {
     const int from = stretchStart + reads[first].at + 1;
     const int to = stretchStart + reads[last].at + reads[last].size - 1;
@@ -430,12 +428,13 @@ void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize,
     forms(form, nullptr, uses, 0);
     const int size = static_cast<int>(form.size());
     if (size > to - from) return false;
+    const size_t moved = moves ? moves->size() : 0;
     form.clear();
     uses.clear();
-    // What one prefix before each register form leaves over: no-operations after the forms.
-    const int left = forms(form, moves, uses, to - from - size);
-    form.resize(form.size() + static_cast<size_t>(left));
-    WriteNops(form.data() + form.size() - left, left);
+    if (forms(form, moves, uses, to - from - size) != 0) {
+      if (moves) moves->resize(moved);
+      return false;
+    }
     std::copy(form.begin(), form.end(), code.begin() + from);
     quietUses.insert(quietUses.end(), uses.begin(), uses.end());
     return true;

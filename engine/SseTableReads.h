@@ -7,8 +7,7 @@
 // piece of code makes cannot be forwarded, and stall every sample. ReadTablesBySse rewrites each
 // such read of a stretch of linked code into an SSE form: for each table four movss loads, put
 // together and stored at once, written in place between the read's push rcx and pop rcx where it
-// fits (the bytes left over as one filler prefix before each of its register forms and
-// no-operations after them, engine/LinkedCodeReading.h;
+// fits (the bytes left over as filler prefixes of its register forms, engine/LinkedCodeReading.h;
 // reads that follow one another directly share one push and pop, and a table that rcx already
 // holds is not loaded again), else appended after the code with a jump there and back. It keeps
 // every register but eax and rcx as it was (the ones it borrows go to the stack and back, the

@@ -140,7 +140,7 @@ void ForgetAll(Registers& regs) {
 // The register form of a forwarded read, as long as the memory form: filler
 // (LinkedCodeReading.h), then 0F op modrm [imm].
 void WriteRegisterForm(BYTE* p, int fill, BYTE op, BYTE modrm, int imm, BYTE immediate) {
-  wb::WriteFiller(p, fill, false);
+  wb::WriteFiller(p, fill);
   p[fill] = 0x0F;
   p[fill + 1] = op;
   p[fill + 2] = modrm;

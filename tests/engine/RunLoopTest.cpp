@@ -15,7 +15,6 @@
 #include "compiler/asm/Assembler.h"
 #include "engine/AudioOutputProcessing.h"
 #include "engine/CodeCache.h"
-#include "engine/LinkedCodeReading.h"
 #include "engine/MonoSoundProcess.h"
 #include "platform/ExecMemory.h"
 #include "tests/support/RunOneSample.h"
@@ -79,7 +78,6 @@ struct Linked {
   std::vector<BYTE> run;
   std::vector<wb::RunMove> moves;
   int kept = 0;
-  int stagesAt = 0;   // where the loop's stages start in the run
   int stagesEnd = 0;  // where the stages end in the run
   int copied = 0;     // the bytes of the stages' start made before the loop
   wb::ExecBuffer sampleBuffer, runBuffer;
@@ -94,7 +92,6 @@ std::unique_ptr<Linked> LinkBoth(const CCompiledCode& code) {
   linked->run = wb::LinkRunLoop(in.data(), static_cast<int>(in.size()), stages.data(), static_cast<int>(stages.size()),
                                 out.data(), static_cast<int>(out.size()), 0, &linked->stagesEnd, &linked->moves,
                                 &linked->kept, nullptr, nullptr, &linked->copied);
-  linked->stagesAt = linked->stagesEnd;
   linked->stagesEnd += static_cast<int>(stages.size()) - linked->copied;
   if (!linked->sampleBuffer.Allocate(perSample.size()) ||
       !linked->sampleBuffer.Assign(perSample.data(), perSample.size()) ||
@@ -247,23 +244,6 @@ TEST(RunLoop, ATableReadAfterSlotsKeptInRegistersIsReadBySseLoads) {
     EXPECT_EQ(RunOneSample(linked->sampleBuffer, linked->runBuffer, counter, a, b), 1);
     EXPECT_EQ(std::memcmp(a + kIndex, b + kIndex, 16 * 5), 0) << counter;
   }
-  // The register forms written in place of memory forms, the table read's among them, are padded
-  // by no-operations: no instruction of the stages carries more than one REX prefix, nor more
-  // than two prefixes that only fill.
-  const BYTE* stages = linked->run.data() + linked->stagesAt;
-  int nops = 0;
-  EXPECT_TRUE(wb::WalkLinkedCode(stages, linked->stagesEnd - linked->stagesAt, [&](int at, int length) {
-    int fillers = 0, rex = 0;
-    for (int i = at; i < at + length && (stages[i] == wb::kFillerPrefix || wb::IsRexByte(stages[i])); ++i) {
-      ++fillers;
-      rex += wb::IsRexByte(stages[i]) && wb::kLinkedX64;
-    }
-    nops += wb::IsNop(stages + at, length);
-    EXPECT_LE(fillers, 2) << "at " << at;
-    EXPECT_LE(rex, 1) << "at " << at;
-    return true;
-  }));
-  EXPECT_GT(nops, 0);
 }
 
 // The frame's afterSample runs after each sample's stores (of every channel), with the index
