@@ -163,6 +163,7 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
       if (k.slot == channelSlots[c]) channelRegisters[c] = k.reg;
     if (channelRegisters[c] < 0) channelSlots[c] = -1;
   }
+  if (std::none_of(channelSlots.begin(), channelSlots.end(), [](int slot) { return slot >= 0; })) channelSlots.clear();
   auto loadKept = [&](std::vector<BYTE>& code) {
     for (const KeptSlot& k : kept) EmitSlotLoad(code, k);
   };
@@ -614,7 +615,7 @@ void IAudioOutputProcessing::Process(int start, int count, int channels) {
   if (wb::CodeMayRun()) run.entry = m_sampleCode.Entry();
   if (run.entry && count > 1 && m_runsEnabled && !m_runCode.IsEmpty() && channels == m_runChannels &&
       GetRunStores(channels, run.frame.sources, run.frame.destinations) &&
-      ChannelsReadNoLateSlot(channels, run.frame.sources)) {
+      ((m_runLate.slots.empty() && m_runLate.channelSlots.empty()) || ChannelsReadNoLateSlot(channels, run.frame.sources))) {
     run.runEntry = m_runCode.pages.Entry<wb::RunEntry>();
     if (m_runLate.stub) {
       const BYTE* code = m_runCode.Data();

@@ -110,8 +110,8 @@ using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFram
 // On x64, with `late` and `visible` given, a channel whose offset of `visible` is a kept slot's
 // first lane stores from the slot's register after every sample (nothing between the stages' end
 // and the stores reads the block), and that read alone makes the slot late where nothing else
-// sees it; `channelSlots` receives each channel's offset so read (-1 for one read from the block):
-// the caller takes the buffer only for sources at those offsets of the block.
+// sees it; `channelSlots` receives each channel's offset so read (-1 for one read from the block;
+// empty where none is): the caller takes the buffer only for sources at those offsets of the block.
 struct LateSlots {
   std::vector<KeptSlot> slots;
   int live[2][2] = {};  // [begin, end) twice, from the buffer's start
