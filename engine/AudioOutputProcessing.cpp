@@ -157,10 +157,22 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   ForwardStoredValues(body, 0, stagesSize);
   told("stored values forwarded", body, false);
   const std::vector<std::pair<int, int>> tableReads = FindTableReadSpans(body.data(), stagesSize);
-  KeptSlots keptSlots = KeepSlotsInRegisters(body, 0, stagesSize, tableReads);
+  // The channels that may store from a kept slot's register (x64): their offsets, -1 for others.
+  std::vector<int> channelSlots;
+  if (kLinkedX64 && late && visible)
+    for (int c = 0; c < channels; ++c)
+      channelSlots.push_back(c < static_cast<int>(visible->size()) ? (*visible)[static_cast<size_t>(c)] : -1);
+  KeptSlots keptSlots = KeepSlotsInRegisters(body, 0, stagesSize, tableReads, channelSlots);
   told("slots kept in registers", body, false);
   const std::vector<KeptSlot>& kept = keptSlots.slots;
   if (keptCount) *keptCount = static_cast<int>(kept.size());
+  std::vector<int> channelRegisters(channelSlots.size(), -1);
+  for (size_t c = 0; c < channelSlots.size(); ++c) {
+    for (const KeptSlot& k : kept)
+      if (k.slot == channelSlots[c]) channelRegisters[c] = k.reg;
+    if (channelRegisters[c] < 0) channelSlots[c] = -1;
+  }
+  if (std::none_of(channelSlots.begin(), channelSlots.end(), [](int slot) { return slot >= 0; })) channelSlots.clear();
   auto loadKept = [&](std::vector<BYTE>& code) {
     for (const KeptSlot& k : kept) EmitSlotLoad(code, k);
   };
@@ -171,11 +183,12 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   // SSE form borrows it: a slot in a borrowed register is never late.
   std::vector<KeptSlot> eachSample, lateSlots;
   for (const KeptSlot& k : kept) {
-    const bool seen = !late || keptSlots.unnamedReads ||
-                      (visible && std::any_of(visible->begin(), visible->end(), [&k](int offset) {
-                         return offset >= k.slot && offset < k.slot + 16;
-                       })) ||
-                      BorrowedByTableReads(k.reg, !tableReads.empty());
+    bool read = false;  // by a channel from the block
+    if (visible)
+      for (size_t c = 0; c < visible->size(); ++c)
+        read = read || ((*visible)[c] >= k.slot && (*visible)[c] < k.slot + 16 &&
+                        (c >= channelSlots.size() || channelSlots[c] < 0));
+    const bool seen = !late || keptSlots.unnamedReads || read || BorrowedByTableReads(k.reg, !tableReads.empty());
     (seen ? eachSample : lateSlots).push_back(k);
   }
   // A late slot need not be in the block at a table read: a fault there takes the detour.
@@ -290,6 +303,15 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   // The kept slots that the channels may read back into the block.
   for (const KeptSlot& k : eachSample) EmitSlotStore(code, k);
   for (int c = 0; c < channels; ++c) {
+    if (c < static_cast<int>(channelRegisters.size()) && channelRegisters[static_cast<size_t>(c)] >= 0) {
+      const int reg = channelRegisters[static_cast<size_t>(c)];
+      // movss [r13+r15*4],xmm(reg), or through rcx for the other channels
+      if (c > 0) frameAccess(code, 0x8B, 0x8F, offsetof(RunFrame, destinations) + kPointer * c);  // mov rcx,[rdi+destinations[c]]
+      Emit(code, {0xF3, static_cast<BYTE>(0x42 | (reg >= 8 ? 4 : 0) | (c == 0 ? 1 : 0)), 0x0F, 0x11});
+      if (c == 0) Emit(code, {static_cast<BYTE>(0x44 | ((reg & 7) << 3)), 0xBD, 0x00});
+      else Emit(code, {static_cast<BYTE>(0x04 | ((reg & 7) << 3)), 0xB9});
+      continue;
+    }
     if (kLinkedX64 && c == 0) {
       Emit(code, {0x41, 0x8B, 0x04, 0x24});        // mov eax,[r12]
       Emit(code, {0x43, 0x89, 0x44, 0xBD, 0x00});  // mov [r13+r15*4],eax
@@ -361,6 +383,7 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   told("table reads by SSE", code, true);
   if (late) {
     *late = LateSlots();
+    late->channelSlots = channelSlots;
     if (!lateSlots.empty() || registerIndex) {
       // The detour's stub: the late slots into the block and the index into the frame, then a
       // fault of its own.
@@ -414,8 +437,13 @@ void IAudioOutputProcessing::LinkRunCode(DWORD passId, int channels) {
 
 bool IAudioOutputProcessing::ChannelsReadNoLateSlot(int channels, const float* const* sources) const {
   const auto block = reinterpret_cast<uintptr_t>(m_mainSoundProcess->GetDataBlock());
+  const std::vector<int>& fromRegisters = m_runLate.channelSlots;
   for (int c = 0; c < channels; ++c) {
     const auto source = reinterpret_cast<uintptr_t>(sources[c]);
+    if (c < static_cast<int>(fromRegisters.size()) && fromRegisters[static_cast<size_t>(c)] >= 0) {
+      if (source != block + static_cast<uintptr_t>(fromRegisters[static_cast<size_t>(c)])) return false;
+      continue;
+    }
     for (const wb::KeptSlot& k : m_runLate.slots)
       if (source + sizeof(float) > block + k.slot && source < block + k.slot + 16) return false;
   }
@@ -600,7 +628,7 @@ void IAudioOutputProcessing::Process(int start, int count, int channels) {
   if (wb::CodeMayRun()) run.entry = m_sampleCode.Entry();
   if (run.entry && count > 1 && m_runsEnabled && !m_runCode.IsEmpty() && channels == m_runChannels &&
       GetRunStores(channels, run.frame.sources, run.frame.destinations) &&
-      (m_runLate.slots.empty() || ChannelsReadNoLateSlot(channels, run.frame.sources))) {
+      ((m_runLate.slots.empty() && m_runLate.channelSlots.empty()) || ChannelsReadNoLateSlot(channels, run.frame.sources))) {
     run.runEntry = m_runCode.pages.Entry<wb::RunEntry>();
     if (m_runLate.stub) {
       const BYTE* code = m_runCode.Data();

@@ -107,10 +107,17 @@ using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFram
 // them. On x64, with `late` given and stages that pass control only through themselves, the loop
 // also keeps the index in a register until it leaves, and the stub writes it into the frame: a
 // stub is then linked even without late slots.
+//
+// On x64, with `late` and `visible` given, a channel whose offset of `visible` is a kept slot's
+// first lane stores from the slot's register after every sample (nothing between the stages' end
+// and the stores reads the block), and that read alone makes the slot late where nothing else
+// sees it; `channelSlots` receives each channel's offset so read (-1 for one read from the block;
+// empty where none is): the caller takes the buffer only for sources at those offsets of the block.
 struct LateSlots {
   std::vector<KeptSlot> slots;
   int live[2][2] = {};  // [begin, end) twice, from the buffer's start
   int stub = 0;
+  std::vector<int> channelSlots;
 };
 // What a listing of the run buffer sees of its making: after each pass, the pass's name and the
 // code it left, either the stages alone (`whole` false: the passes before the loop is laid out)
@@ -226,7 +233,8 @@ class IAudioOutputProcessing {
 
   // Links the run buffer from the per-sample buffer just linked in the staging buffer.
   void LinkRunCode(DWORD passId, int channels);
-  // Whether the run buffer's channels, reading `sources`, read no slot that it stores late.
+  // Whether the run buffer's channels, reading `sources`, read no slot that it stores late, and
+  // those it stores from a kept slot's register read that slot.
   bool ChannelsReadNoLateSlot(int channels, const float* const* sources) const;
   // Reports a fault of a run call as a per-sample call would: an address in the linked stages
   // is moved to the same instruction of the per-sample buffer.

@@ -251,7 +251,7 @@ struct SlotUse {
 namespace wb {
 
 KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int stretchSize,
-                               const std::vector<std::pair<int, int>>& tableReads) {
+                               const std::vector<std::pair<int, int>>& tableReads, const std::vector<int>& readAfter) {
   if (stretchStart < 0 || stretchSize <= 0 || stretchStart + stretchSize > static_cast<int>(code.size())) return {};
   BYTE* stretch = code.data() + stretchStart;
 
@@ -321,7 +321,9 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
     SlotUse use;
   };
   std::vector<Candidate> candidates;
-  for (const auto& [slot, use] : uses) {
+  for (auto [slot, use] : uses) {
+    // A slot read from its register after the stretch counts that read as one of its own.
+    if (std::find(readAfter.begin(), readAfter.end(), slot) != readAfter.end()) ++use.reads;
     if (use.firstStore < 0 || use.reads == 0 || use.firstStore <= lastBarrier) continue;
     const bool touched = std::any_of(others.begin(), others.end(), [slot = slot](const std::pair<int, int>& other) {
       return other.first < slot + kSlotSize && slot < other.first + other.second;

@@ -69,9 +69,12 @@ struct KeptSlots {
 
 // Rewrites code[stretchStart, stretchStart + stretchSize) to keep slots in registers, given where
 // its table reads lie ([at, at + size) from the stretch's start, as FindTableReadSpans finds
-// them); none kept when nothing may be.
+// them); none kept when nothing may be. `readAfter`: slots whose register the code after the
+// stretch reads (the run's channel stores), a read that makes a slot the stretch only stores
+// worth keeping.
 KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int stretchSize,
-                               const std::vector<std::pair<int, int>>& tableReads);
+                               const std::vector<std::pair<int, int>>& tableReads,
+                               const std::vector<int>& readAfter = {});
 
 // Whether code[0, size) provably leaves xmm6 and xmm7 as it finds them and never looks at the
 // block's bytes [from, to): every instruction one the pass reads, none naming xmm6, xmm7 or a

@@ -2,7 +2,10 @@
 // listings and the fault report). It knows the instructions that the assembler produces, with
 // the mnemonics the assembler reads ("dfld", "dfadd" ... for the x87 double-precision memory
 // forms), and the no-operations that the engine pads its rewritten copies of linked code with
-// (90 and 0F 1F /0, "nop;" and "nop [eax];"); anything else is an unknown opcode, listed as
+// (90 and 0F 1F /0, "nop;" and "nop [eax];", and the one prefix before a register form, a REX
+// prefix naming no register from 8 up or the DS override, which the text leaves out); a REX
+// prefix's register bits name xmm8 to xmm15 and r8 to r15 in register operands (a memory operand
+// based or indexed on one is not listed); anything else is an unknown opcode, listed as
 // "<-ERROR->" with a hex dump, after which the listing stops. Nothing parses the text.
 //
 // An instruction is its mnemonic, one space, the operands separated by "," and ";" ("ret;"

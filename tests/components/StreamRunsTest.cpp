@@ -382,6 +382,46 @@ TEST(StreamRuns, ARunGoesOnAfterAFaultWithTheCounterInStep) {
   wb::SetDebugOutputHook(previous);
 }
 
+// Channels that read slots the stages keep in registers store from those registers, the slots
+// then stored into the block only when a run ends or a fault leaves it: a slot the stages only
+// store (out0) and one they carry from sample to sample (out1), read by two channels, with no
+// fault, and with a table read that faults in a run's first sample (the first block's first
+// sample, and the first sample of the second block), after both are stored. The samples, the
+// block, the fault's place and the counter are the same as sample by sample.
+TEST(StreamRuns, ChannelsStoreTheKeptSlotsTheyReadFromTheirRegisters) {
+  const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
+  const std::string outputs =
+      "streamout out0; streamout out1; float one=1; float d=0; int good={1,2,3,4}; int bad={1,2,3,-268435456}; int i=0;"
+      "movaps xmm0,out1; addps xmm0,one; movaps out1,xmm0; mulps xmm0,xmm0; movaps out0,xmm0;";
+  auto faultingAt = [&](int counter) {
+    return outputs + "movaps xmm1,good; cmp ecx," + std::to_string(counter) + "; jne fine; movaps xmm1,bad; fine: movaps i,xmm1;" +
+           TableRead();
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    bool faults;
+  } cases[] = {
+      {"no fault", outputs, false},
+      {"a fault in the first run's first sample", faultingAt(0), true},
+      {"a fault in a later run's first sample", faultingAt(64), true},
+  };
+  for (const auto& c : cases) {
+    const Maker make = [&c](wbtest::Schematic& s) -> CInst* {
+      return s.Add(new wbtest::CTestStream(s.root(), c.text.c_str(), {}, {ConnectorTypes::Stream, ConnectorTypes::Stream}));
+    };
+    const Render single = RenderKind(make, false);
+    const Render runs = RenderKind(make, true);
+    EXPECT_EQ(runs.faulted, c.faults) << c.what;
+    EXPECT_EQ(single.faultOffset, runs.faultOffset) << c.what;
+    EXPECT_EQ(single.channels, runs.channels) << c.what;
+    EXPECT_EQ(single.block, runs.block) << c.what;
+    EXPECT_EQ(single.counter, runs.counter) << c.what;
+    if (wb::kBuildCodeTarget == CODE_TARGET_X64) EXPECT_EQ(runs.lateSlots, 2) << c.what;
+  }
+  wb::SetDebugOutputHook(previous);
+}
+
 }  // namespace
 
 namespace {

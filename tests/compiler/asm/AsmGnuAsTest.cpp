@@ -507,6 +507,13 @@ TEST(Disassembler, ListingLinesLimitsAndErrors) {
       {{0x0F, 0x1F, 0x44, 0x00, 0x00}, "nop [eax+eax];                \t// 0f 1f 44 00 00\r\n"},
       {{0x0F, 0x1F, 0x80, 0, 0, 0, 0}, "nop [eax];                    \t// 0f 1f 80 00 00 00 00\r\n"},
       {{0x0F, 0x1F, 0x84, 0, 0, 0, 0, 0}, "nop [eax+eax];                \t// 0f 1f 84 00 00 00 00 00\r\n"},
+      // The one prefix before a register form written in place of a longer one, and the REX
+      // bits that name the registers from 8 up that hold kept slots.
+      {{0x40, 0x0F, 0x28, 0xC1}, "movaps xmm0,xmm1;             \t// 40 0f 28 c1\r\n"},
+      {{0x3E, 0x40, 0x0F, 0x59, 0xC1}, "mulps xmm0,xmm1;              \t// 3e 40 0f 59 c1\r\n"},
+      {{0x3E, 0x44, 0x0F, 0x28, 0xC9}, "movaps xmm9,xmm1;             \t// 3e 44 0f 28 c9\r\n"},
+      {{0x41, 0x0F, 0xC2, 0xC7, 0x01}, "cmpps xmm0,xmm15,1;           \t// 41 0f c2 c7 01\r\n"},
+      {{0x41, 0x54}, "push r12;                     \t// 41 54\r\n"},
       {{0x0F, 0x28}, "<-ERROR->\r\n"},
   };
   for (const AsmGnuAsCase& c : cases) {
