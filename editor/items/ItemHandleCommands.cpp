@@ -7,6 +7,7 @@
 #include "editor/items/ItemHandle.h"
 #include "engine/EnginePhases.h"
 #include "engine/RedrawQueue.h"
+#include "engine/TimedEvents.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
 #include "model/Inst.h"
@@ -265,6 +266,16 @@ CItemHandle CItemHandle::Clone(const CItemHandle& target) const {
   return CItemHandle(copy);
 }
 
+namespace {
+// The component and, for a module, everything inside it.
+void CollectItemTree(CInst* component, std::vector<CInst*>& tree) {
+  tree.push_back(component);
+  if (!component->IsInstCustom()) return;
+  for (CInst* inner : static_cast<CInstCustom*>(component)->GetContents()->GetComponents())
+    if (inner) CollectItemTree(inner, tree);
+}
+}  // namespace
+
 void CItemHandle::DeleteItem() const {
   if (!m_item) return;
   // Normally the item was removed from its module before (an undo action kept it); one still
@@ -276,7 +287,14 @@ void CItemHandle::DeleteItem() const {
     if (std::find(listed.begin(), listed.end(), m_item) != listed.end()) parent->GetContents()->RemoveComponent(m_item);
   }
   CSynth* synth = m_item->GetSynth();
-  if (synth) RedrawsOf(*synth).ForgetComponent({m_item});
+  if (synth) {
+    // Nothing queued for the item or for anything inside it may reach it after it goes: the
+    // destructors skip that during the quiet deletion below.
+    std::vector<CInst*> tree;
+    CollectItemTree(m_item, tree);
+    RedrawsOf(*synth).ForgetComponent(tree);
+    for (CInst* component : tree) CancelTimedEventsOf(*synth, component, true, {});
+  }
   m_item->RemoveFromParentRegisterList();
   // A Ruby component's own destructor hands its script object to the interpreter for release.
   if (!synth) {

@@ -115,8 +115,14 @@ CASES = [
     ("a context menu closed by a click during a move", "module_panel_chains_v101.bin", None, ["--fit"],
      lambda rect, conns, bar: ["wheel:219,6,1", "dblclick:102,87", "dblclick:140,106", "rclick:120,239",
                                "click:-10,-10", "wait:50", "click:-10,-10"], ["steps 0"]),
+    # The drag's new step drops the undone insert for good; the trigger the Knob queued when it
+    # was made is due in the wait.
+    ("a Knob dropped in, the drop undone and left behind by an edit", "gain.json", None, [],
+     lambda rect, conns, bar: ["drop:500,300," + TOOLBOX["knob"], "key:Ctrl+Z", "drag:64,40,320,40", "wait:100",
+                               "key:Ctrl+Z"], ["steps 0"]),
 ]
 SOURCE = {}  # the output point of the teaching goals' source t
+TOOLBOX = {}  # module files of the toolbox beside the tool's folder
 
 
 def run_case(tool, work, case, problems):
@@ -204,6 +210,8 @@ def main():
     tool, work = sys.argv[1], sys.argv[2]
     problems = []
     check_panels(tool, work, problems)
+    TOOLBOX["knob"] = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(tool))), "Modules", "Controls",
+                                   "Knob.hom")
     SOURCE["t"] = probe(tool, built(tool, work, "teaching_goals.json", problems), 0)[1][-1]
     for case in CASES:
         problem = run_case(tool, work, case, problems)
