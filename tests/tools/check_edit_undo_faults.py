@@ -120,7 +120,16 @@ CASES = [
     ("a Knob dropped in, the drop undone and left behind by an edit", "gain.json", None, [],
      lambda rect, conns, bar: ["drop:500,300," + TOOLBOX["knob"], "key:Ctrl+Z", "drag:64,40,320,40", "wait:100",
                                "key:Ctrl+Z"], ["steps 0"]),
+    # Quick keys insert a module and, inside it, a second item; both inserts are undone. The history
+    # then drops them at the end of the command, or when a new edit ends the redo side.
+    ("an insert into an inserted module, both undone", "gain.json", None, [],
+     lambda rect, conns, bar: NESTED_INSERTS, ["steps 0"]),
+    ("an insert into an inserted module, both undone, then a new edit", "gain.json", None, [],
+     lambda rect, conns, bar: NESTED_INSERTS + ["drag:64,40,320,40", "key:Ctrl+Z"], ["steps 0"]),
 ]
+NESTED_INSERTS = ["move:500,300", "key:Ctrl+Shift+3", "click:505,305", "dblclick:505,305", "move:300,300",
+                  "key:Ctrl+Shift+6", "key:Ctrl+Z", "key:Ctrl+Z"]
+QUICK_KEYS = "1 = CTRL+SHIFT+3\n11 = CTRL+SHIFT+6\n"  # a module (type 1), a component of type 11
 SOURCE = {}  # the output point of the teaching goals' source t
 TOOLBOX = {}  # module files of the toolbox beside the tool's folder
 
@@ -209,6 +218,11 @@ def check_panels(tool, work, problems):
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     problems = []
+    settings = os.path.join(work, "data", "Wirebench", "Settings")
+    os.makedirs(settings, exist_ok=True)
+    with open(os.path.join(settings, "quick.setting"), "w") as f:
+        f.write(QUICK_KEYS)
+    os.environ["XDG_DATA_HOME"] = os.path.join(work, "data")
     check_panels(tool, work, problems)
     TOOLBOX["knob"] = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(tool))), "Modules", "Controls",
                                    "Knob.hom")
