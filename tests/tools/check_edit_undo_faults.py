@@ -126,7 +126,14 @@ CASES = [
      lambda rect, conns, bar: NESTED_INSERTS, ["steps 0"]),
     ("an insert into an inserted module, both undone, then a new edit", "gain.json", None, [],
      lambda rect, conns, bar: NESTED_INSERTS + ["drag:64,40,320,40", "key:Ctrl+Z"], ["steps 0"]),
-]
+    # The sub-module's panel input, out of the schematic, still names the top module's panel output,
+    # which the end of the command deletes first.
+    ("Toggle Front Panel on a sub-module selected by a click, left done", "module_panel_chains_v175.bin", None,
+     ["--fit"], lambda rect, conns, bar: ["click:150,80", "click:248,145"], ["deleted"]),
+] + [("Toggle Front Panel on a sub-module, left done (%s)" % name, name, 0, ["--fit"],
+      lambda rect, conns, bar: ["click:" + pt(bar[TOGGLE_FRONT_PANEL])], ["deleted"])
+     for name in ("module_panel_chains_v60.bin", "module_panel_chains_v61.bin", "module_panel_chains_v101.bin",
+                  "module_panel_chains_v175.bin")]
 NESTED_INSERTS = ["move:500,300", "key:Ctrl+Shift+3", "click:505,305", "dblclick:505,305", "move:300,300",
                   "key:Ctrl+Shift+6", "key:Ctrl+Z", "key:Ctrl+Z"]
 QUICK_KEYS = "1 = CTRL+SHIFT+3\n11 = CTRL+SHIFT+6\n"  # a module (type 1), a component of type 11
