@@ -133,7 +133,17 @@ CASES = [
 ] + [("Toggle Front Panel on a sub-module, left done (%s)" % name, name, 0, ["--fit"],
       lambda rect, conns, bar: ["click:" + pt(bar[TOGGLE_FRONT_PANEL])], ["deleted"])
      for name in ("module_panel_chains_v60.bin", "module_panel_chains_v61.bin", "module_panel_chains_v101.bin",
-                  "module_panel_chains_v175.bin")]
+                  "module_panel_chains_v175.bin")] + [
+    # A double-click on the background opens the root module, where the file's module is an item
+    # (at 0,0; its action bar below it): it stays, whatever command tries to take it out. (The
+    # click that selects it moves it, which is left out of the comparison.)
+    ("the file's module in the root view, %s" % how, "gain.json", None, [],
+     lambda rect, conns, bar, steps=steps: ["dblclick:700,500"] + steps, extra)
+    for how, steps, extra in (
+        ("Delete", ["click:10,10", "key:Delete"], ["deleted"]),
+        ("Delete from its menu", ["rclick:10,10", "key:Down", "key:Return"], ["steps 0"]),
+        ("Delete from the action bar", ["click:10,10", "click:12,41"], ["deleted"]),
+        ("Make Module", ["click:10,10", "click:60,41"], ["deleted"]))]
 NESTED_INSERTS = ["move:500,300", "key:Ctrl+Shift+3", "click:505,305", "dblclick:505,305", "move:300,300",
                   "key:Ctrl+Shift+6", "key:Ctrl+Z", "key:Ctrl+Z"]
 QUICK_KEYS = "1 = CTRL+SHIFT+3\n11 = CTRL+SHIFT+6\n"  # a module (type 1), a component of type 11
