@@ -144,6 +144,10 @@ CASES = [
         ("Delete from its menu", ["rclick:10,10", "key:Down", "key:Return"], ["steps 0"]),
         ("Delete from the action bar", ["click:10,10", "click:12,41"], ["deleted"]),
         ("Make Module", ["click:10,10", "click:60,41"], ["deleted"]))]
+# The Ruby component's output reads the DirectSound Out's sound process; the history deletes the
+# Out first at the end, and the output must hear that its process went.
+CASES += [("a DirectSound Out deleted after a click on its label", "ruby_tone.json", None, [],
+           lambda rect, conns, bar: ["click:520,44", "click:508,30", "key:Delete"], ["deleted"])]
 NESTED_INSERTS = ["move:500,300", "key:Ctrl+Shift+3", "click:505,305", "dblclick:505,305", "move:300,300",
                   "key:Ctrl+Shift+6", "key:Ctrl+Z", "key:Ctrl+Z"]
 QUICK_KEYS = "1 = CTRL+SHIFT+3\n11 = CTRL+SHIFT+6\n"  # a module (type 1), a component of type 11
