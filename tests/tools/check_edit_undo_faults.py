@@ -219,7 +219,8 @@ def run_case(tool, work, case, problems):
 
 def check_panels(tool, work, problems):
     """`run BLOB --panel` of modules whose front panel is drawn by a module GUI component: one
-    holding nothing else, and the VST 3 host's front panel, each built to a blob."""
+    holding nothing else, and the VST 3 host's front panel, each built to a blob. The runs share a
+    process of their own, whose first command reads a blob: nothing has drawn there before."""
     alone = os.path.join(work, "gui_alone.json")
     with open(alone, "w") as f:
         json.dump({"type": 1, "label": "gui alone", "components": [
@@ -231,7 +232,8 @@ def check_panels(tool, work, problems):
         picture = blob[:-4] + ".png"
         r = wbrun.call([tool, "module", "build", source, blob], capture_output=True, text=True)
         if r.returncode == 0:
-            r = wbrun.call([tool, "run", blob, "--panel", picture], capture_output=True, text=True)
+            r = wbrun.call([os.path.abspath(tool), "run", blob, "--panel", picture], capture_output=True, text=True,
+                           cwd=work)
         if r.returncode != 0 or not os.path.exists(picture):
             problems.append("run --panel of %s built: %s" % (os.path.basename(source), r.stderr.strip()))
 
