@@ -238,6 +238,21 @@ def check_panels(tool, work, problems):
             problems.append("run --panel of %s built: %s" % (os.path.basename(source), r.stderr.strip()))
 
 
+def check_save_as_answers(tool, work, problems):
+    """Save As answered with a button's name: OK and Yes save under the proposed name, No
+    saves nothing; no file of the button's name appears in the working folder."""
+    for answer, saves in (("OK", True), ("Yes", True), ("No", False)):
+        path = os.path.join(work, "save-as-%s.bin" % answer)
+        with open(built(tool, work, "gain.json", problems), "rb") as f, open(path, "wb") as g:
+            g.write(f.read())
+        r = wbrun.call([os.path.abspath(tool), "edit", path, "--headless", "--answer", answer, "--step", "key:Ctrl+Shift+S"],
+                       capture_output=True, text=True, cwd=work)
+        saved = ("saved: %s," % path) in r.stdout
+        stray = os.path.exists(os.path.join(work, answer))
+        if r.returncode != 0 or saved != saves or stray:
+            problems.append("Save As answered %s: saved %s, a file named %s %s" % (answer, saved, answer, stray))
+
+
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     problems = []
@@ -254,6 +269,7 @@ def main():
         problem = run_case(tool, work, case, problems)
         if problem:
             problems.append(problem)
+    check_save_as_answers(tool, work, problems)
     return wbrun.report(problems, "undo faults")
 
 
