@@ -147,7 +147,10 @@ CASES = [
 # The Ruby component's output reads the DirectSound Out's sound process; the history deletes the
 # Out first at the end, and the output must hear that its process went.
 CASES += [("a DirectSound Out deleted after a click on its label", "ruby_tone.json", None, [],
-           lambda rect, conns, bar: ["click:520,44", "click:508,30", "key:Delete"], ["deleted"])]
+           lambda rect, conns, bar: ["click:520,44", "click:508,30", "key:Delete"], ["deleted"]),
+          # Escape with nothing selected ends the command: the click and Delete after it do nothing.
+          ("steps after an Escape that ended the command", "gain.json", None, [],
+           lambda rect, conns, bar: ["key:Escape", "click:10,34", "key:Delete"], ["steps 0"])]
 NESTED_INSERTS = ["move:500,300", "key:Ctrl+Shift+3", "click:505,305", "dblclick:505,305", "move:300,300",
                   "key:Ctrl+Shift+6", "key:Ctrl+Z", "key:Ctrl+Z"]
 QUICK_KEYS = "1 = CTRL+SHIFT+3\n11 = CTRL+SHIFT+6\n"  # a module (type 1), a component of type 11
