@@ -266,16 +266,6 @@ CItemHandle CItemHandle::Clone(const CItemHandle& target) const {
   return CItemHandle(copy);
 }
 
-namespace {
-// The component and, for a module, everything inside it.
-void CollectItemTree(CInst* component, std::vector<CInst*>& tree) {
-  tree.push_back(component);
-  if (!component->IsInstCustom()) return;
-  for (CInst* inner : static_cast<CInstCustom*>(component)->GetContents()->GetComponents())
-    if (inner) CollectItemTree(inner, tree);
-}
-}  // namespace
-
 void CItemHandle::DeleteItem() const {
   if (!m_item) return;
   // Normally the item was removed from its module before (an undo action kept it); one still
@@ -291,7 +281,7 @@ void CItemHandle::DeleteItem() const {
     // Nothing queued for the item or for anything inside it may reach it after it goes: the
     // destructors skip that during the quiet deletion below.
     std::vector<CInst*> tree;
-    CollectItemTree(m_item, tree);
+    CollectComponentTree(m_item, tree);
     RedrawsOf(*synth).ForgetComponent(tree);
     for (CInst* component : tree) CancelTimedEventsOf(*synth, component, true, {});
   }
