@@ -698,7 +698,8 @@ void CFileNameDlg::OnFieldChanged(int id) {
 
 CString CFileNameDlg::Resolve(const CString& text) const {
   CString path = text;
-  if (path.Find('/') < 0) path = AddTrailingSeparator(m_folder) + path;
+  // A name that is not a whole path lies in the dialog's folder, never in the working folder.
+  if (!path.IsEmpty() && path[0] != '/') path = AddTrailingSeparator(m_folder) + path;
   CString name = GetFileNameOfPath(path);
   if (name.Find('.') < 0) path += ".txt";
   return path;
@@ -711,6 +712,12 @@ bool CFileNameDlg::OnButton(int id) {
     AfxMessageBox(FormatString("%s\nThe file was not found.", path.GetString()).GetString(), MB_OK | MB_ICONWARNING);
     return false;
   }
+  // Text typed into the name (a slash among it) must not make folders unasked.
+  const CString folder = GetFolderOfPath(path);
+  if (m_save && !folder.IsEmpty() && AddTrailingSeparator(folder) != AddTrailingSeparator(m_folder) && !FolderExists(folder) &&
+      AfxMessageBox(FormatString("%s\nThe folder does not exist. Do you want to create it?", folder.GetString()).GetString(),
+                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+    return false;
   if (m_save && FileExists(path) &&
       AfxMessageBox(FormatString("%s already exists.\nDo you want to replace it?", path.GetString()).GetString(),
                     MB_YESNO | MB_ICONWARNING) != IDYES)

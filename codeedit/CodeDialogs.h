@@ -179,9 +179,9 @@ class CGotoTextDlg : public CCodeDialog {
   CMultiLineEditor& m_editor;
 };
 
-// The name of a text file to load or save (the field 3220; a name without a folder is taken in
-// the starting folder, without an extension ".txt" is added). Loading wants a file that exists;
-// saving over one asks first.
+// The name of a text file to load or save (the field 3220; a name that is not a whole path is
+// taken in the starting folder, without an extension ".txt" is added). Loading wants a file that
+// exists; saving over one, or into a folder that is not there yet, asks first.
 class CFileNameDlg : public CCodeDialog {
  public:
   CFileNameDlg(const CString& title, const CString& folder, const CString& name, bool save);

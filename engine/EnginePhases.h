@@ -64,6 +64,9 @@ class CEnginePhases {
   bool IsClosing() const {
     return m_closing.load(std::memory_order_relaxed) || m_quietDeletions.load(std::memory_order_relaxed) > 0;
   }
+  // The engine's own destruction alone, a quiet deletion aside: what lives on beside the quietly
+  // deleted components must still hear of what goes.
+  bool IsEngineClosing() const { return m_closing.load(std::memory_order_relaxed); }
   // The progress object of the load or save under way (borrowed; it registers and leaves
   // itself); null when none. True when there is one and the user stopped it.
   CLoadProgress* GetLoadProgress() const { return m_loadProgress; }

@@ -29,7 +29,9 @@ void CMonoSoundProcess::NotifyRemoved() {
   // finds nothing to change.
   std::set<IRemoveListener<CMonoSoundProcess>*> listeners;
   listeners.swap(m_listeners);
-  if (!(m_synth && PhasesOf(*m_synth).IsClosing()))
+  // Listeners leave the set as they go, so those left are alive unless the whole engine closes; a
+  // component deleted quietly (one an undo step kept) still tells the outputs that read it.
+  if (!(m_synth && PhasesOf(*m_synth).IsEngineClosing()))
     for (IRemoveListener<CMonoSoundProcess>* listener : listeners) listener->OnRemove(this);
   std::set<CCompiledCode*> codes;
   codes.swap(m_codeObjects);

@@ -601,6 +601,13 @@ CString CInstCustom::GetHelpText() const {
   return help ? help->GetHelpText() : CString();
 }
 
+void CollectComponentTree(CInst* component, std::vector<CInst*>& tree) {
+  tree.push_back(component);
+  if (!component->IsInstCustom()) return;
+  for (CInst* inner : static_cast<CInstCustom*>(component)->GetContents()->GetComponents())
+    if (inner) CollectComponentTree(inner, tree);
+}
+
 bool ModuleTreeHasSyncId(short id, CInst* m, const CInst* x) {
   if (id < 1 || !m || !m->IsContainer() || m == x) return false;
   auto* module = static_cast<CInstCustom*>(m);

@@ -31,6 +31,8 @@ class CPropertyPanelChain;
 // Whether module m (null or not a module: false), other than x, or any module inside it carries
 // the sync id; false for ids below 1.
 bool ModuleTreeHasSyncId(short id, CInst* m, const CInst* x);
+// The component and, for a module, everything inside it, each module before its contents.
+void CollectComponentTree(CInst* component, std::vector<CInst*>& tree);
 
 class CInstCustom : public CInst {
  public:

@@ -16,18 +16,6 @@
 #include "platform/Debug.h"
 #include "platform/Resources.h"
 
-namespace {
-
-// Every component of a module's tree, the module first.
-void CollectTree(CInst* component, std::vector<CInst*>& list) {
-  list.push_back(component);
-  if (!component->IsInstCustom()) return;
-  for (CInst* inner : static_cast<CInstCustom*>(component)->GetContents()->GetComponents())
-    if (inner) CollectTree(inner, list);
-}
-
-}  // namespace
-
 namespace wb {
 
 bool OpenEditorModule(CPropertyEditor& editor, UINT moduleId) {
@@ -60,7 +48,7 @@ void DropEditorModuleEvents(CPropertyEditor& editor) {
   CTimedEventQueue* queue = synth ? PhasesOf(*synth).GetEventQueue() : nullptr;
   if (!queue) return;
   std::vector<CInst*> tree;
-  CollectTree(module, tree);
+  CollectComponentTree(module, tree);
   for (CInst* component : tree) queue->RemoveEventsFor(component, true, {});
 }
 

@@ -120,7 +120,12 @@ class CInstWirelessOut : public CWirelessIo<WirelessEnd::Sender> {
   bool AddPartnerIfMatch(CInstWirelessIn* input);
   // A negative position counts as 0; one at or past the end appends.
   bool InsertPartnerIfMatch(CInstWirelessIn* input, int position);
+  // Also forgets the input as one out of the schematic.
   void RemovePartner(CInstWirelessIn* input);
+  // An input out of the schematic keeps this output in its list to take its place again when it
+  // returns; the output remembers it, so that it can leave that list when it is deleted first.
+  void AddDormantInput(CInstWirelessIn* input) { m_dormantInputs.push_back(input); }
+  void RemoveDormantInput(CInstWirelessIn* input);
   // Every partner forgets this output; the list is emptied.
   void UnlinkAll();
   const std::vector<CInstWirelessIn*>& GetPartners() const { return m_partners; }
@@ -142,6 +147,7 @@ class CInstWirelessOut : public CWirelessIo<WirelessEnd::Sender> {
   // the after-load resolution (and written again by a save before it); none for records without
   // paths.
   std::optional<std::vector<std::vector<int>>> m_storedPaths;
+  std::vector<CInstWirelessIn*> m_dormantInputs;  // inputs out of the schematic that list this output
   DWORD m_pass = 0xFFFFFFFFu;         // L2R_GetWirelessOuts and the fixed-kind branch of L2R_ReLink2
   DWORD m_forwardPass = 0xFFFFFFFFu;  // the forwarding branch of L2R_ReLink2
 };

@@ -60,11 +60,17 @@ void CInstWirelessIn::RemoveOutput(CInstWirelessOut* output) {
 // its own list, so that registering puts it back in place ---
 
 void CInstWirelessIn::Unregister(CInst*) {
-  for (CInstWirelessOut* output : m_partners) output->RemovePartner(this);
+  for (CInstWirelessOut* output : m_partners) {
+    output->RemovePartner(this);
+    output->AddDormantInput(this);
+  }
 }
 
 void CInstWirelessIn::Register(CInst*) {
-  for (CInstWirelessOut* output : m_partners) output->InsertPartnerIfMatch(this, m_orderValue);
+  for (CInstWirelessOut* output : m_partners) {
+    output->RemoveDormantInput(this);
+    if (!output->InsertPartnerIfMatch(this, m_orderValue)) output->AddDormantInput(this);
+  }
 }
 
 void CInstWirelessIn::AfterLoadTree() {

@@ -40,6 +40,8 @@ CInstWirelessOut::~CInstWirelessOut() {
   if (!IsSynthClosing()) {
     if (m_synth) WirelessOutputsOf(*m_synth).Remove(this);
     UnlinkAll();
+    const std::vector<CInstWirelessIn*> dormant = std::move(m_dormantInputs);
+    for (CInstWirelessIn* input : dormant) input->RemoveOutput(this);
   }
 }
 
@@ -231,6 +233,11 @@ bool CInstWirelessOut::InsertPartnerIfMatch(CInstWirelessIn* input, int position
 void CInstWirelessOut::RemovePartner(CInstWirelessIn* input) {
   auto it = std::find(m_partners.begin(), m_partners.end(), input);
   if (it != m_partners.end()) m_partners.erase(it);
+  RemoveDormantInput(input);
+}
+
+void CInstWirelessOut::RemoveDormantInput(CInstWirelessIn* input) {
+  m_dormantInputs.erase(std::remove(m_dormantInputs.begin(), m_dormantInputs.end(), input), m_dormantInputs.end());
 }
 
 void CInstWirelessOut::UnlinkAll() {

@@ -1,6 +1,7 @@
 // Reading and writing module blobs.
 #include "model/ModuleBlob.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "catalogue/ComponentCreators.h"
@@ -41,7 +42,37 @@ std::unique_ptr<CInstCustom> ReadModuleBlob(std::span<const BYTE> bytes, CSynth*
   return module;
 }
 
+namespace {
+
+// The engine's save state of an ordinary save for the life of the object, restored after: a
+// blob written while an export saves (its progress lets the window's messages run) holds the
+// code texts and every module, as any other blob.
+class COrdinarySaveState {
+ public:
+  explicit COrdinarySaveState(CSynth* synth) : m_phases(synth ? &PhasesOf(*synth) : nullptr) {
+    if (!m_phases) return;
+    m_exclusion.emplace(*m_phases, &CEnginePhases::IsExportExclusion, &CEnginePhases::SetExportExclusion, false);
+    m_serialising.emplace(*m_phases, &CEnginePhases::IsSerialising, &CEnginePhases::SetSerialising, false);
+    m_exporting.emplace(*m_phases, &CEnginePhases::GetExportFlag, &CEnginePhases::SetExportFlag, false);
+    m_codeTarget = m_phases->GetSaveCodeTarget();
+    m_phases->SetSaveCodeTarget(0);
+  }
+  ~COrdinarySaveState() {
+    if (m_phases) m_phases->SetSaveCodeTarget(m_codeTarget);
+  }
+  COrdinarySaveState(const COrdinarySaveState&) = delete;
+  COrdinarySaveState& operator=(const COrdinarySaveState&) = delete;
+
+ private:
+  CEnginePhases* m_phases;
+  std::optional<CScopedPhaseFlag> m_exclusion, m_serialising, m_exporting;
+  int m_codeTarget = 0;
+};
+
+}  // namespace
+
 std::vector<BYTE> WriteModuleBlob(CInstCustom& module, WORD headerTypeId) {
+  const COrdinarySaveState ordinary(module.GetSynth());
   CMemFile file(4096);
   {
     // A blob carries no bitmap table: its savers write pictures, not table positions.

@@ -24,7 +24,8 @@ namespace wb {
 std::unique_ptr<CInstCustom> ReadModuleBlob(std::span<const BYTE> bytes, CSynth* synth = nullptr,
                                             WORD* headerTypeId = nullptr, CInstCustom* parent = nullptr);
 // The blob of a module at the current file version, with the type id of the header (a blob read
-// with another value keeps it when it is written again).
+// with another value keeps it when it is written again). Always the ordinary form, also while
+// the engine is in an export's save state.
 std::vector<BYTE> WriteModuleBlob(CInstCustom& module, WORD headerTypeId = TypeIds::Custom);
 
 }  // namespace wb

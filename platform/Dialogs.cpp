@@ -127,7 +127,15 @@ std::optional<CString> ChooseFile(const FileDialogRequest& request) {
                                                                              {"name", request.fileName.GetString()},
                                                                              {"ext", request.extension.GetString()},
                                                                              {"folder", request.folder.GetString()}}));
-  if (!answer || answer->empty() || DialogsLower(*answer) == "cancel") return std::nullopt;
+  if (!answer || answer->empty()) return std::nullopt;
+  // A button's name is that button, never a file of that name in the working folder: OK (Yes)
+  // takes the name the dialog proposes, No and Cancel close it.
+  const std::string button = DialogsLower(*answer);
+  if (button == "cancel" || button == "no") return std::nullopt;
+  if (button == "ok" || button == "yes") {
+    if (request.fileName.IsEmpty()) return std::nullopt;
+    return request.folder.IsEmpty() ? request.fileName : request.folder + "/" + request.fileName;
+  }
   return CString(answer->c_str());
 }
 

@@ -297,6 +297,7 @@ CAutoSaveTracker::Hooks RecoveryHooks(const std::string& file, CInstCustom& modu
 void SetUpWindow(CEditWindow& window, const EditOptions& options, CInstCustom& module, CUndoHistory& history) {
   window.m_title = SchematicTitle(options.file);
   window.m_module = &module;
+  window.SetDocumentModule(&module);
   window.m_history = &history;
   window.m_path = options.file;
   window.Commands().SetUndoHistory(&history);

@@ -48,6 +48,9 @@ void CStepFeeder::StartDelivery() {
 }
 
 void CStepFeeder::Deliver() {
+  // Once the window has ended the command (an Escape with nothing selected, a close), the steps
+  // after it are not fed.
+  if (m_loop.IsOver()) m_pending.clear();
   bool posted = false;
   while (!m_pending.empty()) {
     CPendingInput& next = m_pending.front();

@@ -10,6 +10,7 @@
 #include "editor/controls/EditAutoClose.h"
 #include "engine/EditorSessionFace.h"
 #include "engine/SchematicViewFace.h"
+#include "look/DrawingHelpers.h"
 #include "look/SymbolPicture.h"
 #include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"
@@ -283,6 +284,8 @@ void ApplyPanelDrop(CInstCustom* top, const PanelDrop& drop) {
 }
 
 void PaintPanel(CInstCustom* top, const PanelPicture& picture) {
+  // A blob read from a file has drawn nothing yet: GDI+ may not be running.
+  StartupGdiplus();
   CInstModuleGui* panel = FrontPanel(top);
   const Gdiplus::RectF view = panel->GetViewRect();
   const int width = picture.width ? picture.width : static_cast<int>(std::ceil(view.Width * kPixelsPerCell));
@@ -301,6 +304,9 @@ void PaintPanel(CInstCustom* top, const PanelPicture& picture) {
     g.SetClip(Gdiplus::RectF(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)));
     panel->L2R_TriggerIdDraw(panel->NewTriggerId(), &g, &offset, kPixelsPerCell, &clip, 0, 0);
   }
+  if (bitmap.GetLastStatus() != Gdiplus::Ok)
+    throw std::runtime_error("the front panel could not be painted (GDI+ status " +
+                             std::to_string(static_cast<int>(bitmap.GetLastStatus())) + ")");
   if (!wb::SavePng(bitmap, picture.path.c_str())) throw std::runtime_error("cannot write " + picture.path);
 }
 

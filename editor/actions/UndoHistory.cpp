@@ -7,12 +7,20 @@
 
 CUndoHistory::~CUndoHistory() {
   // Newest first, so that an action that holds items of an older one is gone before them.
-  while (!m_redo.empty()) m_redo.pop_back();
+  DropRedo();
   while (!m_done.empty()) {
     Entry& entry = m_done.back();
     while (!entry.empty()) entry.pop_back();
     m_done.pop_back();
   }
+}
+
+void CUndoHistory::DropRedo() {
+  // The entry undone first is the newest edit: an item it holds may lie in a module that an
+  // older entry holds (an insert into a module whose own insert was undone after it).
+  for (Entry& entry : m_redo)
+    while (!entry.empty()) entry.pop_back();
+  m_redo.clear();
 }
 
 void CUndoHistory::RunEntry(Entry& entry, int direction) {
@@ -33,7 +41,7 @@ bool CUndoHistory::Push(ActionList& list) {
   list.clear();
   for (const Entry& dropped : m_redo)
     if (dropped.front().get() == m_marker) m_markerLost = true;
-  while (!m_redo.empty()) m_redo.pop_back();
+  DropRedo();
   m_busy = true;
   m_done.push_back(std::move(entry));
   RunEntry(m_done.back(), 0);

@@ -47,6 +47,8 @@ class CUndoHistory {
  private:
   using Entry = std::vector<std::unique_ptr<CSchematicAction>>;
   void RunEntry(Entry& entry, int direction);
+  // Deletes the redo entries, newest edit first.
+  void DropRedo();
   // Undo (direction 1) or redo (2): runs the last entry of `from` and moves it onto `to`.
   bool Replay(std::vector<Entry>& from, std::vector<Entry>& to, int direction);
   void Edited();

@@ -7,6 +7,7 @@
 #include "editor/items/ItemHandle.h"
 #include "engine/EnginePhases.h"
 #include "engine/RedrawQueue.h"
+#include "engine/TimedEvents.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
 #include "model/Inst.h"
@@ -276,7 +277,14 @@ void CItemHandle::DeleteItem() const {
     if (std::find(listed.begin(), listed.end(), m_item) != listed.end()) parent->GetContents()->RemoveComponent(m_item);
   }
   CSynth* synth = m_item->GetSynth();
-  if (synth) RedrawsOf(*synth).ForgetComponent({m_item});
+  if (synth) {
+    // Nothing queued for the item or for anything inside it may reach it after it goes: the
+    // destructors skip that during the quiet deletion below.
+    std::vector<CInst*> tree;
+    CollectComponentTree(m_item, tree);
+    RedrawsOf(*synth).ForgetComponent(tree);
+    for (CInst* component : tree) CancelTimedEventsOf(*synth, component, true, {});
+  }
   m_item->RemoveFromParentRegisterList();
   // A Ruby component's own destructor hands its script object to the interpreter for release.
   if (!synth) {

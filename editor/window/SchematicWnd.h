@@ -117,6 +117,9 @@ class CSchematicWnd : public CWnd,
 
   // --- the programs' face (ISchematicWindow, ISchematicInsertTarget) ---
   void AttachSynth(CSynth* synth) override;
+  // The module the window edits as its document (may be null). With the root module above it
+  // open it is an item there, but neither Delete nor Make Module takes it: its owner holds it.
+  void SetDocumentModule(const CInstCustom* module) { m_documentModule = module; }
   CSynth* GetSynth() const override { return m_view.GetSynth(); }
   CSchematicView& GetView() override { return m_view; }
   void SetToolbox(ISchematicToolbox* toolbox) override;
@@ -269,6 +272,7 @@ class CSchematicWnd : public CWnd,
   void TabBackward() override { TabStep(true); }
   void UseRegularPanel() override;
   void ExportSelectedModule() override;
+  bool IsDocumentModule(const CItemHandle& item) const;
   void ReleaseSynchronisation() override;
   RECT GetClientScreenRect() const override;
   int GetKeyboardTarget() const override;
@@ -661,6 +665,7 @@ class CSchematicWnd : public CWnd,
   CPixelRect m_lastItemRect;
   CHints m_lastHints;
   CUndoHistory* m_undoHistory = nullptr;
+  const CInstCustom* m_documentModule = nullptr;
 };
 
 // Only in the editor (run mode 0), while the left Alt key is down.

@@ -1,6 +1,8 @@
 // The commands on the selection that the action bar's buttons run: each edit becomes one action
 // (so one step of the undo history), and the hover over the bar decides which button a click
 // runs.
+#include <algorithm>
+
 #include "editor/actions/Actions.h"
 #include "editor/window/SchematicToolbox.h"
 #include "editor/window/SchematicWnd.h"
@@ -121,7 +123,10 @@ bool CSchematicWnd::OnActionBarClick(int index) {
 }
 
 void CSchematicWnd::MakeModuleFromSelection() {
-  if (RunMode() != 0 || m_view.GetSelection().empty()) return;
+  const std::vector<CItemHandle>& selection = m_view.GetSelection();
+  if (RunMode() != 0 || selection.empty()) return;
+  if (std::any_of(selection.begin(), selection.end(), [this](const CItemHandle& item) { return IsDocumentModule(item); }))
+    return;
   ExecuteAction(new CSchematicActionMakeModule(&m_view));
   Repaint(0);
 }

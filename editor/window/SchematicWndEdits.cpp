@@ -140,9 +140,16 @@ bool CSchematicWnd::OnNotify(WPARAM code, LPARAM lParam, LRESULT* result) {
   return true;
 }
 
+bool CSchematicWnd::IsDocumentModule(const CItemHandle& item) const {
+  return m_documentModule && item.GetItem() == m_documentModule;
+}
+
 void CSchematicWnd::DeleteSelection() {
   if (RunMode() != 0) return;
   std::vector<CItemHandle> items = m_view.GetSelection();
+  const bool selected = !items.empty();
+  std::erase_if(items, [this](const CItemHandle& item) { return IsDocumentModule(item); });
+  if (selected && items.empty()) return;
   ExecuteAction(new CSchematicActionDeleteItems(&m_view, items));
   HideInfoPanels();
   Repaint(0);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -698,6 +699,30 @@ TEST_F(EditorWindow, SearchSettingsAndTheFileFolderOutliveTheEditor) {
   EXPECT_TRUE(later.LoadTextFileDialog());
   EXPECT_EQ(later.GetText().str(), "loaded");
   later.EndEditing();
+}
+
+// A name typed into the save dialog that is not a whole path lies in the dialog's folder, not in the
+// working folder, and a folder it names that is not there is made only when the user says so.
+TEST_F(EditorWindow, TheSaveDialogKeepsTypedNamesInItsFolder) {
+  const wb::test::TempFolder files, work;
+  files.Write("in.txt", "loaded");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(work.Path());
+  ASSERT_TRUE(editor.Open(&parent, RECT{300, 10, 590, 110}, state, POINT{-1, -1}));
+  Script(loop, {TypeText(files.Path() + "/in.txt"), Key(VK_RETURN)});
+  ASSERT_TRUE(editor.LoadTextFileDialog());  // the dialogs start in that folder now
+  (void)wb::TakeLoggedMessages();
+  Script(loop, {TypeText("f = 1e39;;/docs/}"), Key(VK_RETURN), Key(VK_ESCAPE)});
+  EXPECT_FALSE(editor.SaveTextFileDialog());  // asked, and No is the default answer
+  EXPECT_EQ(wb::TakeLoggedMessages().size(), 1u);
+  Script(loop, {TypeText("./out"), Key(VK_RETURN)});
+  EXPECT_TRUE(editor.SaveTextFileDialog());
+  editor.EndEditing();
+  std::filesystem::current_path(before);
+  EXPECT_FALSE(std::filesystem::exists(work.Path() + "/f = 1e39;;"));
+  EXPECT_FALSE(std::filesystem::exists(files.Path() + "/f = 1e39;;"));
+  EXPECT_FALSE(std::filesystem::exists(work.Path() + "/out.txt"));
+  EXPECT_TRUE(std::filesystem::exists(files.Path() + "/out.txt"));
 }
 
 // Replace All ends although the replacement matches the text again, and reports the count.

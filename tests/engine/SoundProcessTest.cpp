@@ -67,7 +67,9 @@ TEST(SoundProcess, ListenersAndCodeObjectsAreSetsAndAreToldOnRemoval) {
   EXPECT_TRUE(code.GetSoundProcesses().empty());
 }
 
-TEST(SoundProcess, WhileTheEngineClosesListenersAreNotToldButCodeIsDetached) {
+// A component that an undo step kept is deleted quietly; the outputs that read its process live on
+// and must hear that it went.
+TEST(SoundProcess, AQuietDeletionStillTellsTheListenersAndDetachesCode) {
   auto* synth = new CSynth;
   RemoveProbe probe;
   CCompiledCode code;
@@ -80,7 +82,7 @@ TEST(SoundProcess, WhileTheEngineClosesListenersAreNotToldButCodeIsDetached) {
     delete process;
   }
   EXPECT_FALSE(synth->Phases().IsClosing());
-  EXPECT_EQ(probe.removals, 0);
+  EXPECT_EQ(probe.removals, 1);
   EXPECT_TRUE(code.GetSoundProcesses().empty());
   delete synth;
 }

@@ -140,6 +140,19 @@ TEST(ModuleRecord, NestedTreeBuiltInCodeSavesIdenticallyTwice) {
   EXPECT_EQ(loaded->GetContents()->GetLinks().size(), 2u);
 }
 
+// The module's record as the export writes it (excluded modules left out), framed as a blob.
+std::vector<BYTE> ExportedBlob(wbtest::Schematic& s, CInstCustom& module) {
+  s.synth.Phases().SetExportExclusion(true);
+  std::vector<BYTE> bytes = wb::test::StoreBytes([&](CArchive& ar) { module.Save(ar); });
+  s.synth.Phases().SetExportExclusion(false);
+  const auto size = static_cast<DWORD>(bytes.size());
+  const BYTE header[6] = {static_cast<BYTE>(size), static_cast<BYTE>(size >> 8), static_cast<BYTE>(size >> 16),
+                          static_cast<BYTE>(size >> 24), static_cast<BYTE>(wb::kCurrentFileVersion & 0xFF),
+                          static_cast<BYTE>(wb::kCurrentFileVersion >> 8)};
+  bytes.insert(bytes.begin(), header, header + 6);
+  return bytes;
+}
+
 TEST(ModuleRecord, ExportLeavesAnExcludedModuleOutAsAnEmptySlot) {
   wbtest::Schematic s;
   CInstCustom* root = s.root();
@@ -158,9 +171,7 @@ TEST(ModuleRecord, ExportLeavesAnExcludedModuleOutAsAnEmptySlot) {
   root->CreateLink(in, 0, excluded, 0);
   root->CreateLink(keep, 0, out, 0);
 
-  s.synth.Phases().SetExportExclusion(true);
-  const std::vector<BYTE> exported = wb::WriteModuleBlob(*root);
-  s.synth.Phases().SetExportExclusion(false);
+  const std::vector<BYTE> exported = ExportedBlob(s, *root);
   const std::vector<BYTE> plain = wb::WriteModuleBlob(*root);
   EXPECT_LT(exported.size(), plain.size());
 
@@ -181,6 +192,27 @@ TEST(ModuleRecord, ExportLeavesAnExcludedModuleOutAsAnEmptySlot) {
   auto all = wb::ReadModuleBlob(plain);
   EXPECT_EQ(all->GetContents()->GetComponents().size(), 4u);
   EXPECT_EQ(all->GetContents()->GetLinks().size(), 3u);
+}
+
+// A save made while an export writes (the export's progress lets the editor's messages run, a
+// save step or the recovery timer among them) writes the ordinary blob, and leaves the export's
+// state as it found it.
+TEST(ModuleRecord, ABlobWrittenDuringAnExportIsTheOrdinaryOne) {
+  wbtest::Schematic s;
+  CInstCustom* root = s.root();
+  auto* excluded = static_cast<CInstCustom*>(Place(root, TypeIds::Custom, 10, 10));
+  Place(excluded, TypeIds::AllIn, 0, 0);
+  excluded->RebuildConnectors();
+  excluded->SetExcludedFromExport(true);
+  const std::vector<BYTE> plain = wb::WriteModuleBlob(*root);
+  CEnginePhases& phases = s.synth.Phases();
+  phases.SetExportExclusion(true);
+  phases.SetSerialising(true);
+  phases.SetExportFlag(true);
+  phases.SetSaveCodeTarget(1);  // a 32-bit product's code
+  EXPECT_EQ(wb::WriteModuleBlob(*root), plain);
+  EXPECT_TRUE(phases.IsExportExclusion() && phases.IsSerialising() && phases.GetExportFlag());
+  EXPECT_EQ(phases.GetSaveCodeTarget(), 1);
 }
 
 TEST(ModuleRecord, MoreComponentsThanSlotNumbersAreRefusedWhenSaving) {

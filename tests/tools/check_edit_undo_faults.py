@@ -150,8 +150,47 @@ CASES = [
     ("the top module's properties button in the root view, undone", "module_panel_chains_v101.bin", 0, ["--fit"],
      lambda rect, conns, bar: ["drag:34,34,80,-54", "dblclick:39,84", "drag:141,52,162,38", "mark", "key:Ctrl+Z",
                                "key:Ctrl+Z", "key:Ctrl+Z"], ["steps 0"]),
-]
+    # The drag's new step drops the undone insert for good; the trigger the Knob queued when it
+    # was made is due in the wait.
+    ("a Knob dropped in, the drop undone and left behind by an edit", "gain.json", None, [],
+     lambda rect, conns, bar: ["drop:500,300," + TOOLBOX["knob"], "key:Ctrl+Z", "drag:64,40,320,40", "wait:100",
+                               "key:Ctrl+Z"], ["steps 0"]),
+    # Quick keys insert a module and, inside it, a second item; both inserts are undone. The history
+    # then drops them at the end of the command, or when a new edit ends the redo side.
+    ("an insert into an inserted module, both undone", "gain.json", None, [],
+     lambda rect, conns, bar: NESTED_INSERTS, ["steps 0"]),
+    ("an insert into an inserted module, both undone, then a new edit", "gain.json", None, [],
+     lambda rect, conns, bar: NESTED_INSERTS + ["drag:64,40,320,40", "key:Ctrl+Z"], ["steps 0"]),
+    # The sub-module's panel input, out of the schematic, still names the top module's panel output,
+    # which the end of the command deletes first.
+    ("Toggle Front Panel on a sub-module selected by a click, left done", "module_panel_chains_v175.bin", None,
+     ["--fit"], lambda rect, conns, bar: ["click:150,80", "click:248,145"], ["deleted"]),
+] + [("Toggle Front Panel on a sub-module, left done (%s)" % name, name, 0, ["--fit"],
+      lambda rect, conns, bar: ["click:" + pt(bar[TOGGLE_FRONT_PANEL])], ["deleted"])
+     for name in ("module_panel_chains_v60.bin", "module_panel_chains_v61.bin", "module_panel_chains_v101.bin",
+                  "module_panel_chains_v175.bin")] + [
+    # A double-click on the background opens the root module, where the file's module is an item
+    # (at 0,0; its action bar below it): it stays, whatever command tries to take it out. (The
+    # click that selects it moves it, which is left out of the comparison.)
+    ("the file's module in the root view, %s" % how, "gain.json", None, [],
+     lambda rect, conns, bar, steps=steps: ["dblclick:700,500"] + steps, extra)
+    for how, steps, extra in (
+        ("Delete", ["click:10,10", "key:Delete"], ["deleted"]),
+        ("Delete from its menu", ["rclick:10,10", "key:Down", "key:Return"], ["steps 0"]),
+        ("Delete from the action bar", ["click:10,10", "click:12,41"], ["deleted"]),
+        ("Make Module", ["click:10,10", "click:60,41"], ["deleted"]))]
+# The Ruby component's output reads the DirectSound Out's sound process; the history deletes the
+# Out first at the end, and the output must hear that its process went.
+CASES += [("a DirectSound Out deleted after a click on its label", "ruby_tone.json", None, [],
+           lambda rect, conns, bar: ["click:520,44", "click:508,30", "key:Delete"], ["deleted"]),
+          # Escape with nothing selected ends the command: the click and Delete after it do nothing.
+          ("steps after an Escape that ended the command", "gain.json", None, [],
+           lambda rect, conns, bar: ["key:Escape", "click:10,34", "key:Delete"], ["steps 0"])]
+NESTED_INSERTS = ["move:500,300", "key:Ctrl+Shift+3", "click:505,305", "dblclick:505,305", "move:300,300",
+                  "key:Ctrl+Shift+6", "key:Ctrl+Z", "key:Ctrl+Z"]
+QUICK_KEYS = "1 = CTRL+SHIFT+3\n11 = CTRL+SHIFT+6\n"  # a module (type 1), a component of type 11
 SOURCE = {}  # the output point of the teaching goals' source t
+TOOLBOX = {}  # module files of the toolbox beside the tool's folder
 
 
 def run_case(tool, work, case, problems):
@@ -218,7 +257,8 @@ def run_case(tool, work, case, problems):
 
 def check_panels(tool, work, problems):
     """`run BLOB --panel` of modules whose front panel is drawn by a module GUI component: one
-    holding nothing else, and the VST 3 host's front panel, each built to a blob."""
+    holding nothing else, and the VST 3 host's front panel, each built to a blob. The runs share a
+    process of their own, whose first command reads a blob: nothing has drawn there before."""
     alone = os.path.join(work, "gui_alone.json")
     with open(alone, "w") as f:
         json.dump({"type": 1, "label": "gui alone", "components": [
@@ -230,20 +270,44 @@ def check_panels(tool, work, problems):
         picture = blob[:-4] + ".png"
         r = wbrun.call([tool, "module", "build", source, blob], capture_output=True, text=True)
         if r.returncode == 0:
-            r = wbrun.call([tool, "run", blob, "--panel", picture], capture_output=True, text=True)
+            r = wbrun.call([os.path.abspath(tool), "run", blob, "--panel", picture], capture_output=True, text=True,
+                           cwd=work)
         if r.returncode != 0 or not os.path.exists(picture):
             problems.append("run --panel of %s built: %s" % (os.path.basename(source), r.stderr.strip()))
+
+
+def check_save_as_answers(tool, work, problems):
+    """Save As answered with a button's name: OK and Yes save under the proposed name, No
+    saves nothing; no file of the button's name appears in the working folder."""
+    for answer, saves in (("OK", True), ("Yes", True), ("No", False)):
+        path = os.path.join(work, "save-as-%s.bin" % answer)
+        with open(built(tool, work, "gain.json", problems), "rb") as f, open(path, "wb") as g:
+            g.write(f.read())
+        r = wbrun.call([os.path.abspath(tool), "edit", path, "--headless", "--answer", answer, "--step", "key:Ctrl+Shift+S"],
+                       capture_output=True, text=True, cwd=work)
+        saved = ("saved: %s," % path) in r.stdout
+        stray = os.path.exists(os.path.join(work, answer))
+        if r.returncode != 0 or saved != saves or stray:
+            problems.append("Save As answered %s: saved %s, a file named %s %s" % (answer, saved, answer, stray))
 
 
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     problems = []
+    settings = os.path.join(work, "data", "Wirebench", "Settings")
+    os.makedirs(settings, exist_ok=True)
+    with open(os.path.join(settings, "quick.setting"), "w") as f:
+        f.write(QUICK_KEYS)
+    os.environ["XDG_DATA_HOME"] = os.path.join(work, "data")
     check_panels(tool, work, problems)
+    TOOLBOX["knob"] = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(tool))), "Modules", "Controls",
+                                   "Knob.hom")
     SOURCE["t"] = probe(tool, built(tool, work, "teaching_goals.json", problems), 0)[1][-1]
     for case in CASES:
         problem = run_case(tool, work, case, problems)
         if problem:
             problems.append(problem)
+    check_save_as_answers(tool, work, problems)
     return wbrun.report(problems, "undo faults")
 
 
