@@ -508,13 +508,18 @@ TEST(ViewportStrip, AddBookmarkButtonAndWirelessMarks) {
   follow.StopWireless();
 }
 
-TEST(PanelWindow, HoverShowsTheTooltipAndTellsTheMainWindow) {
-  wb::ScopedRunMode mode(0);
-  if (!wb::HasWindowBackend()) wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+// Five rows in a toolbox panel, on a headless loop, for a panel window the test makes.
+class PanelWindow : public testing::Test {
+ protected:
+  wb::ScopedRunMode mode{0};
+  bool backend = (wb::HasWindowBackend() || (wb::SetWindowBackend(wb::MakeHeadlessWindowBackend()), true));
   wb::CHeadlessMessageLoop loop{true};
-  Rows t(5);
-  CToolboxPanel panel(t.toolbox);
+  Rows t{5};
+  CToolboxPanel panel{t.toolbox};
   CPanelWnd::Handlers handlers;
+};
+
+TEST_F(PanelWindow, HoverShowsTheTooltipAndTellsTheMainWindow) {
   handlers.size = [&](float w, float h) { panel.SetSize(w, h); };
   handlers.draw = [&](Gdiplus::Graphics* g) { panel.Draw(g); };
   handlers.move = [&](Gdiplus::PointF at, UINT flags) { return panel.Move(at, flags); };
@@ -550,13 +555,7 @@ TEST(PanelWindow, HoverShowsTheTooltipAndTellsTheMainWindow) {
 
 // The second press of a quick pair reaches a panel as a double-click: it is a press like the
 // first (the search field starts the search again, a row is selected).
-TEST(PanelWindow, TheSecondPressOfADoubleClickIsAPress) {
-  wb::ScopedRunMode mode(0);
-  if (!wb::HasWindowBackend()) wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
-  wb::CHeadlessMessageLoop loop{true};
-  Rows t(5);
-  CToolboxPanel panel(t.toolbox);
-  CPanelWnd::Handlers handlers;
+TEST_F(PanelWindow, TheSecondPressOfADoubleClickIsAPress) {
   handlers.click = [&](Gdiplus::PointF at) { return panel.Click(at); };
   CPanelWnd wnd(handlers);
   ASSERT_TRUE(wnd.Create(RECT{0, 0, 240, 400}, nullptr, 0, true, true));
