@@ -51,7 +51,9 @@ void CPanelWnd::OnPaint() {
 
 LRESULT CPanelWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const Gdiplus::PointF at(static_cast<float>(GET_X_LPARAM(lParam)), static_cast<float>(GET_Y_LPARAM(lParam)));
-  if (message == WM_LBUTTONDOWN && m_handlers.click) {
+  // The panels have no double-click: the second press of a quick pair is a press like the first
+  // (a click on the search field right after another there still starts the search).
+  if ((message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) && m_handlers.click) {
     if (m_handlers.click(at)) Redraw();
     return 0;
   }

@@ -1,9 +1,9 @@
 // CPanelWnd: a window that shows one of the editor's drawn panels (the toolbox, the navigator,
 // the bookmarks, the status bar): it paints through the panel's draw into a back buffer, and
-// hands the left button, pointer moves (a leave is a move to (-999, -999)) and the wheel (client
-// points) to the panel, painting again when the panel says that changed what it shows. The
-// panel's hover gives the window's tooltip its text and tool rectangle and the main window its
-// status texts (ShowHint).
+// hands the left button (a double-click as a second press), pointer moves (a leave is a move to
+// (-999, -999)) and the wheel (client points) to the panel, painting again when the panel says
+// that changed what it shows. The panel's hover gives the window's tooltip its text and tool
+// rectangle and the main window its status texts (ShowHint).
 #pragma once
 
 #include <functional>

@@ -1,7 +1,8 @@
 // The drawn panels' geometry, texts and input: the status bar's zoom slider, meter texts, layout
 // and zoom buttons, the toolbox rows' heights and cut labels, the list's scrolling to the selected
-// row, its scroll bar, hover and hints, tags typed and the filters cancelled after an insert, and
-// the navigator's cells, animation, bookmark button and wireless marks.
+// row, its scroll bar, hover and hints, tags typed and the filters cancelled after an insert, the
+// panel window's presses (a double-click's second one too), and the navigator's cells, animation,
+// bookmark button and wireless marks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -507,13 +508,18 @@ TEST(ViewportStrip, AddBookmarkButtonAndWirelessMarks) {
   follow.StopWireless();
 }
 
-TEST(PanelWindow, HoverShowsTheTooltipAndTellsTheMainWindow) {
-  wb::ScopedRunMode mode(0);
-  if (!wb::HasWindowBackend()) wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+// Five rows in a toolbox panel, on a headless loop, for a panel window the test makes.
+class PanelWindow : public testing::Test {
+ protected:
+  wb::ScopedRunMode mode{0};
+  bool backend = (wb::HasWindowBackend() || (wb::SetWindowBackend(wb::MakeHeadlessWindowBackend()), true));
   wb::CHeadlessMessageLoop loop{true};
-  Rows t(5);
-  CToolboxPanel panel(t.toolbox);
+  Rows t{5};
+  CToolboxPanel panel{t.toolbox};
   CPanelWnd::Handlers handlers;
+};
+
+TEST_F(PanelWindow, HoverShowsTheTooltipAndTellsTheMainWindow) {
   handlers.size = [&](float w, float h) { panel.SetSize(w, h); };
   handlers.draw = [&](Gdiplus::Graphics* g) { panel.Draw(g); };
   handlers.move = [&](Gdiplus::PointF at, UINT flags) { return panel.Move(at, flags); };
@@ -545,6 +551,35 @@ TEST(PanelWindow, HoverShowsTheTooltipAndTellsTheMainWindow) {
   wb::SetMainWindow(nullptr);
   wnd.DestroyWindow();
   main.DestroyWindow();
+}
+
+// The second press of a quick pair reaches a panel as a double-click: it is a press like the
+// first (the search field starts the search again, a row is selected).
+TEST_F(PanelWindow, TheSecondPressOfADoubleClickIsAPress) {
+  handlers.click = [&](Gdiplus::PointF at) { return panel.Click(at); };
+  CPanelWnd wnd(handlers);
+  ASSERT_TRUE(wnd.Create(RECT{0, 0, 240, 400}, nullptr, 0, true, true));
+  PanelsShowRows(t, panel);
+  const RectF search = panel.GetSearchRect();
+  const LPARAM field = MAKELPARAM(static_cast<int>(search.X + 20), static_cast<int>(search.Y + search.Height / 2));
+  wnd.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, field);
+  wnd.PostMessage(WM_LBUTTONUP, 0, field);
+  loop.PumpMessages();
+  ASSERT_TRUE(t.toolbox.IsSearchActive());
+  ASSERT_TRUE(t.toolbox.HandleSearchKey(VK_ESCAPE, false));
+  ASSERT_FALSE(t.toolbox.IsSearchActive());
+  wnd.PostMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, field);
+  wnd.PostMessage(WM_LBUTTONUP, 0, field);
+  loop.PumpMessages();
+  EXPECT_TRUE(t.toolbox.IsSearchActive());
+  CGOToolboxItem* third = t.toolbox.GetShownItems()[2];
+  const LPARAM row = MAKELPARAM(120, static_cast<int>(panel.GetRowRect(*third).Y) + 5);
+  wnd.PostMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, row);
+  wnd.PostMessage(WM_LBUTTONUP, 0, row);
+  loop.PumpMessages();
+  EXPECT_EQ(t.toolbox.GetSelectedItem(), third);
+  t.toolbox.SetListChangedHandler(nullptr);
+  wnd.DestroyWindow();
 }
 
 }  // namespace

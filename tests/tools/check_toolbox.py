@@ -529,6 +529,13 @@ def main():
             x_env = dict(env, DISPLAY=display)
             editor = subprocess.Popen([tool, "edit", empty, "--seconds", "600", "--save", typed], stdout=subprocess.PIPE,
                                       stderr=subprocess.STDOUT, text=True, env=x_env)
+            # The main window shows before the panels inside it are made: a click sent then would
+            # miss the search field. The editor names the panels' places once they are all up.
+            early = []
+            for line in editor.stdout:
+                early.append(line)
+                if line.startswith("panel statusbar"):
+                    break
             wid = wait_for_window(display, "Wirebench - " + empty, editor)
 
             def xdo(*a):
@@ -553,10 +560,10 @@ def main():
                 xdo("mouseup", 1)
                 xdo("key", "Escape", "key", "Escape", "key", "Escape")
             try:
-                out = editor.communicate(timeout=120)[0]
+                out = "".join(early) + editor.communicate(timeout=120)[0]
             except subprocess.TimeoutExpired:
                 editor.kill()
-                out = editor.communicate()[0]
+                out = "".join(early) + editor.communicate()[0]
         if not wid or editor.returncode != 0:
             problems.append("search box: the editor on the display: status %s: %s" % (editor.returncode, out))
         else:
