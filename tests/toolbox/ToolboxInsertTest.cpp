@@ -68,7 +68,10 @@ TEST_F(Insert, AKindIsOneUndoableEdit) {
   ASSERT_NO_FATAL_FAILURE(Open(wnd, history));
   toolbox.AttachSchematicWnd(&wnd);
   EXPECT_EQ(wnd.GetToolbox(), &toolbox);
-  wnd.GetView().Edits().SetInsertPoint(Gdiplus::PointF(12, 7));
+  // A toolbox insert goes in at the pointer.
+  const float zoom = wnd.GetView().GetZoom();
+  const Gdiplus::PointF pointer = wnd.GetView().ViewToClient(Gdiplus::PointF(12 * zoom, 7 * zoom));
+  wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<int>(pointer.X), static_cast<int>(pointer.Y)));
 
   const std::vector<BYTE> before = Bytes();
   toolbox.SetSearchText("multiply");
