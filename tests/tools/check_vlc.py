@@ -98,7 +98,9 @@ def case_tones():
         # takes a second or more to start under the emulator on a busy machine, so the reads begin
         # 1.5 s after the start, and once more 5 s after it when that capture heard nothing yet
         # (the file lasts 8 s).
-        paced = ["samples:%d" % (RATE // 20)] * PACED_BLOCKS
+        # Each block of 50 ms is followed by 50 ms of the wall clock, so that the reads keep pace
+        # with libvlc's writes however fast the blocks render (natively they take no time at all).
+        paced = [step for _ in range(PACED_BLOCKS) for step in ("samples:%d" % (RATE // 20), "sleep:50")]
         for wait in (1500, 5000):
             blocks, _ = run("tones-" + name, audio_module(),
                             ["Seconds=0.1", "Length=%d" % CAPTURE, "Url=" + json.dumps(path), "Play!",
