@@ -156,8 +156,8 @@ def main():
     # panel
     problems = []
     saved, shot = os.path.join(work, "panel.hom"), os.path.join(work, "panel.png")
-    steps = [at(400, 200), "key:Space", "type:dsp code", "key:Return", at(400, 450), "key:Space", "key:Ctrl+A", "type:knob",
-             "key:Return", "move:1100,700"]
+    steps = [at(400, 200), "key:Space", "type:dsp code", "key:Return",
+             at(400, 450), "key:Space", "key:Ctrl+A", "type:knob", "key:Return", "move:1100,700"]
     r = wbrun.call([tool, "edit", os.path.join(work, "panel-new.hom"), "--headless", "--panels", "--save", saved,
                     "--screenshot", shot] + [a for s in steps for a in ("--step", s)], capture_output=True, text=True)
     tree = dump(tool, saved) if r.returncode == 0 else None
