@@ -74,7 +74,8 @@ void PaintSchematicBackground(Graphics* g, const RectF& rect, PointF scroll, flo
     SolidBrush inside(GetSchematicStyle(StyleIds::ColorGridBackground).GetColour());
     g->FillRectangle(&inside, RectF(l, t, r - l, b - t));
     const GraphicsState state = g->Save();
-    g->SetClip(RectF(l, t, r - l, b - t));
+    // Within the caller's clip: a selected module's panel area is painted through one.
+    g->SetClip(RectF(l, t, r - l, b - t), CombineModeIntersect);
     grid.Paint(g, rect, scroll, zoom);
     g->Restore(state);
   }

@@ -19,7 +19,8 @@ TEST(EditFiles, NewSchematicSavesAndClosingLosesNothing) {
 }
 
 TEST(EditFirstSteps, KeysFollowTheClickAndPinsAndErrorsSayWhatTheyAre) {
-  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_first_steps.py"), "ok focus\nok through\nok pins\nok error\nok insert\n");
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_first_steps.py"),
+            "ok focus\nok through\nok pins\nok error\nok insert\nok panel\n");
 }
 
 TEST(CommandHelp, EveryCommandAnswersHelpAndAWrongOption) {

@@ -19,6 +19,9 @@ the code at pixel row 88.
   insert   on a new schematic with the main window, a click at view pixel (400, 200), Space,
            "dsp code" and Return: the component goes in at the pointer (grid 50, 25), and the
            navigator's picture of the module is no longer the one of an empty module.
+  panel    then a click below it, Space, Ctrl+A, "knob" and Return: the Knob module goes in selected, and
+           the grid under its panel does not spread over the rest of the view (the DSP code's
+           empty text area stays one colour).
 Prints "ok CASE" for each case or "FAILED CASE:" and what differs; exits 1 when any failed.
 """
 import json
@@ -149,6 +152,30 @@ def main():
     if len(pictures) == 2 and pictures[0] == pictures[1]:
         problems.append("the navigator shows the module as it was before the insert")
     failed |= wbrun.report_case("insert", problems)
+
+    # panel
+    problems = []
+    saved, shot = os.path.join(work, "panel.hom"), os.path.join(work, "panel.png")
+    steps = [at(400, 200), "key:Space", "type:dsp code", "key:Return",
+             at(400, 450), "key:Space", "key:Ctrl+A", "type:knob", "key:Return", "move:1100,700"]
+    r = wbrun.call([tool, "edit", os.path.join(work, "panel-new.hom"), "--headless", "--panels", "--save", saved,
+                    "--screenshot", shot] + [a for s in steps for a in ("--step", s)], capture_output=True, text=True)
+    tree = dump(tool, saved) if r.returncode == 0 else None
+    if tree is None:
+        problems.append("edit: %s" % r.stderr.strip())
+    elif len(tree["components"]) != 2:
+        problems.append("components %s, want the code and the knob" % [c["type"] for c in tree["components"]])
+    else:
+        try:
+            from PIL import Image
+            # The code component at view pixel (400, 200): inside its empty text area.
+            area = Image.open(shot).convert("RGB").crop((VIEW_X + 420, VIEW_Y + 240, VIEW_X + 540, VIEW_Y + 320))
+            colours = sorted(set(area.getdata()))
+            if len(colours) != 1:
+                problems.append("the code's empty text area shows %d colours (the grid drawn over it)" % len(colours))
+        except (ImportError, OSError) as e:
+            problems.append("screenshot: %s" % e)
+    failed |= wbrun.report_case("panel", problems)
     return 1 if failed else 0
 
 
