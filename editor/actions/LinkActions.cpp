@@ -51,10 +51,6 @@ CInstModuleGui* ViewSourcePanel(const CLinkRecord& r) {
   return panel && !panel->IsPropertyPanel() ? panel : nullptr;
 }
 
-bool Overlap(const Gdiplus::RectF& a, const Gdiplus::RectF& b) {
-  return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
-}
-
 }  // namespace
 
 CLink* RetargetLink(CLink* link, const CItemHandle& source, const CItemHandle& target) {
@@ -132,14 +128,14 @@ void CSchematicActionAddLink::PlaceOnPanel(const std::vector<COwnerItemList>& be
     if (known) continue;
     const Gdiplus::RectF start = wb::GetPanelRect(item);
     Gdiplus::RectF r = start;
-    const auto covered = [&] { return std::any_of(taken.begin(), taken.end(), [&](const Gdiplus::RectF& t) { return Overlap(r, t); }); };
+    const auto covered = [&] { return std::any_of(taken.begin(), taken.end(), [&](const Gdiplus::RectF& t) { return r.IntersectsWith(t); }); };
     if (covered()) {
       r.X = taken.back().X + taken.back().Width;
       r.Y = taken.back().Y;
       for (bool moved = true; moved;) {
         moved = false;
         for (const Gdiplus::RectF& t : taken)
-          if (Overlap(r, t)) {
+          if (r.IntersectsWith(t)) {
             r.X = t.X + t.Width;
             moved = true;
           }
