@@ -153,6 +153,14 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     told("the stages as linked", std::vector<BYTE>(stages, stages + stagesSize), false);
     told("the leading slot copies taken out of the loop", body, false);
   }
+  // The copies further on, made with the leading ones and jumped over in the loop; a fault goes
+  // back to the caller, which gives their targets the old values back (RestoreCopiedSlots).
+  std::vector<InnerSlotCopy> inner;
+  if (registerIndex) inner = InnerSlotCopies(stages, stagesSize, copied);
+  if (!inner.empty()) {
+    SkipInnerSlotCopies(body, inner, copied);
+    told("the inner slot copies taken out of the loop", body, false);
+  }
   stagesSize -= copied;
   ForwardStoredValues(body, 0, stagesSize);
   told("stored values forwarded", body, false);
@@ -248,7 +256,23 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     loadKept(code);
   };
   // The copies: before the first sample, and again where a sample follows afterSample.
-  auto makeCopies = [&](std::vector<BYTE>& code) { code.insert(code.end(), copies.begin(), copies.end()); };
+  // The inner ones keep their targets' old values in the frame first, with the index of the sample
+  // they are made for.
+  auto makeCopies = [&](std::vector<BYTE>& code) {
+    code.insert(code.end(), copies.begin(), copies.end());
+    for (size_t k = 0; k < inner.size(); ++k) {
+      const InnerSlotCopy& c = inner[k];
+      EmitSlotLoad(code, {c.reg, c.to});
+      Emit(code, {0x0F, 0x11, static_cast<BYTE>(0x87 | (c.reg << 3))});  // movups [rdi+copiedOver[k]],xmm(reg)
+      EmitInt(code, static_cast<int>(offsetof(RunFrame, copiedOver) + 16 * k));
+      EmitSlotLoad(code, {c.reg, c.from});
+      EmitSlotStore(code, {c.reg, c.to});
+    }
+    if (!inner.empty()) {
+      Emit(code, {0x44, 0x89, 0xBF});  // mov [rdi+copiedAt],r15d
+      EmitInt(code, static_cast<int>(offsetof(RunFrame, copiedAt)));
+    }
+  };
   auto testAfterSample = [&](std::vector<BYTE>& code) {
     frameAccess(code, 0x83, 0xBF, offsetof(RunFrame, afterSample));  // cmp qword [rdi+afterSample],0
     code.push_back(0x00);
@@ -384,6 +408,7 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   if (late) {
     *late = LateSlots();
     late->channelSlots = channelSlots;
+    late->copies = inner;
     if (!lateSlots.empty() || registerIndex) {
       // The detour's stub: the late slots into the block and the index into the frame, then a
       // fault of its own.
@@ -457,30 +482,38 @@ void IAudioOutputProcessing::ReportSampleFault(const wb::GuardedFault& fault) {
   ReportCodeException(m_sampleCode.Data(), m_sampleCode.size, plain);
 }
 
+const BYTE* IAudioOutputProcessing::RunFaultInSampleCode(const void* address) const {
+  const BYTE* run = m_runCode.Data();
+  const BYTE* at = static_cast<const BYTE*>(address);
+  if (!run || at < run || at >= run + m_runCode.size) return nullptr;
+  for (const wb::RunMove& move : m_runMoves)
+    if (at >= run + move.runStart && at < run + move.runEnd)
+      return m_sampleCode.Data() + (m_runStageStart - m_runStageShift) + move.stagesOffset;  // from the loop's part
+  if (at < run + m_runStageStart || at >= run + m_runStageEnd) return nullptr;
+  return m_sampleCode.Data() + (at - run - m_runStageShift);
+}
+
 void IAudioOutputProcessing::ReportRunFault(const wb::GuardedFault& fault) {
   const BYTE* run = m_runCode.Data();
   const BYTE* at = static_cast<const BYTE*>(fault.address);
-  const bool inRun = run && at >= run && at < run + m_runCode.size;
-  const int stagesStart = m_runStageStart - m_runStageShift;  // in the per-sample buffer
-  if (inRun)
-    for (const wb::RunMove& move : m_runMoves)
-      if (at >= run + move.runStart && at < run + move.runEnd) {
-        wb::GuardedFault moved = fault;
-        moved.address = m_sampleCode.Data() + stagesStart + move.stagesOffset;
-        ReportCodeException(m_sampleCode.Data(), m_sampleCode.size, moved);
-        return;
-      }
   // Outside the run buffer (code it called, a voice buffer) the fault is told as a per-sample call
   // tells it; in the loop's own instructions against the run buffer.
-  if (!inRun) return ReportSampleFault(fault);
-  if (at < run + m_runStageStart || at >= run + m_runStageEnd) {
-    ReportCodeException(run, m_runCode.size, fault);
-    return;
-  }
+  if (!run || at < run || at >= run + m_runCode.size) return ReportSampleFault(fault);
   wb::GuardedFault moved = fault;
-  moved.address = m_sampleCode.Data() + (at - run - m_runStageShift);
-  ReportCodeException(m_sampleCode.Data(), m_sampleCode.size, moved);
+  moved.address = RunFaultInSampleCode(fault.address);
+  if (moved.address)
+    ReportCodeException(m_sampleCode.Data(), m_sampleCode.size, moved);
+  else
+    ReportCodeException(run, m_runCode.size, fault);
 }
+
+namespace wb {
+void RestoreCopiedSlots(const LateSlots& late, const RunFrame& frame, int stagesOffset, BYTE* block) {
+  if (frame.index != frame.copiedAt || stagesOffset < 0) return;
+  for (size_t k = 0; k < late.copies.size(); ++k)
+    if (stagesOffset < late.copies[k].at) std::memcpy(block + late.copies[k].to, frame.copiedOver[k], 16);
+}
+}  // namespace wb
 
 void IAudioOutputProcessing::GenerateCode(DWORD passId) {
   m_codeReady = false;
@@ -644,6 +677,9 @@ void IAudioOutputProcessing::Process(int start, int count, int channels) {
       // The run left the index at the faulting sample; the counter moved with it.
       run.frame.counter = run.runCounter + (run.frame.index - run.runIndex);
       ReportRunFault(fault);
+      if (const BYTE* plain = RunFaultInSampleCode(fault.address))
+        wb::RestoreCopiedSlots(m_runLate, run.frame,
+                               static_cast<int>(plain - m_sampleCode.Data()) - RunStagesInSampleCode(), run.block);
     } else
       ReportSampleFault(fault);
     // The faulting call counts as done: its sample is still stored, and the loop goes on with

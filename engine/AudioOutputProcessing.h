@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "engine/CodeBuffer.h"
+#include "engine/SlotRegisters.h"
 #include "engine/SseTableReads.h"
 #include "platform/WinTypes.h"
 
@@ -74,6 +75,10 @@ struct RunFrame {
   const float* sources[kMaxHostAudioChannels];
   float* destinations[kMaxHostAudioChannels];
   void(WB_CODE_CALL* afterSample)(RunFrame* frame) = nullptr;
+  // The copies of slots made before the loop instead of in the stages (LateSlots::copies): the
+  // index of the sample they were last made for, and what their target slots held before.
+  int copiedAt = 0;
+  float copiedOver[kMaxInnerSlotCopies][4] = {};
 };
 // The run buffer's entry: (sample counter, data block, frame); the counter is the frame's. On x86
 // the frame comes on the stack, which the run buffer takes it off.
@@ -113,12 +118,24 @@ using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFram
 // and the stores reads the block), and that read alone makes the slot late where nothing else
 // sees it; `channelSlots` receives each channel's offset so read (-1 for one read from the block;
 // empty where none is): the caller takes the buffer only for sources at those offsets of the block.
+//
+// On x64, with `late` given and stages that pass control only through themselves, the copies of
+// one slot into another further on in the stages (InnerSlotCopies) are made with the leading ones,
+// before the loop and after afterSample, each target's old value kept in the frame first, and
+// jumped over in the loop; `late` receives them, `at` from the stages' start: a fault before a
+// copy's place in the sample they were made for gives its target the old value back
+// (RestoreCopiedSlots), as the per-sample code leaves it.
 struct LateSlots {
   std::vector<KeptSlot> slots;
   int live[2][2] = {};  // [begin, end) twice, from the buffer's start
   int stub = 0;
   std::vector<int> channelSlots;
+  std::vector<InnerSlotCopy> copies;
 };
+// After a fault at `stagesOffset` of the stages (-1: not in them) in the sample `frame.index`, the
+// targets of the copies a run made before that sample that the per-sample code had not made yet
+// get their old values back in `block`.
+void RestoreCopiedSlots(const LateSlots& late, const RunFrame& frame, int stagesOffset, BYTE* block);
 // What a listing of the run buffer sees of its making: after each pass, the pass's name and the
 // code it left, either the stages alone (`whole` false: the passes before the loop is laid out)
 // or the whole run buffer.
@@ -189,6 +206,8 @@ class IAudioOutputProcessing {
   int GetRunLateSlots() const { return static_cast<int>(m_runLate.slots.size()); }
   // How many bytes of the stages' start it makes before the loop (the slot copies that lead them).
   int GetRunCopiedBytes() const { return m_runCopied; }
+  // How many copies of one slot into another further on in the stages it makes there too.
+  int GetRunInnerCopies() const { return static_cast<int>(m_runLate.copies.size()); }
   // How many mixers' calls of the voice code it makes at once, through a voice loop
   // (engine/VoiceLoops.h).
   int GetRunVoiceCalls() const { return m_runVoiceCalls; }
@@ -236,6 +255,12 @@ class IAudioOutputProcessing {
   // Whether the run buffer's channels, reading `sources`, read no slot that it stores late, and
   // those it stores from a kept slot's register read that slot.
   bool ChannelsReadNoLateSlot(int channels, const float* const* sources) const;
+  // Where a fault of a run call lies in the per-sample buffer: an address in the linked stages,
+  // or in an out-of-line piece that stands for one of their instructions, moved to the same
+  // instruction; null elsewhere.
+  const BYTE* RunFaultInSampleCode(const void* address) const;
+  // Where the stages start in the per-sample buffer.
+  int RunStagesInSampleCode() const { return m_runStageStart - m_runStageShift - m_runCopied; }
   // Reports a fault of a run call as a per-sample call would: an address in the linked stages
   // is moved to the same instruction of the per-sample buffer.
   void ReportRunFault(const wb::GuardedFault& fault);

@@ -573,6 +573,96 @@ int LeadingSlotCopies(const BYTE* code, int size) {
   return bytes;
 }
 
+std::vector<InnerSlotCopy> InnerSlotCopies(const BYTE* code, int size, int start) {
+  std::vector<int> starts;
+  std::vector<Decoded> decoded;
+  std::vector<std::pair<int, int>> branches;  // from, to
+  const bool read = WalkLinkedCode(code, size, [&](int at, int length) {
+    const Decoded d = Decode(code + at, length, at, size);
+    int target;
+    if (RelativeTransferOf(code + at, at, length, target) != RelativeTransfer::kNone) branches.push_back({at, target});
+    starts.push_back(at);
+    decoded.push_back(d);
+    return d.effect != Effect::kStop;
+  });
+  if (!read) return {};
+  starts.push_back(size);
+  const std::vector<std::pair<int, int>> tableReads = FindTableReadSpans(code, size);
+  auto inTableRead = [&tableReads](int at) {
+    return std::any_of(tableReads.begin(), tableReads.end(),
+                       [at](const std::pair<int, int>& r) { return at >= r.first && at < r.first + r.second; });
+  };
+  auto overlaps = [](int a, int aSize, int b, int bSize) { return a < b + bSize && b < a + aSize; };
+  // Whether instruction n may access (with `writes`, write) the 16 bytes at slot.
+  auto touches = [&](size_t n, int slot, bool writes) {
+    const Decoded& d = decoded[n];
+    if (d.effect == Effect::kOther) return overlaps(d.slot, d.size, slot, kSlotSize);
+    return (d.effect == Effect::kStore || (!writes && d.effect == Effect::kRead)) &&
+           overlaps(d.slot, kSlotSize, slot, kSlotSize);
+  };
+  std::vector<InnerSlotCopy> copies;
+  std::vector<size_t> firsts;  // each copy's load, by instruction number
+  for (size_t n = 0; n + 2 < starts.size() && copies.size() < kMaxInnerSlotCopies; ++n) {
+    if (starts[n] < start) continue;
+    const Decoded &load = decoded[n], &store = decoded[n + 1];
+    const bool copy = load.effect == Effect::kRead && load.imm == 0 && code[starts[n] + load.opcode + 1] == 0x28 &&
+                      store.effect == Effect::kStore && store.reg == load.reg &&
+                      !overlaps(load.slot, kSlotSize, store.slot, kSlotSize);
+    if (!copy) continue;
+    const int at = starts[n], end = starts[n + 2];
+    bool sound = std::none_of(branches.begin(), branches.end(),
+                              [at](const std::pair<int, int>& b) { return b.first < at && b.second > at; });
+    for (size_t m = 0; m < decoded.size() && sound; ++m) {
+      if (m == n + 1) continue;
+      sound = !touches(m, load.slot, true) && !touches(m, store.slot, m > n);
+      if (m < n && decoded[m].effect == Effect::kBarrier && decoded[m].unnamed && !inTableRead(starts[m])) sound = false;
+    }
+    if (!sound) continue;
+    copies.push_back({at, end - at, load.reg, load.slot, store.slot});
+    firsts.push_back(n);
+    ++n;
+  }
+  // The registers, checked on the code without the copies, until every one left holds.
+  for (bool changed = true; changed && !copies.empty();) {
+    changed = false;
+    std::vector<BYTE> without(code, code + size);
+    for (const InnerSlotCopy& c : copies) WriteNops(without.data() + c.at, c.size);
+    int named = 0;
+    WalkLinkedCode(without.data(), size, [&](int at, int length) {
+      named |= XmmNamed(without.data() + at, length);
+      return true;
+    });
+    for (size_t k = 0; k < copies.size(); ++k) {
+      const InnerSlotCopy& c = copies[k];
+      const int reg = 1 << c.reg;
+      if ((named & reg) && DeadXmmRegisters(without.data(), size, c.at + c.size, reg) == reg &&
+          DeadXmmRegisters(without.data(), size, start, reg) == reg)
+        continue;
+      copies.erase(copies.begin() + static_cast<long>(k));
+      changed = true;
+      break;
+    }
+  }
+  return copies;
+}
+
+void SkipInnerSlotCopies(std::vector<BYTE>& code, const std::vector<InnerSlotCopy>& copies, int shift) {
+  for (size_t k = 0; k < copies.size();) {
+    const int at = copies[k].at - shift;
+    int end = at + copies[k].size;
+    for (++k; k < copies.size() && copies[k].at - shift == end; ++k) end += copies[k].size;
+    BYTE* p = code.data() + at;
+    const int skipped = end - at - 2;
+    if (skipped < 3 || skipped > 127) {  // no shorter than the no-operations themselves
+      WriteNops(p, end - at);
+      continue;
+    }
+    p[0] = 0xEB;  // jmp past them
+    p[1] = static_cast<BYTE>(skipped);
+    WriteNops(p + 2, skipped);
+  }
+}
+
 namespace {
 // movaps with xmm(reg) and [rbp+slot] (0F 28 load, 0F 29 store).
 void EmitSlotMove(std::vector<BYTE>& code, BYTE op, const KeptSlot& kept) {

@@ -105,6 +105,33 @@ bool LeavesRdxAlone(const BYTE* code, int size);
 //  - the copies come first, so nothing that may fault runs before them in any sample.
 int LeadingSlotCopies(const BYTE* code, int size);
 
+// A copy of one slot into another further on in the stages (after `start`, the leading copies)
+// that a run may make before its samples, with a way back for a fault: [at, at + size) the copy's
+// two instructions, movaps xmm(reg),[rbp+from]; movaps [rbp+to],xmm(reg).
+struct InnerSlotCopy {
+  int at;
+  int size;
+  int reg;
+  int from;
+  int to;
+};
+// The copies of code[start, size) (code[0, start) the leading copies, which a run makes first)
+// that are the same made once before a run's samples, as long as a fault in the sample they were
+// made for, before the copy's place, gives the target slot its old value back:
+//  - nothing else in the code writes either slot, and the code names no memory it does not name
+//    but in its table reads before the copy, nor accesses the target slot there, so every sample
+//    but the first sees the copy as it would have made it and the first only after its place;
+//  - every sample passes the copy: no branch from before it lands after it;
+//  - xmm(reg) is overwritten before it is read on every way on from the copy and from `start`
+//    once the copies are gone (a copy made before a sample leaves it changed), and the code still
+//    names it elsewhere (so it never holds a slot kept in a register);
+// at most kMaxInnerSlotCopies of them, in code order.
+constexpr int kMaxInnerSlotCopies = 8;
+std::vector<InnerSlotCopy> InnerSlotCopies(const BYTE* code, int size, int start);
+// Writes over the copies in code (at `shift` before their places): a short jump past each stretch
+// of adjacent ones and no-operations behind it, every byte still read as instructions.
+void SkipInnerSlotCopies(std::vector<BYTE>& code, const std::vector<InnerSlotCopy>& copies, int shift);
+
 // movaps xmm(reg),[rbp+slot] and movaps [rbp+slot],xmm(reg), appended.
 void EmitSlotLoad(std::vector<BYTE>& code, const KeptSlot& kept);
 void EmitSlotStore(std::vector<BYTE>& code, const KeptSlot& kept);

@@ -246,6 +246,7 @@ CString Decoder::Instruction() {
     }
     case 0xE8: return Op("call", FormatString("%d", Imm32()));
     case 0xE9: return Op("jmp", FormatString("%d", Imm32()));
+    case 0xEB: return Op("jmp", FormatString("%d", static_cast<int8_t>(Next())));
     case 0xF2: case 0xF3:
       TakeRex();
       if (Next() != 0x0F) throw Unknown();

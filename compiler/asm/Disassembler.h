@@ -5,7 +5,7 @@
 // (90 and 0F 1F /0, "nop;" and "nop [eax];", and the one prefix before a register form, a REX
 // prefix naming no register from 8 up or the DS override, which the text leaves out); a REX
 // prefix's register bits name xmm8 to xmm15 and r8 to r15, in memory operands too, and the forms
-// the engine writes around linked code on x64 (lea, short jumps, arithmetic with a byte
+// the engine writes around linked code on x64 (lea, short jumps and branches, arithmetic with a byte
 // immediate, ret with a count, ud2) are read; anything else is an unknown opcode, listed as
 // "<-ERROR->" with a hex dump, after which the listing stops. Nothing parses the text.
 //

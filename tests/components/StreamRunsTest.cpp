@@ -97,6 +97,7 @@ struct Render {
   int counter = -1;            // the sample counter after the blocks
   int lateSlots = 0;           // slots the run buffer stores only when a run ends
   int copied = 0;              // bytes of the stages' start the run buffer makes before its loop
+  int innerCopies = 0;         // copies further on in the stages that it makes there too
 };
 
 // A stream kind of the type id, or null (deleted) when the id makes none.
@@ -139,6 +140,7 @@ Render RenderKind(const Maker& make, bool runs, bool playing = false) {
   r.counter = out->GetSampleCounter();
   r.lateSlots = out->GetRunLateSlots();
   r.copied = out->GetRunCopiedBytes();
+  r.innerCopies = out->GetRunInnerCopies();
   const CodeFaultRecord fault = GetCodeFaultRecord();
   r.faulted = fault.faultAddress != nullptr;
   if (r.faulted && fault.codeBase == out->GetSampleCode().Data())
@@ -418,6 +420,60 @@ TEST(StreamRuns, ChannelsStoreTheKeptSlotsTheyReadFromTheirRegisters) {
     EXPECT_EQ(single.block, runs.block) << c.what;
     EXPECT_EQ(single.counter, runs.counter) << c.what;
     if (wb::kBuildCodeTarget == CODE_TARGET_X64) EXPECT_EQ(runs.lateSlots, 2) << c.what;
+  }
+  wb::SetDebugOutputHook(previous);
+}
+
+// A copy of one slot into another after a table read, whose target a channel reads: the run
+// makes it before its loop, where it is the same as making it every sample, and a fault before
+// its place in the sample it was made for gives the target its old value back, so that the
+// faulting sample stores what the per-sample code leaves there. A copy that a branch may skip,
+// whose target is read before it, or whose register is read after it stays in the loop. The
+// samples, the block, the fault's place and the counter are the same as sample by sample, while
+// the host stands and while it plays.
+TEST(StreamRuns, SlotCopiesFurtherOnAreMadeBeforeTheLoopAndTakenBackByAFault) {
+  const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
+  const std::string head =
+      "streamout out0; streamout out1; float one=1; float k=0.5; float d=0; float e=0; int good={1,2,3,4}; "
+      "int bad={1,2,3,-268435456}; int i=0; movaps xmm0,out0; addps xmm0,one; movaps out0,xmm0;";
+  auto faultingAt = [](int counter) {
+    return "movaps xmm1,good; cmp ecx," + std::to_string(counter) + "; jne fine; movaps xmm1,bad; fine: movaps i,xmm1;" +
+           TableRead();
+  };
+  const std::string copy = "movaps xmm0,k; movaps out1,xmm0;";
+  const std::string after = "movaps xmm0,out1; addps xmm0,d; movaps out0,xmm0;";
+  const bool x64 = wb::kBuildCodeTarget == CODE_TARGET_X64;
+  const struct {
+    const char* what;
+    std::string text;
+    bool playing;
+    bool faults;
+    int inner;  // copies made before the loop (x64)
+  } cases[] = {
+      {"no fault", head + faultingAt(-1) + copy + after, false, false, 1},
+      {"a fault in the first run's first sample", head + faultingAt(0) + copy + after, false, true, 1},
+      {"a fault in a later run's first sample", head + faultingAt(64) + copy + after, false, true, 1},
+      {"a fault inside a run", head + faultingAt(80) + copy + after, false, true, 1},
+      {"a fault while the host plays", head + faultingAt(80) + copy + after, true, true, 1},
+      {"a fault after the copy", head + copy + faultingAt(0) + after, false, true, 1},
+      {"a copy a branch skips", head + faultingAt(0) + "cmp ecx,5; jl skip;" + copy + "skip:" + after, false, true, 0},
+      {"a target read before the copy",
+       head + "movaps xmm2,out1; movaps e,xmm2;" + faultingAt(-1) + copy + "movaps xmm0,e; movaps out0,xmm0;", false, false,
+       0},
+      {"a register read after the copy", head + faultingAt(0) + copy + "addps xmm0,one; movaps out0,xmm0;", false, true, 0},
+  };
+  for (const auto& c : cases) {
+    const Maker make = [&c](wbtest::Schematic& s) -> CInst* {
+      return s.Add(new wbtest::CTestStream(s.root(), c.text.c_str(), {}, {ConnectorTypes::Stream, ConnectorTypes::Stream}));
+    };
+    const Render single = RenderKind(make, false, c.playing);
+    const Render runs = RenderKind(make, true, c.playing);
+    EXPECT_EQ(runs.faulted, c.faults) << c.what;
+    EXPECT_EQ(single.faultOffset, runs.faultOffset) << c.what;
+    EXPECT_EQ(single.channels, runs.channels) << c.what;
+    EXPECT_EQ(single.block, runs.block) << c.what;
+    EXPECT_EQ(single.counter, runs.counter) << c.what;
+    EXPECT_EQ(runs.innerCopies, x64 ? c.inner : 0) << c.what;
   }
   wb::SetDebugOutputHook(previous);
 }

@@ -96,7 +96,8 @@ TEST(CodeListing, PrintsTheLinkedPiecesInOrder) {
   EXPECT_EQ(count("fstp"), 1);
 }
 
-// `code listing --passes` on a small ramp (a slot kept in a register, a stored value forwarded):
+// `code listing --passes` on a small ramp times a glide towards a constant (a slot kept in a
+// register, a stored value forwarded, the glide's copy of its input made before the loop):
 // the passes in order, for the 64-bit build the whole print as kept, and the run buffer's
 // instructions where GNU objdump puts them.
 TEST(CodeListing, PrintsTheRunAfterEachPass) {
@@ -107,7 +108,7 @@ TEST(CodeListing, PrintsTheRunAfterEachPass) {
   for (std::string line; std::getline(lines, line);)
     if (!line.empty() && line[0] != ' ' && line[0] != '+' && line[0] != '-') passes.push_back(line.substr(0, line.find(" (")));
   const std::vector<std::string> expected = {"the stages as linked", "the leading slot copies taken out of the loop",
-                                             "stored values forwarded", "slots kept in registers",
+                                             "the inner slot copies taken out of the loop", "stored values forwarded", "slots kept in registers",
                                              "the run loop laid out", "table reads by SSE", "the late slots' detour",
                                              "run"};
   const bool x64 = wb::kBuildCodeTarget == CODE_TARGET_X64;
