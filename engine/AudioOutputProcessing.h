@@ -76,9 +76,10 @@ struct RunFrame {
   float* destinations[kMaxHostAudioChannels];
   void(WB_CODE_CALL* afterSample)(RunFrame* frame) = nullptr;
   // The copies of slots made before the loop instead of in the stages (LateSlots::copies): the
-  // index of the sample they were last made for, and what their target slots held before.
+  // index of the sample they were last made for, and what their target slots held before (written
+  // by the run buffer before anything reads them: a block's frame leaves them as they are).
   int copiedAt = 0;
-  float copiedOver[kMaxInnerSlotCopies][4] = {};
+  float copiedOver[kMaxInnerSlotCopies][4];
 };
 // The run buffer's entry: (sample counter, data block, frame); the counter is the frame's. On x86
 // the frame comes on the stack, which the run buffer takes it off.
