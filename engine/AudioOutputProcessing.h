@@ -94,7 +94,8 @@ using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFram
 // (engine/StoredValueForwarding.h), and the slots that may be live in registers for the whole
 // run (engine/SlotRegisters.h): loaded before the first sample, stored back after every sample
 // and before every table read that follows their store, the caller's xmm8 and up kept on the
-// stack. `moves` (when given)
+// stack; a slot held in a register only from its first store in each sample (KeptSlot::fromStore)
+// is loaded only where it may be stored late. `moves` (when given)
 // receives where each out-of-line piece stands in for the stages, for fault reports, and
 // `keptCount` how many slots the run keeps in registers.
 //
