@@ -170,6 +170,8 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   for (size_t c = 0; c < channelSlots.size(); ++c) {
     for (const KeptSlot& k : kept)
       if (k.slot == channelSlots[c]) channelRegisters[c] = k.reg;
+    for (const KeptSlot& k : keptSlots.storedLast)
+      if (k.slot == channelSlots[c]) channelRegisters[c] = k.reg;
     if (channelRegisters[c] < 0) channelSlots[c] = -1;
   }
   if (std::none_of(channelSlots.begin(), channelSlots.end(), [](int slot) { return slot >= 0; })) channelSlots.clear();

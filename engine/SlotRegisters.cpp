@@ -392,16 +392,28 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
         ++c;
         continue;
       }
-      int reg = 0;
-      while (!(from & (1 << reg))) ++reg;
-      taken |= 1 << reg;
       bool faultsBefore = false;  // a way to the first store may fault: a barrier, or a table read
       for (int n = 0; n < c->use.firstStore && !faultsBefore; ++n)
         faultsBefore = decoded[static_cast<size_t>(n)].effect == Effect::kBarrier ||
                        std::any_of(tableReads.begin(), tableReads.end(), [&](const std::pair<int, int>& r) {
                          return starts[static_cast<size_t>(n)] >= r.first && starts[static_cast<size_t>(n)] < r.first + r.second;
                        });
-      result.slots.push_back({reg, c->slot, true, faultsBefore});
+      // One that only the code after the stretch reads, stored by the stretch's last instruction,
+      // which every way reaches: the register it is stored from holds it there.
+      const Decoded& last = decoded.back();
+      const bool storedLast = faultsBefore && uses[c->slot].reads == 0 && last.effect == Effect::kStore &&
+                              last.slot == c->slot &&
+                              std::none_of(ways.begin(), ways.end(), [&](const Way& w) {
+                                return w.target == static_cast<int>(decoded.size());
+                              });
+      if (storedLast) {
+        result.storedLast.push_back({last.reg, c->slot});
+      } else {
+        int reg = 0;
+        while (!(from & (1 << reg))) ++reg;
+        taken |= 1 << reg;
+        result.slots.push_back({reg, c->slot, true, faultsBefore});
+      }
       c = candidates.erase(c);
     }
   }

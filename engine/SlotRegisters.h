@@ -79,6 +79,10 @@ struct KeptSlots {
   // The stretch reads memory it does not name outside its table reads: the block must hold every
   // kept slot whenever such a read may come.
   bool unnamedReads = false;
+  // Slots of `readAfter` left in memory that the stretch stores last, on every way, from xmm(reg)
+  // and never reads: where such a slot would be stored back after every sample anyway, the code
+  // after the stretch takes it from that register instead.
+  std::vector<KeptSlot> storedLast;
 };
 
 // Rewrites code[stretchStart, stretchStart + stretchSize) to keep slots in registers, given where

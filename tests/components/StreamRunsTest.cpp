@@ -433,10 +433,11 @@ TEST(StreamRuns, ChannelsStoreTheKeptSlotsTheyReadFromTheirRegisters) {
 // stored on every way before it is read and before the end takes a register below 8 that the
 // stages name only before its store, stored back after every sample where a table read before
 // that store may fault (at the last sample of the second block, and at the first sample of a
-// run); one stored on one way only (read after the ways meet, or only on its own way) keeps its
-// value from the sample before and takes no such register. The samples, the block after every
-// block, the fault's place and the counter are the same as sample by sample, while the host
-// stands and while it plays.
+// run); there out0, stored last on every way, goes to the channel from the register it was
+// stored from (not where a way that skips its last store stores it earlier). One stored on one
+// way only (read after the ways meet, or only on its own way) keeps its value from the sample
+// before and takes no such register. The samples, the block after every block, the fault's place
+// and the counter are the same as sample by sample, while the host stands and while it plays.
 TEST(StreamRuns, SlotsLivingWithinASampleTakeRegistersTheStagesLeaveFromTheirFirstStore) {
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
   std::string counters = "streamout out0; float k=1.5; float one=0.25; float t=0; ";
@@ -449,10 +450,10 @@ TEST(StreamRuns, SlotsLivingWithinASampleTakeRegistersTheStagesLeaveFromTheirFir
   const std::string storeT = "movaps xmm0,c3; mulps xmm0,k; movaps t,xmm0; movaps xmm0,k; ";
   const std::string useT = "movaps xmm1,t; addps xmm1,xmm0; ";
   const std::string fault = "float d=0; int good={1,2,3,4}; int bad={1,2,3,-268435456}; int i=0;";
-  auto faultingAt = [&](int counter) {
+  auto faultingAt = [&](int counter, const std::string& after = "") {
     return counters + fault + "movaps xmm1,good; cmp ecx," + std::to_string(counter) +
            "; jne fine; movaps xmm1,bad; fine: movaps i,xmm1;" + TableRead() + storeT + useT +
-           "addps xmm1,d; movaps out0,xmm1;";
+           "addps xmm1,d; movaps out0,xmm1;" + after;
   };
   const struct {
     const char* what;
@@ -469,8 +470,10 @@ TEST(StreamRuns, SlotsLivingWithinASampleTakeRegistersTheStagesLeaveFromTheirFir
        counters + "movaps xmm1,c2; movaps out0,xmm1; test ecx,3; jne skip;" + storeT + useT +
            "movaps out0,xmm1; skip:",
        9, 9, false},
-      {"a table read before t faults at a block's last sample", faultingAt(100), 10, 8, true},
-      {"a table read before t faults at a run's first sample", faultingAt(64), 10, 8, true},
+      {"a table read before t faults at a block's last sample", faultingAt(100), 9, 8, true},
+      {"a table read before t faults at a run's first sample", faultingAt(64), 9, 8, true},
+      {"out0 stored again on one way, last", faultingAt(100, "test ecx,1; jne done; movaps xmm2,c5; movaps out0,xmm2; done:"),
+       10, 8, true},
   };
   for (const auto& c : cases)
     for (const bool playing : {false, true}) {
