@@ -112,7 +112,8 @@ using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFram
 // On x64, with `late` and `visible` given, a channel whose offset of `visible` is a kept slot's
 // first lane stores from the slot's register after every sample (nothing between the stages' end
 // and the stores reads the block), and that read alone makes the slot late where nothing else
-// sees it; `channelSlots` receives each channel's offset so read (-1 for one read from the block;
+// sees it; one whose slot the stages store last and would store back after every sample stores
+// from the register the slot was stored from (KeptSlots::storedLast); `channelSlots` receives each channel's offset so read (-1 for one read from the block;
 // empty where none is): the caller takes the buffer only for sources at those offsets of the block.
 struct LateSlots {
   std::vector<KeptSlot> slots;
