@@ -178,17 +178,24 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   for (size_t c = 0; c < channelSlots.size(); ++c) {
     for (const KeptSlot& k : kept)
       if (k.slot == channelSlots[c]) channelRegisters[c] = k.reg;
+    for (const KeptSlot& k : keptSlots.storedLast)
+      if (k.slot == channelSlots[c]) channelRegisters[c] = k.reg;
     if (channelRegisters[c] < 0) channelSlots[c] = -1;
   }
   if (std::none_of(channelSlots.begin(), channelSlots.end(), [](int slot) { return slot >= 0; })) channelSlots.clear();
+  // Not a slot held only from its first store in each sample and stored after every sample: the
+  // loop never reads its register before that store. (A late one is stored again when the run
+  // ends, and afterSample may have changed its register.)
   auto loadKept = [&](std::vector<BYTE>& code) {
-    for (const KeptSlot& k : kept) EmitSlotLoad(code, k);
+    for (const KeptSlot& k : kept)
+      if (!k.everySample) EmitSlotLoad(code, k);
   };
   // The kept slots stored back after every sample (read there from outside the stages), and the
   // late ones, stored when the run ends and before afterSample. A late slot's register holds what
   // the per-sample code leaves in the block at every instruction of the loop (nothing in the
   // stages reads the block but through the names of its slots), except where a table read's
-  // SSE form borrows it: a slot in a borrowed register is never late.
+  // SSE form borrows it: a slot in a borrowed register is never late; and one held only from its
+  // first store is late only where nothing before that store may fault.
   std::vector<KeptSlot> eachSample, lateSlots;
   for (const KeptSlot& k : kept) {
     bool read = false;  // by a channel from the block
@@ -196,7 +203,8 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
       for (size_t c = 0; c < visible->size(); ++c)
         read = read || ((*visible)[c] >= k.slot && (*visible)[c] < k.slot + 16 &&
                         (c >= channelSlots.size() || channelSlots[c] < 0));
-    const bool seen = !late || keptSlots.unnamedReads || read || BorrowedByTableReads(k.reg, !tableReads.empty());
+    const bool seen =
+        !late || keptSlots.unnamedReads || read || k.everySample || BorrowedByTableReads(k.reg, !tableReads.empty());
     (seen ? eachSample : lateSlots).push_back(k);
   }
   // A late slot need not be in the block at a table read: a fault there takes the detour.

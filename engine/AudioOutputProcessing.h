@@ -100,7 +100,8 @@ using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFram
 // (engine/StoredValueForwarding.h), and the slots that may be live in registers for the whole
 // run (engine/SlotRegisters.h): loaded before the first sample, stored back after every sample
 // and before every table read that follows their store, the caller's xmm8 and up kept on the
-// stack. `moves` (when given)
+// stack; a slot held in a register only from its first store in each sample (KeptSlot::fromStore)
+// is loaded only where it may be stored late. `moves` (when given)
 // receives where each out-of-line piece stands in for the stages, for fault reports, and
 // `keptCount` how many slots the run keeps in registers.
 //
@@ -117,7 +118,8 @@ using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFram
 // On x64, with `late` and `visible` given, a channel whose offset of `visible` is a kept slot's
 // first lane stores from the slot's register after every sample (nothing between the stages' end
 // and the stores reads the block), and that read alone makes the slot late where nothing else
-// sees it; `channelSlots` receives each channel's offset so read (-1 for one read from the block;
+// sees it; one whose slot the stages store last and would store back after every sample stores
+// from the register the slot was stored from (KeptSlots::storedLast); `channelSlots` receives each channel's offset so read (-1 for one read from the block;
 // empty where none is): the caller takes the buffer only for sources at those offsets of the block.
 //
 // On x64, with `late` given and stages that pass control only through themselves, the copies of

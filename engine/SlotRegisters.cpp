@@ -1,4 +1,4 @@
-// Data-block slots kept in xmm8..xmm15 across the samples of a run.
+// Data-block slots kept in registers across the samples of a run.
 #include "engine/SlotRegisters.h"
 
 #include <algorithm>
@@ -246,6 +246,31 @@ struct SlotUse {
   int readsBefore = 0;  // before the first store: the value came from the sample before
 };
 
+// Where an instruction passes control: on to the next, and to a branch's target (an instruction
+// number once the stretch is walked).
+struct Way {
+  int target = -1;
+  bool fallsThrough = true;
+};
+
+// Whether every way through decoded[0, count) stores `slot` before it reads the slot and before
+// it reaches the end: the value never comes from the sample before, and every sample leaves one.
+bool StoredOnEveryWay(const std::vector<Decoded>& decoded, const std::vector<Way>& ways, int slot) {
+  const size_t count = decoded.size();
+  std::vector<char> open(count + 1, 0);  // reached on a way that has not stored the slot
+  open[0] = 1;
+  for (size_t n = 0; n < count; ++n) {
+    if (!open[n]) continue;
+    const Decoded& d = decoded[n];
+    const bool mine = (d.effect == Effect::kStore || d.effect == Effect::kRead) && d.slot == slot;
+    if (mine && d.effect == Effect::kRead) return false;
+    if (mine) continue;
+    if (ways[n].fallsThrough) open[n + 1] = 1;
+    if (ways[n].target >= 0) open[static_cast<size_t>(ways[n].target)] = 1;
+  }
+  return !open[count];
+}
+
 }  // namespace
 
 namespace wb {
@@ -259,14 +284,24 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
   std::vector<Decoded> decoded;
   std::vector<char> boundary(static_cast<size_t>(stretchSize) + 1, 0);
   std::vector<int> targets;
+  std::vector<int> namedBy;  // by instruction: the registers below 8 it names
+  std::vector<Way> ways;     // by instruction: where it passes control
   int named = 0;  // the registers below 8 that the stretch names
   const bool read = WalkLinkedCode(stretch, stretchSize, [&](int at, int length) {
     const BYTE* p = stretch + at;
-    named |= XmmNamed(p, length);
+    namedBy.push_back(XmmNamed(p, length));
+    named |= namedBy.back();
     const Decoded d = Decode(p, length, at, stretchSize);
     if (d.effect == Effect::kStop) return false;
     int target;
-    if (RelativeTransferOf(p, at, length, target) != RelativeTransfer::kNone) targets.push_back(target);
+    Way way;
+    const RelativeTransfer transfer = RelativeTransferOf(p, at, length, target);
+    if (transfer != RelativeTransfer::kNone) {
+      targets.push_back(target);
+      way.target = target;
+      way.fallsThrough = transfer != RelativeTransfer::kJump;
+    }
+    ways.push_back(way);
     starts.push_back(at);
     decoded.push_back(d);
     boundary[static_cast<size_t>(at)] = 1;
@@ -276,6 +311,10 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
   boundary[static_cast<size_t>(stretchSize)] = 1;
   for (int target : targets)
     if (!boundary[static_cast<size_t>(target)]) return {};
+  // Branch targets as instruction numbers (the stretch's end is one past the last).
+  for (Way& way : ways)
+    if (way.target >= 0)
+      way.target = static_cast<int>(std::lower_bound(starts.begin(), starts.end(), way.target) - starts.begin());
 
   // What each slot sees; the last instruction that needs the block as it is.
   std::map<int, SlotUse> uses;
@@ -335,6 +374,49 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
     if (a.use.readsBefore != b.use.readsBefore) return a.use.readsBefore > b.use.readsBefore;
     return a.use.reads > b.use.reads;
   });
+  KeptSlots result;
+  result.unnamedReads = unnamedReads;
+  // A slot whose life lies within each sample needs its register only from its first store on
+  // (x64): one below 8 that the stretch names before that store, but none from it to the end
+  // (with table reads, none that their SSE forms borrow). Those registers go first, so that the
+  // ones held for the whole run go to the slots that need them.
+  int taken = 0;  // the registers below 8 held from a first store on
+  if constexpr (kLinkedX64) {
+    for (auto c = candidates.begin(); c != candidates.end();) {
+      int from = named;
+      for (size_t n = static_cast<size_t>(c->use.firstStore); n < namedBy.size(); ++n) from &= ~namedBy[n];
+      for (int r = 0; r < 8; ++r)
+        if (BorrowedByTableReads(r, !tableReads.empty())) from &= ~(1 << r);
+      from &= ~taken;
+      if (!from || !StoredOnEveryWay(decoded, ways, c->slot)) {
+        ++c;
+        continue;
+      }
+      bool faultsBefore = false;  // a way to the first store may fault: a barrier, or a table read
+      for (int n = 0; n < c->use.firstStore && !faultsBefore; ++n)
+        faultsBefore = decoded[static_cast<size_t>(n)].effect == Effect::kBarrier ||
+                       std::any_of(tableReads.begin(), tableReads.end(), [&](const std::pair<int, int>& r) {
+                         return starts[static_cast<size_t>(n)] >= r.first && starts[static_cast<size_t>(n)] < r.first + r.second;
+                       });
+      // One that only the code after the stretch reads, stored by the stretch's last instruction,
+      // which every way reaches: the register it is stored from holds it there.
+      const Decoded& last = decoded.back();
+      const bool storedLast = faultsBefore && uses[c->slot].reads == 0 && last.effect == Effect::kStore &&
+                              last.slot == c->slot &&
+                              std::none_of(ways.begin(), ways.end(), [&](const Way& w) {
+                                return w.target == static_cast<int>(decoded.size());
+                              });
+      if (storedLast) {
+        result.storedLast.push_back({last.reg, c->slot});
+      } else {
+        int reg = 0;
+        while (!(from & (1 << reg))) ++reg;
+        taken |= 1 << reg;
+        result.slots.push_back({reg, c->slot, true, faultsBefore});
+      }
+      c = candidates.erase(c);
+    }
+  }
   // xmm8 and up first (x64), then the registers below 8 that the stretch leaves alone: with table
   // reads, those their SSE forms do not borrow (xmm1 to xmm3) before those they do.
   std::vector<int> registers;
@@ -344,14 +426,14 @@ KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int st
     for (int r = 0; r < 8; ++r)
       if (!(named & (1 << r)) && BorrowedByTableReads(r, !tableReads.empty()) == (pass == 1)) registers.push_back(r);
   if (candidates.size() > registers.size()) candidates.resize(registers.size());
-  KeptSlots result;
-  result.unnamedReads = unnamedReads;
   for (size_t k = 0; k < candidates.size(); ++k) result.slots.push_back({registers[k], candidates[k].slot});
   if (result.slots.empty()) return result;
+  std::vector<int> firstStores;  // by kept slot
+  for (const KeptSlot& k : result.slots) firstStores.push_back(uses[k.slot].firstStore);
   for (size_t r = 0; r < tableReads.size(); ++r) {
     SlotStores before{tableReads[r].first, {}};
-    for (size_t k = 0; k < candidates.size(); ++k)
-      if (readFirst[r] < 0 || candidates[k].use.firstStore < readFirst[r]) before.stores.push_back(result.slots[k]);
+    for (size_t k = 0; k < result.slots.size(); ++k)
+      if (readFirst[r] < 0 || firstStores[k] < readFirst[r]) before.stores.push_back(result.slots[k]);
     result.beforeTableReads.push_back(before);
   }
 

@@ -26,9 +26,17 @@
 //    what the last sample left. The kinds' table reads (engine/SseTableReads.h) may lie anywhere:
 //    their SSE form first stores back the kept slots stored before them in the stretch, and keeps
 //    the registers it borrows that the stretch reads on after it (a kept one among them).
+// A slot whose whole life lies within each sample (every way through the stretch stores it before
+// it reads it, and before the end) needs its register only from its first store on: on x64 it may
+// take one below 8 that the stretch names before that store but none from it to the end (the slot's
+// own accesses among them; with table reads, none of those their SSE forms borrow), chosen before
+// the registers held for the whole run. Nothing loads it for a sample; where something before
+// that store may fault (a barrier, a table read), the register does not hold the slot there, so
+// the loop stores it back after every sample and never late (KeptSlot::everySample).
 // So the block holds, at the end of every sample and wherever the stretch may fault, exactly what
-// the per-sample code leaves there (a slot stored only when the run ends: its register holds it). What the loop does between samples must keep the registers
-// below 8 or load them again (afterSample may change them).
+// the per-sample code leaves there (a slot stored only when the run ends: its register holds it).
+// What the loop does between samples must keep the registers below 8 or load them again
+// (afterSample may change them).
 #pragma once
 
 #include <utility>
@@ -51,6 +59,12 @@ constexpr bool BorrowedByTableReads(int reg, bool tableReads) {
 struct KeptSlot {
   int reg;
   int slot;
+  // The register holds the slot only from its first store in each sample to the stretch's end
+  // (before it the stretch uses the register for other values): nothing loads it for a sample.
+  bool fromStore = false;
+  // Such a slot that the block must hold after every sample: something before its first store may
+  // fault, and the register does not hold it there.
+  bool everySample = false;
 };
 
 // Slots stored back into the block before the table read at `readAt` (from the stretch's start).
@@ -65,6 +79,10 @@ struct KeptSlots {
   // The stretch reads memory it does not name outside its table reads: the block must hold every
   // kept slot whenever such a read may come.
   bool unnamedReads = false;
+  // Slots of `readAfter` left in memory that the stretch stores last, on every way, from xmm(reg)
+  // and never reads: where such a slot would be stored back after every sample anyway, the code
+  // after the stretch takes it from that register instead.
+  std::vector<KeptSlot> storedLast;
 };
 
 // Rewrites code[stretchStart, stretchStart + stretchSize) to keep slots in registers, given where

@@ -98,6 +98,8 @@ struct Render {
   int lateSlots = 0;           // slots the run buffer stores only when a run ends
   int copied = 0;              // bytes of the stages' start the run buffer makes before its loop
   int innerCopies = 0;         // copies further on in the stages that it makes there too
+  int kept = 0;                // slots the run buffer keeps in registers
+  std::vector<std::vector<BYTE>> blocks;  // the data block after each block of samples
 };
 
 // A stream kind of the type id, or null (deleted) when the id makes none.
@@ -135,12 +137,15 @@ Render RenderKind(const Maker& make, bool runs, bool playing = false) {
   for (int o = 0; o < kind->GetOutputCount(); ++o) s.Link(kind, o, out, o);
   AudioRoadOf(s.synth).RebuildAudio();
   out->SetRunsEnabled(runs);
-  r.channels = RenderBlocks(s, channels);
+  r.channels = RenderBlocks(s, channels, [&] {
+    if (CMonoSoundProcess* process = out->GetSoundProcess()) r.blocks.push_back(StagesBlock(*process));
+  });
   if (CMonoSoundProcess* process = out->GetSoundProcess()) r.block = StagesBlock(*process);
   r.counter = out->GetSampleCounter();
   r.lateSlots = out->GetRunLateSlots();
   r.copied = out->GetRunCopiedBytes();
   r.innerCopies = out->GetRunInnerCopies();
+  r.kept = out->GetRunKeptSlots();
   const CodeFaultRecord fault = GetCodeFaultRecord();
   r.faulted = fault.faultAddress != nullptr;
   if (r.faulted && fault.codeBase == out->GetSampleCode().Data())
@@ -475,6 +480,75 @@ TEST(StreamRuns, SlotCopiesFurtherOnAreMadeBeforeTheLoopAndTakenBackByAFault) {
     EXPECT_EQ(single.counter, runs.counter) << c.what;
     EXPECT_EQ(runs.innerCopies, x64 ? c.inner : 0) << c.what;
   }
+  wb::SetDebugOutputHook(previous);
+}
+
+// Slots whose whole life may lie within a sample, in stages that name every register below 8
+// first and carry eight counters from sample to sample (which take the eight registers from xmm8
+// up): t, stored from a counter and read at the end, and out0, which the channel reads. A slot
+// stored on every way before it is read and before the end takes a register below 8 that the
+// stages name only before its store, stored back after every sample where a table read before
+// that store may fault (at the last sample of the second block, and at the first sample of a
+// run); there out0, stored last on every way, goes to the channel from the register it was
+// stored from (not where a way that skips its last store stores it earlier). One stored on one
+// way only (read after the ways meet, or only on its own way) keeps its value from the sample
+// before and takes no such register. The samples, the block after every block, the fault's place
+// and the counter are the same as sample by sample, while the host stands and while it plays.
+TEST(StreamRuns, SlotsLivingWithinASampleTakeRegistersTheStagesLeaveFromTheirFirstStore) {
+  const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
+  std::string counters = "streamout out0; float k=1.5; float one=0.25; float t=0; ";
+  for (int c = 0; c < 8; ++c) counters += "float c" + std::to_string(c) + "=" + std::to_string(c) + "; ";
+  for (int r = 0; r < 8; ++r) counters += "xorps xmm" + std::to_string(r) + ",xmm" + std::to_string(r) + "; ";
+  for (int c = 0; c < 8; ++c) {
+    const std::string name = "c" + std::to_string(c);
+    counters += "movaps xmm4," + name + "; addps xmm4,one; movaps " + name + ",xmm4; ";
+  }
+  const std::string storeT = "movaps xmm0,c3; mulps xmm0,k; movaps t,xmm0; movaps xmm0,k; ";
+  const std::string useT = "movaps xmm1,t; addps xmm1,xmm0; ";
+  const std::string fault = "float d=0; int good={1,2,3,4}; int bad={1,2,3,-268435456}; int i=0;";
+  auto faultingAt = [&](int counter, const std::string& after = "") {
+    return counters + fault + "movaps xmm1,good; cmp ecx," + std::to_string(counter) +
+           "; jne fine; movaps xmm1,bad; fine: movaps i,xmm1;" + TableRead() + storeT + useT +
+           "addps xmm1,d; movaps out0,xmm1;" + after;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    int kept;  // x64: the eight counters, and t and out0 where they take registers below 8
+    int late;
+    bool faults;
+  } cases[] = {
+      {"t stored before a branch and read after it",
+       counters + storeT + "test ecx,3; jne skip; movaps xmm0,c1; skip:" + useT + "movaps out0,xmm1;", 10, 10, false},
+      {"t stored on one way, read after the ways meet",
+       counters + "test ecx,3; jne skip;" + storeT + "skip:" + useT + "movaps out0,xmm1;", 9, 9, false},
+      {"t stored and read on one way only",
+       counters + "movaps xmm1,c2; movaps out0,xmm1; test ecx,3; jne skip;" + storeT + useT +
+           "movaps out0,xmm1; skip:",
+       9, 9, false},
+      {"a table read before t faults at a block's last sample", faultingAt(100), 9, 8, true},
+      {"a table read before t faults at a run's first sample", faultingAt(64), 9, 8, true},
+      {"out0 stored again on one way, last", faultingAt(100, "test ecx,1; jne done; movaps xmm2,c5; movaps out0,xmm2; done:"),
+       10, 8, true},
+  };
+  for (const auto& c : cases)
+    for (const bool playing : {false, true}) {
+      const std::string name = std::string(c.what) + (playing ? ", playing" : "");
+      const Maker make = [&c](wbtest::Schematic& s) -> CInst* {
+        return s.Add(new wbtest::CTestStream(s.root(), c.text.c_str()));
+      };
+      const Render single = RenderKind(make, false, playing);
+      const Render runs = RenderKind(make, true, playing);
+      EXPECT_EQ(runs.faulted, c.faults) << name;
+      EXPECT_EQ(single.faultOffset, runs.faultOffset) << name;
+      EXPECT_EQ(single.channels, runs.channels) << name;
+      EXPECT_TRUE(single.blocks == runs.blocks) << name << ": the data blocks differ";
+      EXPECT_EQ(single.counter, runs.counter) << name;
+      if (wb::kBuildCodeTarget == CODE_TARGET_X64) {
+        EXPECT_EQ(runs.kept, c.kept) << name;
+        EXPECT_EQ(runs.lateSlots, c.late) << name;
+      }
+    }
   wb::SetDebugOutputHook(previous);
 }
 
