@@ -150,6 +150,8 @@ class CInstStreamPolyToMonoBase : public CInst, public IPolyStreamEndPoint {
   // Read by the mixing code through "p_codeMem" (each): the voice code it calls, or null; and
   // the voice loop a run copy calls instead.
   wb::VoiceCalls m_voiceCalls;
+  // The voice block's slot that the code mixes ("inPoly"), -1 before it is known.
+  int m_inPolyOffset = -1;
   IVoiceEngine* m_voiceEngine = nullptr;
   int m_outputOffset = 0;
   DWORD m_compilePass = kNoPass;
