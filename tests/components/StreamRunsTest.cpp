@@ -451,10 +451,11 @@ std::string MovingPoly(int input) {
          "movaps x,xmm0; addps xmm0,in0; movaps out0,xmm0;";
 }
 
-// More of a render: `inside`, notes also start and are cut at samples inside blocks (every voice
-// at once for a while), as timed events; `after`, main code between the mixers and the output
-// (an input for each), which may read what the last mixer leaves in the registers; `mixers` of
-// the kind's output (a second one only collects: the first calls the voices).
+// More of a render: `inside`, notes start and are released at samples inside blocks instead, as
+// timed events (a second voice block joins inside a block, and a block that starts without a
+// voice gets one inside it); `after`, main code between the mixers and the output (an input for
+// each), which may read what the last mixer leaves in the registers; `mixers` of the kind's
+// output (a second one only collects: the first calls the voices).
 struct VoiceSetup {
   bool inside = false;
   const char* after = nullptr;
@@ -526,25 +527,26 @@ VoiceRender RenderVoiceKind(const Maker& make, bool fast, int mixerType = TypeId
     }
   };
   start(3);
-  auto cut = [&](int first, int last) {
+  auto release = [&](int first, int last) {
     for (int k = first; k <= last; ++k) {
       CVoiceEvent e;
       e.voiceId = k;
-      v2p->L2R_Voices(v2p->NewTriggerId(), &e, wb::voice::kKill, 0);
+      v2p->L2R_Voices(v2p->NewTriggerId(), &e, wb::voice::kRelease, 0);
     }
   };
   if (setup.inside) {
     // Samples inside the blocks of kBlocks (64, 37, 1, 2, 100, 64): at 103 inside the block of 2.
+    // A released lane (no envelope holds it) ends when its block ends: none is left after 204.
     const std::pair<int, std::function<void()>> events[] = {
-        {20, [&] { start(2); }}, {70, [&] { cut(1, 2); }}, {103, [&] { start(1); }},
-        {150, [&] { cut(1, id - 1); }}, {230, [&] { start(3); }}};
+        {20, [&] { start(2); }}, {70, [&] { release(1, 2); }}, {103, [&] { start(1); }},
+        {150, [&] { release(1, id - 1); }}, {230, [&] { start(3); }}};
     for (const auto& [sample, action] : events) {
       auto* event = new CTimedEventCustom(nullptr, "voices", action, [] {});
       event->m_time = sample / 48000.0;
       s.synth.Phases().QueueTimedEvent(event);
     }
   }
-  r.channels = RenderBlocks(s, channels, [&] { start(1); });
+  r.channels = RenderBlocks(s, channels, setup.inside ? std::function<void()>() : [&] { start(1); });
   r.copied = !v2p->GetVoiceCopy().IsEmpty();
   r.atOnce = out->GetRunVoiceCalls();
   r.collects = out->GetRunVoiceCollects();
@@ -667,8 +669,8 @@ TEST(StreamRuns, EveryMixerHearsTheSameVoicesFromItsVoiceLoop) {
   wb::SetDebugOutputHook(previous);
 }
 
-// Notes that start and are cut inside blocks (for a while no voice at all), rendered through each
-// mixer: the same bits from the voice loop, its collect along for the sums (x64), as from the
+// Notes that start and are released inside blocks (a block without a voice until one starts),
+// rendered through each mixer: the same bits from the voice loop, its collect along for the sums (x64), as from the
 // calls. Main code after a packed sum reads the xmm1 that the mixer leaves (the last voice's
 // masked slot); two sum mixers of one output (the second only collects); voices with table reads,
 // one that overwrites the register it stored its output from, one that compares into the flags,
