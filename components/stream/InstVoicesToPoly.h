@@ -15,7 +15,8 @@
 // calls is a copy of the voice code whose stream-kind table reads are SSE loads
 // (engine/SseTableReads.h): the same bits, a fault told at the listed buffer's instruction. A run
 // copy of the main code calls its voice loop instead, which runs that copy's stages for every
-// voice block in one call (engine/VoiceLoops.h).
+// voice block in one call, and on x64 a sum mixer's loop made for its slot, which collects the
+// slot of each voice as well (engine/VoiceLoops.h).
 //
 // Every entry (voice events, rebuild, relink, detach, rerouting) takes the global engine mutex.
 #pragma once
