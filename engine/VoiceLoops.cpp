@@ -72,9 +72,9 @@ constexpr BYTE kSumCollectTail[] = {0x48, 0x87, 0xEA, 0x0F, 0x58, 0xC1, 0x81, 0x
 constexpr int kSumCollectSize = static_cast<int>(sizeof kSumCollectHead + 4 + sizeof kSumCollectTail);
 static_assert(wb::datablock::kChannelMaskOffset == 0x1050);
 static_assert(kSumCollectSize - 3 == 0x29);  // the branch back over the collect (from its dec)
-// The call of the sum's loop and the jmp past the collect fill the call loop, its pop rbx and the
-// collect's xorps exactly.
-static_assert(5 + 10 + 2 + 5 + 2 == sizeof kCallLoopX64 + 1 + 3);
+// The call of the sum's loop and the jmp past the collect fit in the call loop, its pop rbx and
+// the collect's xorps.
+static_assert(6 + 10 + 2 + 1 + 5 <= sizeof kCallLoopX64 + 1 + 3);
 
 // One block's collect with the block in rbp: movaps xmm1,[rbp+_CHANNEL_MASK_OFFSET]; andps
 // xmm1,[rbp+slot] (the slot's offset in rsi where `slot` is negative); then `add`, the sum's addps
@@ -292,21 +292,23 @@ int CallVoicesAtOnce(std::vector<BYTE>& code, int stretchStart, int stretchSize,
         if (BytesAt(q, end, kCountZero)) q += sizeof kCountZero + 4;
         if (q < end && *q == 0x53 && BytesAt(q + 1, end, kCallLoop) && q + 1 + loopSize < end && q[1 + loopSize] == 0x5B) {
           // x64: mov rax,&calls->all; call [rax]. x86: call [&calls->all]. Then a jmp past the
-          // rest, left as int3.
+          // rest (rel32, as the listing reads it), left as no-operations.
           BYTE* r = q + 1;
           const CodeEntry* all = &calls->all;
           int n = 0;
           // The sum mixer's collect that follows (x64): in place of the call loop, its pop rbx and
-          // the collect's xorps, mov esi,slot; mov rax,&calls->sum; call [rax]; lea rsp,[rsp+8]
-          // (rbx stays pushed: the loop leaves ebx 0, as the collect does); then the jmp past the
-          // collect, which stays for the mixer's branch there when it has no voice code to call.
+          // the collect's xorps, mov esi,slot; mov rax,&calls->sum; call [rax]; pop rsi (the count
+          // pushed for the call loop, into rsi, which the mixer restores after the collect: the
+          // loop leaves ebx 0, as the collect does); then the jmp past the collect, which stays
+          // for the mixer's branch there when it has no voice code to call.
           const BYTE* collect = r + loopSize + 1;
           int region = loopSize, past = 0;
           if (fold && BytesAt(collect, end, kSumCollectHead) &&
               BytesAt(collect + sizeof kSumCollectHead + 4, end, kSumCollectTail)) {
             region = loopSize + 4;
             past = kSumCollectSize - 3;
-            r[n++] = 0xBE;
+            r[n++] = 0xC7;
+            r[n++] = 0xC6;
             std::memcpy(r + n, collect + sizeof kSumCollectHead, 4);
             n += 4;
             all = &calls->sum;
@@ -319,20 +321,17 @@ int CallVoicesAtOnce(std::vector<BYTE>& code, int stretchStart, int stretchSize,
             n += static_cast<int>(sizeof all);
             r[n++] = 0xFF;
             r[n++] = 0x10;
-            if (all == &calls->sum) {
-              const BYTE drop[] = {0x48, 0x8D, 0x64, 0x24, 0x08};
-              std::memcpy(r + n, drop, sizeof drop);
-              n += static_cast<int>(sizeof drop);
-            }
+            if (all == &calls->sum) r[n++] = 0x5E;
           } else {
             r[n++] = 0xFF;
             r[n++] = 0x15;
             std::memcpy(r + n, &all, sizeof all);
             n += static_cast<int>(sizeof all);
           }
-          r[n] = 0xEB;
-          r[n + 1] = static_cast<BYTE>(region - n - 2 + past);
-          std::memset(r + n + 2, 0xCC, static_cast<size_t>(region - n - 2));
+          r[n] = 0xE9;
+          const int rel = region - n - 5 + past;
+          std::memcpy(r + n + 1, &rel, 4);
+          WriteNops(r + n + 5, region - n - 5);
           ++rewritten;
           length = static_cast<int>(r + region - p);
         }
