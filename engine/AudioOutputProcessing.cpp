@@ -445,6 +445,7 @@ void IAudioOutputProcessing::LinkRunCode(DWORD passId, int channels) {
   m_runKeptSlots = 0;
   m_runCopied = 0;
   m_runVoiceCalls = 0;
+  m_runVoiceCollects = 0;
   m_runLate = wb::LateSlots();
   if (channels < 0 || channels > kMaxHostAudioChannels || m_samplePieces.size() < 2) return;
   // What the channels read after every sample: the slots their inputs read.
@@ -463,7 +464,7 @@ void IAudioOutputProcessing::LinkRunCode(DWORD passId, int channels) {
   // The run's loop holds the stages from `copied` on.
   m_runStageShift = m_runStageStart - (stagesStart + m_runCopied);
   m_runStageEnd = m_runStageStart + (epilogue.start - stagesStart - m_runCopied);
-  m_runVoiceCalls = wb::CallVoicesAtOnce(code, m_runStageStart, m_runStageEnd - m_runStageStart);
+  m_runVoiceCalls = wb::CallVoicesAtOnce(code, m_runStageStart, m_runStageEnd - m_runStageStart, &m_runVoiceCollects);
   if (m_runVoiceCalls && m_runPassObserver) m_runPassObserver("voice loops", code, true);
   if (wb::AssignCodeBuffer(m_runCode, code.data(), static_cast<int>(code.size()))) m_runChannels = channels;
 }

@@ -214,6 +214,8 @@ class IAudioOutputProcessing {
   // How many mixers' calls of the voice code it makes at once, through a voice loop
   // (engine/VoiceLoops.h).
   int GetRunVoiceCalls() const { return m_runVoiceCalls; }
+  // How many of those calls take a sum mixer's collect along (x64).
+  int GetRunVoiceCollects() const { return m_runVoiceCollects; }
   // Whether Process may take the run buffer (tests turn it off to compare both paths).
   void SetRunsEnabled(bool enabled) { m_runsEnabled = enabled; }
   // Told each pass of the next run buffers' making (`wirebench code listing --passes`); an empty
@@ -243,6 +245,7 @@ class IAudioOutputProcessing {
   int m_runKeptSlots = 0;
   int m_runCopied = 0;
   int m_runVoiceCalls = 0;
+  int m_runVoiceCollects = 0;
   bool m_runsEnabled = true;
   int m_sampleCounter = 0;
   bool m_codeReady = false;

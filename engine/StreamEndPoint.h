@@ -74,6 +74,8 @@ class IVoiceEngine {
   virtual wb::CodeEntry GetVoiceEntry() const = 0;
   // The voice loop for the current voice entry (engine/VoiceLoops.h); null on x86.
   virtual wb::CodeEntry GetVoiceLoop() const = 0;
+  // The sum's voice loop that collects the voice block's `slot` as well (x64; null on x86).
+  virtual wb::CodeEntry GetVoiceSumLoop(int slot) = 0;
   virtual CString GetCodeInfoText() const = 0;
   virtual void RelinkVoices(DWORD generation) = 0;
   // An end point that goes away leaves the engine's set.

@@ -2,6 +2,7 @@
 #include "engine/VoiceLoops.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <span>
 
@@ -10,6 +11,7 @@
 #include "engine/LinkedCodeReading.h"
 #include "engine/SlotRegisters.h"
 #include "engine/SseTableReads.h"
+#include "engine/StoredValueForwarding.h"
 
 namespace {
 
@@ -59,6 +61,35 @@ bool BytesAt(const BYTE* p, const BYTE* end, std::span<const BYTE> bytes) {
   return end - p >= static_cast<long>(bytes.size()) && std::memcmp(p, bytes.data(), bytes.size()) == 0;
 }
 
+// The sum mixer's collect after its call loop's pop rbx (x64): xorps xmm0,xmm0, then for each
+// block, the last first, the block into rbp (xchg with rdx), movaps xmm1,[rbp+_CHANNEL_MASK_OFFSET];
+// andps xmm1,[rbp+slot] (its disp32 between the two parts) and the block back, addps xmm0,xmm1;
+// the compare and the branch back to the dec.
+constexpr BYTE kSumCollectHead[] = {0x0F, 0x57, 0xC0, 0xFF, 0xCB, 0x48, 0x8B, 0x14, 0xDF, 0x48, 0x87, 0xEA,
+                                    0x0F, 0x28, 0x8D, 0x50, 0x10, 0x00, 0x00, 0x0F, 0x54, 0x8D};
+constexpr BYTE kSumCollectTail[] = {0x48, 0x87, 0xEA, 0x0F, 0x58, 0xC1, 0x81, 0xFB, 0x00, 0x00,
+                                    0x00, 0x00, 0x0F, 0x85, 0xD7, 0xFF, 0xFF, 0xFF};
+constexpr int kSumCollectSize = static_cast<int>(sizeof kSumCollectHead + 4 + sizeof kSumCollectTail);
+static_assert(wb::datablock::kChannelMaskOffset == 0x1050);
+static_assert(kSumCollectSize - 3 == 0x29);  // the branch back over the collect (from its dec)
+// The call of the sum's loop and the jmp past the collect fit in the call loop, its pop rbx and
+// the collect's xorps.
+static_assert(6 + 10 + 2 + 1 + 5 <= sizeof kCallLoopX64 + 1 + 3);
+
+// One block's collect with the block in rbp: movaps xmm1,[rbp+_CHANNEL_MASK_OFFSET]; andps
+// xmm1,[rbp+slot] (the slot's offset in rsi where `slot` is negative); then `add`, the sum's addps
+// of xmm1.
+void EmitCollect(std::vector<BYTE>& code, int slot, std::initializer_list<BYTE> add) {
+  wb::Emit(code, {0x0F, 0x28, 0x8D, 0x50, 0x10, 0x00, 0x00});
+  if (slot < 0) {
+    wb::Emit(code, {0x0F, 0x54, 0x4C, 0x35, 0x00});
+  } else {
+    wb::Emit(code, {0x0F, 0x54, 0x8D});
+    wb::EmitInt(code, slot);
+  }
+  wb::Emit(code, add);
+}
+
 // Whether stages read nothing that the voice position and the block give them but through rbp,
 // nor change it: outside their table reads they name no general register but rbp (nor branch),
 // and each table read writes eax before it reads it and leaves rcx as it finds it. `writesEax`:
@@ -91,7 +122,8 @@ void UnregisterVoiceCalls(const VoiceCalls* calls) {
   registered.erase(std::remove(registered.begin(), registered.end(), calls), registered.end());
 }
 
-std::vector<BYTE> LinkVoiceLoop(const CodeBuffer& plain, int stagesStart, int stagesEnd, int& from, int& to, int& at) {
+std::vector<BYTE> LinkVoiceLoop(const CodeBuffer& plain, int stagesStart, int stagesEnd, int& from, int& to, int& at,
+                                int sumSlot) {
   std::vector<BYTE> code;
   const BYTE* p = plain.Data();
   const int size = plain.size;
@@ -113,7 +145,24 @@ std::vector<BYTE> LinkVoiceLoop(const CodeBuffer& plain, int stagesStart, int st
   const bool lean = !keep && stagesStart == kVoicePrologueSize + static_cast<int>(sizeof kVoicePosition) &&
                     std::memcmp(p + kVoicePrologueSize, kVoicePosition, sizeof kVoicePosition) == 0 &&
                     VoiceLoopsStagesLeaveThePosition(p + stagesStart, stagesEnd - stagesStart, writesEax, keepsFlags);
+  // A sum's loop is only made lean (x64): its collect needs xmm8, which lean stages leave alone.
+  // It is made for one slot: given another in esi, it goes on as EachVoiceSumLoop.
+  const bool sum = sumSlot >= 0;
+  if (sum && (!kLinkedX64 || !lean || !EachVoiceSumLoop())) return code;
+  int other = 0;
+  if (sum) {
+    Emit(code, {0x81, 0xFE});                  // cmp esi,slot
+    EmitInt(code, sumSlot);
+    other = static_cast<int>(code.size()) + 2;
+    Emit(code, {0x0F, 0x85});                  // jne: the jmp at the end
+    EmitInt(code, 0);
+  }
   Emit(code, {0x55});                          // push rbp
+  if (sum) {
+    Emit(code, {0x48, 0x8D, 0x64, 0x24, 0xF0});  // lea rsp,[rsp-16]
+    Emit(code, {0x44, 0x0F, 0x11, 0x04, 0x24});  // movups [rsp],xmm8: the caller's
+    Emit(code, {0x45, 0x0F, 0x57, 0xC0});        // xorps xmm8,xmm8
+  }
   const int loop = static_cast<int>(code.size());
   Emit(code, {0xFF, 0xCB});                    // dec ebx
   if (lean) {
@@ -127,6 +176,11 @@ std::vector<BYTE> LinkVoiceLoop(const CodeBuffer& plain, int stagesStart, int st
     }
     at = static_cast<int>(code.size());
     code.insert(code.end(), p + from, p + to);  // the stages
+    if (sum) {
+      EmitCollect(code, sumSlot, {0x44, 0x0F, 0x58, 0xC1});  // addps xmm8,xmm1
+      // The collect reads the slot from the register the stages stored it from, where they did.
+      ForwardStoredValues(code, at, static_cast<int>(code.size()) - at);
+    }
     auto compare = [&code] {
       Emit(code, {0x81, 0xFB});                // cmp ebx,0
       EmitInt(code, 0);
@@ -135,8 +189,22 @@ std::vector<BYTE> LinkVoiceLoop(const CodeBuffer& plain, int stagesStart, int st
     Emit(code, {0x0F, 0x85});                  // jnz loop
     EmitInt(code, loop - static_cast<int>(code.size() + 4));
     if (keepsFlags) compare();
+    if (sum) {
+      Emit(code, {0x41, 0x0F, 0x28, 0xC0});        // movaps xmm0,xmm8
+      Emit(code, {0x44, 0x0F, 0x10, 0x04, 0x24});  // movups xmm8,[rsp]
+      Emit(code, {0x48, 0x8D, 0x64, 0x24, 0x10});  // lea rsp,[rsp+16]
+    }
     if (kLinkedX64) code.push_back(0x48);
     Emit(code, {0x8B, 0xD5, 0x5D, 0xC3});      // mov rdx,rbp; pop rbp; ret
+    if (sum) {
+      const int jmp = static_cast<int>(code.size());
+      const int rel = jmp - (other + 4);
+      std::memcpy(code.data() + other, &rel, 4);
+      Emit(code, {0xFF, 0x25, 0x00, 0x00, 0x00, 0x00});  // jmp [rip]: EachVoiceSumLoop
+      const CodeEntry each = EachVoiceSumLoop();
+      const BYTE* address = reinterpret_cast<const BYTE*>(&each);
+      code.insert(code.end(), address, address + sizeof each);
+    }
     return code;
   }
   from = keep ? 1 : kVoicePrologueSize;
@@ -172,8 +240,41 @@ CodeEntry EachVoiceLoop() {
   return buffer->IsEmpty() ? nullptr : buffer->Entry();
 }
 
-int CallVoicesAtOnce(std::vector<BYTE>& code, int stretchStart, int stretchSize) {
+CodeEntry EachVoiceSumLoop() {
+  if (!kLinkedX64) return nullptr;
+  static CodeBuffer* const buffer = [] {
+    std::vector<BYTE> code;
+    // The mixer's call loop through its loop (`all`, with the entry `each` in rsi, both beside
+    // `sum`, whose address rax holds), the stack 16 bytes deeper for it than rbx and rsi leave
+    // it, so that the voices find it aligned as from the mixer; then the mixer's collect.
+    Emit(code, {0x53, 0x56});                    // push rbx; push rsi
+    Emit(code, {0x48, 0x8D, 0x64, 0x24, 0xF8});  // lea rsp,[rsp-8]
+    static_assert(!kLinkedX64 || (offsetof(VoiceCalls, sum) - offsetof(VoiceCalls, each) == 16 &&
+                                  offsetof(VoiceCalls, sum) - offsetof(VoiceCalls, all) == 8));
+    Emit(code, {0x48, 0x8B, 0x70, 0xF0});        // mov rsi,[rax-16]: each
+    Emit(code, {0xFF, 0x50, 0xF8});              // call [rax-8]: all
+    Emit(code, {0x48, 0x8D, 0x64, 0x24, 0x08});  // lea rsp,[rsp+8]
+    Emit(code, {0x5E, 0x5B});                    // pop rsi; pop rbx
+    Emit(code, {0x0F, 0x57, 0xC0});              // xorps xmm0,xmm0
+    const int loop = static_cast<int>(code.size());
+    Emit(code, {0xFF, 0xCB, 0x48, 0x8B, 0x14, 0xDF, 0x48, 0x87, 0xEA});  // dec ebx; mov rdx,[rdi+rbx*8]; xchg rbp,rdx
+    EmitCollect(code, -1, {0x48, 0x87, 0xEA, 0x0F, 0x58, 0xC1});         // ...; xchg rbp,rdx; addps xmm0,xmm1
+    Emit(code, {0x81, 0xFB});                    // cmp ebx,0
+    EmitInt(code, 0);
+    Emit(code, {0x0F, 0x85});                    // jnz loop
+    EmitInt(code, loop - static_cast<int>(code.size() + 4));
+    Emit(code, {0xC3});                          // ret
+    auto* made = new CodeBuffer;
+    if (!AssignCodeBuffer(*made, code.data(), static_cast<int>(code.size()))) *made = CodeBuffer();
+    return made;
+  }();
+  return buffer->IsEmpty() ? nullptr : buffer->Entry();
+}
+
+int CallVoicesAtOnce(std::vector<BYTE>& code, int stretchStart, int stretchSize, int* collects) {
+  if (collects) *collects = 0;
   if (RegisteredVoiceCalls().empty() || !EachVoiceLoop()) return 0;
+  const bool fold = kLinkedX64 && EachVoiceSumLoop();
   int rewritten = 0;
   BYTE* const stretch = code.data() + stretchStart;
   const BYTE* const end = stretch + stretchSize;
@@ -191,10 +292,28 @@ int CallVoicesAtOnce(std::vector<BYTE>& code, int stretchStart, int stretchSize)
         if (BytesAt(q, end, kCountZero)) q += sizeof kCountZero + 4;
         if (q < end && *q == 0x53 && BytesAt(q + 1, end, kCallLoop) && q + 1 + loopSize < end && q[1 + loopSize] == 0x5B) {
           // x64: mov rax,&calls->all; call [rax]. x86: call [&calls->all]. Then a jmp past the
-          // rest, left as int3.
+          // rest (rel32, as the listing reads it), left as no-operations.
           BYTE* r = q + 1;
           const CodeEntry* all = &calls->all;
           int n = 0;
+          // The sum mixer's collect that follows (x64): in place of the call loop, its pop rbx and
+          // the collect's xorps, mov esi,slot; mov rax,&calls->sum; call [rax]; pop rsi (the count
+          // pushed for the call loop, into rsi, which the mixer restores after the collect: the
+          // loop leaves ebx 0, as the collect does); then the jmp past the collect, which stays
+          // for the mixer's branch there when it has no voice code to call.
+          const BYTE* collect = r + loopSize + 1;
+          int region = loopSize, past = 0;
+          if (fold && BytesAt(collect, end, kSumCollectHead) &&
+              BytesAt(collect + sizeof kSumCollectHead + 4, end, kSumCollectTail)) {
+            region = loopSize + 4;
+            past = kSumCollectSize - 3;
+            r[n++] = 0xC7;
+            r[n++] = 0xC6;
+            std::memcpy(r + n, collect + sizeof kSumCollectHead, 4);
+            n += 4;
+            all = &calls->sum;
+            if (collects) ++*collects;
+          }
           if (kLinkedX64) {
             r[n++] = 0x48;
             r[n++] = 0xB8;
@@ -202,17 +321,19 @@ int CallVoicesAtOnce(std::vector<BYTE>& code, int stretchStart, int stretchSize)
             n += static_cast<int>(sizeof all);
             r[n++] = 0xFF;
             r[n++] = 0x10;
+            if (all == &calls->sum) r[n++] = 0x5E;
           } else {
             r[n++] = 0xFF;
             r[n++] = 0x15;
             std::memcpy(r + n, &all, sizeof all);
             n += static_cast<int>(sizeof all);
           }
-          r[n] = 0xEB;
-          r[n + 1] = static_cast<BYTE>(loopSize - n - 2);
-          std::memset(r + n + 2, 0xCC, static_cast<size_t>(loopSize - n - 2));
+          r[n] = 0xE9;
+          const int rel = region - n - 5 + past;
+          std::memcpy(r + n + 1, &rel, 4);
+          WriteNops(r + n + 5, region - n - 5);
           ++rewritten;
-          length = static_cast<int>(r + loopSize - p);
+          length = static_cast<int>(r + region - p);
         }
       }
     }

@@ -25,8 +25,18 @@
 // stages also leave the flags alone (no ucomiss or comiss), the branch back reads the flags of the
 // count's dec, and the compare that sets them as each voice leaves them comes once, at the end.
 //
-// A mixer keeps, beside the entry its code reads (each), the loop it stands for (all): set
-// together, both null or neither. CallVoicesAtOnce rewrites the mixer's call loop in a run copy,
+// On x64 a sum mixer's collect after the calls (the sum of one slot of every voice block, masked
+// by the block's channel mask, the last block first, into xmm0) goes into the loop: the mixer's
+// call gives the slot's offset in esi to the sum's loop, which, made for that slot around lean
+// stages, adds each voice's masked slot into xmm8 (the caller's, kept on the stack; lean stages
+// never name it) right after the voice's stages, reading the slot from the register they stored
+// it from where they did (engine/StoredValueForwarding.h); it leaves the sum in xmm0 and the last
+// voice's masked slot in xmm1, the same bits in the same order, with ebx, rdx and the flags as
+// the collect leaves them. Given another slot, or where the voice code has no lean loop, the sum
+// goes through EachVoiceSumLoop: the voice loop, then the collect as the mixer makes it.
+//
+// A mixer keeps, beside the entry its code reads (each), the loop it stands for (all) and, on
+// x64, the loop with the collect (sum): set together, all null or none. CallVoicesAtOnce rewrites the mixer's call loop in a run copy,
 // in place, into a call of the loop read through that field; a mixer's field is known by its
 // registration, so code of another origin that looks the same is left alone. Where the voice
 // engine has no loop of its own the field holds EachVoiceLoop, the mixer's own loop in a buffer
@@ -49,6 +59,7 @@ struct CodeBuffer;
 struct VoiceCalls {
   CodeEntry each = nullptr;
   CodeEntry all = nullptr;
+  CodeEntry sum = nullptr;  // x64, right after `all`
 };
 
 void RegisterVoiceCalls(const VoiceCalls* calls);
@@ -57,14 +68,24 @@ void UnregisterVoiceCalls(const VoiceCalls* calls);
 // The voice loop's code around a listed voice buffer whose stages are [stagesStart, stagesEnd):
 // plain[from, to) stands at `at` of it (for CodeCopy::MakeAround). Empty when the buffer is not
 // of the voice code's shape (push rbp first, pop rcx after the stages, pop rbp and ret last).
-std::vector<BYTE> LinkVoiceLoop(const CodeBuffer& plain, int stagesStart, int stagesEnd, int& from, int& to, int& at);
+// With a `sumSlot`, the sum's loop that collects that slot; empty too where the loop would not be
+// lean, and on x86.
+std::vector<BYTE> LinkVoiceLoop(const CodeBuffer& plain, int stagesStart, int stagesEnd, int& from, int& to, int& at,
+                                int sumSlot = -1);
 
 // The loop that calls the entry in rsi for every block (null when the pages cannot be had). Made
 // once, it stays.
 CodeEntry EachVoiceLoop();
 
+// x64: the sum's loop that calls the mixer's `all` (rax holding the address of its `sum`) and then
+// collects the slot whose offset esi holds (null on x86, or when the pages cannot be had). Made
+// once, it stays.
+CodeEntry EachVoiceSumLoop();
+
 // Rewrites each registered mixer's call loop in code[stretchStart, stretchStart + stretchSize)
-// into a call of its loop; answers how many (none without EachVoiceLoop).
-int CallVoicesAtOnce(std::vector<BYTE>& code, int stretchStart, int stretchSize);
+// into a call of its loop, a sum mixer's with its collect into a call of its sum's loop (x64);
+// answers how many call loops (none without EachVoiceLoop), and into `collects` how many of them
+// took their collect along.
+int CallVoicesAtOnce(std::vector<BYTE>& code, int stretchStart, int stretchSize, int* collects = nullptr);
 
 }  // namespace wb

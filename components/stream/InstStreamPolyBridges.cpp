@@ -257,6 +257,8 @@ CInstStreamPolyToMonoBase::~CInstStreamPolyToMonoBase() {
 void CInstStreamPolyToMonoBase::SetVoiceCode(wb::CodeEntry entry) {
   m_voiceCalls.each = entry;
   m_voiceCalls.all = entry && m_voiceEngine ? m_voiceEngine->GetVoiceLoop() : nullptr;
+  if (!m_voiceCalls.all) m_voiceCalls.sum = nullptr;
+  else m_voiceCalls.sum = m_mix == Mix::kSum ? m_voiceEngine->GetVoiceSumLoop(m_inPolyOffset) : wb::EachVoiceSumLoop();
 }
 
 void CInstStreamPolyToMonoBase::AfterLoad() {
@@ -301,6 +303,7 @@ void CInstStreamPolyToMonoBase::R2L_Compile(DWORD passId, int, BYTE* buffer, int
   const int offset = GetInput(0)->GetOffset(passId);
   if (offset == -1) return;
   BindExtraInputs(passId);
+  m_inPolyOffset = offset;
   SetVoiceCode(m_voiceEngine ? m_voiceEngine->TakeVoiceCode(passId) : nullptr);
   m_code->BindPointer("p_codeMem", &m_voiceCalls.each);
   m_code->BindPointer("p_dataMems", m_table->blocks);
@@ -335,6 +338,7 @@ void CInstStreamPolyToMonoBase::L2R_OffsetChange(DWORD passId, WORD inIndex) {
   if (inIndex == 0) {
     const int offset = GetInput(0)->GetOffset(passId);
     if (offset != -1) m_code->SetVarOffset("inPoly", offset);
+    if (offset != -1) m_inPolyOffset = offset;
   }
   BindExtraInputs(passId);
 }

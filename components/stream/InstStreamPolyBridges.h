@@ -17,7 +17,7 @@
 // The mixers read the voice engine's block table (voice data blocks, then their count 8192 bytes
 // on) through "p_dataMems" and "p_nProcesses", and the voice code entry through "p_codeMem",
 // which points at the mixer's own entry field; a run copy calls the voice loop kept beside it
-// instead (engine/VoiceLoops.h). Without a voice engine they mix an own, empty
+// instead, a sum mixer's (x64) the loop that collects as well (engine/VoiceLoops.h). Without a voice engine they mix an own, empty
 // table. Code texts reach the shared code cache under the global engine mutex.
 #pragma once
 
@@ -150,6 +150,8 @@ class CInstStreamPolyToMonoBase : public CInst, public IPolyStreamEndPoint {
   // Read by the mixing code through "p_codeMem" (each): the voice code it calls, or null; and
   // the voice loop a run copy calls instead.
   wb::VoiceCalls m_voiceCalls;
+  // The voice block's slot that the code mixes ("inPoly"), -1 before it is known.
+  int m_inPolyOffset = -1;
   IVoiceEngine* m_voiceEngine = nullptr;
   int m_outputOffset = 0;
   DWORD m_compilePass = kNoPass;

@@ -46,6 +46,7 @@ CInstVoicesToPoly::~CInstVoicesToPoly() {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   m_voiceCopy.Clear();
   m_voiceLoop.Clear();
+  m_voiceSumLoops.clear();
   m_voiceCode = wb::CodeBuffer();
   m_initCode = wb::CodeBuffer();
 }
@@ -207,6 +208,9 @@ void CInstVoicesToPoly::GenerateCode(DWORD generation) {
   m_voiceCodeBuilt = true;
   m_voiceCopy.Clear();
   m_voiceLoop.Clear();
+  m_voiceSumLoops.clear();
+  m_stagesStart = stagesStart;
+  m_stagesEnd = stagesEnd;
   if (!m_voiceCodeEmpty && m_voiceCopyEnabled) {
     m_voiceCopy.Make(m_voiceCode, stagesStart, stagesEnd);
     int from = 0, to = 0, at = 0;
@@ -217,6 +221,23 @@ void CInstVoicesToPoly::GenerateCode(DWORD generation) {
     AudioRoadOf(*synth).PostUserMessage(kVoiceInitCodeTooLarge);
   m_initCodeBuilt = true;
   for (IPolyStreamEndPoint* endPoint : m_endPoints) endPoint->OnRebuilt(generation);
+}
+
+wb::CodeEntry CInstVoicesToPoly::GetVoiceSumLoop(int slot) {
+  if (m_voiceCodeEmpty) return nullptr;
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  auto entry = [](const SumLoop& made) { return made.loop.IsEmpty() ? wb::EachVoiceSumLoop() : made.loop.Entry(); };
+  for (const auto& made : m_voiceSumLoops)
+    if (made->slot == slot) return entry(*made);
+  auto made = std::make_unique<SumLoop>();
+  made->slot = slot;
+  if (slot >= 0 && !m_voiceLoop.IsEmpty()) {
+    int from = 0, to = 0, at = 0;
+    std::vector<BYTE> loop = wb::LinkVoiceLoop(m_voiceCode, m_stagesStart, m_stagesEnd, from, to, at, slot);
+    if (!loop.empty()) made->loop.MakeAround(std::move(loop), m_voiceCode, from, to, at, m_stagesStart, m_stagesEnd);
+  }
+  m_voiceSumLoops.push_back(std::move(made));
+  return entry(*m_voiceSumLoops.back());
 }
 
 void CInstVoicesToPoly::RunInitPasses() {

@@ -15,12 +15,15 @@
 // calls is a copy of the voice code whose stream-kind table reads are SSE loads
 // (engine/SseTableReads.h): the same bits, a fault told at the listed buffer's instruction. A run
 // copy of the main code calls its voice loop instead, which runs that copy's stages for every
-// voice block in one call (engine/VoiceLoops.h).
+// voice block in one call, and on x64 a sum mixer's loop made for its slot, which collects the
+// slot of each voice as well (engine/VoiceLoops.h).
 //
 // Every entry (voice events, rebuild, relink, detach, rerouting) takes the global engine mutex.
 #pragma once
 
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "engine/CodeBuffer.h"
 #include "engine/Listener.h"
@@ -56,6 +59,10 @@ class CInstVoicesToPoly : public CInst, public IVoiceProcessor, public IPolyEngi
     if (m_voiceCodeEmpty) return nullptr;
     return m_voiceLoop.IsEmpty() ? wb::EachVoiceLoop() : m_voiceLoop.Entry();
   }
+  // The sum's voice loop for a slot (engine/VoiceLoops.h, x64): made around the voice code's
+  // copy, as the voice loop is, the first time a mixer asks for it after a link; else the one that
+  // calls the voice loop.
+  wb::CodeEntry GetVoiceSumLoop(int slot) override;
   const wb::CodeCopy& GetVoiceLoopCopy() const { return m_voiceLoop; }
   // Whether the next link makes that copy (tests turn it off to compare both).
   void SetVoiceCopyEnabled(bool enabled) { m_voiceCopyEnabled = enabled; }
@@ -112,6 +119,15 @@ class CInstVoicesToPoly : public CInst, public IVoiceProcessor, public IPolyEngi
   wb::CodeCopy m_voiceCopy;
   // The voice loop around the voice code, its stages rewritten as the copy's are.
   wb::CodeCopy m_voiceLoop;
+  // The same with a sum mixer's collect of a slot (x64, where the loop is lean), and where the
+  // stages lie in the voice code.
+  struct SumLoop {
+    int slot = 0;
+    wb::CodeCopy loop;
+  };
+  std::vector<std::unique_ptr<SumLoop>> m_voiceSumLoops;
+  int m_stagesStart = 0;
+  int m_stagesEnd = 0;
   bool m_voiceCopyEnabled = true;
   DWORD m_generation = 0xFFFFFFFFu;
   DWORD m_handedOutGeneration = 0xFFFFFFFFu;

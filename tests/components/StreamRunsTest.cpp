@@ -29,6 +29,7 @@
 #include "engine/LinkedCodeReading.h"
 #include "engine/MonoSoundProcess.h"
 #include "model/Connector.h"
+#include "model/TimedEvent.h"
 #include "model/values/VoiceEvent.h"
 #include "platform/Debug.h"
 #include "platform/RunMode.h"
@@ -567,6 +568,7 @@ struct VoiceRender {
   bool kind = false;
   bool copied = false;  // the voice code had table reads to copy
   int atOnce = 0;       // mixers whose calls of the voices the run made at once
+  int collects = 0;     // of them, those whose collect the voice loop made
   std::vector<std::vector<float>> channels;
   std::vector<BYTE> block;
   std::vector<std::vector<BYTE>> voices;
@@ -579,8 +581,19 @@ std::string MovingPoly(int input) {
          "movaps x,xmm0; addps xmm0,in0; movaps out0,xmm0;";
 }
 
+// More of a render: `inside`, notes start and are released at samples inside blocks instead, as
+// timed events (a second voice block joins inside a block, and a block that starts without a
+// voice gets one inside it); `after`, main code between the mixers and the output (an input for
+// each), which may read what the last mixer leaves in the registers; `mixers` of the kind's
+// output (a second one only collects: the first calls the voices).
+struct VoiceSetup {
+  bool inside = false;
+  const char* after = nullptr;
+  int mixers = 1;
+};
+
 VoiceRender RenderVoiceKind(const Maker& make, bool fast, int mixerType = TypeIds::StreamPolyToMonoPacked,
-                            bool copy = true) {
+                            bool copy = true, const VoiceSetup& setup = {}) {
   wb::ScopedRunMode mode(3);
   ClearCodeFault();
   wbtest::Schematic s{false};
@@ -614,15 +627,21 @@ VoiceRender RenderVoiceKind(const Maker& make, bool fast, int mixerType = TypeId
   // its end points in address order); the kind's code computes every output into the block.
   for (int o = 0; o < kind->GetOutputCount(); ++o) {
     if (!poly(kind->GetOutput(o))) continue;
-    CInst* mixer = s.Add(CreateComponent(mixerType, s.root(), at));
-    s.Link(kind, o, mixer, 0);
-    if (mixerType == TypeIds::StreamPolyToMonoSelective) {
-      auto* choice = s.Add(new wbtest::CTestStream(
-          s.root(), "streamout out0; stage1; xorps xmm6,xmm6; xorps xmm7,xmm7; xorps xmm0,xmm0; movaps out0,xmm0;",
-          {}));
-      s.Link(choice, 0, mixer, 1);
+    CInst* reader = setup.after ? s.Add(new wbtest::CTestStream(
+                                      s.root(), setup.after, std::vector<int>(setup.mixers, ConnectorTypes::Stream)))
+                                : nullptr;
+    for (int m = 0; m < setup.mixers; ++m) {
+      CInst* mixer = s.Add(CreateComponent(mixerType, s.root(), at));
+      s.Link(kind, o, mixer, 0);
+      if (mixerType == TypeIds::StreamPolyToMonoSelective) {
+        auto* choice = s.Add(new wbtest::CTestStream(
+            s.root(), "streamout out0; stage1; xorps xmm6,xmm6; xorps xmm7,xmm7; xorps xmm0,xmm0; movaps out0,xmm0;",
+            {}));
+        s.Link(choice, 0, mixer, 1);
+      }
+      s.Link(mixer, 0, reader ? reader : out, reader ? m : 0);
     }
-    s.Link(mixer, 0, out, 0);
+    if (reader) s.Link(reader, 0, out, 0);
     break;
   }
   AudioRoadOf(s.synth).RebuildAudio();
@@ -638,9 +657,29 @@ VoiceRender RenderVoiceKind(const Maker& make, bool fast, int mixerType = TypeId
     }
   };
   start(3);
-  r.channels = RenderBlocks(s, channels, [&] { start(1); });
+  auto release = [&](int first, int last) {
+    for (int k = first; k <= last; ++k) {
+      CVoiceEvent e;
+      e.voiceId = k;
+      v2p->L2R_Voices(v2p->NewTriggerId(), &e, wb::voice::kRelease, 0);
+    }
+  };
+  if (setup.inside) {
+    // Samples inside the blocks of kBlocks (64, 37, 1, 2, 100, 64): at 103 inside the block of 2.
+    // A released lane (no envelope holds it) ends when its block ends: none is left after 204.
+    const std::pair<int, std::function<void()>> events[] = {
+        {20, [&] { start(2); }}, {70, [&] { release(1, 2); }}, {103, [&] { start(1); }},
+        {150, [&] { release(1, id - 1); }}, {230, [&] { start(3); }}};
+    for (const auto& [sample, action] : events) {
+      auto* event = new CTimedEventCustom(nullptr, "voices", action, [] {});
+      event->m_time = sample / 48000.0;
+      s.synth.Phases().QueueTimedEvent(event);
+    }
+  }
+  r.channels = RenderBlocks(s, channels, setup.inside ? std::function<void()>() : [&] { start(1); });
   r.copied = !v2p->GetVoiceCopy().IsEmpty();
   r.atOnce = out->GetRunVoiceCalls();
+  r.collects = out->GetRunVoiceCollects();
   if (CMonoSoundProcess* process = out->GetSoundProcess()) r.block = StagesBlock(*process);
   // The note serial numbers count on across engines: they are left out.
   for (const CVoice* voice : v2p->GetVoiceManager().GetActiveVoices()) {
@@ -655,6 +694,11 @@ VoiceRender RenderVoiceKind(const Maker& make, bool fast, int mixerType = TypeId
   if (at0 && !code.IsEmpty() && at0 >= code.Data() && at0 < code.Data() + code.size) r.faultOffset = at0 - code.Data();
   ClearCodeFault();
   return r;
+}
+
+// The mixers that sum the voices (plain or packed).
+bool IsSumMixer(int mixer) {
+  return mixer == TypeIds::StreamPolyToMonoSum || mixer == TypeIds::StreamPolyToMonoPacked;
 }
 
 // `blocks`: the data blocks are compared too (not after a faulting table read: the x87 form has
@@ -747,12 +791,70 @@ TEST(StreamRuns, EveryMixerHearsTheSameVoicesFromItsVoiceLoop) {
     ExpectSameVoices(plain, each, name + " through the mixer's own loop");
     EXPECT_EQ(fast.atOnce, 1) << name;
     EXPECT_EQ(each.atOnce, 1) << name;
+    // x64: the sum mixers' collect goes along (through the mixer's own loop, after it).
+    const int collects = wb::kLinkedX64 && IsSumMixer(mixer);
+    EXPECT_EQ(fast.collects, collects) << name;
+    EXPECT_EQ(each.collects, collects) << name;
+  }
+  wb::SetDebugOutputHook(previous);
+}
+
+// Notes that start and are released inside blocks (a block without a voice until one starts),
+// rendered through each mixer: the same bits from the voice loop, its collect along for the sums (x64), as from the
+// calls. Main code after a packed sum reads the xmm1 that the mixer leaves (the last voice's
+// masked slot); two sum mixers of one output (the second only collects); voices with table reads,
+// one that overwrites the register it stored its output from, one that compares into the flags,
+// and one that names xmm6 and xmm7 (whose loop keeps the saves: its sum collects after it).
+TEST(StreamRuns, VoicesStartingAndEndingInsideABlockSoundTheSameThroughTheVoiceLoop) {
+  const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
+  const std::string plainText = "streamin in0; streamout out0; movaps xmm0,in0; mulps xmm0,in0; movaps out0,xmm0;";
+  const std::string tableText = "streamin in0; streamout out0; int i={3,90,700,2000}; float d=0;" + TableRead() +
+                                "movaps xmm0,d; addps xmm0,in0; movaps out0,xmm0;";
+  const std::string flagsText =
+      "streamin in0; streamout out0; movaps xmm0,in0; mulps xmm0,in0; ucomiss xmm0,xmm0; movaps out0,xmm0;";
+  const std::string upperText =
+      "streamin in0; streamout out0; movaps xmm6,in0; addps xmm7,xmm6; movaps xmm0,xmm7; movaps out0,xmm0;";
+  // The output stored from a register that is overwritten after the store: the collect must read
+  // the slot.
+  const std::string clobberText = "streamin in0; streamout out0; movaps xmm2,in0; mulps xmm2,in0; movaps out0,xmm2;"
+                                  "xorps xmm2,xmm2; movaps xmm0,xmm2;";
+  const char* const readsXmm1 = "streamin in0; streamout out0; movaps xmm0,in0; addps xmm0,xmm1; movaps out0,xmm0;";
+  const char* const addsTwo = "streamin in0; streamin in1; streamout out0; movaps xmm0,in0; addps xmm0,in1; movaps out0,xmm0;";
+  const VoiceSetup inside{true}, thenXmm1{true, readsXmm1}, two{true, addsTwo, 2};
+  struct Case {
+    int mixer;
+    const std::string* text;
+    VoiceSetup setup;
+  };
+  const Case cases[] = {{TypeIds::StreamPolyToMonoSum, &plainText, inside},
+                        {TypeIds::StreamPolyToMonoPacked, &plainText, thenXmm1},
+                        {TypeIds::StreamPolyToMonoSum, &tableText, two},
+                        {TypeIds::StreamPolyToMonoSum, &clobberText, inside},
+                        {TypeIds::StreamPolyToMonoPacked, &tableText, thenXmm1},
+                        {TypeIds::StreamPolyToMonoPacked, &flagsText, inside},
+                        {TypeIds::StreamPolyToMonoPacked, &upperText, thenXmm1},
+                        {TypeIds::StreamPolyToMonoMaxMax, &tableText, inside},
+                        {TypeIds::StreamPolyToMonoHopSum, &plainText, inside}};
+  for (const Case& c : cases) {
+    const Maker make = [text = c.text](wbtest::Schematic& s) -> CInst* {
+      return s.Add(new wbtest::CTestStream(s.root(), text->c_str(), {ConnectorTypes::Poly}, {ConnectorTypes::Poly}));
+    };
+    const std::string name = std::to_string(c.mixer) + " " + *c.text + " x" + std::to_string(c.setup.mixers) +
+                             (c.setup.after ? std::string(" then ") + c.setup.after : std::string());
+    const VoiceRender plain = RenderVoiceKind(make, false, c.mixer, true, c.setup);
+    ASSERT_FALSE(plain.voices.empty()) << name;
+    for (bool copy : {true, false}) {
+      const VoiceRender fast = RenderVoiceKind(make, true, c.mixer, copy, c.setup);
+      ExpectSameVoices(plain, fast, name + (copy ? "" : " through the mixer's own loop"));
+      EXPECT_EQ(fast.atOnce, c.setup.mixers) << name;
+      EXPECT_EQ(fast.collects, wb::kLinkedX64 && IsSumMixer(c.mixer) ? c.setup.mixers : 0) << name;
+    }
   }
   wb::SetDebugOutputHook(previous);
 }
 
 // The faulting table read of the test above inside a poly section: told at its fld in the listed
-// voice buffer either way.
+// voice buffer either way, through each sum mixer (whose collect goes along on x64) and another.
 TEST(StreamRuns, AFaultingTableReadInAVoiceIsToldAtTheListedVoiceBuffersInstruction) {
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
   const std::string text =
@@ -760,12 +862,16 @@ TEST(StreamRuns, AFaultingTableReadInAVoiceIsToldAtTheListedVoiceBuffersInstruct
   const Maker make = [text](wbtest::Schematic& s) -> CInst* {
     return s.Add(new wbtest::CTestStream(s.root(), text.c_str(), {ConnectorTypes::Poly}, {ConnectorTypes::Poly}));
   };
-  const VoiceRender plain = RenderVoiceKind(make, false);
-  const VoiceRender fast = RenderVoiceKind(make, true);
+  for (int mixer : {TypeIds::StreamPolyToMonoPacked, TypeIds::StreamPolyToMonoSum, TypeIds::StreamPolyToMonoMaxMax}) {
+    const std::string name = "the faulting read through " + std::to_string(mixer);
+    const VoiceRender plain = RenderVoiceKind(make, false, mixer);
+    const VoiceRender fast = RenderVoiceKind(make, true, mixer);
+    EXPECT_TRUE(fast.copied) << name;
+    EXPECT_GT(plain.faultOffset, 0) << name;
+    EXPECT_EQ(fast.collects, wb::kLinkedX64 && IsSumMixer(mixer)) << name;
+    ExpectSameVoices(plain, fast, name, false);
+  }
   wb::SetDebugOutputHook(previous);
-  EXPECT_TRUE(fast.copied);
-  EXPECT_GT(plain.faultOffset, 0);
-  ExpectSameVoices(plain, fast, "the faulting read", false);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // in link order as instructions, their bytes read back by GNU objdump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -96,6 +97,38 @@ TEST(CodeListing, PrintsTheLinkedPiecesInOrder) {
   EXPECT_EQ(count("fstp"), 1);
 }
 
+// The names of the passes that `code listing --passes` printed, in order.
+std::vector<std::string> Passes(const std::string& out) {
+  std::vector<std::string> passes;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] != ' ' && line[0] != '+' && line[0] != '-') passes.push_back(line.substr(0, line.find(" (")));
+  return passes;
+}
+
+// The run buffer that `code listing --passes` printed last: its instructions where GNU objdump puts
+// them.
+void ExpectTheRunWhereObjdumpReadsIt(const std::string& out, bool x64) {
+  const std::vector<Piece> run = ParseListing(out.substr(out.find("\nrun (") + 1));
+  ASSERT_EQ(run.size(), 1u);
+  std::vector<unsigned> ours, theirs;
+  unsigned at = 0;
+  for (const std::string& line : [&] {
+         std::vector<std::string> l;
+         std::istringstream in(out.substr(out.find("\nrun (") + 1));
+         for (std::string t; std::getline(in, t);)
+           if (t.find("\t//") != std::string::npos) l.push_back(t);
+         return l;
+       }()) {
+    ours.push_back(at);
+    std::istringstream hex(line.substr(line.find("\t//") + 3));
+    for (unsigned v; hex >> std::hex >> v;) ++at;
+  }
+  for (const wbtest::Instruction& i : wbtest::Objdump(run[0].bytes.data(), run[0].bytes.size(), x64))
+    theirs.push_back(i.offset);
+  EXPECT_EQ(ours, theirs);
+}
+
 // `code listing --passes` on a small ramp times a glide towards a constant (a slot kept in a
 // register, a stored value forwarded, the glide's copy of its input made before the loop):
 // the passes in order, for the 64-bit build the whole print as kept, and the run buffer's
@@ -103,10 +136,7 @@ TEST(CodeListing, PrintsTheLinkedPiecesInOrder) {
 TEST(CodeListing, PrintsTheRunAfterEachPass) {
   const auto r = wb::test::RunShell(kCodeListingTool + " code listing --passes " + kFixtures + "/ramp_passes.json");
   ASSERT_EQ(r.status, 0) << r.out;
-  std::vector<std::string> passes;
-  std::istringstream lines(r.out);
-  for (std::string line; std::getline(lines, line);)
-    if (!line.empty() && line[0] != ' ' && line[0] != '+' && line[0] != '-') passes.push_back(line.substr(0, line.find(" (")));
+  const std::vector<std::string> passes = Passes(r.out);
   const std::vector<std::string> expected = {"the stages as linked", "the leading slot copies taken out of the loop",
                                              "the inner slot copies taken out of the loop", "stored values forwarded", "slots kept in registers",
                                              "the run loop laid out", "table reads by SSE", "the late slots' detour",
@@ -120,25 +150,21 @@ TEST(CodeListing, PrintsTheRunAfterEachPass) {
   } else {
     EXPECT_EQ(passes.back(), "run");
   }
-  const std::vector<Piece> run = ParseListing(r.out.substr(r.out.find("\nrun (") + 1));
-  ASSERT_EQ(run.size(), 1u);
   if (!wbtest::HaveObjdump()) GTEST_SKIP() << "objdump is not installed";
-  std::vector<unsigned> ours, theirs;
-  unsigned at = 0;
-  for (const std::string& line : [&] {
-         std::vector<std::string> l;
-         std::istringstream in(r.out.substr(r.out.find("\nrun (") + 1));
-         for (std::string t; std::getline(in, t);)
-           if (t.find("\t//") != std::string::npos) l.push_back(t);
-         return l;
-       }()) {
-    ours.push_back(at);
-    std::istringstream hex(line.substr(line.find("\t//") + 3));
-    for (unsigned v; hex >> std::hex >> v;) ++at;
-  }
-  for (const wbtest::Instruction& i : wbtest::Objdump(run[0].bytes.data(), run[0].bytes.size(), x64))
-    theirs.push_back(i.offset);
-  EXPECT_EQ(ours, theirs);
+  ExpectTheRunWhereObjdumpReadsIt(r.out, x64);
+}
+
+// The same on a poly section summed into the output: the run buffer, whose call of the voices
+// goes through the voice loop (the sum's, with the mixer's collect, on x64), lists whole,
+// instruction by instruction where GNU objdump puts them.
+TEST(CodeListing, PrintsTheRunOfAPolySectionWhole) {
+  const auto r = wb::test::RunShell(kCodeListingTool + " code listing --passes " + kFixtures + "/poly_passes.json");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<std::string> passes = Passes(r.out);
+  EXPECT_NE(std::find(passes.begin(), passes.end(), "voice loops"), passes.end()) << r.out;
+  EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
+  if (!wbtest::HaveObjdump()) GTEST_SKIP() << "objdump is not installed";
+  ExpectTheRunWhereObjdumpReadsIt(r.out, wb::kBuildCodeTarget == CODE_TARGET_X64);
 }
 
 TEST(CodeListing, FailsClearly) {
