@@ -1,7 +1,9 @@
 // The radix-2 FFT: bit-reversal reordering, then butterflies stage by stage. For a power of two
 // from 4 to 65536 the twiddle factors come from a table of that length's exact factors (and its
 // bit-reversal pairs), made once and kept, laid out stage after stage so that two butterflies at
-// a time take theirs with one SSE2 load, two stages to a pass over the values; other lengths keep
+// a time take theirs with one SSE2 load, two stages to a pass over the values (one for the
+// stages whose rows lie far apart), the first two in one pass with each complex value in one
+// register, and the forward transform's 1/n in the last pass; other lengths keep
 // the half-angle recurrence, which needs no table (a table of a longer length would hold more
 // than a megabyte for the process's life).
 #include "components/generic/Fft.h"
@@ -92,31 +94,47 @@ inline void Butterfly(Pair& y, Pair& z, Pair c) {
 
 // The butterflies of a power of two n >= 4 from its table; the inverse takes the conjugate
 // factors. Two stages at a time where two remain (half sizes h and 2h in one pass over each block
-// of 4h: the same operations on the same values as the two stages one after the other).
-void TableButterflies(int16_t direction, int32_t n, const Twiddles& t, double* re, double* im) {
-  // Half sizes 1 and 2 in one pass: the factors are 1 and -i (i for the inverse).
-  const double turn = direction == 1 ? 1.0 : -1.0;
+// of 4h: the same operations on the same values as the two stages one after the other). The
+// forward transform's last pass after the first stores its values times 1/n (exact: a power of
+// two), so that no pass of its own is needed; true when it did (n > 4).
+bool TableButterflies(int16_t direction, int32_t n, const Twiddles& t, double* __restrict re, double* __restrict im) {
+  // Half sizes 1 and 2 in one pass: the factors are 1 and -i (i for the inverse). Each complex
+  // value in one register (real, imaginary): -i d is d's halves swapped, the new imaginary half
+  // negated (the real half for the inverse).
+  const __m128d turn = direction == 1 ? _mm_set_pd(-0.0, 0.0) : _mm_set_pd(0.0, -0.0);
   for (int32_t k = 0; k < n; k += 4) {
     double* r = re + k;
     double* i = im + k;
-    const double ar = r[0] + r[1], ai = i[0] + i[1], br = r[0] - r[1], bi = i[0] - i[1];
-    const double cr = r[2] + r[3], ci = i[2] + i[3], dr = r[2] - r[3], di = i[2] - i[3];
-    const double tr = turn * di, ti = -turn * dr;  // -i d
-    r[0] = ar + cr;
-    i[0] = ai + ci;
-    r[2] = ar - cr;
-    i[2] = ai - ci;
-    r[1] = br + tr;
-    i[1] = bi + ti;
-    r[3] = br - tr;
-    i[3] = bi - ti;
+    const __m128d r01 = _mm_loadu_pd(r), r23 = _mm_loadu_pd(r + 2), i01 = _mm_loadu_pd(i), i23 = _mm_loadu_pd(i + 2);
+    const __m128d z0 = _mm_unpacklo_pd(r01, i01), z1 = _mm_unpackhi_pd(r01, i01);
+    const __m128d z2 = _mm_unpacklo_pd(r23, i23), z3 = _mm_unpackhi_pd(r23, i23);
+    const __m128d a = _mm_add_pd(z0, z1), b = _mm_sub_pd(z0, z1), c = _mm_add_pd(z2, z3), d = _mm_sub_pd(z2, z3);
+    const __m128d t = _mm_xor_pd(_mm_shuffle_pd(d, d, 1), turn);
+    const __m128d y0 = _mm_add_pd(a, c), y1 = _mm_add_pd(b, t), y2 = _mm_sub_pd(a, c), y3 = _mm_sub_pd(b, t);
+    _mm_storeu_pd(r, _mm_unpacklo_pd(y0, y1));
+    _mm_storeu_pd(i, _mm_unpackhi_pd(y0, y1));
+    _mm_storeu_pd(r + 2, _mm_unpacklo_pd(y2, y3));
+    _mm_storeu_pd(i + 2, _mm_unpackhi_pd(y2, y3));
   }
   const __m128d flip = direction == 1 ? _mm_setzero_pd() : _mm_set1_pd(-0.0);
+  // The factors' arrays apart from the values (which the stores would otherwise make the compiler
+  // read the vectors' pointers again for).
+  const double* __restrict factorRe = t.re.data();
+  const double* __restrict factorIm = t.im.data();
   auto factor = [&](int32_t at) {
-    return Pair{_mm_loadu_pd(t.re.data() + at), _mm_xor_pd(_mm_loadu_pd(t.im.data() + at), flip)};
+    return Pair{_mm_loadu_pd(factorRe + at), _mm_xor_pd(_mm_loadu_pd(factorIm + at), flip)};
+  };
+  const __m128d scale = _mm_set1_pd(1.0 / n);
+  auto store = [&](double* r, double* i, Pair v, bool last) {
+    if (last && direction == 1) v = {_mm_mul_pd(v.r, scale), _mm_mul_pd(v.i, scale)};
+    FftStore(r, i, v);
   };
   int32_t h = 4;
-  for (; 4 * h <= n; h *= 4) {
+  // Two stages to a pass while a block's four rows lie less than 8 KB apart; rows further apart
+  // fall on the same sets of the first-level cache (every 4 KB) and evict one another with the
+  // factors, which one stage to a pass avoids.
+  for (; 4 * h <= n && h * sizeof(double) < 8192; h *= 4) {
+    const bool last = 4 * h == n;
     const int32_t first = h - 1, second = 2 * h - 1;  // the two stages' factors
     for (int32_t block = 0; block < n; block += 4 * h) {
       double* r = re + block;
@@ -129,24 +147,26 @@ void TableButterflies(int16_t direction, int32_t n, const Twiddles& t, double* r
         Butterfly(c, d, f);
         Butterfly(a, c, factor(second + j));
         Butterfly(b, d, factor(second + h + j));
-        FftStore(r + j, i + j, a);
-        FftStore(r + h + j, i + h + j, b);
-        FftStore(r + 2 * h + j, i + 2 * h + j, c);
-        FftStore(r + 3 * h + j, i + 3 * h + j, d);
+        store(r + j, i + j, a, last);
+        store(r + h + j, i + h + j, b, last);
+        store(r + 2 * h + j, i + 2 * h + j, c, last);
+        store(r + 3 * h + j, i + 3 * h + j, d, last);
       }
     }
   }
-  if (h < n) {
+  for (; h < n; h *= 2) {
+    const bool last = 2 * h == n;
     for (int32_t block = 0; block < n; block += 2 * h)
       for (int32_t j = 0; j < h; j += 2) {
         double* r = re + block + j;
         double* i = im + block + j;
         Pair a = Load(r, i), b = Load(r + h, i + h);
         Butterfly(a, b, factor(h - 1 + j));
-        FftStore(r, i, a);
-        FftStore(r + h, i + h, b);
+        store(r, i, a, last);
+        store(r + h, i + h, b, last);
       }
   }
+  return n > 4;
 }
 
 // The butterflies of any n with the factor advanced by a half-angle recurrence.
@@ -189,7 +209,7 @@ void FFT(int16_t direction, int32_t n, double* re, double* im) {
       std::swap(re[t.swaps[k]], re[t.swaps[k + 1]]);
       std::swap(im[t.swaps[k]], im[t.swaps[k + 1]]);
     }
-    TableButterflies(direction, n, t, re, im);
+    if (TableButterflies(direction, n, t, re, im)) return;
   } else {
     BitReverse(n, re, im);
     RecurrenceButterflies(direction, n, m, re, im);
