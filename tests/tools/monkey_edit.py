@@ -15,7 +15,8 @@ so that M jobs share them. Without --runs, runs follow one another until S secon
 have passed. The toolbox's module files beside the tool (Modules/ next to its bin/), when built,
 are what the nested inserts drop. A run fails when the command fails or prints a sanitizer
 report, when steps remain to undo, or when the components or links differ from those the file
-was opened with (the view's zoom and scroll and what only the view shows are not compared); a
+was opened with (the view's zoom and scroll and what only the view shows are not compared, nor the
+sync ids of a run that confirmed Release Synchronisation, which no undo brings back); a
 failure prints its seed, fixture and steps. Prints "ok monkey: R runs" or the failures, and exits
 1 on any.
 """
@@ -56,6 +57,17 @@ def schematic(module):
         return {k: schematic(v) for k, v in module.items() if k not in VIEW_KEYS}
     if isinstance(module, list):
         return [schematic(v) for v in module]
+    return module
+
+
+def released(module):
+    """A dumped module with every sync id given up, as Release Synchronisation leaves it: the
+    editor asks before it and no undo brings the ids back, so a run that confirmed it is judged
+    with them left out."""
+    if isinstance(module, dict):
+        return {k: released(v) for k, v in module.items() if k != "syncId"}
+    if isinstance(module, list):
+        return [released(v) for v in module]
     return module
 
 
@@ -205,6 +217,9 @@ def run_once(tool, work, seed, fixture, count, name, modules=()):
             problem = error or error2
             if not problem:
                 problem = first_difference(schematic(before), schematic(after))
+            # Every id given up, and nothing else changed: the confirmed release.
+            if problem and released(after) == after and released(schematic(before)) == schematic(after):
+                problem = None
     if not problem:
         return None
     return "seed %d, %s%s: %s\n  steps: %s" % (seed, name, " --fit" if fit else "", problem, " ".join(steps))
