@@ -130,7 +130,7 @@ namespace wb {
 // the next sample, after which afterSample is called and the limit moved on by one. When the
 // stages pass control nowhere but through themselves (no call leaves the buffer), the index is
 // written to the frame only where the loop leaves (the fault detour's stub writes it from r15
-// too). Eight pushes keep the stack as a per-sample call has it (and aligned for the call of
+// too), and the limit stays in r11, which no stage names and no call can then change. Eight pushes keep the stack as a per-sample call has it (and aligned for the call of
 // afterSample, which keeps rbx, rsi, rdi, rbp and r12 to r15 as every call of this convention
 // does).
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
@@ -234,7 +234,13 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     if (kLinkedX64) Emit(code, {static_cast<BYTE>(base == 7 ? 0x44 : 0x45), op, static_cast<BYTE>(0x78 | base), field});
     else Emit(code, {op, 0x5F, field});     // [edi+field], ebx
   };
+  // Where the stages pass control only through themselves, r11 (which no stage names) holds the
+  // limit instead of the frame, so that the loop's compare reads no memory.
   auto limitNext = [&](std::vector<BYTE>& code) {  // the limit: the sample after the index
+    if (registerIndex) {
+      Emit(code, {0x45, 0x8D, 0x5F, 0x01});  // lea r11d,[r15+1]
+      return;
+    }
     Emit(code, {0x41, 0x8D, 0x47, 0x01});  // lea eax,[r15+1]
     Emit(code, {0x89, 0x47, kFrameLimit});  // mov [rdi+limit],eax
   };
@@ -313,7 +319,8 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   makeCopies(code);
   loadKept(code);
   if constexpr (kLinkedX64) {
-    Emit(code, {0x8B, 0x47, kFrameEnd});     // mov eax,[rdi+end]
+    if (registerIndex) Emit(code, {0x44, 0x8B, 0x5F, kFrameEnd});  // mov r11d,[rdi+end]
+    else Emit(code, {0x8B, 0x47, kFrameEnd});  // mov eax,[rdi+end]
     testAfterSample(code);
     Emit(code, {0x74, 0x04});                // jz past the lea
     limitNext(code);
@@ -358,7 +365,8 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   if constexpr (kLinkedX64) {
     Emit(code, {0x41, 0xFF, 0xC7});              // inc r15d
     if (!registerIndex) indexAccess(code, 0x89, kFrameIndex);  // mov [rdi+index],r15d
-    indexAccess(code, 0x3B, kFrameLimit);        // cmp r15d,[rdi+limit]
+    if (registerIndex) Emit(code, {0x45, 0x39, 0xDF});  // cmp r15d,r11d
+    else indexAccess(code, 0x3B, kFrameLimit);   // cmp r15d,[rdi+limit]
     jumpTo(code, {0x0F, 0x8C}, loop);            // jl loop
     if (registerIndex) indexAccess(code, 0x89, kFrameIndex);  // mov [rdi+index],r15d
     testAfterSample(code);

@@ -66,7 +66,7 @@ struct GuardedFault;
 // *sources[c] into destinations[c][index] for each linked channel; then, when afterSample is
 // set, calls it with the frame (the engine moves the transport there while the host plays). The
 // buffer addresses the fields by these offsets. The channel arrays are filled only as far as the
-// channels go. `limit` is the loop's own: where it stops next (x64).
+// channels go. `limit` is the loop's own: where it stops next (x64, unless it keeps it in r11).
 struct RunFrame {
   int counter;
   int index;
