@@ -51,6 +51,15 @@ std::string TableRead() {
 // The faulting table read: lane 3's index lies far outside the table.
 std::string FaultingRead() { return "int i={0,1,2,-268435456}; float d=0; " + TableRead(); }
 
+// The variables of TableReadFaultingAt.
+const char* const kFaultingReadData = "float d=0; int good={1,2,3,4}; int bad={1,2,3,-268435456}; int i=0;";
+// The table read with indexes inside the table but at the sample whose counter is `counter`,
+// where lane 3's lies far outside it.
+std::string TableReadFaultingAt(int counter) {
+  return "movaps xmm1,good; cmp ecx," + std::to_string(counter) + "; jne fine; movaps xmm1,bad; fine: movaps i,xmm1;" +
+         TableRead();
+}
+
 // A stream that moves on every sample, with a different step in each lane; input i's starts
 // elsewhere and moves faster, so that two inputs differ.
 std::string Moving(int input) {
@@ -112,6 +121,13 @@ Maker KindOf(int typeId) {
     if (dynamic_cast<CInstStreamKind*>(kind)) return s.Add(kind);
     delete kind;
     return nullptr;
+  };
+}
+
+// A test stream of the text with two stream outputs.
+Maker TwoOutputs(const std::string& text) {
+  return [text](wbtest::Schematic& s) -> CInst* {
+    return s.Add(new wbtest::CTestStream(s.root(), text.c_str(), {}, {ConnectorTypes::Stream, ConnectorTypes::Stream}));
   };
 }
 
@@ -349,7 +365,6 @@ TEST(StreamRuns, AFaultingTableReadIsToldAtItsInstructionInRunsAsSampleBySample)
 // another make it before the run's loop, whose fault is told at the same instruction all the same.
 TEST(StreamRuns, ARunGoesOnAfterAFaultWithTheCounterInStep) {
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
-  const std::string tableRead = TableRead();
   const std::string count = "movaps xmm0,n; addps xmm0,one; movaps n,xmm0;";
   const std::string out = "movaps xmm0,n; xorps xmm1,xmm1; cvtsi2ss xmm1,ecx; addps xmm0,xmm1; addps xmm0,d; movaps out0,xmm0;";
   const struct {
@@ -363,13 +378,13 @@ TEST(StreamRuns, ARunGoesOnAfterAFaultWithTheCounterInStep) {
        "fld [rcx+rax*4]; fstp d; pop rcx; fine:" + count + out,
        false, false},
       {"a table read",
-       "streamout out0; float n=0; float one=1; float d=0; int good={1,2,3,4}; int bad={1,2,3,-268435456}; int i=0;" +
-           count + "movaps xmm1,good; cmp ecx,80; jne fine; movaps xmm1,bad; fine: movaps i,xmm1;" + tableRead + out,
+       std::string("streamout out0; float n=0; float one=1; ") + kFaultingReadData +
+           count + TableReadFaultingAt(80) + out,
        true, false},
       {"a table read after a copy",
-       "streamout out0; float n=0; float one=1; float d=0; int good={1,2,3,4}; int bad={1,2,3,-268435456}; int i=0;"
-       "float k=0.5; float c=0; movaps xmm0,k; movaps c,xmm0;" +
-           count + "movaps xmm1,good; cmp ecx,80; jne fine; movaps xmm1,bad; fine: movaps i,xmm1;" + tableRead + out +
+       std::string("streamout out0; float n=0; float one=1; ") + kFaultingReadData +
+           "float k=0.5; float c=0; movaps xmm0,k; movaps c,xmm0;" +
+           count + TableReadFaultingAt(80) + out +
            "movaps xmm0,c; addps xmm0,out0; movaps out0,xmm0;",
        true, true},
   };
@@ -399,12 +414,9 @@ TEST(StreamRuns, ARunGoesOnAfterAFaultWithTheCounterInStep) {
 TEST(StreamRuns, ChannelsStoreTheKeptSlotsTheyReadFromTheirRegisters) {
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
   const std::string outputs =
-      "streamout out0; streamout out1; float one=1; float d=0; int good={1,2,3,4}; int bad={1,2,3,-268435456}; int i=0;"
+      std::string("streamout out0; streamout out1; float one=1; ") + kFaultingReadData +
       "movaps xmm0,out1; addps xmm0,one; movaps out1,xmm0; mulps xmm0,xmm0; movaps out0,xmm0;";
-  auto faultingAt = [&](int counter) {
-    return outputs + "movaps xmm1,good; cmp ecx," + std::to_string(counter) + "; jne fine; movaps xmm1,bad; fine: movaps i,xmm1;" +
-           TableRead();
-  };
+  auto faultingAt = [&](int counter) { return outputs + TableReadFaultingAt(counter); };
   const struct {
     const char* what;
     std::string text;
@@ -415,9 +427,7 @@ TEST(StreamRuns, ChannelsStoreTheKeptSlotsTheyReadFromTheirRegisters) {
       {"a fault in a later run's first sample", faultingAt(64), true},
   };
   for (const auto& c : cases) {
-    const Maker make = [&c](wbtest::Schematic& s) -> CInst* {
-      return s.Add(new wbtest::CTestStream(s.root(), c.text.c_str(), {}, {ConnectorTypes::Stream, ConnectorTypes::Stream}));
-    };
+    const Maker make = TwoOutputs(c.text);
     const Render single = RenderKind(make, false);
     const Render runs = RenderKind(make, true);
     EXPECT_EQ(runs.faulted, c.faults) << c.what;
@@ -442,10 +452,6 @@ TEST(StreamRuns, SlotCopiesFurtherOnAreMadeBeforeTheLoopAndTakenBackByAFault) {
   const std::string head =
       "streamout out0; streamout out1; float one=1; float k=0.5; float d=0; float e=0; int good={1,2,3,4}; "
       "int bad={1,2,3,-268435456}; int i=0; movaps xmm0,out0; addps xmm0,one; movaps out0,xmm0;";
-  auto faultingAt = [](int counter) {
-    return "movaps xmm1,good; cmp ecx," + std::to_string(counter) + "; jne fine; movaps xmm1,bad; fine: movaps i,xmm1;" +
-           TableRead();
-  };
   const std::string copy = "movaps xmm0,k; movaps out1,xmm0;";
   const std::string after = "movaps xmm0,out1; addps xmm0,d; movaps out0,xmm0;";
   const bool x64 = wb::kBuildCodeTarget == CODE_TARGET_X64;
@@ -456,22 +462,20 @@ TEST(StreamRuns, SlotCopiesFurtherOnAreMadeBeforeTheLoopAndTakenBackByAFault) {
     bool faults;
     int inner;  // copies made before the loop (x64)
   } cases[] = {
-      {"no fault", head + faultingAt(-1) + copy + after, false, false, 1},
-      {"a fault in the first run's first sample", head + faultingAt(0) + copy + after, false, true, 1},
-      {"a fault in a later run's first sample", head + faultingAt(64) + copy + after, false, true, 1},
-      {"a fault inside a run", head + faultingAt(80) + copy + after, false, true, 1},
-      {"a fault while the host plays", head + faultingAt(80) + copy + after, true, true, 1},
-      {"a fault after the copy", head + copy + faultingAt(0) + after, false, true, 1},
-      {"a copy a branch skips", head + faultingAt(0) + "cmp ecx,5; jl skip;" + copy + "skip:" + after, false, true, 0},
+      {"no fault", head + TableReadFaultingAt(-1) + copy + after, false, false, 1},
+      {"a fault in the first run's first sample", head + TableReadFaultingAt(0) + copy + after, false, true, 1},
+      {"a fault in a later run's first sample", head + TableReadFaultingAt(64) + copy + after, false, true, 1},
+      {"a fault inside a run", head + TableReadFaultingAt(80) + copy + after, false, true, 1},
+      {"a fault while the host plays", head + TableReadFaultingAt(80) + copy + after, true, true, 1},
+      {"a fault after the copy", head + copy + TableReadFaultingAt(0) + after, false, true, 1},
+      {"a copy a branch skips", head + TableReadFaultingAt(0) + "cmp ecx,5; jl skip;" + copy + "skip:" + after, false, true, 0},
       {"a target read before the copy",
-       head + "movaps xmm2,out1; movaps e,xmm2;" + faultingAt(-1) + copy + "movaps xmm0,e; movaps out0,xmm0;", false, false,
+       head + "movaps xmm2,out1; movaps e,xmm2;" + TableReadFaultingAt(-1) + copy + "movaps xmm0,e; movaps out0,xmm0;", false, false,
        0},
-      {"a register read after the copy", head + faultingAt(0) + copy + "addps xmm0,one; movaps out0,xmm0;", false, true, 0},
+      {"a register read after the copy", head + TableReadFaultingAt(0) + copy + "addps xmm0,one; movaps out0,xmm0;", false, true, 0},
   };
   for (const auto& c : cases) {
-    const Maker make = [&c](wbtest::Schematic& s) -> CInst* {
-      return s.Add(new wbtest::CTestStream(s.root(), c.text.c_str(), {}, {ConnectorTypes::Stream, ConnectorTypes::Stream}));
-    };
+    const Maker make = TwoOutputs(c.text);
     const Render single = RenderKind(make, false, c.playing);
     const Render runs = RenderKind(make, true, c.playing);
     EXPECT_EQ(runs.faulted, c.faults) << c.what;
@@ -506,11 +510,9 @@ TEST(StreamRuns, SlotsLivingWithinASampleTakeRegistersTheStagesLeaveFromTheirFir
   }
   const std::string storeT = "movaps xmm0,c3; mulps xmm0,k; movaps t,xmm0; movaps xmm0,k; ";
   const std::string useT = "movaps xmm1,t; addps xmm1,xmm0; ";
-  const std::string fault = "float d=0; int good={1,2,3,4}; int bad={1,2,3,-268435456}; int i=0;";
   auto faultingAt = [&](int counter, const std::string& after = "") {
-    return counters + fault + "movaps xmm1,good; cmp ecx," + std::to_string(counter) +
-           "; jne fine; movaps xmm1,bad; fine: movaps i,xmm1;" + TableRead() + storeT + useT +
-           "addps xmm1,d; movaps out0,xmm1;" + after;
+    return counters + kFaultingReadData + TableReadFaultingAt(counter) + storeT + useT + "addps xmm1,d; movaps out0,xmm1;" +
+           after;
   };
   const struct {
     const char* what;
