@@ -130,9 +130,9 @@ namespace wb {
 // the next sample, after which afterSample is called and the limit moved on by one. When the
 // stages pass control nowhere but through themselves (no call leaves the buffer), the index is
 // written to the frame only where the loop leaves (the fault detour's stub writes it from r15
-// too), and the limit stays in r11, which no stage names and no call can then change. Eight pushes keep the stack as a per-sample call has it (and aligned for the call of
-// afterSample, which keeps rbx, rsi, rdi, rbp and r12 to r15 as every call of this convention
-// does).
+// too), and the limit stays in r11, which no stage names and no call can then change. Eight
+// pushes keep the stack as a per-sample call has it (and aligned for the call of afterSample,
+// which keeps rbx, rsi, rdi, rbp and r12 to r15 as every call of this convention does).
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
                               const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt,
                               std::vector<RunMove>* moves, int* keptCount, const std::vector<int>* visible,
@@ -510,18 +510,22 @@ const BYTE* IAudioOutputProcessing::RunFaultInSampleCode(const void* address) co
   return m_sampleCode.Data() + (at - run - m_runStageShift);
 }
 
-void IAudioOutputProcessing::ReportRunFault(const wb::GuardedFault& fault) {
+const BYTE* IAudioOutputProcessing::ReportRunFault(const wb::GuardedFault& fault) {
   const BYTE* run = m_runCode.Data();
   const BYTE* at = static_cast<const BYTE*>(fault.address);
   // Outside the run buffer (code it called, a voice buffer) the fault is told as a per-sample call
   // tells it; in the loop's own instructions against the run buffer.
-  if (!run || at < run || at >= run + m_runCode.size) return ReportSampleFault(fault);
+  if (!run || at < run || at >= run + m_runCode.size) {
+    ReportSampleFault(fault);
+    return nullptr;
+  }
   wb::GuardedFault moved = fault;
   moved.address = RunFaultInSampleCode(fault.address);
   if (moved.address)
     ReportCodeException(m_sampleCode.Data(), m_sampleCode.size, moved);
   else
     ReportCodeException(run, m_runCode.size, fault);
+  return static_cast<const BYTE*>(moved.address);
 }
 
 namespace wb {
@@ -693,8 +697,7 @@ void IAudioOutputProcessing::Process(int start, int count, int channels) {
     if (run.runEntry && run.inCode) {
       // The run left the index at the faulting sample; the counter moved with it.
       run.frame.counter = run.runCounter + (run.frame.index - run.runIndex);
-      ReportRunFault(fault);
-      if (const BYTE* plain = RunFaultInSampleCode(fault.address))
+      if (const BYTE* plain = ReportRunFault(fault))
         wb::RestoreCopiedSlots(m_runLate, run.frame,
                                static_cast<int>(plain - m_sampleCode.Data()) - RunStagesInSampleCode(), run.block);
     } else

@@ -268,8 +268,9 @@ class IAudioOutputProcessing {
   // Where the stages start in the per-sample buffer.
   int RunStagesInSampleCode() const { return m_runStageStart - m_runStageShift - m_runCopied; }
   // Reports a fault of a run call as a per-sample call would: an address in the linked stages
-  // is moved to the same instruction of the per-sample buffer.
-  void ReportRunFault(const wb::GuardedFault& fault);
+  // is moved to the same instruction of the per-sample buffer. Answers that address (null for a
+  // fault elsewhere).
+  const BYTE* ReportRunFault(const wb::GuardedFault& fault);
   // Reports a fault of a per-sample call (or of code a run called outside the run buffer).
   void ReportSampleFault(const wb::GuardedFault& fault);
 
