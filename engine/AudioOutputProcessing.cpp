@@ -136,9 +136,11 @@ namespace wb {
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
                               const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt,
                               std::vector<RunMove>* moves, int* keptCount, const std::vector<int>* visible,
-                              LateSlots* late, int* copiedFirst, const RunPassObserver* observer) {
-  auto told = [observer](const char* pass, const std::vector<BYTE>& code, bool whole) {
-    if (observer && *observer) (*observer)(pass, code, whole);
+                              LateSlots* late, int* copiedFirst, const RunPassObserver* observer,
+                              CodeSpan* data) {
+  CodeSpan quietBits;
+  auto told = [observer, &quietBits](const char* pass, const std::vector<BYTE>& code, bool whole) {
+    if (observer && *observer) (*observer)(pass, code, whole ? quietBits : CodeSpan{}, whole);
   };
   // The index only in r15 between the loop's exits: a fault in the stages takes the detour.
   const bool registerIndex = kLinkedX64 && late && StaysInStretch(stages, stagesSize);
@@ -419,7 +421,8 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   }
   const int outOfLine = static_cast<int>(code.size());
   told("the run loop laid out", code, true);
-  ReadTablesBySse(code, stagesStart, stagesSize, moves, &keptSlots.beforeTableReads);
+  quietBits = ReadTablesBySse(code, stagesStart, stagesSize, moves, &keptSlots.beforeTableReads);
+  if (data) *data = quietBits;
   told("table reads by SSE", code, true);
   if (late) {
     *late = LateSlots();
@@ -455,6 +458,7 @@ void IAudioOutputProcessing::LinkRunCode(DWORD passId, int channels) {
   m_runVoiceCalls = 0;
   m_runVoiceCollects = 0;
   m_runLate = wb::LateSlots();
+  m_runData = wb::CodeSpan();
   if (channels < 0 || channels > kMaxHostAudioChannels || m_samplePieces.size() < 2) return;
   // What the channels read after every sample: the slots their inputs read.
   std::vector<int> visible;
@@ -468,12 +472,12 @@ void IAudioOutputProcessing::LinkRunCode(DWORD passId, int channels) {
   std::vector<BYTE> code =
       wb::LinkRunLoop(staging + prologue.start, prologue.size, staging + stagesStart, epilogue.start - stagesStart,
                       staging + epilogue.start, epilogue.size, channels, &m_runStageStart, &m_runMoves,
-                      &m_runKeptSlots, &visible, &m_runLate, &m_runCopied, &m_runPassObserver);
+                      &m_runKeptSlots, &visible, &m_runLate, &m_runCopied, &m_runPassObserver, &m_runData);
   // The run's loop holds the stages from `copied` on.
   m_runStageShift = m_runStageStart - (stagesStart + m_runCopied);
   m_runStageEnd = m_runStageStart + (epilogue.start - stagesStart - m_runCopied);
   m_runVoiceCalls = wb::CallVoicesAtOnce(code, m_runStageStart, m_runStageEnd - m_runStageStart, &m_runVoiceCollects);
-  if (m_runVoiceCalls && m_runPassObserver) m_runPassObserver("voice loops", code, true);
+  if (m_runVoiceCalls && m_runPassObserver) m_runPassObserver("voice loops", code, m_runData, true);
   if (wb::AssignCodeBuffer(m_runCode, code.data(), static_cast<int>(code.size()))) m_runChannels = channels;
 }
 

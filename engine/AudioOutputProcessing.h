@@ -141,13 +141,15 @@ struct LateSlots {
 void RestoreCopiedSlots(const LateSlots& late, const RunFrame& frame, int stagesOffset, BYTE* block);
 // What a listing of the run buffer sees of its making: after each pass, the pass's name and the
 // code it left, either the stages alone (`whole` false: the passes before the loop is laid out)
-// or the whole run buffer.
-using RunPassObserver = std::function<void(const char* pass, const std::vector<BYTE>& code, bool whole)>;
+// or the whole run buffer, and the bytes of it that are data.
+using RunPassObserver =
+    std::function<void(const char* pass, const std::vector<BYTE>& code, CodeSpan data, bool whole)>;
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
                               const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt = nullptr,
                               std::vector<RunMove>* moves = nullptr, int* keptCount = nullptr,
                               const std::vector<int>* visible = nullptr, LateSlots* late = nullptr,
-                              int* copiedFirst = nullptr, const RunPassObserver* observer = nullptr);
+                              int* copiedFirst = nullptr, const RunPassObserver* observer = nullptr,
+                              CodeSpan* data = nullptr);
 }  // namespace wb
 
 class IAudioOutputProcessing {
@@ -221,6 +223,8 @@ class IAudioOutputProcessing {
   // Told each pass of the next run buffers' making (`wirebench code listing --passes`); an empty
   // function tells nothing.
   void SetRunPassObserver(wb::RunPassObserver observer) { m_runPassObserver = std::move(observer); }
+  // The bytes of the run buffer that are data, not instructions (empty: none).
+  wb::CodeSpan GetRunData() const { return m_runData; }
   // The pieces of a linked buffer in link order: what each holds ("prologue", "stage slot 2" ...),
   // where it starts and its size in bytes.
   struct CodePiece {
@@ -281,6 +285,7 @@ class IAudioOutputProcessing {
   int m_runStageEnd = 0;
   std::vector<wb::RunMove> m_runMoves;
   wb::LateSlots m_runLate;
+  wb::CodeSpan m_runData;
   std::vector<CodePiece> m_samplePieces;
   std::vector<CodePiece> m_initPieces;
   wb::RunPassObserver m_runPassObserver;

@@ -395,8 +395,8 @@ bool StaysInStretch(const BYTE* stretch, int size) {
   });
 }
 
-void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize, std::vector<RunMove>* moves,
-                     const std::vector<SlotStores>* storesFirst) {
+CodeSpan ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize, std::vector<RunMove>* moves,
+                         const std::vector<SlotStores>* storesFirst) {
   if (moves) moves->clear();
   const std::vector<TableRead> reads = FindTableReads(code.data() + stretchStart, stretchSize);
   // The registers each read may leave as it finds them, known before any read is rewritten.
@@ -469,9 +469,10 @@ void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize,
     if (moves) moves->back().runEnd = static_cast<int>(code.size());
     ++n;
   }
-  if (quietUses.empty()) return;
+  if (quietUses.empty()) return {};
   // x64: the quiet bits after the forms, 16-byte aligned (as the code's start is), read relative
   // to the instruction that reads them.
+  const int data = static_cast<int>(code.size());
   while (code.size() % 16) code.push_back(0xCC);
   const int constant = static_cast<int>(code.size());
   const BYTE* bits = reinterpret_cast<const BYTE*>(kQuietBit);
@@ -480,6 +481,7 @@ void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize,
     const int rel = constant - (use + 4);
     std::memcpy(code.data() + use, &rel, 4);
   }
+  return {data, static_cast<int>(code.size())};
 }
 
 namespace {

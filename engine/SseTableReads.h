@@ -42,6 +42,13 @@ namespace wb {
 void Emit(std::vector<BYTE>& code, std::initializer_list<BYTE> bytes);
 void EmitInt(std::vector<BYTE>& code, int value);
 
+// Bytes of a stretch of code that are data, not instructions: [from, to).
+struct CodeSpan {
+  int from = 0;
+  int to = 0;
+  bool IsEmpty() const { return from >= to; }
+};
+
 struct RunMove {
   int runStart;      // [runStart, runEnd) of the rewritten code
   int runEnd;
@@ -54,8 +61,10 @@ struct RunMove {
 // itself, so the code must run from a 16-byte aligned address, as a code buffer's pages do).
 // `moves` (when given) receives where each piece of a form stands in for the stretch.
 // `storesFirst` (when given) names slots kept in registers that each read's SSE form stores back
-// into the block first (engine/SlotRegisters.h).
-void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize, std::vector<RunMove>* moves,
+// into the block first (engine/SlotRegisters.h). Answers where the quiet bits lie, with the int3
+// filler that aligns them (empty when nothing reads them): data that a listing must not read as
+// instructions.
+CodeSpan ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize, std::vector<RunMove>* moves,
                      const std::vector<SlotStores>* storesFirst = nullptr);
 
 // Where the table reads of a stretch lie: [at, at + size) from its start.

@@ -12,7 +12,8 @@
 // "PASS (N bytes):" and what the pass changed against the listing before it, as lines of a diff
 // ("- " left out, "+ " put in, "  ... N unchanged" between); the first listing of the stages and
 // the first of the whole buffer are printed whole. Last comes "run (N bytes):", the run buffer
-// as it will execute.
+// as it will execute. The table reads' quiet bits, which are data, are one line "data" with their
+// bytes.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -31,15 +32,30 @@
 
 namespace {
 
-std::vector<std::string> ListingLines(const BYTE* code, int size) {
+void AddInstructionLines(const BYTE* code, int size, std::vector<std::string>& lines) {
+  if (size <= 0) return;
   const std::string text = wb::DisassembleToText(code, size, 0, 1 << 30).str();
-  std::vector<std::string> lines;
   for (size_t from = 0; from < text.size();) {
     size_t end = text.find("\r\n", from);
     if (end == std::string::npos) end = text.size();
     lines.push_back(text.substr(from, end - from));
     from = end + 2;
   }
+}
+
+// The code's instructions a line each, and the bytes of `data` (which are no instructions) on one
+// line "data" in their place.
+std::vector<std::string> ListingLines(const BYTE* code, int size, wb::CodeSpan data = {}) {
+  std::vector<std::string> lines;
+  if (data.IsEmpty() || data.from < 0 || data.to > size) {
+    AddInstructionLines(code, size, lines);
+    return lines;
+  }
+  AddInstructionLines(code, data.from, lines);
+  std::string bytes;
+  for (int at = data.from; at < data.to; ++at) bytes += FormatString(" %02x", code[at]).str();
+  lines.push_back(FormatString("%-30s\t//", "data").str() + bytes);
+  AddInstructionLines(code + data.to, size - data.to, lines);
   return lines;
 }
 
@@ -99,8 +115,8 @@ void PrintPieces(IAudioOutputProcessing& output) {
 void PrintPasses(IAudioOutputProcessing& output) {
   std::vector<std::string> last[2];  // the last listing of the stages, of the whole buffer
   bool seen[2] = {false, false};
-  output.SetRunPassObserver([&](const char* pass, const std::vector<BYTE>& code, bool whole) {
-    std::vector<std::string> lines = ListingLines(code.data(), static_cast<int>(code.size()));
+  output.SetRunPassObserver([&](const char* pass, const std::vector<BYTE>& code, wb::CodeSpan data, bool whole) {
+    std::vector<std::string> lines = ListingLines(code.data(), static_cast<int>(code.size()), data);
     std::printf("%s (%zu bytes):\n", pass, code.size());
     if (seen[whole]) PrintChanges(last[whole], lines);
     else PrintLines(lines);
@@ -115,7 +131,7 @@ void PrintPasses(IAudioOutputProcessing& output) {
   const wb::CodeBuffer& run = output.GetRunCode();
   if (run.IsEmpty()) throw std::runtime_error("no run buffer was linked for this module's output");
   std::printf("run (%d bytes):\n", run.size);
-  PrintLines(ListingLines(run.Data(), run.size));
+  PrintLines(ListingLines(run.Data(), run.size, output.GetRunData()));
 }
 
 int RunListing(const std::vector<std::string>& args) {

@@ -107,25 +107,28 @@ std::vector<std::string> Passes(const std::string& out) {
 }
 
 // The run buffer that `code listing --passes` printed last: its instructions where GNU objdump puts
-// them.
+// them, reading each stretch between the lines of data on its own.
 void ExpectTheRunWhereObjdumpReadsIt(const std::string& out, bool x64) {
   const std::vector<Piece> run = ParseListing(out.substr(out.find("\nrun (") + 1));
   ASSERT_EQ(run.size(), 1u);
   std::vector<unsigned> ours, theirs;
-  unsigned at = 0;
-  for (const std::string& line : [&] {
-         std::vector<std::string> l;
-         std::istringstream in(out.substr(out.find("\nrun (") + 1));
-         for (std::string t; std::getline(in, t);)
-           if (t.find("\t//") != std::string::npos) l.push_back(t);
-         return l;
-       }()) {
-    ours.push_back(at);
-    std::istringstream hex(line.substr(line.find("\t//") + 3));
+  unsigned at = 0, stretch = 0;
+  auto readStretch = [&](unsigned end) {
+    for (const wbtest::Instruction& i : wbtest::Objdump(run[0].bytes.data() + stretch, end - stretch, x64))
+      theirs.push_back(stretch + i.offset);
+  };
+  std::istringstream in(out.substr(out.find("\nrun (") + 1));
+  for (std::string line; std::getline(in, line);) {
+    const size_t slashes = line.find("\t//");
+    if (slashes == std::string::npos) continue;
+    const bool data = line.rfind("  data ", 0) == 0;
+    if (data) readStretch(at);
+    else ours.push_back(at);
+    std::istringstream hex(line.substr(slashes + 3));
     for (unsigned v; hex >> std::hex >> v;) ++at;
+    if (data) stretch = at;
   }
-  for (const wbtest::Instruction& i : wbtest::Objdump(run[0].bytes.data(), run[0].bytes.size(), x64))
-    theirs.push_back(i.offset);
+  readStretch(at);
   EXPECT_EQ(ours, theirs);
 }
 
@@ -165,6 +168,25 @@ TEST(CodeListing, PrintsTheRunOfAPolySectionWhole) {
   EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
   if (!wbtest::HaveObjdump()) GTEST_SKIP() << "objdump is not installed";
   ExpectTheRunWhereObjdumpReadsIt(r.out, wb::kBuildCodeTarget == CODE_TARGET_X64);
+}
+
+// The same on a voice (a band-limited saw through a biquad, times a glide): its table reads' SSE
+// forms read quiet bits kept after them, which list as one line of data, and the late slots'
+// detour after those lists as instructions again.
+TEST(CodeListing, PrintsTheQuietBitsOfTheTableReadsAsData) {
+  const auto r = wb::test::RunShell(kCodeListingTool + " code listing --passes " + kFixtures + "/code/voice_passes.json");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
+  const std::string run = r.out.substr(r.out.find("\nrun (") + 1);
+  const bool x64 = wb::kBuildCodeTarget == CODE_TARGET_X64;
+  if (x64) {
+    const size_t data = run.find("\n  data ");
+    ASSERT_NE(data, std::string::npos) << run;
+    EXPECT_NE(run.find(" 00 00 40 00 00 00 40 00 00 00 40 00 00 00 40 00\n", data), std::string::npos) << run;
+    EXPECT_NE(run.find("ud2;", data), std::string::npos) << "the detour after the data lists as instructions";
+  }
+  if (!wbtest::HaveObjdump()) GTEST_SKIP() << "objdump is not installed";
+  ExpectTheRunWhereObjdumpReadsIt(r.out, x64);
 }
 
 TEST(CodeListing, FailsClearly) {
