@@ -100,6 +100,7 @@ struct BandTable {
   bool isDouble;
   bool triangle;
   void* data = nullptr;  // under g_bandMutex
+  std::atomic<bool> filled{false};  // every entry of data written
 };
 
 BandTable g_bandTables[] = {
@@ -219,16 +220,36 @@ void* GetWaveTable(const char* name) {
   bool useFile = wb::WaveTableFileCache();
   if (RunMode() == 0) {
     // The editor goes on at once; the table reads as zeros until the worker has filled it.
-    const BandTable* table = t;
-    TheWorkers().Start([table, data, path, useFile] { FillBandTable(*table, data, path, useFile); });
+    BandTable* table = t;
+    table->filled = false;
+    TheWorkers().Start([table, data, path, useFile] {
+      FillBandTable(*table, data, path, useFile);
+      table->filled = true;
+    });
   } else {
     FillBandTable(*t, data, path, useFile);
+    t->filled = true;
   }
   t->data = data;
   return data;
 }
 
 namespace wb {
+
+bool WaveTableHoldsStill(const void* address) {
+  if (!address) return false;
+  {
+    std::lock_guard lock(g_sineMutex);
+    const float* sine = SinePointer<float>();
+    const double* dsine = SinePointer<double>();
+    if (sine && (address == sine || address == sine + kCosineOffset)) return true;
+    if (dsine && (address == dsine || address == dsine + kCosineOffset)) return true;
+  }
+  std::lock_guard lock(g_bandMutex);
+  for (const BandTable& t : g_bandTables)
+    if (t.data == address) return t.filled;
+  return false;
+}
 
 bool IsWaveTableName(std::string_view name) {
   return std::find(std::begin(kWaveTableNames), std::end(kWaveTableNames), name) != std::end(kWaveTableNames);
@@ -277,6 +298,7 @@ void FreeWaveTables() {
   for (BandTable& t : g_bandTables) {
     std::free(t.data);
     t.data = nullptr;
+    t.filled = false;
   }
   std::lock_guard sineLock(g_sineMutex);
   std::free(SinePointer<float>());

@@ -50,6 +50,11 @@ std::string WaveTableFolder();
 // The cache file of a band-limited table ("sawtooth", "dsawtooth", "triangle", "dtriangle").
 std::string WaveTableFilePath(const char* name);
 
+// Whether `address` is where one of the tables starts (or "cosine" or "dcosine" within a sine
+// table) whose entries no longer change: the sine tables, and a band-limited table once it is
+// filled (at once outside the editor, in the editor when its worker has written it).
+bool WaveTableHoldsStill(const void* address);
+
 // Waits until every worker thread that fills a table has finished.
 void WaitForWaveTables();
 

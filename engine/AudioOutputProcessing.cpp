@@ -159,6 +159,10 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   // back to the caller, which gives their targets the old values back (RestoreCopiedSlots).
   std::vector<InnerSlotCopy> inner;
   if (registerIndex) inner = InnerSlotCopies(stages, stagesSize, copied);
+  // The blocks a kind runs every few samples that may run once a run (checked against the slots
+  // the loop holds in registers once it is laid out).
+  std::vector<SteadyBlock> steady;
+  if (registerIndex) steady = SteadyBlocks(stages, stagesSize, copied, inner);
   if (!inner.empty()) {
     SkipInnerSlotCopies(body, inner, copied);
     told("the inner slot copies taken out of the loop", body, false);
@@ -287,6 +291,11 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     if (!inner.empty()) {
       Emit(code, {0x44, 0x89, 0xBF});  // mov [rdi+copiedAt],r15d
       EmitInt(code, static_cast<int>(offsetof(RunFrame, copiedAt)));
+    }
+    for (size_t k = 0; k < steady.size(); ++k) {
+      Emit(code, {0xC7, 0x87});  // mov dword [rdi+steadyRan[k]],0
+      EmitInt(code, static_cast<int>(offsetof(RunFrame, steadyRan) + 4 * k));
+      EmitInt(code, 0);
     }
   };
   auto testAfterSample = [&](std::vector<BYTE>& code) {
@@ -442,6 +451,53 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
       Emit(code, {0x0F, 0x0B});  // ud2
       told("the late slots' detour", code, true);
     }
+  }
+  // The steady blocks that the registers holding slots leave as they are: each one's test and
+  // branch become a jump out of line, where the test is made as before and then the frame's flag,
+  // set before the block first runs: a run's later samples go past it (the flags after the block
+  // are written before they are read, so that they may differ there).
+  if (!steady.empty()) {
+    // What the loop reads between samples of the registers below 8 the stages hold to their end
+    // (one held from a slot's first store is stored again after the block on every way, and one
+    // the stages store a slot from last is read after the block, which SteadyBlocks has seen).
+    int readBetween = 0;
+    for (const KeptSlot& k : kept)
+      if (k.reg < 8 && !k.fromStore) readBetween |= 1 << k.reg;
+    std::vector<SteadyBlock> taken;
+    for (const SteadyBlock& block : steady) {
+      // A slot the block writes that a register holds only from its first store in each sample
+      // would miss its store on the samples that go past the block.
+      const bool fromStore = std::any_of(kept.begin(), kept.end(), [&block](const KeptSlot& k) {
+        return k.fromStore && std::any_of(block.writes.begin(), block.writes.end(), [&k](const std::pair<int, int>& w) {
+                 return w.first < k.slot + 16 && k.slot < w.second;
+               });
+      });
+      if (!fromStore && (block.liveAtEnd & readBetween) == 0)
+        taken.push_back({block.at - copied, block.end - copied, 0, {}});
+    }
+    for (size_t k = 0; k < taken.size(); ++k) {
+      const int at = stagesStart + taken[k].at;
+      const int ran = static_cast<int>(offsetof(RunFrame, steadyRan) + 4 * k);
+      const int stubAt = static_cast<int>(code.size());
+      const std::vector<BYTE> test(code.begin() + at, code.begin() + at + 6);  // test ecx,mask
+      code.insert(code.end(), test.begin(), test.end());
+      const int end = stagesStart + taken[k].end;
+      jumpTo(code, {0x0F, 0x85}, end);         // jne past the block
+      Emit(code, {0x41, 0x83, 0xBE});          // cmp dword [r14+steadyRan[k]],0
+      EmitInt(code, ran);
+      code.push_back(0x00);
+      jumpTo(code, {0x0F, 0x85}, end);         // jne past the block
+      Emit(code, {0x41, 0xC7, 0x86});          // mov dword [r14+steadyRan[k]],1
+      EmitInt(code, ran);
+      EmitInt(code, 1);
+      jumpTo(code, {0xE9}, at + kSteadyTestSize);  // jmp into the block
+      code[static_cast<size_t>(at)] = 0xE9;    // jmp to the stub, no-operations never run behind it
+      const int rel = stubAt - (at + 5);
+      std::memcpy(code.data() + at + 1, &rel, 4);
+      WriteNops(code.data() + at + 5, kSteadyTestSize - 5);
+    }
+    if (late) late->steadyBlocks = static_cast<int>(taken.size());
+    if (!taken.empty()) told("steady blocks run once a run", code, true);
   }
   return code;
 }

@@ -80,6 +80,9 @@ struct RunFrame {
   // by the run buffer before anything reads them: a block's frame leaves them as they are).
   int copiedAt = 0;
   float copiedOver[kMaxInnerSlotCopies][4];
+  // Whether each steady block (LateSlots::steadyBlocks) has run since the run began or last called
+  // afterSample (written by the run buffer before anything reads it).
+  int steadyRan[kMaxSteadyBlocks];
 };
 // The run buffer's entry: (sample counter, data block, frame); the counter is the frame's. On x86
 // the frame comes on the stack, which the run buffer takes it off.
@@ -128,12 +131,19 @@ using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFram
 // jumped over in the loop; `late` receives them, `at` from the stages' start: a fault before a
 // copy's place in the sample they were made for gives its target the old value back
 // (RestoreCopiedSlots), as the per-sample code leaves it.
+//
+// On x64, with `late` given and stages that pass control only through themselves, a block that a
+// kind runs every few samples and that leaves the same behind while what it reads holds still
+// (SteadyBlocks, SteadyBlockLeavesRegisters) runs once in a run: its test jumps out of line, where
+// a flag of the frame (RunFrame::steadyRan), cleared before the loop and after afterSample, sends
+// the samples after its first run past it; `late` receives how many (steadyBlocks).
 struct LateSlots {
   std::vector<KeptSlot> slots;
   int live[2][2] = {};  // [begin, end) twice, from the buffer's start
   int stub = 0;
   std::vector<int> channelSlots;
   std::vector<InnerSlotCopy> copies;
+  int steadyBlocks = 0;
 };
 // After a fault at `stagesOffset` of the stages (-1: not in them) in the sample `frame.index`, the
 // targets of the copies a run made before that sample that the per-sample code had not made yet
@@ -213,6 +223,8 @@ class IAudioOutputProcessing {
   int GetRunCopiedBytes() const { return m_runCopied; }
   // How many copies of one slot into another further on in the stages it makes there too.
   int GetRunInnerCopies() const { return static_cast<int>(m_runLate.copies.size()); }
+  // How many steady blocks it runs once a run (wb::LateSlots::steadyBlocks).
+  int GetRunSteadyBlocks() const { return m_runLate.steadyBlocks; }
   // How many mixers' calls of the voice code it makes at once, through a voice loop
   // (engine/VoiceLoops.h).
   int GetRunVoiceCalls() const { return m_runVoiceCalls; }

@@ -42,7 +42,24 @@ struct Decoded {
   int imm = 0;     // trailing immediate bytes of a read
   int size = 0;    // bytes from slot that another access may touch
   bool unnamed = false;  // a barrier that reads memory it does not name (not only one that may fault)
+  bool onlyWrites = false;  // a store that reads nothing of what it writes (kStore, and kOther's stores)
+  bool onlyReads = false;   // an access that writes no memory (kRead, and kOther's reads)
 };
+
+// Forms whose memory operand is only written: the moves from a register (integer, SSE and
+// immediate ones) and the x87 stores of a float, a double or an integer.
+bool OnlyWrites(bool twoByte, BYTE prefix, BYTE op, int reg) {
+  if (!twoByte)
+    return In(op, {0x88, 0x89}) || (In(op, {0xC6, 0xC7}) && reg == 0) ||
+           (In(op, {0xD9, 0xDD, 0xDB}) && (reg == 2 || reg == 3));
+  switch (prefix) {
+    case 0: return In(op, {0x11, 0x13, 0x17, 0x29, 0x2B, 0xE7});
+    case 0x66: return In(op, {0x11, 0x13, 0x17, 0x29, 0x2B, 0x7E, 0x7F, 0xD6, 0xE7});
+    case 0xF3: return In(op, {0x11, 0x7F});
+    case 0xF2: return op == 0x11;
+    default: return false;
+  }
+}
 
 // How many bytes from its address an access of a form other than a whole store or read may
 // touch: 16 for the SSE forms, the x87 memory forms by their operand (the environment and state
@@ -201,14 +218,18 @@ Decoded Decode(const BYTE* p, int length, int at, int stretchSize) {
     const bool aligned = d.slot % kSlotSize == 0;
     if (twoByte && prefix == 0 && aligned && (op == 0x29 || op == 0x11) && length == operandEnd + dispSize) {
       d.effect = Effect::kStore;
+      d.onlyWrites = true;
       return d;
     }
     if (twoByte && prefix == 0 && aligned && WholeRead(op, d.imm) && length == operandEnd + dispSize + d.imm) {
       d.effect = Effect::kRead;
+      d.onlyReads = true;
       return d;
     }
     d.effect = Effect::kOther;
     d.size = AccessSize(twoByte, rex, op, reg);
+    d.onlyWrites = OnlyWrites(twoByte, prefix, op, reg);
+    d.onlyReads = ReadsOnly(twoByte, prefix, op, reg);
     return d;
   }
   // Memory it does not name: a read sees the block as the per-sample code would; a write may meet
@@ -743,6 +764,194 @@ void SkipInnerSlotCopies(std::vector<BYTE>& code, const std::vector<InnerSlotCop
     p[1] = static_cast<BYTE>(skipped);
     WriteNops(p + 2, skipped);
   }
+}
+
+namespace {
+
+// The bytes [from, to) of the block, as a sorted list of disjoint ranges.
+class ByteRanges {
+ public:
+  void Add(int from, int to) {
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& r : m_ranges) {
+      if (r.second < from || r.first > to) {
+        merged.push_back(r);
+      } else {
+        from = std::min(from, r.first);
+        to = std::max(to, r.second);
+      }
+    }
+    merged.push_back({from, to});
+    std::sort(merged.begin(), merged.end());
+    m_ranges = std::move(merged);
+  }
+  bool Overlaps(int from, int to) const {
+    return std::any_of(m_ranges.begin(), m_ranges.end(), [&](const auto& r) { return r.first < to && from < r.second; });
+  }
+  bool Covers(int from, int to) const {
+    return std::any_of(m_ranges.begin(), m_ranges.end(), [&](const auto& r) { return r.first <= from && to <= r.second; });
+  }
+
+ private:
+  std::vector<std::pair<int, int>> m_ranges;
+};
+
+// The bytes an access decoded from the stages may touch, from its slot.
+int TouchedSize(const Decoded& d) { return d.effect == Effect::kOther ? d.size : kSlotSize; }
+bool IsAccess(const Decoded& d) {
+  return d.effect == Effect::kStore || d.effect == Effect::kRead || d.effect == Effect::kOther;
+}
+
+// Whether what a steady block leaves in eax and in the flags is written again before anything
+// reads it on from code[from] to the sample's end, every instruction one whose use of them is
+// known (SSE forms on xmm registers and [rbp+disp], the hops' tests, branches, the kinds' table
+// reads, which load eax first and leave the flags alone). The loop's own code after the stages
+// writes the flags before it reads them (inc r15d), and eax before it reads it.
+bool EaxAndFlagsWrittenAgain(const BYTE* code, int size, int from, const std::vector<std::pair<int, int>>& tableReads,
+                             bool eaxLeft) {
+  bool eax = !eaxLeft, flags = false;
+  auto walk = [&](int begin, int end) {
+    for (int at = begin; at < end && !(eax && flags);) {
+      const auto read = std::find_if(tableReads.begin(), tableReads.end(),
+                                     [at](const std::pair<int, int>& r) { return r.first == at; });
+      if (read != tableReads.end()) {
+        eax = true;
+        at += read->second;
+        continue;
+      }
+      const int length = LinkedInstructionLength(code, size, at);
+      if (length == 0) return false;
+      const BYTE* p = code + at;
+      int target = 0;
+      bool compares = false;
+      if (length == 6 && p[0] == 0xF7 && p[1] == 0xC1) {  // test ecx,imm32
+        flags = true;
+      } else if (RelativeTransferOf(p, at, length, target) != RelativeTransfer::kNone) {
+        if (!flags) return false;  // a branch reads the flags (and a call anything)
+      } else if (length == 6 && p[0] == 0x8B && p[1] == 0x85) {  // mov eax,[rbp+disp32]
+        eax = true;
+      } else if (ReadsNoGeneralRegister(p, length, &compares)) {
+        flags = flags || compares;
+      } else {
+        return false;
+      }
+      at += length;
+    }
+    return true;
+  };
+  // A sample called alone finds whatever its caller left in them.
+  return walk(from, size);
+}
+
+}  // namespace
+
+std::vector<SteadyBlock> SteadyBlocks(const BYTE* code, int size, int start, const std::vector<InnerSlotCopy>& inner) {
+  if constexpr (!kLinkedX64) return {};
+  std::vector<int> starts;
+  std::vector<Decoded> decoded;
+  std::vector<std::pair<int, int>> branches;  // from, to
+  const bool read = WalkLinkedCode(code, size, [&](int at, int length) {
+    const Decoded d = Decode(code + at, length, at, size);
+    int target;
+    if (RelativeTransferOf(code + at, at, length, target) != RelativeTransfer::kNone) branches.push_back({at, target});
+    starts.push_back(at);
+    decoded.push_back(d);
+    return d.effect != Effect::kStop;
+  });
+  if (!read) return {};
+  const std::vector<std::pair<int, int>> tableReads = FindTableReadSpans(code, size);
+  auto tableReadAt = [&tableReads](int at) {
+    return std::find_if(tableReads.begin(), tableReads.end(),
+                        [at](const std::pair<int, int>& r) { return at >= r.first && at < r.first + r.second; });
+  };
+  std::vector<SteadyBlock> blocks;
+  // The loop's part of the code, then xorps of every register below 8 with itself: what a sample
+  // leaves in them is no one's to read but the loop's between samples (a sample called alone finds
+  // whatever its caller left).
+  std::vector<BYTE> sample(code + start, code + size);
+  for (int r = 0; r < 8; ++r) Emit(sample, {0x0F, 0x57, static_cast<BYTE>(0xC0 | (r << 3) | r)});
+  for (size_t n = 0; n + 1 < starts.size() && blocks.size() < kMaxSteadyBlocks; ++n) {
+    const int at = starts[n];
+    const BYTE* p = code + at;
+    if (at < start || starts[n + 1] != at + 6 || at + kSteadyTestSize > size || p[0] != 0xF7 || p[1] != 0xC1 ||
+        p[6] != 0x0F || p[7] != 0x85)
+      continue;
+    const int begin = at + kSteadyTestSize;
+    const int end = begin + ReadCodeInt(p + 8);
+    if (end <= begin || end > size) continue;
+    // No branch from elsewhere lands past the test, in the block or at its end's... start.
+    if (std::any_of(branches.begin(), branches.end(), [&](const std::pair<int, int>& b) {
+          return b.first != at + 6 && b.second > at && b.second < end;
+        }))
+      continue;
+    // The block's instructions: SSE forms on xmm registers and [rbp+disp], and table reads.
+    if (!TableReadsHoldStill(code, size, begin, end)) continue;
+    bool plain = true, tables = false;
+    std::vector<size_t> inside;
+    for (size_t m = n + 2; m < starts.size() && starts[m] < end && plain; ++m) {
+      inside.push_back(m);
+      const int length = (m + 1 < starts.size() ? starts[m + 1] : size) - starts[m];
+      if (tableReadAt(starts[m]) != tableReads.end()) {
+        tables = true;
+        continue;
+      }
+      plain = ReadsNoGeneralRegister(code + starts[m], length);
+    }
+    if (!plain || inside.empty() || starts[inside.back()] >= end ||
+        (inside.back() + 1 < starts.size() ? starts[inside.back() + 1] : size) != end)
+      continue;
+    // What it writes, and what it reads that it has not written before.
+    ByteRanges writes, inputs;
+    bool known = true;
+    for (size_t m : inside) {
+      const Decoded& d = decoded[m];
+      if (!IsAccess(d)) {
+        known = d.effect == Effect::kNone || (d.effect == Effect::kBarrier && tableReadAt(starts[m]) != tableReads.end());
+        if (!known) break;
+        continue;
+      }
+      if (!d.onlyWrites) inputs.Add(d.slot, d.slot + TouchedSize(d));
+      if (!d.onlyReads) writes.Add(d.slot, d.slot + TouchedSize(d));
+    }
+    if (!known) continue;
+    // A read of what the block writes must find it written already in this run of the block.
+    ByteRanges written;
+    bool settled = true;
+    for (size_t m : inside) {
+      const Decoded& d = decoded[m];
+      if (!IsAccess(d)) continue;
+      const int from = d.slot, to = d.slot + TouchedSize(d);
+      if (!d.onlyWrites && writes.Overlaps(from, to) && !written.Covers(from, to)) settled = false;
+      if (!d.onlyReads) written.Add(from, to);
+    }
+    // Nothing else in the loop writes what it reads or writes (the copies made before it aside).
+    for (size_t m = 0; m < decoded.size() && settled; ++m) {
+      if (starts[m] < start || (starts[m] >= at && starts[m] < end)) continue;
+      if (std::any_of(inner.begin(), inner.end(),
+                      [&](const InnerSlotCopy& c) { return starts[m] >= c.at && starts[m] < c.at + c.size; }))
+        continue;
+      const Decoded& d = decoded[m];
+      if (IsAccess(d) && !d.onlyReads &&
+          (writes.Overlaps(d.slot, d.slot + TouchedSize(d)) || inputs.Overlaps(d.slot, d.slot + TouchedSize(d))))
+        settled = false;
+    }
+    if (!settled || !EaxAndFlagsWrittenAgain(code, size, end, tableReads, tables)) continue;
+    // The registers below 8 it names (its table reads, x87 forms here, name none) are overwritten
+    // before they are read on every way on from its end to the sample's end.
+    int named = 0;
+    for (size_t m : inside)
+      if (tableReadAt(starts[m]) == tableReads.end())
+        named |= XmmNamed(code + starts[m], (m + 1 < starts.size() ? starts[m + 1] : size) - starts[m]);
+    if (DeadXmmRegisters(sample.data(), static_cast<int>(sample.size()), end - start, named) != named) continue;
+    const int liveAtEnd = named & ~DeadXmmRegisters(code + start, size - start, end - start, named);
+    SteadyBlock block{at, end, liveAtEnd, {}};
+    for (size_t m : inside)
+      if (IsAccess(decoded[m]) && !decoded[m].onlyReads)
+        block.writes.push_back({decoded[m].slot, decoded[m].slot + TouchedSize(decoded[m])});
+    blocks.push_back(std::move(block));
+    n = inside.back();
+  }
+  return blocks;
 }
 
 namespace {

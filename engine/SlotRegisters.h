@@ -150,6 +150,33 @@ std::vector<InnerSlotCopy> InnerSlotCopies(const BYTE* code, int size, int start
 // of adjacent ones and no-operations behind it, every byte still read as instructions.
 void SkipInnerSlotCopies(std::vector<BYTE>& code, const std::vector<InnerSlotCopy>& copies, int shift);
 
+// A block of the stages that a kind runs only on some samples (its hop: test ecx,mask; jne past
+// it) and that leaves the same behind every time it runs while what it reads holds still:
+// [at, at + kSteadyTestSize) the test and the branch, the block from there to `end`.
+struct SteadyBlock {
+  int at;
+  int end;
+  int liveAtEnd;  // the registers below 8 it names that the stages' end still holds from it
+  std::vector<std::pair<int, int>> writes;  // the bytes of the block it writes, [from, to)
+};
+constexpr int kSteadyTestSize = 12;
+constexpr int kMaxSteadyBlocks = 4;
+// The blocks of code[start, size) (code[0, start) the leading copies, which a run makes first,
+// and `inner` the copies further on that it makes with them) that a run may run once and then skip
+// until something outside the code may have written the block (afterSample), where that is
+// provably the same, in code order, at most kMaxSteadyBlocks:
+//  - the block is SSE code on xmm registers and [rbp+disp] without a branch, and the kinds' table
+//    reads of tables whose entries no longer change; no branch from elsewhere lands in it;
+//  - every byte of the block that it reads is either written by nothing else in the code, or
+//    written by the block before it reads it; nothing else in the code writes what the block
+//    writes: so it writes the same every time it runs, and what it wrote stays;
+//  - what it leaves in the registers below 8 it names, in eax (a table read's last index) and in
+//    the flags is written again before anything reads it, on from the block's end to the sample's
+//    end (a sample called alone finds whatever its caller left in them).
+// The run's own passes may hold what the block writes in registers: the caller checks those
+// (liveAtEnd, what the loop reads between samples; `writes`, a slot held from its first store).
+std::vector<SteadyBlock> SteadyBlocks(const BYTE* code, int size, int start, const std::vector<InnerSlotCopy>& inner);
+
 // movaps xmm(reg),[rbp+slot] and movaps [rbp+slot],xmm(reg), appended.
 void EmitSlotLoad(std::vector<BYTE>& code, const KeptSlot& kept);
 void EmitSlotStore(std::vector<BYTE>& code, const KeptSlot& kept);

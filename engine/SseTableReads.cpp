@@ -1,6 +1,7 @@
 // The lane-wise table reads by SSE loads and the registered copies of linked code.
 #include "engine/SseTableReads.h"
 
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "code/CompiledCode.h"
+#include "code/WaveTables.h"
 #include "compiler/asm/Disassembler.h"
 #include "engine/LinkedCodeReading.h"
 #include "engine/SlotRegisters.h"
@@ -377,6 +379,16 @@ std::vector<std::pair<int, int>> FindTableReadSpans(const BYTE* stretch, int siz
   std::vector<std::pair<int, int>> spans;
   for (const TableRead& read : FindTableReads(stretch, size)) spans.push_back({read.at, read.size});
   return spans;
+}
+
+bool TableReadsHoldStill(const BYTE* stretch, int size, int from, int to) {
+  for (const TableRead& read : FindTableReads(stretch, size)) {
+    if (read.at + read.size <= from || read.at >= to) continue;
+    if (read.at < from || read.at + read.size > to) return false;
+    for (int t = 0; t < read.tables; ++t)
+      if (!WaveTableHoldsStill(reinterpret_cast<const void*>(static_cast<uintptr_t>(read.table[t])))) return false;
+  }
+  return true;
 }
 
 bool StaysInStretch(const BYTE* stretch, int size) {

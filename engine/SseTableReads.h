@@ -70,6 +70,10 @@ CodeSpan ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchS
 // Where the table reads of a stretch lie: [at, at + size) from its start.
 std::vector<std::pair<int, int>> FindTableReadSpans(const BYTE* stretch, int size);
 
+// Whether the table reads that lie in stretch[from, to) lie wholly in it and read only tables
+// whose entries no longer change (code/WaveTables.h, WaveTableHoldsStill).
+bool TableReadsHoldStill(const BYTE* stretch, int size, int from, int to);
+
 // Those of `registers` (a mask of xmm0..xmm7) that a stretch overwrites before it reads them from
 // `from` on, on every way through it: what a register holds when the stretch is left, or before
 // an instruction or a branch not modelled, counts as read.

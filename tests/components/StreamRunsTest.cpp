@@ -109,6 +109,7 @@ struct Render {
   int copied = 0;              // bytes of the stages' start the run buffer makes before its loop
   int innerCopies = 0;         // copies further on in the stages that it makes there too
   int kept = 0;                // slots the run buffer keeps in registers
+  int steady = 0;              // blocks run every few samples that it runs once a run
   std::vector<std::vector<BYTE>> blocks;  // the data block after each block of samples
 };
 
@@ -140,7 +141,9 @@ void StartFromTheSamePlace(wbtest::Schematic& s, bool playing) {
   AudioRoadOf(s.synth).GetPlayStateNotifier().SetPlaying(playing);
 }
 
-Render RenderKind(const Maker& make, bool runs, bool playing = false) {
+// `change` (when given) writes the data block after each block of samples, as the host's events
+// may between blocks.
+Render RenderKind(const Maker& make, bool runs, bool playing = false, const std::function<void(BYTE*)>& change = {}) {
   wb::ScopedRunMode mode(3);
   wbtest::Schematic s{false};
   StartFromTheSamePlace(s, playing);
@@ -155,7 +158,10 @@ Render RenderKind(const Maker& make, bool runs, bool playing = false) {
   AudioRoadOf(s.synth).RebuildAudio();
   out->SetRunsEnabled(runs);
   r.channels = RenderBlocks(s, channels, [&] {
-    if (CMonoSoundProcess* process = out->GetSoundProcess()) r.blocks.push_back(StagesBlock(*process));
+    if (CMonoSoundProcess* process = out->GetSoundProcess()) {
+      r.blocks.push_back(StagesBlock(*process));
+      if (change) change(process->GetDataBlock());
+    }
   });
   if (CMonoSoundProcess* process = out->GetSoundProcess()) r.block = StagesBlock(*process);
   r.counter = out->GetSampleCounter();
@@ -163,6 +169,7 @@ Render RenderKind(const Maker& make, bool runs, bool playing = false) {
   r.copied = out->GetRunCopiedBytes();
   r.innerCopies = out->GetRunInnerCopies();
   r.kept = out->GetRunKeptSlots();
+  r.steady = out->GetRunSteadyBlocks();
   const CodeFaultRecord fault = GetCodeFaultRecord();
   r.faulted = fault.faultAddress != nullptr;
   if (r.faulted && fault.codeBase == out->GetSampleCode().Data())
@@ -551,6 +558,72 @@ TEST(StreamRuns, SlotsLivingWithinASampleTakeRegistersTheStagesLeaveFromTheirFir
         EXPECT_EQ(runs.kept, c.kept) << name;
         EXPECT_EQ(runs.lateSlots, c.late) << name;
       }
+    }
+  wb::SetDebugOutputHook(previous);
+}
+
+// A block that the stages run every fourth sample (test ecx,3; jne past it) and that leaves the
+// same behind every time while what it reads holds still (constants, a table read of the sine
+// table at constant indexes) runs once a run, the samples after its first run going past it. Not
+// where that would differ: an input or an output written outside it, an output read before the
+// block writes it, a register or the flags it leaves read after it. The samples, the block after
+// every block, the fault's place and the counter are the same as sample by sample, while the host
+// stands and while it plays (afterSample after every sample: the block runs again after it).
+TEST(StreamRuns, ABlockRunEveryFewSamplesThatHoldsStillRunsOnceARun) {
+  const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
+  const std::string head = "streamout out0; float c=0.75; float one=0.25; float k=0; float acc=0; float d=0; ";
+  const std::string hop = "test ecx,3; jne skip;";
+  const std::string block = "movaps xmm0,c; mulps xmm0,c; addps xmm0,one; movaps k,xmm0; skip:";
+  const std::string tail = "movaps xmm1,acc; addps xmm1,k; movaps acc,xmm1; movaps out0,xmm1;";
+  const std::string readD = "movaps xmm0,d; mulps xmm0,c; movaps k,xmm0; skip:";
+  // Between blocks the host moves c (found by its value, four lanes of 0.75) on.
+  const std::function<void(BYTE*)> moveC = [](BYTE* block) {
+    const float lanes[4] = {0.75f, 0.75f, 0.75f, 0.75f};
+    static thread_local int at = -1;
+    for (int o = 0; at < 0 && o < 16384; o += 16)
+      if (std::memcmp(block + o, lanes, 16) == 0) at = o;
+    float c[4];
+    std::memcpy(c, block + at, 16);
+    for (float& lane : c) lane += 0.125f;
+    std::memcpy(block + at, c, 16);
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    int steady;  // x64
+    bool faults;
+    std::function<void(BYTE*)> change;
+  } cases[] = {
+      {"a block of constants", head + hop + block + tail, 1, false},
+      {"a block of constants the host moves between blocks", head + hop + block + tail, 1, false, moveC},
+      {"a block with a table read", head + "int i={1,200,3000,40000};" + hop + TableRead() + readD + tail, 1, false},
+      {"a block whose table read faults", head + "int i={0,0,0,-268435456};" + hop + TableRead() + readD + tail, 1, true},
+      {"an input written after the block", head + hop + block + tail + "movaps xmm2,c; addps xmm2,one; movaps c,xmm2;", 0,
+       false},
+      {"an output written after the block", head + hop + block + tail + "movaps xmm2,one; movaps k,xmm2;", 0, false},
+      {"an output read before the block writes it",
+       head + hop + "movaps xmm0,k; addps xmm0,one; movaps k,xmm0; skip:" + tail, 0, false},
+      {"a register the block leaves read after it",
+       head + "movaps xmm3,one;" + hop + "movaps xmm3,c; mulps xmm3,c; movaps k,xmm3; skip:" +
+           "movaps xmm1,acc; addps xmm1,xmm3; movaps acc,xmm1; movaps out0,xmm1;",
+       0, false},
+      {"the flags the block leaves read after it",
+       head + hop + block + "jz ran; movaps xmm1,one; jmp done; ran: movaps xmm1,c; done: movaps out0,xmm1;", 0, false},
+  };
+  for (const auto& c : cases)
+    for (const bool playing : {false, true}) {
+      const std::string name = std::string(c.what) + (playing ? ", playing" : "");
+      const Maker make = [&c](wbtest::Schematic& s) -> CInst* {
+        return s.Add(new wbtest::CTestStream(s.root(), c.text.c_str()));
+      };
+      const Render single = RenderKind(make, false, playing, c.change);
+      const Render runs = RenderKind(make, true, playing, c.change);
+      EXPECT_EQ(runs.faulted, c.faults) << name;
+      EXPECT_EQ(single.faultOffset, runs.faultOffset) << name;
+      EXPECT_EQ(single.channels, runs.channels) << name;
+      EXPECT_TRUE(single.blocks == runs.blocks) << name << ": the data blocks differ";
+      EXPECT_EQ(single.counter, runs.counter) << name;
+      EXPECT_EQ(runs.steady, wb::kBuildCodeTarget == CODE_TARGET_X64 ? c.steady : 0) << name;
     }
   wb::SetDebugOutputHook(previous);
 }
