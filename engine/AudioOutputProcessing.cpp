@@ -163,6 +163,10 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   // the loop holds in registers once it is laid out).
   std::vector<SteadyBlock> steady;
   if (registerIndex) steady = SteadyBlocks(stages, stagesSize, copied, inner);
+  // The registers computed from slots the loop never writes, made with the copies.
+  std::vector<SteadyValue> values;
+  if (registerIndex) values = SteadyValues(stages, stagesSize, copied, inner);
+  const std::vector<BYTE> linked(stages, stages + stagesSize);
   if (!inner.empty()) {
     SkipInnerSlotCopies(body, inner, copied);
     told("the inner slot copies taken out of the loop", body, false);
@@ -296,6 +300,12 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
       Emit(code, {0xC7, 0x87});  // mov dword [rdi+steadyRan[k]],0
       EmitInt(code, static_cast<int>(offsetof(RunFrame, steadyRan) + 4 * k));
       EmitInt(code, 0);
+    }
+    for (size_t k = 0; k < values.size(); ++k) {
+      const SteadyValue& v = values[k];
+      code.insert(code.end(), linked.begin() + v.at, linked.begin() + v.at + v.size);
+      Emit(code, {0x0F, 0x11, static_cast<BYTE>(0x87 | (v.reg << 3))});  // movups [rdi+steadyValues[k]],xmm(reg)
+      EmitInt(code, static_cast<int>(offsetof(RunFrame, steadyValues) + 16 * k));
     }
   };
   auto testAfterSample = [&](std::vector<BYTE>& code) {
@@ -499,6 +509,25 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     if (late) late->steadyBlocks = static_cast<int>(taken.size());
     if (!taken.empty()) told("steady blocks run once a run", code, true);
   }
+  // The steady values: a load from the frame in the loop, and a jump over the rest.
+  for (size_t k = 0; k < values.size(); ++k) {
+    const SteadyValue& v = values[k];
+    BYTE* p = code.data() + stagesStart + v.at - copied;
+    BYTE load[kSteadyLoadSize] = {0x41, 0x0F, 0x10, static_cast<BYTE>(0x86 | (v.reg << 3))};  // movups xmm(reg),[r14+disp32]
+    const int field = static_cast<int>(offsetof(RunFrame, steadyValues) + 16 * k);
+    std::memcpy(load + 4, &field, 4);
+    std::memcpy(p, load, kSteadyLoadSize);
+    const int rest = v.size - kSteadyLoadSize;
+    if (rest >= 2) {
+      p[kSteadyLoadSize] = 0xEB;  // jmp over the rest
+      p[kSteadyLoadSize + 1] = static_cast<BYTE>(rest - 2);
+      WriteNops(p + kSteadyLoadSize + 2, rest - 2);
+    } else {
+      WriteNops(p + kSteadyLoadSize, rest);
+    }
+  }
+  if (late) late->steadyValues = static_cast<int>(values.size());
+  if (!values.empty()) told("steady values made before the loop", code, true);
   return code;
 }
 

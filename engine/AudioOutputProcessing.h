@@ -83,6 +83,9 @@ struct RunFrame {
   // Whether each steady block (LateSlots::steadyBlocks) has run since the run began or last called
   // afterSample (written by the run buffer before anything reads it).
   int steadyRan[kMaxSteadyBlocks];
+  // What each steady value (LateSlots::steadyValues) computes, made before the loop and after
+  // afterSample.
+  float steadyValues[kMaxSteadyValues][4];
 };
 // The run buffer's entry: (sample counter, data block, frame); the counter is the frame's. On x86
 // the frame comes on the stack, which the run buffer takes it off.
@@ -134,9 +137,12 @@ using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFram
 //
 // On x64, with `late` given and stages that pass control only through themselves, a block that a
 // kind runs every few samples and that leaves the same behind while what it reads holds still
-// (SteadyBlocks, SteadyBlockLeavesRegisters) runs once in a run: its test jumps out of line, where
-// a flag of the frame (RunFrame::steadyRan), cleared before the loop and after afterSample, sends
-// the samples after its first run past it; `late` receives how many (steadyBlocks).
+// (SteadyBlocks) runs once in a run: its test jumps out of line, where a flag of the frame
+// (RunFrame::steadyRan), cleared before the loop and after afterSample, sends the samples after
+// its first run past it; `late` receives how many (steadyBlocks). So too a run of instructions
+// that computes a register from slots nothing in the loop writes (SteadyValues) is made before
+// the loop and after afterSample into the frame (RunFrame::steadyValues), which the loop loads
+// instead; `late` receives how many (steadyValues).
 struct LateSlots {
   std::vector<KeptSlot> slots;
   int live[2][2] = {};  // [begin, end) twice, from the buffer's start
@@ -144,6 +150,7 @@ struct LateSlots {
   std::vector<int> channelSlots;
   std::vector<InnerSlotCopy> copies;
   int steadyBlocks = 0;
+  int steadyValues = 0;
 };
 // After a fault at `stagesOffset` of the stages (-1: not in them) in the sample `frame.index`, the
 // targets of the copies a run made before that sample that the per-sample code had not made yet
@@ -225,6 +232,8 @@ class IAudioOutputProcessing {
   int GetRunInnerCopies() const { return static_cast<int>(m_runLate.copies.size()); }
   // How many steady blocks it runs once a run (wb::LateSlots::steadyBlocks).
   int GetRunSteadyBlocks() const { return m_runLate.steadyBlocks; }
+  // How many steady values it makes before its loop (wb::LateSlots::steadyValues).
+  int GetRunSteadyValues() const { return m_runLate.steadyValues; }
   // How many mixers' calls of the voice code it makes at once, through a voice loop
   // (engine/VoiceLoops.h).
   int GetRunVoiceCalls() const { return m_runVoiceCalls; }

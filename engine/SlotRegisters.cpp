@@ -954,6 +954,65 @@ std::vector<SteadyBlock> SteadyBlocks(const BYTE* code, int size, int start, con
   return blocks;
 }
 
+std::vector<SteadyValue> SteadyValues(const BYTE* code, int size, int start, const std::vector<InnerSlotCopy>& inner) {
+  if constexpr (!kLinkedX64) return {};
+  std::vector<int> starts;
+  std::vector<Decoded> decoded;
+  std::vector<int> targets;
+  const bool read = WalkLinkedCode(code, size, [&](int at, int length) {
+    const Decoded d = Decode(code + at, length, at, size);
+    int target;
+    if (RelativeTransferOf(code + at, at, length, target) != RelativeTransfer::kNone) targets.push_back(target);
+    starts.push_back(at);
+    decoded.push_back(d);
+    return d.effect != Effect::kStop;
+  });
+  if (!read) return {};
+  starts.push_back(size);
+  // The bytes of the block that the loop writes (the copies made before it aside).
+  ByteRanges written;
+  for (size_t m = 0; m + 1 < starts.size(); ++m) {
+    const Decoded& d = decoded[m];
+    if (starts[m] < start || !IsAccess(d) || d.onlyReads ||
+        std::any_of(inner.begin(), inner.end(),
+                    [&](const InnerSlotCopy& c) { return starts[m] >= c.at && starts[m] < c.at + c.size; }))
+      continue;
+    written.Add(d.slot, d.slot + TouchedSize(d));
+  }
+  // An SSE form on xmm(reg) alone (an immediate shift's ModRM reg field is part of its opcode) and
+  // at most a slot that nothing in the loop writes, read.
+  auto onReg = [&](size_t m, int reg) {
+    const BYTE* p = code + starts[m];
+    const int length = starts[m + 1] - starts[m];
+    bool compares = false;
+    if (!ReadsNoGeneralRegister(p, length, &compares) || compares || IsNop(p, length)) return false;
+    const Decoded& d = decoded[m];
+    if (IsAccess(d) && (!d.onlyReads || written.Overlaps(d.slot, d.slot + TouchedSize(d)))) return false;
+    int named = XmmNamed(p, length);
+    int i = 0;
+    while (i < length && In(p[i], {0x66, 0xF2, 0xF3})) ++i;
+    if (i + 2 < length && p[i] == 0x0F && p[i + 1] >= 0x71 && p[i + 1] <= 0x73) named = 1 << (p[i + 2] & 7);
+    return named == 1 << reg;
+  };
+  std::vector<SteadyValue> values;
+  for (size_t n = 0; n + 1 < starts.size() && values.size() < kMaxSteadyValues; ++n) {
+    const Decoded& first = decoded[n];
+    // The first, a whole load of the register from such a slot.
+    if (starts[n] < start || first.effect != Effect::kRead || first.imm != 0 ||
+        !In(code[starts[n] + first.opcode + 1], {0x10, 0x28}) || !onReg(n, first.reg))
+      continue;
+    size_t last = n;
+    while (last + 2 < starts.size() && onReg(last + 1, first.reg) &&
+           std::find(targets.begin(), targets.end(), starts[last + 1]) == targets.end())
+      ++last;
+    const int bytes = starts[last + 1] - starts[n];
+    if (last - n + 1 < 3 || bytes < kSteadyLoadSize || bytes - kSteadyLoadSize - 2 > 127) continue;
+    values.push_back({starts[n], bytes, first.reg});
+    n = last;
+  }
+  return values;
+}
+
 namespace {
 // movaps with xmm(reg) and [rbp+slot] (0F 28 load, 0F 29 store).
 void EmitSlotMove(std::vector<BYTE>& code, BYTE op, const KeptSlot& kept) {

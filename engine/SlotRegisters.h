@@ -177,6 +177,23 @@ constexpr int kMaxSteadyBlocks = 4;
 // (liveAtEnd, what the loop reads between samples; `writes`, a slot held from its first store).
 std::vector<SteadyBlock> SteadyBlocks(const BYTE* code, int size, int start, const std::vector<InnerSlotCopy>& inner);
 
+// A run of instructions of the stages that computes xmm(reg) from slots that nothing in the loop
+// writes: [at, at + size), a whole load of the register from such a slot and SSE forms on the
+// register alone and such slots, read. A run computes it once, before the loop and after each
+// afterSample, into the frame, and the loop loads it from there (kSteadyLoadSize bytes) and jumps
+// over the rest.
+struct SteadyValue {
+  int at;
+  int size;
+  int reg;
+};
+constexpr int kMaxSteadyValues = 4;
+constexpr int kSteadyLoadSize = 8;  // movups xmm(reg),[r14+disp32]
+// The steady values of code[start, size) (code[0, start) the leading copies and `inner` the copies
+// further on, which the run makes before its loop) of three instructions or more, in code order,
+// at most kMaxSteadyValues (x64).
+std::vector<SteadyValue> SteadyValues(const BYTE* code, int size, int start, const std::vector<InnerSlotCopy>& inner);
+
 // movaps xmm(reg),[rbp+slot] and movaps [rbp+slot],xmm(reg), appended.
 void EmitSlotLoad(std::vector<BYTE>& code, const KeptSlot& kept);
 void EmitSlotStore(std::vector<BYTE>& code, const KeptSlot& kept);

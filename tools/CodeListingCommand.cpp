@@ -9,7 +9,7 @@
 // With --passes it prints instead how the run buffer is made from the same code: after each pass
 // over the linked code (the leading slot copies, stored values forwarded, slots kept in
 // registers, the loop laid out, table reads by SSE, the late slots' detour, steady blocks run once
-// a run, voice loops) a line
+// a run, steady values made before the loop, voice loops) a line
 // "PASS (N bytes):" and what the pass changed against the listing before it, as lines of a diff
 // ("- " left out, "+ " put in, "  ... N unchanged" between); the first listing of the stages and
 // the first of the whole buffer are printed whole. Last comes "run (N bytes):", the run buffer

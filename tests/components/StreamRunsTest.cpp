@@ -110,6 +110,7 @@ struct Render {
   int innerCopies = 0;         // copies further on in the stages that it makes there too
   int kept = 0;                // slots the run buffer keeps in registers
   int steady = 0;              // blocks run every few samples that it runs once a run
+  int steadyValues = 0;        // registers computed from slots the loop never writes, made before it
   std::vector<std::vector<BYTE>> blocks;  // the data block after each block of samples
 };
 
@@ -170,6 +171,7 @@ Render RenderKind(const Maker& make, bool runs, bool playing = false, const std:
   r.innerCopies = out->GetRunInnerCopies();
   r.kept = out->GetRunKeptSlots();
   r.steady = out->GetRunSteadyBlocks();
+  r.steadyValues = out->GetRunSteadyValues();
   const CodeFaultRecord fault = GetCodeFaultRecord();
   r.faulted = fault.faultAddress != nullptr;
   if (r.faulted && fault.codeBase == out->GetSampleCode().Data())
@@ -566,16 +568,21 @@ TEST(StreamRuns, SlotsLivingWithinASampleTakeRegistersTheStagesLeaveFromTheirFir
 // same behind every time while what it reads holds still (constants, a table read of the sine
 // table at constant indexes) runs once a run, the samples after its first run going past it. Not
 // where that would differ: an input or an output written outside it, an output read before the
-// block writes it, a register or the flags it leaves read after it. The samples, the block after
-// every block, the fault's place and the counter are the same as sample by sample, while the host
-// stands and while it plays (afterSample after every sample: the block runs again after it).
-TEST(StreamRuns, ABlockRunEveryFewSamplesThatHoldsStillRunsOnceARun) {
+// block writes it, a register or the flags it leaves read after it. A register computed from
+// constants alone in three instructions or more is computed before the loop, and loaded there. The
+// samples, the block after every block, the fault's place and the counter are the same as sample
+// by sample, while the host stands and while it plays (afterSample after every sample: the block
+// runs again after it, and the register is computed again), and where the host moves a constant
+// between blocks.
+TEST(StreamRuns, WhatHoldsStillInARunIsComputedOnceARun) {
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
   const std::string head = "streamout out0; float c=0.75; float one=0.25; float k=0; float acc=0; float d=0; ";
   const std::string hop = "test ecx,3; jne skip;";
   const std::string block = "movaps xmm0,c; mulps xmm0,c; addps xmm0,one; movaps k,xmm0; skip:";
   const std::string tail = "movaps xmm1,acc; addps xmm1,k; movaps acc,xmm1; movaps out0,xmm1;";
   const std::string readD = "movaps xmm0,d; mulps xmm0,c; movaps k,xmm0; skip:";
+  const std::string value = "movaps xmm2,c; mulps xmm2,c; addps xmm2,one; movaps xmm1,acc; addps xmm1,xmm2;"
+                            "movaps acc,xmm1; movaps out0,xmm1;";
   // Between blocks the host moves c (found by its value, four lanes of 0.75) on.
   const std::function<void(BYTE*)> moveC = [](BYTE* block) {
     const float lanes[4] = {0.75f, 0.75f, 0.75f, 0.75f};
@@ -593,14 +600,23 @@ TEST(StreamRuns, ABlockRunEveryFewSamplesThatHoldsStillRunsOnceARun) {
     int steady;  // x64
     bool faults;
     std::function<void(BYTE*)> change;
+    int values = 0;  // x64
   } cases[] = {
-      {"a block of constants", head + hop + block + tail, 1, false},
-      {"a block of constants the host moves between blocks", head + hop + block + tail, 1, false, moveC},
+      {"a register computed from constants", head + value, 0, false, {}, 1},
+      {"a register computed from constants the host moves between blocks", head + value, 0, false, moveC, 1},
+      {"a register computed from a slot the stages write", head + value + "movaps xmm3,c; addps xmm3,one; movaps c,xmm3;",
+       0, false},
+      {"a register computed in two instructions",
+       head + "movaps xmm2,c; mulps xmm2,c; movaps xmm1,acc; addps xmm1,xmm2; movaps acc,xmm1; movaps out0,xmm1;", 0,
+       false},
+      {"a block of constants", head + hop + block + tail, 1, false, {}, 1},
+      {"a block of constants the host moves between blocks", head + hop + block + tail, 1, false, moveC, 1},
       {"a block with a table read", head + "int i={1,200,3000,40000};" + hop + TableRead() + readD + tail, 1, false},
       {"a block whose table read faults", head + "int i={0,0,0,-268435456};" + hop + TableRead() + readD + tail, 1, true},
       {"an input written after the block", head + hop + block + tail + "movaps xmm2,c; addps xmm2,one; movaps c,xmm2;", 0,
        false},
-      {"an output written after the block", head + hop + block + tail + "movaps xmm2,one; movaps k,xmm2;", 0, false},
+      {"an output written after the block", head + hop + block + tail + "movaps xmm2,one; movaps k,xmm2;", 0, false, {},
+       1},
       {"an output read before the block writes it",
        head + hop + "movaps xmm0,k; addps xmm0,one; movaps k,xmm0; skip:" + tail, 0, false},
       {"a register the block leaves read after it",
@@ -608,7 +624,8 @@ TEST(StreamRuns, ABlockRunEveryFewSamplesThatHoldsStillRunsOnceARun) {
            "movaps xmm1,acc; addps xmm1,xmm3; movaps acc,xmm1; movaps out0,xmm1;",
        0, false},
       {"the flags the block leaves read after it",
-       head + hop + block + "jz ran; movaps xmm1,one; jmp done; ran: movaps xmm1,c; done: movaps out0,xmm1;", 0, false},
+       head + hop + block + "jz ran; movaps xmm1,one; jmp done; ran: movaps xmm1,c; done: movaps out0,xmm1;", 0, false, {},
+       1},
   };
   for (const auto& c : cases)
     for (const bool playing : {false, true}) {
@@ -624,6 +641,7 @@ TEST(StreamRuns, ABlockRunEveryFewSamplesThatHoldsStillRunsOnceARun) {
       EXPECT_TRUE(single.blocks == runs.blocks) << name << ": the data blocks differ";
       EXPECT_EQ(single.counter, runs.counter) << name;
       EXPECT_EQ(runs.steady, wb::kBuildCodeTarget == CODE_TARGET_X64 ? c.steady : 0) << name;
+      EXPECT_EQ(runs.steadyValues, wb::kBuildCodeTarget == CODE_TARGET_X64 ? c.values : 0) << name;
     }
   wb::SetDebugOutputHook(previous);
 }
