@@ -676,25 +676,46 @@ int LeadingSlotCopies(const BYTE* code, int size) {
   return bytes;
 }
 
-std::vector<InnerSlotCopy> InnerSlotCopies(const BYTE* code, int size, int start) {
+namespace {
+// Code decoded instruction by instruction: where each starts (then the code's end), what it means
+// to the passes, its relative branches (from, to) and its table reads ([at, at + size)); `read`
+// false when an instruction cannot be read, or is one the passes do not model (kStop).
+struct DecodedCode {
   std::vector<int> starts;
   std::vector<Decoded> decoded;
-  std::vector<std::pair<int, int>> branches;  // from, to
-  const bool read = WalkLinkedCode(code, size, [&](int at, int length) {
+  std::vector<std::pair<int, int>> branches;
+  std::vector<std::pair<int, int>> tableReads;
+  bool read = false;
+  // The table read that holds the byte at `at`, or null.
+  const std::pair<int, int>* TableReadHolding(int at) const {
+    const auto r = std::find_if(tableReads.begin(), tableReads.end(),
+                                [at](const std::pair<int, int>& t) { return at >= t.first && at < t.first + t.second; });
+    return r == tableReads.end() ? nullptr : &*r;
+  }
+};
+DecodedCode DecodeCode(const BYTE* code, int size) {
+  DecodedCode out;
+  out.read = WalkLinkedCode(code, size, [&](int at, int length) {
     const Decoded d = Decode(code + at, length, at, size);
     int target;
-    if (RelativeTransferOf(code + at, at, length, target) != RelativeTransfer::kNone) branches.push_back({at, target});
-    starts.push_back(at);
-    decoded.push_back(d);
+    if (RelativeTransferOf(code + at, at, length, target) != RelativeTransfer::kNone) out.branches.push_back({at, target});
+    out.starts.push_back(at);
+    out.decoded.push_back(d);
     return d.effect != Effect::kStop;
   });
-  if (!read) return {};
-  starts.push_back(size);
-  const std::vector<std::pair<int, int>> tableReads = FindTableReadSpans(code, size);
-  auto inTableRead = [&tableReads](int at) {
-    return std::any_of(tableReads.begin(), tableReads.end(),
-                       [at](const std::pair<int, int>& r) { return at >= r.first && at < r.first + r.second; });
-  };
+  out.starts.push_back(size);
+  if (out.read) out.tableReads = FindTableReadSpans(code, size);
+  return out;
+}
+}  // namespace
+
+std::vector<InnerSlotCopy> InnerSlotCopies(const BYTE* code, int size, int start) {
+  const DecodedCode stages = DecodeCode(code, size);
+  if (!stages.read) return {};
+  const std::vector<int>& starts = stages.starts;
+  const std::vector<Decoded>& decoded = stages.decoded;
+  const std::vector<std::pair<int, int>>& branches = stages.branches;
+  auto inTableRead = [&stages](int at) { return stages.TableReadHolding(at) != nullptr; };
   auto overlaps = [](int a, int aSize, int b, int bSize) { return a < b + bSize && b < a + aSize; };
   // Whether instruction n may access (with `writes`, write) the 16 bytes at slot.
   auto touches = [&](size_t n, int slot, bool writes) {
@@ -847,23 +868,11 @@ bool EaxAndFlagsWrittenAgain(const BYTE* code, int size, int from, const std::ve
 
 std::vector<SteadyBlock> SteadyBlocks(const BYTE* code, int size, int start, const std::vector<InnerSlotCopy>& inner) {
   if constexpr (!kLinkedX64) return {};
-  std::vector<int> starts;
-  std::vector<Decoded> decoded;
-  std::vector<std::pair<int, int>> branches;  // from, to
-  const bool read = WalkLinkedCode(code, size, [&](int at, int length) {
-    const Decoded d = Decode(code + at, length, at, size);
-    int target;
-    if (RelativeTransferOf(code + at, at, length, target) != RelativeTransfer::kNone) branches.push_back({at, target});
-    starts.push_back(at);
-    decoded.push_back(d);
-    return d.effect != Effect::kStop;
-  });
-  if (!read) return {};
-  const std::vector<std::pair<int, int>> tableReads = FindTableReadSpans(code, size);
-  auto tableReadAt = [&tableReads](int at) {
-    return std::find_if(tableReads.begin(), tableReads.end(),
-                        [at](const std::pair<int, int>& r) { return at >= r.first && at < r.first + r.second; });
-  };
+  const DecodedCode stages = DecodeCode(code, size);
+  if (!stages.read) return {};
+  const std::vector<int>& starts = stages.starts;
+  const std::vector<Decoded>& decoded = stages.decoded;
+  const std::vector<std::pair<int, int>>& branches = stages.branches;
   std::vector<SteadyBlock> blocks;
   // The loop's part of the code, then xorps of every register below 8 with itself: what a sample
   // leaves in them is no one's to read but the loop's between samples (a sample called alone finds
@@ -890,15 +899,15 @@ std::vector<SteadyBlock> SteadyBlocks(const BYTE* code, int size, int start, con
     std::vector<size_t> inside;
     for (size_t m = n + 2; m < starts.size() && starts[m] < end && plain; ++m) {
       inside.push_back(m);
-      const int length = (m + 1 < starts.size() ? starts[m + 1] : size) - starts[m];
-      if (tableReadAt(starts[m]) != tableReads.end()) {
+      const int length = starts[m + 1] - starts[m];
+      if (stages.TableReadHolding(starts[m])) {
         tables = true;
         continue;
       }
       plain = ReadsNoGeneralRegister(code + starts[m], length);
     }
     if (!plain || inside.empty() || starts[inside.back()] >= end ||
-        (inside.back() + 1 < starts.size() ? starts[inside.back() + 1] : size) != end)
+        starts[inside.back() + 1] != end)
       continue;
     // What it writes, and what it reads that it has not written before.
     ByteRanges writes, inputs;
@@ -906,7 +915,7 @@ std::vector<SteadyBlock> SteadyBlocks(const BYTE* code, int size, int start, con
     for (size_t m : inside) {
       const Decoded& d = decoded[m];
       if (!IsAccess(d)) {
-        known = d.effect == Effect::kNone || (d.effect == Effect::kBarrier && tableReadAt(starts[m]) != tableReads.end());
+        known = d.effect == Effect::kNone || (d.effect == Effect::kBarrier && stages.TableReadHolding(starts[m]));
         if (!known) break;
         continue;
       }
@@ -935,13 +944,13 @@ std::vector<SteadyBlock> SteadyBlocks(const BYTE* code, int size, int start, con
           (writes.Overlaps(d.slot, d.slot + TouchedSize(d)) || inputs.Overlaps(d.slot, d.slot + TouchedSize(d))))
         settled = false;
     }
-    if (!settled || !EaxAndFlagsWrittenAgain(code, size, end, tableReads, tables)) continue;
+    if (!settled || !EaxAndFlagsWrittenAgain(code, size, end, stages.tableReads, tables)) continue;
     // The registers below 8 it names (its table reads, x87 forms here, name none) are overwritten
     // before they are read on every way on from its end to the sample's end.
     int named = 0;
     for (size_t m : inside)
-      if (tableReadAt(starts[m]) == tableReads.end())
-        named |= XmmNamed(code + starts[m], (m + 1 < starts.size() ? starts[m + 1] : size) - starts[m]);
+      if (!stages.TableReadHolding(starts[m]))
+        named |= XmmNamed(code + starts[m], starts[m + 1] - starts[m]);
     if (DeadXmmRegisters(sample.data(), static_cast<int>(sample.size()), end - start, named) != named) continue;
     const int liveAtEnd = named & ~DeadXmmRegisters(code + start, size - start, end - start, named);
     SteadyBlock block{at, end, liveAtEnd, {}};
@@ -956,19 +965,11 @@ std::vector<SteadyBlock> SteadyBlocks(const BYTE* code, int size, int start, con
 
 std::vector<SteadyValue> SteadyValues(const BYTE* code, int size, int start, const std::vector<InnerSlotCopy>& inner) {
   if constexpr (!kLinkedX64) return {};
-  std::vector<int> starts;
-  std::vector<Decoded> decoded;
-  std::vector<int> targets;
-  const bool read = WalkLinkedCode(code, size, [&](int at, int length) {
-    const Decoded d = Decode(code + at, length, at, size);
-    int target;
-    if (RelativeTransferOf(code + at, at, length, target) != RelativeTransfer::kNone) targets.push_back(target);
-    starts.push_back(at);
-    decoded.push_back(d);
-    return d.effect != Effect::kStop;
-  });
-  if (!read) return {};
-  starts.push_back(size);
+  const DecodedCode stages = DecodeCode(code, size);
+  if (!stages.read) return {};
+  const std::vector<int>& starts = stages.starts;
+  const std::vector<Decoded>& decoded = stages.decoded;
+  const std::vector<std::pair<int, int>>& branches = stages.branches;
   // The bytes of the block that the loop writes (the copies made before it aside).
   ByteRanges written;
   for (size_t m = 0; m + 1 < starts.size(); ++m) {
@@ -1003,7 +1004,8 @@ std::vector<SteadyValue> SteadyValues(const BYTE* code, int size, int start, con
       continue;
     size_t last = n;
     while (last + 2 < starts.size() && onReg(last + 1, first.reg) &&
-           std::find(targets.begin(), targets.end(), starts[last + 1]) == targets.end())
+           std::none_of(branches.begin(), branches.end(),
+                        [&](const std::pair<int, int>& b) { return b.second == starts[last + 1]; }))
       ++last;
     const int bytes = starts[last + 1] - starts[n];
     if (last - n + 1 < 3 || bytes < kSteadyLoadSize || bytes - kSteadyLoadSize - 2 > 127) continue;
