@@ -786,9 +786,13 @@ void IAudioOutputProcessing::Process(int start, int count, int channels) {
     if (run.runEntry && run.inCode) {
       // The run left the index at the faulting sample; the counter moved with it.
       run.frame.counter = run.runCounter + (run.frame.index - run.runIndex);
-      if (const BYTE* plain = ReportRunFault(fault))
-        wb::RestoreCopiedSlots(m_runLate, run.frame,
-                               static_cast<int>(plain - m_sampleCode.Data()) - RunStagesInSampleCode(), run.block);
+      if (const BYTE* plain = ReportRunFault(fault)) {
+        const int stages = RunStagesInSampleCode();
+        const int offset = static_cast<int>(plain - m_sampleCode.Data()) - stages;
+        wb::RestoreCopiedSlots(m_runLate, run.frame, offset, run.block);
+        wb::CompleteFaultedTableRead(m_sampleCode.Data() + stages, m_samplePieces.back().start - stages, offset,
+                                     run.block);
+      }
     } else
       ReportSampleFault(fault);
     // The faulting call counts as done: its sample is still stored, and the loop goes on with

@@ -381,6 +381,30 @@ std::vector<std::pair<int, int>> FindTableReadSpans(const BYTE* stretch, int siz
   return spans;
 }
 
+void CompleteFaultedTableRead(const BYTE* stretch, int size, int offset, BYTE* block) {
+  for (const TableRead& read : FindTableReads(stretch, size)) {
+    if (offset < read.at || offset >= read.at + read.size) continue;
+    for (int lane = 0; lane < 4; ++lane)
+      for (int t = 0; t < read.tables; ++t) {
+        if (read.at + LaneLoadOffset(read.tables, lane, t) != offset) continue;
+        // The SSE form loads table after table, four lanes each: the x87 form's lanes before this
+        // one, of the tables from this one on, are not in the block yet.
+        for (int u = t; u < read.tables; ++u)
+          for (int earlier = 0; earlier < lane; ++earlier) {
+            int index;
+            std::memcpy(&index, block + read.index + 4 * earlier, 4);
+            const auto* table = reinterpret_cast<const BYTE*>(static_cast<uintptr_t>(read.table[u]));
+            uint32_t bits;
+            std::memcpy(&bits, table + 4 * static_cast<int64_t>(static_cast<uint32_t>(index)), 4);
+            if ((bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu)) bits |= 0x00400000u;  // as fld sets it
+            std::memcpy(block + read.destination[u] + 4 * earlier, &bits, 4);
+          }
+        return;
+      }
+    return;
+  }
+}
+
 bool TableReadsHoldStill(const BYTE* stretch, int size, int from, int to) {
   for (const TableRead& read : FindTableReads(stretch, size)) {
     if (read.at + read.size <= from || read.at >= to) continue;

@@ -70,6 +70,14 @@ CodeSpan ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchS
 // Where the table reads of a stretch lie: [at, at + size) from its start.
 std::vector<std::pair<int, int>> FindTableReadSpans(const BYTE* stretch, int size);
 
+// After a fault in a table read's SSE form, told at the x87 form's instruction `offset` of
+// stretch[0, size) (the code as linked, whose table reads are x87 forms) and taken with the data
+// block `block`: writes into the block what the x87 form had stored before that instruction and
+// the SSE form had not, the floats of the lanes before the faulting one with the quiet bit of a
+// NaN set, so that the block is what the linked code leaves. (Where a second table's load faults,
+// the SSE form has already stored the first table's later lanes, which the x87 form had not.)
+void CompleteFaultedTableRead(const BYTE* stretch, int size, int offset, BYTE* block);
+
 // Whether the table reads that lie in stretch[from, to) lie wholly in it and read only tables
 // whose entries no longer change (code/WaveTables.h, WaveTableHoldsStill).
 bool TableReadsHoldStill(const BYTE* stretch, int size, int from, int to);

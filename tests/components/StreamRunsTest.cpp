@@ -52,9 +52,10 @@ std::string TableRead() {
 std::string FaultingRead() { return "int i={0,1,2,-268435456}; float d=0; " + TableRead(); }
 
 // The variables of TableReadFaultingAt.
-const char* const kFaultingReadData = "float d=0; int good={1,2,3,4}; int bad={1,2,3,-268435456}; int i=0;";
+const char* const kFaultingReadData = "float d=0; int good={1,2,3,4}; int bad={5,6,7,-268435456}; int i=0;";
 // The table read with indexes inside the table but at the sample whose counter is `counter`,
-// where lane 3's lies far outside it.
+// where lane 3's lies far outside it (and lanes 0 to 2 read other entries, which the linked code
+// stores before its fault).
 std::string TableReadFaultingAt(int counter) {
   return "movaps xmm1,good; cmp ecx," + std::to_string(counter) + "; jne fine; movaps xmm1,bad; fine: movaps i,xmm1;" +
          TableRead();
@@ -460,7 +461,7 @@ TEST(StreamRuns, SlotCopiesFurtherOnAreMadeBeforeTheLoopAndTakenBackByAFault) {
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
   const std::string head =
       "streamout out0; streamout out1; float one=1; float k=0.5; float d=0; float e=0; int good={1,2,3,4}; "
-      "int bad={1,2,3,-268435456}; int i=0; movaps xmm0,out0; addps xmm0,one; movaps out0,xmm0;";
+      "int bad={5,6,7,-268435456}; int i=0; movaps xmm0,out0; addps xmm0,one; movaps out0,xmm0;";
   const std::string copy = "movaps xmm0,k; movaps out1,xmm0;";
   const std::string after = "movaps xmm0,out1; addps xmm0,d; movaps out0,xmm0;";
   const bool x64 = wb::kBuildCodeTarget == CODE_TARGET_X64;
@@ -612,7 +613,7 @@ TEST(StreamRuns, WhatHoldsStillInARunIsComputedOnceARun) {
       {"a block of constants", head + hop + block + tail, 1, false, {}, 1},
       {"a block of constants the host moves between blocks", head + hop + block + tail, 1, false, moveC, 1},
       {"a block with a table read", head + "int i={1,200,3000,40000};" + hop + TableRead() + readD + tail, 1, false},
-      {"a block whose table read faults", head + "int i={0,0,0,-268435456};" + hop + TableRead() + readD + tail, 1, true},
+      {"a block whose table read faults", head + "int i={0,1,2,-268435456};" + hop + TableRead() + readD + tail, 1, true},
       {"an input written after the block", head + hop + block + tail + "movaps xmm2,c; addps xmm2,one; movaps c,xmm2;", 0,
        false},
       {"an output written after the block", head + hop + block + tail + "movaps xmm2,one; movaps k,xmm2;", 0, false, {},
