@@ -599,6 +599,15 @@ const BYTE* IAudioOutputProcessing::RunFaultInSampleCode(const void* address) co
   return m_sampleCode.Data() + (at - run - m_runStageShift);
 }
 
+void IAudioOutputProcessing::ReportRunFault(const wb::GuardedFault& fault, const wb::RunFrame& frame, BYTE* block) {
+  const BYTE* plain = ReportRunFault(fault);
+  if (!plain) return;
+  const int stages = RunStagesInSampleCode();
+  const int offset = static_cast<int>(plain - m_sampleCode.Data()) - stages;
+  wb::RestoreCopiedSlots(m_runLate, frame, offset, block);
+  wb::CompleteFaultedTableRead(m_sampleCode.Data() + stages, m_samplePieces.back().start - stages, offset, block);
+}
+
 const BYTE* IAudioOutputProcessing::ReportRunFault(const wb::GuardedFault& fault) {
   const BYTE* run = m_runCode.Data();
   const BYTE* at = static_cast<const BYTE*>(fault.address);
@@ -786,13 +795,7 @@ void IAudioOutputProcessing::Process(int start, int count, int channels) {
     if (run.runEntry && run.inCode) {
       // The run left the index at the faulting sample; the counter moved with it.
       run.frame.counter = run.runCounter + (run.frame.index - run.runIndex);
-      if (const BYTE* plain = ReportRunFault(fault)) {
-        const int stages = RunStagesInSampleCode();
-        const int offset = static_cast<int>(plain - m_sampleCode.Data()) - stages;
-        wb::RestoreCopiedSlots(m_runLate, run.frame, offset, run.block);
-        wb::CompleteFaultedTableRead(m_sampleCode.Data() + stages, m_samplePieces.back().start - stages, offset,
-                                     run.block);
-      }
+      ReportRunFault(fault, run.frame, run.block);
     } else
       ReportSampleFault(fault);
     // The faulting call counts as done: its sample is still stored, and the loop goes on with

@@ -296,6 +296,10 @@ class IAudioOutputProcessing {
   // is moved to the same instruction of the per-sample buffer. Answers that address (null for a
   // fault elsewhere).
   const BYTE* ReportRunFault(const wb::GuardedFault& fault);
+  // The same, and the block of the run that faulted given what the per-sample code leaves there:
+  // the copies made before the loop taken back, a table read's earlier lanes stored. Off the way
+  // of a run that does not fault.
+  [[gnu::cold, gnu::noinline]] void ReportRunFault(const wb::GuardedFault& fault, const wb::RunFrame& frame, BYTE* block);
   // Reports a fault of a per-sample call (or of code a run called outside the run buffer).
   void ReportSampleFault(const wb::GuardedFault& fault);
 
