@@ -506,6 +506,29 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
       std::memcpy(code.data() + at + 1, &rel, 4);
       WriteNops(code.data() + at + 5, kSteadyTestSize - 5);
     }
+    // A short jump over copies made before the loop (no-operations behind it up to its target)
+    // that lands on a block's jump out of line goes on there at once.
+    for (const SteadyBlock& block : taken) {
+      const int out = stagesStart + block.at;
+      WalkLinkedCode(code.data() + stagesStart, stagesSize, [&](int at, int length) {
+        BYTE* p = code.data() + stagesStart + at;
+        if (length != 2 || p[0] != 0xEB || stagesStart + at + 2 + static_cast<signed char>(p[1]) != out) return true;
+        const int skipped = out - (stagesStart + at);
+        bool nops = skipped >= 5;
+        for (int n = 2; nops && n < skipped;) {
+          const int step = LinkedInstructionLength(p, skipped, n);
+          nops = step > 0 && IsNop(p + n, step);
+          n += step;
+        }
+        if (!nops) return true;
+        const int target = out + 5 + ReadCodeInt(code.data() + out + 1);
+        p[0] = 0xE9;
+        const int rel = target - (stagesStart + at + 5);
+        std::memcpy(p + 1, &rel, 4);
+        WriteNops(p + 5, skipped - 5);
+        return true;
+      });
+    }
     if (late) late->steadyBlocks = static_cast<int>(taken.size());
     if (!taken.empty()) told("steady blocks run once a run", code, true);
   }
