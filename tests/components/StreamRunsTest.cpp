@@ -569,7 +569,8 @@ TEST(StreamRuns, SlotsLivingWithinASampleTakeRegistersTheStagesLeaveFromTheirFir
 // same behind every time while what it reads holds still (constants, a table read of the sine
 // table at constant indexes) runs once a run, the samples after its first run going past it. Not
 // where that would differ: an input or an output written outside it, an output read before the
-// block writes it, a register or the flags it leaves read after it. A register computed from
+// block writes it, a register or the flags it leaves read after it; after a copy made before the
+// loop, whose jump goes on to the block's jump out of line. A register computed from
 // constants alone in three instructions or more is computed before the loop, and loaded there. The
 // samples, the block after every block, the fault's place and the counter are the same as sample
 // by sample, while the host stands and while it plays (afterSample after every sample: the block
@@ -602,6 +603,7 @@ TEST(StreamRuns, WhatHoldsStillInARunIsComputedOnceARun) {
     bool faults;
     std::function<void(BYTE*)> change;
     int values = 0;  // x64
+    int inner = 0;   // x64: copies further on made before the loop
   } cases[] = {
       {"a register computed from constants", head + value, 0, false, {}, 1},
       {"a register computed from constants the host moves between blocks", head + value, 0, false, moveC, 1},
@@ -612,6 +614,10 @@ TEST(StreamRuns, WhatHoldsStillInARunIsComputedOnceARun) {
        false},
       {"a block of constants", head + hop + block + tail, 1, false, {}, 1},
       {"a block of constants the host moves between blocks", head + hop + block + tail, 1, false, moveC, 1},
+      {"a block after a copy made before the loop",
+       head + "float e=0; float f=0.5; movaps xmm1,acc; addps xmm1,one; movaps acc,xmm1; movaps xmm0,f; movaps e,xmm0;" + hop +
+           block + tail + "movaps xmm2,e; movaps out0,xmm2; movaps xmm0,one;",
+       1, false, {}, 1, 1},
       {"a block with a table read", head + "int i={1,200,3000,40000};" + hop + TableRead() + readD + tail, 1, false},
       {"a block whose table read faults", head + "int i={0,1,2,-268435456};" + hop + TableRead() + readD + tail, 1, true},
       {"an input written after the block", head + hop + block + tail + "movaps xmm2,c; addps xmm2,one; movaps c,xmm2;", 0,
@@ -643,6 +649,7 @@ TEST(StreamRuns, WhatHoldsStillInARunIsComputedOnceARun) {
       EXPECT_EQ(single.counter, runs.counter) << name;
       EXPECT_EQ(runs.steady, wb::kBuildCodeTarget == CODE_TARGET_X64 ? c.steady : 0) << name;
       EXPECT_EQ(runs.steadyValues, wb::kBuildCodeTarget == CODE_TARGET_X64 ? c.values : 0) << name;
+      EXPECT_EQ(runs.innerCopies, wb::kBuildCodeTarget == CODE_TARGET_X64 ? c.inner : 0) << name;
     }
   wb::SetDebugOutputHook(previous);
 }
