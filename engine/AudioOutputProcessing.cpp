@@ -166,7 +166,6 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   // The registers computed from slots the loop never writes, made with the copies.
   std::vector<SteadyValue> values;
   if (registerIndex) values = SteadyValues(stages, stagesSize, copied, inner);
-  const std::vector<BYTE> linked(stages, stages + stagesSize);
   if (!inner.empty()) {
     SkipInnerSlotCopies(body, inner, copied);
     told("the inner slot copies taken out of the loop", body, false);
@@ -303,7 +302,7 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
     }
     for (size_t k = 0; k < values.size(); ++k) {
       const SteadyValue& v = values[k];
-      code.insert(code.end(), linked.begin() + v.at, linked.begin() + v.at + v.size);
+      code.insert(code.end(), stages + v.at, stages + v.at + v.size);
       Emit(code, {0x0F, 0x11, static_cast<BYTE>(0x87 | (v.reg << 3))});  // movups [rdi+steadyValues[k]],xmm(reg)
       EmitInt(code, static_cast<int>(offsetof(RunFrame, steadyValues) + 16 * k));
     }

@@ -239,6 +239,12 @@ Decoded Decode(const BYTE* p, int length, int at, int stretchSize) {
   return d;
 }
 
+// Whether an instruction accesses [rbp+slot], and the bytes from its slot it may touch.
+bool IsAccess(const Decoded& d) {
+  return d.effect == Effect::kStore || d.effect == Effect::kRead || d.effect == Effect::kOther;
+}
+int TouchedSize(const Decoded& d) { return d.effect == Effect::kOther ? d.size : kSlotSize; }
+
 // The registers among xmm0..xmm7 that an instruction names (a mask): the ModRM fields of every
 // 0F form but the integer ones and the no-operations, counted as xmm registers even where one
 // is a general register.
@@ -500,9 +506,7 @@ bool LeavesXmm6And7(const BYTE* stretch, int size, int from, int to) {
     const BYTE* p = stretch + at;
     if (XmmNamed(p, length) & 0xC0) return false;
     const Decoded d = Decode(p, length, at, size);
-    const bool slot = d.effect == Effect::kStore || d.effect == Effect::kRead || d.effect == Effect::kOther;
-    const int touched = d.effect == Effect::kOther ? d.size : kSlotSize;
-    if (d.effect == Effect::kStop || (slot && d.slot < to && from < d.slot + touched)) return false;
+    if (d.effect == Effect::kStop || (IsAccess(d) && d.slot < to && from < d.slot + TouchedSize(d))) return false;
     int target;
     if (RelativeTransferOf(p, at, length, target) != RelativeTransfer::kNone) targets.push_back(target);
     boundary[static_cast<size_t>(at)] = 1;
@@ -809,6 +813,13 @@ class ByteRanges {
   bool Overlaps(int from, int to) const {
     return std::any_of(m_ranges.begin(), m_ranges.end(), [&](const auto& r) { return r.first < to && from < r.second; });
   }
+  // Whether any of these bytes is among those of another list.
+  bool OverlapsAny(std::initializer_list<const ByteRanges*> others) const {
+    for (const ByteRanges* other : others)
+      for (const auto& r : m_ranges)
+        if (other->Overlaps(r.first, r.second)) return true;
+    return false;
+  }
   bool Covers(int from, int to) const {
     return std::any_of(m_ranges.begin(), m_ranges.end(), [&](const auto& r) { return r.first <= from && to <= r.second; });
   }
@@ -817,12 +828,6 @@ class ByteRanges {
   std::vector<std::pair<int, int>> m_ranges;
 };
 
-// The bytes an access decoded from the stages may touch, from its slot.
-int TouchedSize(const Decoded& d) { return d.effect == Effect::kOther ? d.size : kSlotSize; }
-bool IsAccess(const Decoded& d) {
-  return d.effect == Effect::kStore || d.effect == Effect::kRead || d.effect == Effect::kOther;
-}
-
 // Whether what a steady block leaves in eax and in the flags is written again before anything
 // reads it on from code[from] to the sample's end, every instruction one whose use of them is
 // known (SSE forms on xmm registers and [rbp+disp], the hops' tests, branches, the kinds' table
@@ -830,38 +835,51 @@ bool IsAccess(const Decoded& d) {
 // writes the flags before it reads them (inc r15d), and eax before it reads it.
 bool EaxAndFlagsWrittenAgain(const BYTE* code, int size, int from, const std::vector<std::pair<int, int>>& tableReads,
                              bool eaxLeft) {
-  bool eax = !eaxLeft, flags = false;
-  auto walk = [&](int begin, int end) {
-    for (int at = begin; at < end && !(eax && flags);) {
-      const auto read = std::find_if(tableReads.begin(), tableReads.end(),
-                                     [at](const std::pair<int, int>& r) { return r.first == at; });
-      if (read != tableReads.end()) {
-        eax = true;
-        at += read->second;
-        continue;
-      }
-      const int length = LinkedInstructionLength(code, size, at);
-      if (length == 0) return false;
-      const BYTE* p = code + at;
-      int target = 0;
-      bool compares = false;
-      if (length == 6 && p[0] == 0xF7 && p[1] == 0xC1) {  // test ecx,imm32
-        flags = true;
-      } else if (RelativeTransferOf(p, at, length, target) != RelativeTransfer::kNone) {
-        if (!flags) return false;  // a branch reads the flags (and a call anything)
-      } else if (length == 6 && p[0] == 0x8B && p[1] == 0x85) {  // mov eax,[rbp+disp32]
-        eax = true;
-      } else if (ReadsNoGeneralRegister(p, length, &compares)) {
-        flags = flags || compares;
-      } else {
-        return false;
-      }
-      at += length;
-    }
-    return true;
-  };
   // A sample called alone finds whatever its caller left in them.
-  return walk(from, size);
+  bool eax = !eaxLeft, flags = false;
+  for (int at = from; at < size && !(eax && flags);) {
+    const auto read = std::find_if(tableReads.begin(), tableReads.end(),
+                                   [at](const std::pair<int, int>& r) { return r.first == at; });
+    if (read != tableReads.end()) {
+      eax = true;
+      at += read->second;
+      continue;
+    }
+    const int length = LinkedInstructionLength(code, size, at);
+    if (length == 0) return false;
+    const BYTE* p = code + at;
+    int target = 0;
+    bool compares = false;
+    if (length == 6 && p[0] == 0xF7 && p[1] == 0xC1) {  // test ecx,imm32
+      flags = true;
+    } else if (RelativeTransferOf(p, at, length, target) != RelativeTransfer::kNone) {
+      if (!flags) return false;  // a branch reads the flags (and a call anything)
+    } else if (length == 6 && p[0] == 0x8B && p[1] == 0x85) {  // mov eax,[rbp+disp32]
+      eax = true;
+    } else if (ReadsNoGeneralRegister(p, length, &compares)) {
+      flags = flags || compares;
+    } else {
+      return false;
+    }
+    at += length;
+  }
+  return true;
+}
+
+// The bytes of the block that the loop's instructions (code[start, size) of `stages`) write, but
+// those in [from, to) and the copies made before the loop (`inner`).
+ByteRanges WrittenInLoop(const DecodedCode& stages, int start, const std::vector<InnerSlotCopy>& inner, int from = 0,
+                         int to = 0) {
+  ByteRanges written;
+  for (size_t m = 0; m < stages.decoded.size(); ++m) {
+    const int at = stages.starts[m];
+    const Decoded& d = stages.decoded[m];
+    if (at < start || (at >= from && at < to) || !IsAccess(d) || d.onlyReads ||
+        std::any_of(inner.begin(), inner.end(), [at](const InnerSlotCopy& c) { return at >= c.at && at < c.at + c.size; }))
+      continue;
+    written.Add(d.slot, d.slot + TouchedSize(d));
+  }
+  return written;
 }
 
 }  // namespace
@@ -934,16 +952,7 @@ std::vector<SteadyBlock> SteadyBlocks(const BYTE* code, int size, int start, con
       if (!d.onlyReads) written.Add(from, to);
     }
     // Nothing else in the loop writes what it reads or writes (the copies made before it aside).
-    for (size_t m = 0; m < decoded.size() && settled; ++m) {
-      if (starts[m] < start || (starts[m] >= at && starts[m] < end)) continue;
-      if (std::any_of(inner.begin(), inner.end(),
-                      [&](const InnerSlotCopy& c) { return starts[m] >= c.at && starts[m] < c.at + c.size; }))
-        continue;
-      const Decoded& d = decoded[m];
-      if (IsAccess(d) && !d.onlyReads &&
-          (writes.Overlaps(d.slot, d.slot + TouchedSize(d)) || inputs.Overlaps(d.slot, d.slot + TouchedSize(d))))
-        settled = false;
-    }
+    if (settled && WrittenInLoop(stages, start, inner, at, end).OverlapsAny({&writes, &inputs})) settled = false;
     if (!settled || !EaxAndFlagsWrittenAgain(code, size, end, stages.tableReads, tables)) continue;
     // The registers below 8 it names (its table reads, x87 forms here, name none) are overwritten
     // before they are read on every way on from its end to the sample's end.
@@ -969,17 +978,7 @@ std::vector<SteadyValue> SteadyValues(const BYTE* code, int size, int start, con
   if (!stages.read) return {};
   const std::vector<int>& starts = stages.starts;
   const std::vector<Decoded>& decoded = stages.decoded;
-  const std::vector<std::pair<int, int>>& branches = stages.branches;
-  // The bytes of the block that the loop writes (the copies made before it aside).
-  ByteRanges written;
-  for (size_t m = 0; m + 1 < starts.size(); ++m) {
-    const Decoded& d = decoded[m];
-    if (starts[m] < start || !IsAccess(d) || d.onlyReads ||
-        std::any_of(inner.begin(), inner.end(),
-                    [&](const InnerSlotCopy& c) { return starts[m] >= c.at && starts[m] < c.at + c.size; }))
-      continue;
-    written.Add(d.slot, d.slot + TouchedSize(d));
-  }
+  const ByteRanges written = WrittenInLoop(stages, start, inner);
   // An SSE form on xmm(reg) alone (an immediate shift's ModRM reg field is part of its opcode) and
   // at most a slot that nothing in the loop writes, read.
   auto onReg = [&](size_t m, int reg) {
@@ -1004,7 +1003,7 @@ std::vector<SteadyValue> SteadyValues(const BYTE* code, int size, int start, con
       continue;
     size_t last = n;
     while (last + 2 < starts.size() && onReg(last + 1, first.reg) &&
-           std::none_of(branches.begin(), branches.end(),
+           std::none_of(stages.branches.begin(), stages.branches.end(),
                         [&](const std::pair<int, int>& b) { return b.second == starts[last + 1]; }))
       ++last;
     const int bytes = starts[last + 1] - starts[n];
