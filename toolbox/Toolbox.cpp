@@ -308,11 +308,15 @@ bool CToolbox::HandleSearchKey(UINT vk, bool shift, bool ctrl) {
   (void)shift;
   if (!m_searchActive) {
     if (vk != VK_SPACE || ctrl) return false;
+    // A new search: the old text stays shown, selected, so that the first character typed
+    // replaces it. The Space's own character is the view's, not the search's.
     m_searchActive = true;
-    m_searchSelected = false;
+    m_searchSelected = !m_searchText.IsEmpty();
+    m_startCharPending = true;
     ApplyFilter(true);
     return true;
   }
+  m_startCharPending = false;
   std::string text = m_searchText.str();
   if (ctrl) {
     if (vk == 'A') {
@@ -341,6 +345,7 @@ bool CToolbox::HandleSearchKey(UINT vk, bool shift, bool ctrl) {
     m_searchText = CString();
     m_searchActive = false;
     m_searchSelected = false;
+    m_startCharPending = false;
     ApplyFilter(true);
     return true;
   } else {
@@ -356,14 +361,26 @@ void CToolbox::LeaveSearch() {
   if (!m_searchActive) return;
   m_searchActive = false;
   m_searchSelected = false;
+  m_startCharPending = false;
   RedrawItems();
 }
 
 bool CToolbox::TypeSearchCharacter(char c) {
   if (!m_searchActive || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
-  std::string text = m_searchSelected ? std::string() : m_searchText.str();
+  const bool startChar = m_startCharPending;
+  m_startCharPending = false;
+  if (startChar && c == ' ') return true;
+  const bool replaced = m_searchSelected;
+  std::string text = replaced ? std::string() : m_searchText.str();
   m_searchSelected = false;
-  if (text.empty() && c == ' ') return true;
+  if (text.empty() && c == ' ') {
+    // A leading blank is not kept; over a selected text it still replaces it.
+    if (replaced) {
+      m_searchText = CString();
+      ApplyFilter(true);
+    }
+    return true;
+  }
   text += c;
   m_searchText = CString(text);
   ApplyFilter(true);

@@ -95,8 +95,10 @@ class CToolbox : public ISchematicToolbox {
   bool InsertSelected();
 
   // --- the search keys ---
-  // Space (unless the search is active) activates the search. While it is active the keys that
-  // type (letters, digits, Space, punctuation) are taken and their characters come through
+  // Space (unless the search is active) starts a new search: the text it had stays, selected, so
+  // that the first character typed replaces it (the Space's own character is not typed into it).
+  // A click on the search box (ActivateSearch) keeps the text as it is. While it is active the
+  // keys that type (letters, digits, Space, punctuation) are taken and their characters come through
   // TypeSearchCharacter, as a keyboard gives a key and then its character; Backspace takes the
   // last character (the whole text while it is selected), Ctrl+Backspace the last word, Ctrl+A
   // selects the text (the next character typed replaces it), Up and Down step the selection,
@@ -161,7 +163,8 @@ class CToolbox : public ISchematicToolbox {
   unsigned m_selectionMark = 1;
   bool m_usageChanged = false;
   bool m_searchActive = false;
-  bool m_searchSelected = false;  // Ctrl+A: the next character replaces the text
+  bool m_searchSelected = false;  // Ctrl+A or a new search: the next character replaces the text
+  bool m_startCharPending = false;  // the character of the Space that started the search is to come
   bool m_autoCancelFilters = false;
   std::function<std::int64_t()> m_clock;
   std::function<void()> m_listChanged;

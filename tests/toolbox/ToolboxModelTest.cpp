@@ -249,6 +249,59 @@ TEST(Toolbox, SelectionSteps) {
   EXPECT_FALSE(t.toolbox.InsertSelected());  // no window
 }
 
+// Space in the view starts a new search: the text it had stays, selected, and the first character
+// typed replaces it; the Space's own character does not reach the search. A click on the search
+// box keeps the text for typing on.
+TEST(Toolbox, SpaceStartsANewSearch) {
+  // Keys as a keyboard gives them: a key, then its character when it types one.
+  struct Press {
+    UINT vk;
+    char c;
+    bool ctrl;
+  };
+  const Press space{VK_SPACE, ' ', false}, back{VK_BACK, 0, false};
+  auto letter = [](char c) { return Press{static_cast<UINT>(c - 'a' + 'A'), c, false}; };
+  const struct {
+    const char* name;
+    bool click;  // the search started by a click on the box instead of Space
+    std::vector<Press> keys;
+    const char* text;
+  } cases[] = {
+      {"Space, then a word", false, {space, letter('k'), letter('n')}, "kn"},
+      {"Space, then Backspace", false, {space, back}, ""},
+      {"Space, then Space", false, {space, space, letter('k')}, "k"},
+      {"Space, then Ctrl+A", false, {space, {'A', 0, true}, letter('k')}, "k"},
+      {"a click on the box", true, {letter('k')}, "dsp codek"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NamedRows t({"DSP Code", "Knob"});
+    t.toolbox.SetSearchText("dsp code");
+    t.toolbox.ActivateSearch();
+    t.toolbox.LeaveSearch();  // a click in the view
+    ASSERT_FALSE(t.toolbox.IsSearchActive());
+    if (c.click) t.toolbox.ActivateSearch();
+    for (size_t k = 0; k < c.keys.size(); ++k) {
+      ASSERT_TRUE(t.toolbox.HandleSearchKey(c.keys[k].vk, false, c.keys[k].ctrl));
+      if (k == 0 && !c.click) {
+        EXPECT_TRUE(t.toolbox.IsSearchActive());
+        EXPECT_TRUE(t.toolbox.IsSearchTextSelected());
+        EXPECT_EQ(t.toolbox.GetSearchText(), "dsp code");  // shown until something is typed
+      }
+      if (c.keys[k].c) EXPECT_TRUE(t.toolbox.TypeSearchCharacter(c.keys[k].c));
+    }
+    EXPECT_EQ(t.toolbox.GetSearchText().str(), std::string(c.text));
+    EXPECT_FALSE(t.toolbox.IsSearchTextSelected());
+  }
+  // An empty search started by Space has nothing selected and takes no blank.
+  NamedRows t({"Knob"});
+  ASSERT_TRUE(t.toolbox.HandleSearchKey(VK_SPACE, false));
+  EXPECT_FALSE(t.toolbox.IsSearchTextSelected());
+  EXPECT_TRUE(t.toolbox.TypeSearchCharacter(' '));
+  EXPECT_TRUE(t.toolbox.TypeSearchCharacter('k'));
+  EXPECT_EQ(t.toolbox.GetSearchText(), "k");
+}
+
 TEST(ToolboxItemKey, LocationsCompareByKindAndPathIgnoringCase) {
   EXPECT_EQ(CToolboxItemKey(-1, CModuleFileLocation(2, "Sub\\A.hom")), CToolboxItemKey(-1, CModuleFileLocation(2, "sub\\a.HOM")));
   EXPECT_FALSE(CToolboxItemKey(-1, CModuleFileLocation(2, "A.hom")) == CToolboxItemKey(-1, CModuleFileLocation(3, "A.hom")));
