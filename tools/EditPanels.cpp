@@ -343,12 +343,14 @@ void CEditPanels::Detach() {
   p.bookmarks.reset();
 }
 
-void CEditPanels::ShowStatus(const CString& status) {
+void CEditPanels::ShowStatus(const CString& title, const CString& text) {
   Parts& p = *m_parts;
-  if (status.IsEmpty())
-    p.statusbar.SetTitle(CString(), p.openLabel);
+  if (!title.IsEmpty() && !text.IsEmpty())
+    p.statusbar.SetTitle(title, text);
+  else if (!title.IsEmpty() || !text.IsEmpty())
+    p.statusbar.SetTitle(p.openLabel, title.IsEmpty() ? text : title);
   else
-    p.statusbar.SetTitle(p.openLabel, status);
+    p.statusbar.SetTitle(CString(), p.openLabel);
   if (p.statusbarWnd) p.statusbarWnd->Redraw();
 }
 

@@ -39,8 +39,9 @@ class CEditPanels {
   void Detach();
   // Posts an input message whose point (when it has one) is the main window's.
   void Post(ISchematicWindow& view, UINT message, WPARAM wParam, LPARAM lParam, bool screenPoint);
-  // A status text for the status bar's title (empty: the open module's label alone).
-  void ShowStatus(const CString& status);
+  // The editor's two status lines in the status bar's title: both when both are given; one of
+  // them under the open module's label; none: the open module's label alone.
+  void ShowStatus(const CString& title, const CString& text);
   // The main window's picture with the panels and the view in their places.
   Gdiplus::Bitmap* Capture(ISchematicWindow& view);
 

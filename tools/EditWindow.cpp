@@ -326,7 +326,7 @@ std::string CEditWindow::Escaped(const CString& s) {
 }
 
 void CEditWindow::ShowStatusLines(const CString& title, const CString& text) {
-  if (m_panels) m_panels->ShowStatus(text);
+  if (m_panels) m_panels->ShowStatus(title, text);
   if (!m_options.hints) return;
   const std::string line = Escaped(title) + " | " + Escaped(text);
   if (line == m_lastStatus) return;

@@ -116,8 +116,8 @@ class CEditWindow : public CSchematicWnd {
 
   // A text on one line: line feeds as \n.
   static std::string Escaped(const CString& s);
-  // The status bar's two lines (99002): the panels' status bar shows the text (the title when
-  // there is none); --hints prints "status: TITLE | TEXT" when they changed.
+  // The status bar's two lines (99002): the panels' status bar shows both, the title above the
+  // text; --hints prints "status: TITLE | TEXT" when they changed.
   void ShowStatusLines(const CString& title, const CString& text);
 
   std::string m_lastHint, m_lastStatus, m_shownTitle;

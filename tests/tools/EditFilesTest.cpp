@@ -3,7 +3,8 @@
 // (tests/tools/check_edit_files.py: one batch for the table, on the Xvfb of its own as well); and
 // `--help` and a wrong option on every command (tests/tools/check_help.py: one batch); what a new
 // user meets first: the keyboard where the click was, a code text under a link, the pins' names
-// and a compile error's reason (tests/tools/check_edit_first_steps.py: one batch).
+// in their hover texts and the status bar, a compile error's reason, and Space starting a new
+// search (tests/tools/check_edit_first_steps.py: one batch).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,7 +21,7 @@ TEST(EditFiles, NewSchematicSavesAndClosingLosesNothing) {
 
 TEST(EditFirstSteps, KeysFollowTheClickAndPinsAndErrorsSayWhatTheyAre) {
   EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_first_steps.py"),
-            "ok focus\nok through\nok pins\nok error\nok insert\nok panel\n");
+            "ok focus\nok through\nok pins\nok status\nok error\nok insert\nok panel\nok space\n");
 }
 
 TEST(CommandHelp, EveryCommandAnswersHelpAndAWrongOption) {

@@ -14,6 +14,9 @@ the code at pixel row 88.
   pins     the pointer resting on each pin of the code component: its hover text names the pin
            and says what it is (the String output 0 is the listing); the component selected,
            the box with its input's name stands whole left of the component;
+  status   with the main window, the pointer resting on the input pin and then on the output pin:
+           the status bar's upper line is the pin's name (the editor's status title), so the two
+           pictures of that line differ, while the lower lines tell the type;
   error    a syntax error typed into the code: the pointer over the code tells the
            translator's reason in the status lines;
   insert   on a new schematic with the main window, a click at view pixel (400, 200), Space,
@@ -22,6 +25,8 @@ the code at pixel row 88.
   panel    then a click below it, Space, Ctrl+A, "knob" and Return: the Knob module goes in selected, and
            the grid under its panel does not spread over the rest of the view (the DSP code's
            empty text area stays one colour).
+  space    the same without Ctrl+A: Space starts a new search, so "knob" replaces "dsp code" and
+           the Knob module goes in.
 Prints "ok CASE" for each case or "FAILED CASE:" and what differs; exits 1 when any failed.
 """
 import json
@@ -120,6 +125,36 @@ def main():
         problems.append("screenshot: %s" % e)
     failed |= wbrun.report_case("pins", problems)
 
+    # status
+    problems = []
+    lines = {}
+    for name, (x, y) in (("in", (80, 56)), ("out", (256, 56))):
+        shot = os.path.join(work, "status-%s.png" % name)
+        r, tree = edit("status-" + name, ["move:%d,%d" % (VIEW_X + x, VIEW_Y + y)],
+                       ["--panels", "--screenshot", shot])
+        bar = next((tuple(int(w) for w in line.split()[2:6]) for line in r.stdout.splitlines()
+                    if line.startswith("panel statusbar ")), None)
+        texts = [line.split(" | ", 1) for line in statuses(r.stdout)]
+        if tree is None or bar is None:
+            problems.append("%s: %s" % (name, r.stderr.strip() or "no status bar"))
+            continue
+        if [name, "Stream input" if name == "in" else "Stream output"] not in texts:
+            problems.append("%s: status lines %s" % (name, texts))
+        try:
+            from PIL import Image
+            # The title block's upper line: from 10 pixels in, the top half of the bar.
+            sx, sy, sw, sh = bar
+            upper = Image.open(shot).convert("RGB").crop((sx + 10, sy + 2, sx + 300, sy + 2 + (sh - 3) // 2 - 1))
+            pixels = list(upper.getdata())
+            if len(set(pixels)) < 2:
+                problems.append("%s: the status bar's upper line is empty" % name)
+            lines[name] = pixels
+        except (ImportError, OSError) as e:
+            problems.append("screenshot: %s" % e)
+    if len(lines) == 2 and lines["in"] == lines["out"]:
+        problems.append("the status bar's upper line is the same over the input and the output pin (not the pin's name)")
+    failed |= wbrun.report_case("status", problems)
+
     # error
     r, tree = edit("error", ["click:150,70", "key:End", "type: *", EMPTY, "move:150,50"])
     problems = []
@@ -176,6 +211,22 @@ def main():
         except (ImportError, OSError) as e:
             problems.append("screenshot: %s" % e)
     failed |= wbrun.report_case("panel", problems)
+
+    # space
+    problems = []
+    saved = os.path.join(work, "space.hom")
+    steps = [at(400, 200), "key:Space", "type:dsp code", "key:Return",
+             at(400, 450), "key:Space", "type:knob", "key:Return"]
+    r = wbrun.call([tool, "edit", os.path.join(work, "space-new.hom"), "--headless", "--panels", "--save", saved] +
+                   [a for s in steps for a in ("--step", s)], capture_output=True, text=True)
+    tree = dump(tool, saved) if r.returncode == 0 else None
+    if tree is None:
+        problems.append("edit: %s" % r.stderr.strip())
+    else:
+        types = [c["type"] for c in tree["components"]]
+        if len(types) != 2 or types[0] != 154 or types[1] == 154:
+            problems.append("components %s, want the code and the knob (the second search kept \"dsp code\")" % types)
+    failed |= wbrun.report_case("space", problems)
     return 1 if failed else 0
 
 
