@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "code/ConnectorTypeIds.h"
 #include "model/Inst.h"
 
 class CInstModMatrix : public CInst {
@@ -65,14 +66,14 @@ class CInstModMatrix : public CInst {
   std::vector<int> m_outputOffsets;
   bool m_offsetsAssigned = false;
   DWORD m_relinkPass = 0xFFFFFFFFu;
-  int m_streamType = 20;
-  int m_inputType = 20;
+  int m_streamType = ConnectorTypes::Template;
+  int m_inputType = ConnectorTypes::Template;
   DWORD m_offsetPass = 0xFFFFFFFFu;
   DWORD m_initPass = 0xFFFFFFFFu;
   DWORD m_compilePass[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
   DWORD m_typePass = 0xFFFFFFFFu;
   DWORD m_endPointPass = 0xFFFFFFFFu;
-  int m_savedType = 20;
+  int m_savedType = ConnectorTypes::Template;
   std::vector<CConnectorIn*> m_spareInputs;    // owned; the front comes back first
   std::vector<CConnectorOut*> m_spareOutputs;  // owned
 };

@@ -4,10 +4,11 @@
 #include "editor/view/SchematicView.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
+#include "model/InstWireless.h"
 
 namespace {
 
-bool IsWireless(const CItemHandle& item) { return !item.IsEmpty() && (item.GetItem()->GetWirelessKind() & 0x10); }
+bool IsWireless(const CItemHandle& item) { return !item.IsEmpty() && (item.GetItem()->GetWirelessKind() & wb::kWireless); }
 
 bool NeedsCompile(int type) {
   return IsConnectorTypeInClass(type, ConnectorTypes::ClassStream) || type == ConnectorTypes::Bus;

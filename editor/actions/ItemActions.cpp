@@ -15,7 +15,7 @@
 namespace {
 
 DWORD ItemActionsKindOf(const CItemHandle& item) { return item.IsEmpty() ? 0 : item.GetItem()->GetWirelessKind(); }
-bool ItemActionsIsWireless(const CItemHandle& item) { return (ItemActionsKindOf(item) & 0x10) != 0; }
+bool ItemActionsIsWireless(const CItemHandle& item) { return (ItemActionsKindOf(item) & wb::kWireless) != 0; }
 
 std::vector<CItemHandle> Retarget(const std::vector<CItemHandle>& items, const CItemHandle& source,
                                   const CItemHandle& target) {
@@ -147,7 +147,7 @@ void CSchematicActionDeleteItems::Phase1(int direction, int) {
   if (direction == 1) {
     for (const CItemHandle& item : items) {
       if (item.IsModule()) item.Wireless().RelinkAllWireless();
-      if (ItemActionsKindOf(item) & 0x02) item.Wireless().RelinkOldWirelessGroup();
+      if (ItemActionsKindOf(item) & wb::kWirelessOut) item.Wireless().RelinkOldWirelessGroup();
     }
   } else {
     ResendFedInputs(m_module, items);
@@ -369,7 +369,7 @@ void CSchematicActionRenameItem::Phase1(int direction, int) {
   if (!ItemActionsIsWireless(m_item)) return;
   const CString& removed = direction == 1 ? m_newLabel : m_oldLabel;
   m_item.Wireless().RelinkWirelessGroupNamed(removed);
-  if ((ItemActionsKindOf(m_item) & 0x16) != 0x16 || !m_module.IsModule()) return;
+  if (!wb::IsIntWirelessOutputKind(ItemActionsKindOf(m_item)) || !m_module.IsModule()) return;
   // An internal wireless output: the inputs that took the removed name hear again.
   std::vector<CItemHandle> inputs;
   CollectFedWirelessInputs(m_module, {m_item}, inputs);

@@ -10,6 +10,7 @@
 #include "model/Connector.h"
 #include "model/Inst.h"
 #include "model/InstModuleGui.h"
+#include "model/InstWireless.h"
 #include "model/Link.h"
 #include "model/StateData.h"
 
@@ -26,15 +27,15 @@ int OutputNumber(const CLinkRecord& r) { return r.m_from.Connectors().GetInputCo
 
 // The wireless name groups the ends left relink with the types they had.
 void RelinkEnds(const CLinkRecord& r, int inputType, int outputType) {
-  if (LinkActionsKindOf(r.m_to) & 0x10) r.m_to.Wireless().RelinkWirelessGroupTyped(inputType);
-  if (LinkActionsKindOf(r.m_from) & 0x10) r.m_from.Wireless().RelinkWirelessGroupTyped(outputType);
+  if (LinkActionsKindOf(r.m_to) & wb::kWireless) r.m_to.Wireless().RelinkWirelessGroupTyped(inputType);
+  if (LinkActionsKindOf(r.m_from) & wb::kWireless) r.m_from.Wireless().RelinkWirelessGroupTyped(outputType);
 }
 
 // A wireless input whose output is linked sends again; an internal wireless output whose input is
 // linked is triggered again.
 void RetriggerEnds(const CLinkRecord& r) {
-  if ((LinkActionsKindOf(r.m_from) & 0x11) == 0x11) r.m_from.Wireless().ResendWirelessInput();
-  if ((LinkActionsKindOf(r.m_to) & 0x16) == 0x16) r.m_to.Wireless().RetriggerWirelessOutput();
+  if (wb::IsWirelessInputKind(LinkActionsKindOf(r.m_from))) r.m_from.Wireless().ResendWirelessInput();
+  if (wb::IsIntWirelessOutputKind(LinkActionsKindOf(r.m_to))) r.m_to.Wireless().RetriggerWirelessOutput();
 }
 
 // The components whose state a link into them changes for good: the value components that show a
@@ -256,7 +257,7 @@ void CSchematicActionMoveLink::Undo(int, int) {
 
 void CSchematicActionMoveLink::Phase1(int, int) {
   for (const CItemHandle& item : {m_a, m_b})
-    if (LinkActionsKindOf(item) & 0x10) item.Wireless().RelinkOldWirelessGroup();
+    if (LinkActionsKindOf(item) & wb::kWireless) item.Wireless().RelinkOldWirelessGroup();
 }
 
 void CSchematicActionMoveLink::Phase2(int, int) {

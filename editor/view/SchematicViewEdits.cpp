@@ -14,6 +14,7 @@
 #include "model/InstAllIn.h"
 #include "model/InstAllOut.h"
 #include "model/InstCustom.h"
+#include "model/InstWireless.h"
 #include "model/Link.h"
 #include "model/ModuleContents.h"
 
@@ -51,7 +52,7 @@ CItemHandle CSchematicView::CreateItem(PointF view, int typeId, CInstCustom* mod
   CInst* component = CreateAt(typeId, target, grid);
   if (!component) return CItemHandle();
   const CItemHandle item(component);
-  if (component->GetWirelessKind() & 0x40) {
+  if (component->GetWirelessKind() & wb::kWirelessStatic) {
     component->SetLabel(m_wirelessTemplateLabel);
     item.Connectors().SetConnectorType(0, m_wirelessTemplateType);
   }
