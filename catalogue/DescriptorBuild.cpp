@@ -1,14 +1,17 @@
 // The descriptor builders: each row of the generated definitions becomes one descriptor in its
 // slot, built by the steps of its look, then its flag bits and group texts. A standard
-// descriptor is laid out last, also when a step of its block throws.
+// descriptor is laid out last, also when a step of its block throws. The table runs the five
+// builders with a measuring graphics in run mode 0.
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 #include "catalogue/DescriptorRows.h"
 #include "catalogue/LayoutGuard.h"
 #include "catalogue/PrimitiveSymbol.h"
 #include "platform/Resources.h"
 #include "platform/RunMode.h"
+#include "platform/gdiplus/MeasuringSurface.h"
 
 namespace wb::descriptors {
 namespace {
@@ -195,4 +198,19 @@ void BuildPrimitiveSymbols4(CPrimitiveSymbol** table, Gdiplus::Graphics* measuri
 
 void BuildPrimitiveSymbols5(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring) {
   wb::descriptors::BuildRows(table, wb::descriptors::kRows5, measuring);
+}
+
+void BuildPrimitiveSymbolTable(CPrimitiveSymbol** table) {
+  std::unique_ptr<wb::CMeasuringSurface> surface;
+  if (RunMode() == 0) surface = std::make_unique<wb::CMeasuringSurface>();
+  Gdiplus::Graphics* measuring = surface ? surface->GetGraphics() : nullptr;
+  BuildPrimitiveSymbols1(table, measuring);
+  BuildPrimitiveSymbols2(table, measuring);
+  BuildPrimitiveSymbols3(table, measuring);
+  BuildPrimitiveSymbols4(table, measuring);
+  BuildPrimitiveSymbols5(table, measuring);
+}
+
+void SetupStdPrimitiveSymbol(CPrimitiveSymbol* symbol, UINT nameId, bool titleFlag) {
+  symbol->SetupStdPrimitive(wb::LoadStringResource(nameId), titleFlag);
 }

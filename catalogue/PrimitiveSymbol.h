@@ -173,7 +173,7 @@ void FreePrimitiveSymbolTable(CPrimitiveSymbol** table);
 }  // namespace wb
 
 // Runs the definition builders below over the slots of a table, with a measuring graphics in run
-// mode 0 (defined by the drawing layer, which makes that graphics).
+// mode 0 (platform/gdiplus/MeasuringSurface.h).
 void BuildPrimitiveSymbolTable(CPrimitiveSymbol** table);
 
 // The definition builders, run in this order by BuildPrimitiveSymbolTable. The measuring graphics
@@ -185,7 +185,7 @@ void BuildPrimitiveSymbols4(CPrimitiveSymbol** table, Gdiplus::Graphics* measuri
 void BuildPrimitiveSymbols5(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring);  // ids 1104..1199
 
 // --- set-up helpers: body, pins with empty texts, and in run mode 0 the drawn parts (defined by
-// the drawing layer) ---
+// the drawing layer, but for SetupStdPrimitiveSymbol) ---
 // Value edit: body (-1, -1, w, 4), w 10 for Boolean else 14; one input and output at y 1.
 void SetupEditPrimitiveSymbol(CPrimitiveSymbol* symbol, int type, const CString& name);
 // In/out source: body (-1, 0, width, 2); one output at y 1.

@@ -1,18 +1,15 @@
 // How component descriptors look: the drawn parts of a descriptor (made, found, drawn and
-// freed), the standard look with its pin and group labels, the set-up helpers of the other looks,
-// the layout of the standard look, which sizes the body from measured texts, and the measuring
-// graphics with which the descriptor table is built in run mode 0. These are members and helpers
-// of the catalogue's descriptors (catalogue/PrimitiveSymbol.h, catalogue/DescriptorRows.h) that
-// only the drawing layer can define.
+// freed), the standard look with its pin and group labels, the set-up helpers of the other looks
+// and the layout of the standard look, which sizes the body from measured texts. These are
+// members and helpers of the catalogue's descriptors (catalogue/PrimitiveSymbol.h,
+// catalogue/DescriptorRows.h) that only the drawing layer can define.
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/DescriptorRows.h"
 #include "catalogue/PrimitiveSymbol.h"
 #include "look/SymbolParts.h"
-#include "look/TextMeasure.h"
 #include "platform/Resources.h"
 #include "platform/RunMode.h"
 
@@ -211,10 +208,6 @@ void SetupRoundPrimitiveSymbol(CPrimitiveSymbol* symbol, int inputType1, int inp
   if (EditorMode()) symbol->AddItem(new CGORoundPrimitiveBackground(kind, text, Gdiplus::RectF(1, 1, 2, 2)));
 }
 
-void SetupStdPrimitiveSymbol(CPrimitiveSymbol* symbol, UINT nameId, bool titleFlag) {
-  symbol->SetupStdPrimitive(wb::LoadStringResource(nameId), titleFlag);
-}
-
 // --- layout of the standard look ---
 
 namespace {
@@ -306,19 +299,6 @@ void LayoutStdPrimitiveSymbol(Gdiplus::Graphics* measuring, CPrimitiveSymbol* sy
   symbol->m_body.Width = h + 2;
   symbol->m_body.Height = height;
   for (CSymbolPin* pin : symbol->m_outputs) pin->m_x = h;
-}
-
-// --- building the table ---
-
-void BuildPrimitiveSymbolTable(CPrimitiveSymbol** table) {
-  std::unique_ptr<wb::CMeasuringSurface> surface;
-  if (EditorMode()) surface = std::make_unique<wb::CMeasuringSurface>();
-  Gdiplus::Graphics* measuring = surface ? surface->GetGraphics() : nullptr;
-  BuildPrimitiveSymbols1(table, measuring);
-  BuildPrimitiveSymbols2(table, measuring);
-  BuildPrimitiveSymbols3(table, measuring);
-  BuildPrimitiveSymbols4(table, measuring);
-  BuildPrimitiveSymbols5(table, measuring);
 }
 
 // --- the drawn parts of the descriptor rows ---

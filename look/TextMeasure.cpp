@@ -7,17 +7,6 @@
 
 namespace wb {
 
-CMeasuringSurface::CMeasuringSurface() {
-  StartupGdiplus();
-  m_bitmap = new Gdiplus::Bitmap(10, 10, Gdiplus::PixelFormat32bppPARGB);
-  m_graphics = new Gdiplus::Graphics(m_bitmap);
-}
-
-CMeasuringSurface::~CMeasuringSurface() {
-  delete m_graphics;
-  delete m_bitmap;
-}
-
 Gdiplus::SizeF MeasureEditorText(Gdiplus::Graphics* measuring, const CString& text, int fontRole, float size) {
   if (!measuring || text.IsEmpty()) return {0.0f, 0.0f};
   std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(static_cast<unsigned>(fontRole), size));

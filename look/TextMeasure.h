@@ -1,27 +1,13 @@
 // Text measuring for the layout of component descriptors. The standard look sizes its body from
-// the widths of its title and pin labels, measured in the editor fonts on a small measuring
-// graphics (a 10 x 10 bitmap of 32-bit premultiplied ARGB) that the descriptor table creates in
-// run mode 0.
+// the widths of its title and pin labels, measured in the editor fonts on the measuring graphics
+// (platform/gdiplus/MeasuringSurface.h) that the descriptor table creates in run mode 0.
 #pragma once
 
 #include "platform/CString.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "platform/gdiplus/MeasuringSurface.h"
 
 namespace wb {
-
-// The measuring bitmap and its graphics, while the descriptor table is built. Starts GDI+.
-class CMeasuringSurface {
- public:
-  CMeasuringSurface();
-  ~CMeasuringSurface();
-  CMeasuringSurface(const CMeasuringSurface&) = delete;
-  CMeasuringSurface& operator=(const CMeasuringSurface&) = delete;
-  Gdiplus::Graphics* GetGraphics() { return m_graphics; }
-
- private:
-  Gdiplus::Bitmap* m_bitmap;
-  Gdiplus::Graphics* m_graphics;
-};
 
 // The size in pixels of a one-line text in the editor font of the role at a size in pixels,
 // laid out in a width of 1000; an empty text or a null graphics measures 0 by 0.
