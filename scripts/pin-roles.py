@@ -90,9 +90,10 @@ def indexes(text):
 
 
 def pin_list(cell):
-    """"0 view (View), 1 width (Float)" or "0 Bitmap image; 1 Int width" to [(index, role)]."""
+    """"0 view (View), 1 width (Float)", "1 Int mode, 2 String text" or "0 Bitmap image; 1 Int width"
+    to [(index, role)]; [] for anything else."""
     cell = cell.strip()
-    if not re.match(r'\d+ \S', cell) or not re.search(r'[,;] 1 ', cell):
+    if not re.match(r'\d+ \S', cell) or not re.search(r'[,;] \d+ ', cell):
         return []
     items = re.split(r'[,;] (?=\d+ )', cell)
     found = []

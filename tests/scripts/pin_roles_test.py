@@ -34,7 +34,7 @@ def roles(text, kinds):
 
 class PinRoles(unittest.TestCase):
     def test_table_forms(self):
-        kinds = {7: kind('CInstA', 10, 4), 8: kind('CInstB', 3, 2)}
+        kinds = {7: kind('CInstA', 10, 4), 8: kind('CInstB', 3, 2), 9: kind('CInstM', 3, 1)}
         text = '\n'.join([
             '# Part: A',
             '`CInstA` reads a board.',
@@ -62,13 +62,19 @@ class PinRoles(unittest.TestCase):
             '| class | type id | inputs | outputs |',
             '|---|---|---|---|',
             '| `CInstB` | 8 | 0 view (View), 1 width (Float); 2 Int height | 0 view (View), 1 Area |',
+            '',
+            '| Module | Class | Type id | Inputs 1... | Outputs |',
+            '|---|---|---|---|---|',
+            '| matrix | `CInstM` | 9 | 1 Int mode, 2 String text | 0 Inv |',
+            '| relays | `CInstB` | 8 | 1-2 Boolean | 0 Inv |',
         ])
         self.assertEqual(roles(text, kinds), {
             (7, 'in', 2): 'enable channel 0 / 1', (7, 'in', 6): 'enable channel 0 / 1',
             (7, 'in', 3): 'filter', (7, 'in', 4): 'filter', (7, 'out', 1): 'frequency',
             (7, 'in', 0): 'open', (7, 'out', 3): 'count',
             (8, 'in', 0): 'view (View)', (8, 'in', 1): 'width (Float)', (8, 'in', 2): 'Int height',
-            (8, 'out', 0): 'view (View)', (8, 'out', 1): 'Area'})
+            (8, 'out', 0): 'view (View)', (8, 'out', 1): 'Area',
+            (9, 'in', 1): 'Int mode', (9, 'in', 2): 'String text'})
 
     def test_prose_and_class_columns(self):
         kinds = {5: kind('CInstEnv', 2, 2), 6: kind('CInstP', 2, 2), 9: kind('CInstQ', 2, 1)}
