@@ -9,15 +9,20 @@ texts against the catalogue.
 Usage: pin-roles.py OUTPUT_TSV DESCRIPTORS_TSV CONNECTOR_TYPES_TSV CATALOGUE_TXT NOTES_MD...
 
 The notes are markdown. A section about a kind names its class in backticks (`CInstX`) at the
-start of a line, in a heading, or in an emphasised line; the pin roles it gives are read from:
+start of a line, in a heading, or in an emphasised line (a section that names none so takes the
+kinds of its first mention); the pin roles it gives are read from:
 - table rows "| input 3 | Int | role |", "| in | 3 | Int | role |" (also "2 / 6", "2-5",
   "2, 4, 6, 8" for several pins), and "| 3 | Int | role |" in a table headed "| Input |" or
   "| Output |"; the role is the column headed "role" or "action", else the last;
-- table rows that name the kind (class or type id) with pin lists "0 view (View), 1 width (Float)"
-  or "0 Bitmap image; 1 Int width" in the columns headed inputs and outputs, and the columns of a
-  table headed by classes whose rows start with "Inputs" or "Outputs";
-- prose: the first sentence of "Pins ...: input 0 StreamBoolean (done), ...", and "inputs: 0 size
-  (Int), ..." or "Outputs: 0 Float (live value), ...".
+- table rows that name the kind (class or type id) with pin lists "0 view (View), 1 width (Float)",
+  "0 Bitmap image; 1 Int width", "3: start angle; 4 to 5: x left, x right" or "Stream ×3 (signal,
+  b0, b1)" in the columns headed inputs and outputs (rows of a table without a class column: the
+  section's kind), and the columns of a table headed by classes whose rows start with "Inputs" or
+  "Outputs"; "| 3 | Int | role |" in a table headed "| # |" or "| Index |" after a line starting
+  "Inputs" or "Outputs";
+- prose: the first sentence of "Pins ...: input 0 StreamBoolean (done), ..." (unless the line
+  lists the pins of several kinds, "A — input 0 ...; B — ..."), and "inputs: 0 size (Int), ..."
+  or "Outputs: 0 Float (live value), ...".
 Pins are counted as the kind's code counts them: over the real pins, the descriptor's empty slots
 not counted. A pin that the notes give several roles keeps them all, joined by " / "."""
 import importlib.util
@@ -90,16 +95,32 @@ def indexes(text):
 
 
 def pin_list(cell):
-    """"0 view (View), 1 width (Float)", "1 Int mode, 2 String text" or "0 Bitmap image; 1 Int width"
-    to [(index, role)]; [] for anything else."""
+    """"0 view (View), 1 width (Float)", "1 Int mode, 2 String text", "0 Bitmap image; 1 Int width"
+    "3: start (Float); 4 to 5: x left, x right" or "Stream ×3 (signal, b0, b1)" to [(index, role)];
+    [] for anything else."""
     cell = cell.strip()
-    if not re.match(r'\d+ \S', cell) or not re.search(r'[,;] \d+ ', cell):
+    m = re.fullmatch(r'\w+ ×(\d+) \(([^()]*)\)', cell)  # "Stream ×3 (signal, b0, b1)"
+    if m:
+        names = [n.strip() for n in m.group(2).split(',')]
+        return list(enumerate(names)) if len(names) == int(m.group(1)) else []
+    colon = ':' if re.match(r'\d+: ', cell) else ''
+    if not re.match(r'\d+:? \S', cell) or not re.search(r'[,;] \d+' + colon + ' ', cell):
         return []
-    items = re.split(r'[,;] (?=\d+ )', cell)
+    items = re.split(r'[,;] (?=\d+' + colon + r' |\d+ to \d+: )', cell)
     found = []
     for item in items:
-        m = re.match(r'(\d+) (.+)', item.strip())
+        item = item.strip()
+        m = re.match(r'(\d+) to (\d+): (.+)', item) if colon else None
+        if m:
+            first, last = int(m.group(1)), int(m.group(2))
+            names = [n.strip() for n in re.sub(r' as for \w+$', '', m.group(3)).split(',')]
+            if len(names) == last - first + 1:
+                found += list(zip(range(first, last + 1), names))
+            continue
+        m = re.match(r'(\d+)' + colon + r' (.+)', item)
         if not m:
+            if colon:
+                continue
             return []
         found.append((int(m.group(1)), m.group(2).strip()))
     return found
@@ -136,7 +157,7 @@ class Notes:
         return [i for cls in CLASS.findall(text) for i in self.by_class.get(cls, [])]
 
     def read(self, path):
-        context, header = [], None
+        context, header, side = [], None, None
         with open(path, encoding='utf-8') as notes:
             lines = notes.read().split('\n')
         for line in lines:
@@ -147,8 +168,18 @@ class Notes:
             if line.startswith('# ') or (CLASS.search(line) and re.match(r'[#*`]', line)):
                 first = LEADING_CLASSES.search(line)
                 context = self.kinds_named(first.group(0)) if first else []
+                side = None
+            elif not context and named and not line.startswith('|'):
+                # A section that names no kind at its start is about those its first mention names.
+                context = named
             if not line.startswith('|'):
                 header = None
+                # "Inputs (index, type, role):" or "Outputs:" before a table of numbered pins
+                m = re.match(r'(?:\*\*)?(Inputs?|Outputs?)\b', line)
+                if m:
+                    side = SIDES[m.group(1).lower()]
+                elif line.strip():
+                    side = None if not line.startswith(('Pins', 'Inputs', 'Outputs')) else side
                 self.prose(line, named if len(set(named)) == 1 else context)
                 continue
             cells = cells_of(line)
@@ -157,9 +188,9 @@ class Notes:
             if header is None:
                 header = cells
                 continue
-            self.table_row(cells, header, context)
+            self.table_row(cells, header, context, side)
 
-    def table_row(self, cells, header, context):
+    def table_row(self, cells, header, context, side_before):
         first = cells[0].lower()
         # The role is in the column headed "role" (or "action"), else in the last one.
         titled = [c for c, title in enumerate(header) if re.match(r'(role|action)\b', title.lower())]
@@ -181,6 +212,11 @@ class Notes:
             for index in indexes(cells[0]):
                 self.add(context, SIDES[head], index, role)
             return
+        # | 3 | Int | role | under | # | ... | or | Index | ... |, after "Inputs:" or "Outputs:"
+        if side_before and head in ('#', 'index', 'pin') and indexes(cells[0]) and len(cells) >= 2:
+            for index in indexes(cells[0]):
+                self.add(context, side_before, index, role)
+            return
         # | Inputs | 0 Preset, 1 ... | ... | in a table headed by classes
         if first in ('inputs', 'outputs'):
             for column, cell in enumerate(cells[1:], 1):
@@ -196,6 +232,8 @@ class Notes:
         ids = [int(c) for c in cells[:2] if re.fullmatch(r'\d+', c) and int(c) in self.kinds]
         if ids:
             named = [i for i in named if i in ids] or ids
+        if not named and not any(re.match(r'(class|type)', title.lower()) for title in header):
+            named = context  # a table of the section's kind alone: | inputs | outputs |
         if not named:
             return
         for column, found in lists:
@@ -217,6 +255,8 @@ class Notes:
             return
         # Pins ...: input 0 StreamBoolean (done), input 1 Boolean (hold); output 0 ...
         if re.match(r'\s*(- )?Pins\b', line):
+            if line.count(' — ') > 1:
+                return  # "Pins: counter — input 0 ...; impulse — ...": whose pins is not said
             first_sentence = line.split('. ')[0]
             for side, index, role in re.findall(r'\b(input|output) (\d+) ([^,;.]+)', first_sentence):
                 self.add(context, SIDES[side], int(index), role)

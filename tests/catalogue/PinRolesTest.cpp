@@ -136,10 +136,35 @@ TEST(PinRoles, LabelsOfKindsThatNamedOtherPins) {
     EXPECT_EQ(labels, kind.labels) << kind.id << (kind.input ? " inputs" : " outputs");
     EXPECT_EQ(drawn, kind.labels) << kind.id << (kind.input ? " inputs" : " outputs");
   }
-  // The help text follows the label, with the connector type after it.
-  EXPECT_EQ(Pins(1005, true)[4]->m_help.str(), "Remove the oldest received message (Trigger)");
-  EXPECT_EQ(Pins(1028, false)[3]->m_help.str(), "Total count of channel 0 (Int)");
-  EXPECT_EQ(Pins(1032, true)[2]->m_help.str(), "Selected sensor id; a change also reads (Int)");
+  // Single pins, with their help texts: the help follows the label, with the connector type after
+  // it; a pin with only a help text shows no label (the coefficients).
+  const struct {
+    int id;
+    bool input;
+    size_t index;
+    const char *label, *help;
+  } pins[] = {
+      {1005, true, 4, "Remove oldest", "Remove the oldest received message (Trigger)"},
+      {1028, false, 3, "Count", "Total count of channel 0 (Int)"},
+      {1032, true, 2, "Sensor", "Selected sensor id; a change also reads (Int)"},
+      // The low-pass coefficients leave in the order the biquad's inputs take them.
+      {41, false, 0, "", "b0 (Stream)"},
+      {41, false, 2, "", "b2 (Stream)"},
+      {41, false, 4, "", "a2 (Stream)"},
+      {40, true, 1, "b0", "b0 (Stream)"},
+      // The voice ids of the poly stream: channel, note and voice.
+      {693, false, 0, "Channel id", "Channel id (Poly)"},
+      {693, false, 2, "Voice id", "Voice id (Poly)"},
+      // The polygon's x and y range, left to right and top to bottom.
+      {642, true, 4, "X left", "X left (Float)"},
+      {642, true, 7, "Y bottom", "Y bottom (Float)"},
+  };
+  for (const auto& p : pins) {
+    const std::vector<CSymbolPin*>& list = Pins(p.id, p.input);
+    ASSERT_LT(p.index, list.size()) << p.id;
+    EXPECT_EQ(list[p.index]->m_name.str(), p.label) << p.id << " " << p.index;
+    EXPECT_EQ(list[p.index]->m_help.str(), p.help) << p.id << " " << p.index;
+  }
 }
 
 }  // namespace

@@ -95,6 +95,50 @@ class PinRoles(unittest.TestCase):
             (6, 'in', 0): 'Preset', (6, 'in', 1): 'Float value', (9, 'in', 0): 'Preset', (9, 'in', 1): 'Float value',
             (6, 'out', 0): 'Float', (6, 'out', 1): 'Trigger before', (9, 'out', 0): 'String'})
 
+    def test_pin_lists(self):
+        cases = [
+            ('0 view (View), 1 width (Float)', [(0, 'view (View)'), (1, 'width (Float)')]),
+            ('1 Int mode, 2 String text', [(1, 'Int mode'), (2, 'String text')]),
+            ('0 Bitmap image; 1 Int kernel width', [(0, 'Bitmap image'), (1, 'Int kernel width')]),
+            # Colons, a range of named pins, defaults after the type; a range it cannot name is left out.
+            ('3: points (PointArray); 4 to 5: x left, x right; 6: radius (Float), 0.25',
+             [(3, 'points (PointArray)'), (4, 'x left'), (5, 'x right'), (6, 'radius (Float), 0.25')]),
+            ('3: points (PointArray); 4 to 7: as for dots; 8: closed curve (Boolean)',
+             [(3, 'points (PointArray)'), (8, 'closed curve (Boolean)')]),
+            ('Stream ×3 (signal, b0, b1)', [(0, 'signal'), (1, 'b0'), (2, 'b1')]),
+            # Not lists of pins: one pin, a count without names, a range without names.
+            ('0 Area', []), ('Stream ×5', []), ('Stream ×2 (a, b, c)', []), ('0 Inv, 1-3 Float', []),
+        ]
+        for cell, expected in cases:
+            self.assertEqual(pin_roles.pin_list(cell), expected, cell)
+
+    def test_sections_and_numbered_tables(self):
+        kinds = {3: kind('CInstF', 2, 1), 4: kind('CInstG', 2, 1)}
+        text = '\n'.join([
+            '# Part: responses',
+            'Two components, `CInstF` and `CInstG`, draw curves.',
+            '',
+            'Inputs (index, type, role):',
+            '',
+            '| # | Type | Role |',
+            '|---|---|---|',
+            '| 1 | Float | start |',
+            '',
+            'Outputs:',
+            '',
+            '| # | Type | Role |',
+            '|---|---|---|',
+            '| 0 | FloatArray | curve |',
+            '',
+            '| inputs | outputs |',
+            '|---|---|',
+            '| 0 view (View), 1 end (Float) | 0 curve (FloatArray) |',
+        ])
+        self.assertEqual(roles(text, kinds), {
+            (k, side, i): role for k in (3, 4)
+            # a cell with a single pin ("0 curve (FloatArray)") is no list: only the numbered table
+            for side, i, role in (('in', 1, 'start / end (Float)'), ('out', 0, 'curve'), ('in', 0, 'view (View)'))})
+
     def test_pins_without_catalogue_texts_take_no_role(self):
         kinds = {4: ('CInstD', {'in': [None, ('Port', 'Port (Int)')], 'out': []})}
         text = '`CInstD` opens a device.\n\n| in | 0-1 | Int | port |\n|---|---|---|---|\n'
