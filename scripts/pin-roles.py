@@ -20,7 +20,7 @@ kinds of its first mention); the pin roles it gives are read from:
   section's kind), and the columns of a table headed by classes whose rows start with "Inputs" or
   "Outputs"; "| 3 | Int | role |" in a table headed "| # |" or "| Index |" after a line starting
   "Inputs" or "Outputs";
-- prose: the first sentence of "Pins ...: input 0 StreamBoolean (done), ..." (unless the line
+- prose: the sentence "Pins ...: input 0 StreamBoolean (done), ..." (unless the line
   lists the pins of several kinds, "A — input 0 ...; B — ..."), and "inputs: 0 size (Int), ..."
   or "Outputs: 0 Float (live value), ...".
 Pins are counted as the kind's code counts them: over the real pins, the descriptor's empty slots
@@ -254,10 +254,11 @@ class Notes:
                 self.add(context, SIDES[m.group(1).lower()], index, role)
             return
         # Pins ...: input 0 StreamBoolean (done), input 1 Boolean (hold); output 0 ...
-        if re.match(r'\s*(- )?Pins\b', line):
+        m = re.search(r'(?:^\s*(?:- )?|\. )Pins\b[^:]*:(.*)', line)
+        if m:
             if line.count(' — ') > 1:
                 return  # "Pins: counter — input 0 ...; impulse — ...": whose pins is not said
-            first_sentence = line.split('. ')[0]
+            first_sentence = m.group(1).split('. ')[0]
             for side, index, role in re.findall(r'\b(input|output) (\d+) ([^,;.]+)', first_sentence):
                 self.add(context, SIDES[side], int(index), role)
 

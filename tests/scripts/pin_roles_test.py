@@ -79,9 +79,8 @@ class PinRoles(unittest.TestCase):
     def test_prose_and_class_columns(self):
         kinds = {5: kind('CInstEnv', 2, 2), 6: kind('CInstP', 2, 2), 9: kind('CInstQ', 2, 1)}
         text = '\n'.join([
-            '`CInstEnv` keeps a stage.',
-            'Pins (kind descriptor): input 0 StreamBoolean (done), input 1 Boolean (hold); output 1 Stream. '
-            'The other input 1 says nothing.',
+            '`CInstEnv` keeps a stage. Pins (kind descriptor, as drawn): input 0 StreamBoolean (done), '
+            'input 1 Boolean (hold); output 1 Stream. The other input 1 says nothing.',
             '',
             '**`CInstP` / `CInstQ`** besides `CInstEnv`',
             '- inputs: 0 Preset, 1 Float value;',
