@@ -9,8 +9,9 @@ texts against the catalogue.
 Usage: pin-roles.py OUTPUT_TSV DESCRIPTORS_TSV CONNECTOR_TYPES_TSV CATALOGUE_TXT NOTES_MD...
 
 The notes are markdown. A section about a kind names its class in backticks (`CInstX`) at the
-start of a line, in a heading, or in an emphasised line (a section that names none so takes the
-kinds of its first mention); the pin roles it gives are read from:
+start of a line, in a heading, or in an emphasised line; a section that names none so is about
+the kinds of its first mention, or of the first column of its first table of classes. The pin
+roles it gives are read from:
 - table rows "| input 3 | Int | role |", "| in | 3 | Int | role |" (also "2 / 6", "2-5",
   "2, 4, 6, 8" for several pins), and "| 3 | Int | role |" in a table headed "| Input |" or
   "| Output |"; the role is the column headed "role" or "action", else the last;
@@ -157,7 +158,7 @@ class Notes:
         return [i for cls in CLASS.findall(text) for i in self.by_class.get(cls, [])]
 
     def read(self, path):
-        context, header, side = [], None, None
+        context, header, side, listed = [], None, None, []
         with open(path, encoding='utf-8') as notes:
             lines = notes.read().split('\n')
         for line in lines:
@@ -168,7 +169,7 @@ class Notes:
             if line.startswith('# ') or (CLASS.search(line) and re.match(r'[#*`]', line)):
                 first = LEADING_CLASSES.search(line)
                 context = self.kinds_named(first.group(0)) if first else []
-                side = None
+                side, listed = None, []
             elif not context and named and not line.startswith('|'):
                 # A section that names no kind at its start is about those its first mention names.
                 context = named
@@ -189,6 +190,10 @@ class Notes:
                 header = cells
                 continue
             self.table_row(cells, header, context, side)
+            if not context or context == listed:
+                # A section that names no kind before a table of its kinds is about them all.
+                listed = listed + [i for i in self.kinds_named(cells[0]) if i not in listed]
+                context = listed
 
     def table_row(self, cells, header, context, side_before):
         first = cells[0].lower()
@@ -232,7 +237,8 @@ class Notes:
         ids = [int(c) for c in cells[:2] if re.fullmatch(r'\d+', c) and int(c) in self.kinds]
         if ids:
             named = [i for i in named if i in ids] or ids
-        if not named and not any(re.match(r'(class|type)', title.lower()) for title in header):
+        kind_column = any(re.match(r'(class|type)', title.lower()) for title in header)
+        if not named and not kind_column and not CLASS.search(' '.join(cells)):
             named = context  # a table of the section's kind alone: | inputs | outputs |
         if not named:
             return

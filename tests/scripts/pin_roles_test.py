@@ -138,6 +138,29 @@ class PinRoles(unittest.TestCase):
             # a cell with a single pin ("0 curve (FloatArray)") is no list: only the numbered table
             for side, i, role in (('in', 1, 'start / end (Float)'), ('out', 0, 'curve'), ('in', 0, 'view (View)'))})
 
+    def test_a_table_of_classes_names_the_section_kinds(self):
+        kinds = {3: kind('CInstF', 1, 1), 4: kind('CInstG', 1, 1)}
+        text = '\n'.join([
+            '# Part: transforms',
+            'Two components convert arrays.',
+            '',
+            '| class | type id | computes |',
+            '|---|---|---|',
+            '| `CInstF` | 3 | forward |',
+            '| `CInstG` | 4 | inverse |',
+            '',
+            '| pin | connector type | role |',
+            '|---|---|---|',
+            '| input 0 | FloatArray | real part |',
+            '',
+            '`CInstH` stands apart.',
+            '',
+            '| pin | connector type | role |',
+            '|---|---|---|',
+            '| output 0 | FloatArray | its result |',
+        ])
+        self.assertEqual(roles(text, kinds), {(3, 'in', 0): 'real part', (4, 'in', 0): 'real part'})
+
     def test_pins_without_catalogue_texts_take_no_role(self):
         kinds = {4: ('CInstD', {'in': [None, ('Port', 'Port (Int)')], 'out': []})}
         text = '`CInstD` opens a device.\n\n| in | 0-1 | Int | port |\n|---|---|---|---|\n'
