@@ -155,6 +155,9 @@ TEST(PinRoles, LabelsOfKindsThatNamedOtherPins) {
       // The voice ids of the poly stream: channel, note and voice.
       {693, false, 0, "Channel id", "Channel id (Poly)"},
       {693, false, 2, "Voice id", "Voice id (Poly)"},
+      // The audio outputs' only fixed output carries their status text, not the driver or device.
+      {160, false, 0, "", "Status (String)"},
+      {169, false, 0, "", "Status (String)"},
       // The polygon's x and y range, left to right and top to bottom.
       {642, true, 4, "X left", "X left (Float)"},
       {642, true, 7, "Y bottom", "Y bottom (Float)"},
