@@ -16,11 +16,11 @@ roles it gives are read from:
   "2, 4, 6, 8" for several pins), and "| 3 | Int | role |" in a table headed "| Input |" or
   "| Output |"; the role is the column headed "role" or "action", else the last;
 - table rows that name the kind (class or type id) with pin lists "0 view (View), 1 width (Float)",
-  "0 Bitmap image; 1 Int width", "3: start angle; 4 to 5: x left, x right" or "Stream ×3 (signal,
-  b0, b1)" in the columns headed inputs and outputs (rows of a table without a class column: the
-  section's kind), and the columns of a table headed by classes whose rows start with "Inputs" or
-  "Outputs"; "| 3 | Int | role |" in a table headed "| # |" or "| Index |" after a line starting
-  "Inputs" or "Outputs";
+  "0 Bitmap image; 1 Int width", "3: start angle; 4 to 5: x left, x right", "Stream ×3 (signal,
+  b0, b1)" or "0..2 Int: day, month, year" in the columns headed inputs and outputs (rows of a
+  table without a class column: the section's kind), and the columns of a table headed by classes
+  whose rows start with "Inputs" or "Outputs"; "| 3 | Int | role |" in a table headed "| # |" or
+  "| Index |" after a line starting "Inputs" or "Outputs";
 - prose: the sentence "Pins ...: input 0 StreamBoolean (done), ..." (unless the line
   lists the pins of several kinds, "A — input 0 ...; B — ..."), and "inputs: 0 size (Int), ..."
   or "Outputs: 0 Float (live value), ...".
@@ -97,13 +97,18 @@ def indexes(text):
 
 def pin_list(cell):
     """"0 view (View), 1 width (Float)", "1 Int mode, 2 String text", "0 Bitmap image; 1 Int width"
-    "3: start (Float); 4 to 5: x left, x right" or "Stream ×3 (signal, b0, b1)" to [(index, role)];
-    [] for anything else."""
+    "3: start (Float); 4 to 5: x left, x right", "Stream ×3 (signal, b0, b1)" or "0..2 Int: day,
+    month, year" to [(index, role)]; [] for anything else."""
     cell = cell.strip()
     m = re.fullmatch(r'\w+ ×(\d+) \(([^()]*)\)', cell)  # "Stream ×3 (signal, b0, b1)"
     if m:
         names = [n.strip() for n in m.group(2).split(',')]
         return list(enumerate(names)) if len(names) == int(m.group(1)) else []
+    m = re.fullmatch(r'(\d+)\.\.(\d+) \w+: ([^()]*)', cell)  # "0..2 Int: day, month, year"
+    if m:
+        first, last = int(m.group(1)), int(m.group(2))
+        names = [n.strip() for n in m.group(3).split(',')]
+        return list(zip(range(first, last + 1), names)) if len(names) == last - first + 1 else []
     colon = ':' if re.match(r'\d+: ', cell) else ''
     if not re.match(r'\d+:? \S', cell) or not re.search(r'[,;] \d+' + colon + ' ', cell):
         return []

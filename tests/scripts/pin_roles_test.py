@@ -105,8 +105,10 @@ class PinRoles(unittest.TestCase):
             ('3: points (PointArray); 4 to 7: as for dots; 8: closed curve (Boolean)',
              [(3, 'points (PointArray)'), (8, 'closed curve (Boolean)')]),
             ('Stream ×3 (signal, b0, b1)', [(0, 'signal'), (1, 'b0'), (2, 'b1')]),
+            ('0..2 Int: day of week, day of month, year', [(0, 'day of week'), (1, 'day of month'), (2, 'year')]),
             # Not lists of pins: one pin, a count without names, a range without names.
             ('0 Area', []), ('Stream ×5', []), ('Stream ×2 (a, b, c)', []), ('0 Inv, 1-3 Float', []),
+            ('0..1 Int: day, month, year', []),
         ]
         for cell, expected in cases:
             self.assertEqual(pin_roles.pin_list(cell), expected, cell)
