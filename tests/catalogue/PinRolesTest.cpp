@@ -124,6 +124,10 @@ TEST(PinRoles, LabelsOfKindsThatNamedOtherPins) {
         "Log scale"}},
       // Array: value, index, set, clear, array in, insert, remove.
       {391, true, {"Value", "Index", "Set", "Clear", "Array", "Insert", "Remove"}},
+      // Wave-table reader: the table, then frequency, phase offset and sync.
+      {1184, true, {"Table", "Frequency", "Phase", "Sync"}},
+      // System time: the day of the week first, then day, month and year.
+      {484, false, {"Weekday", "Day", "Month", "Year", "Hour", "Minute", "Second", "Millisecond"}},
       // If-then-else: mode, value, operator, if, then, else.
       {1006, true, {"Mode", "Value", "Operator", "If", "Then", "Else"}},
   };
