@@ -262,6 +262,18 @@ void StopAsio(CSynth& engine, bool showStopped) {
 
 bool IsAsioDeviceSelected(CSynth& engine) { return IsLayerDeviceSelected(engine, DeviceLayer::Asio); }
 
+bool IsDeviceAudioActive(CSynth& engine) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  const auto found = DeviceStreamsTable().find(&engine);
+  if (found == DeviceStreamsTable().end()) return false;
+  switch (GetDeviceLayer()) {
+    case DeviceLayer::Asio: return SelectedDeviceIndex(found->second.asioOutput) >= 0;
+    case DeviceLayer::DirectSound: return found->second.directSoundOutput != nullptr;
+    case DeviceLayer::None: break;
+  }
+  return false;
+}
+
 int GetAsioDeviceIndex(CSynth& engine) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   const DeviceStreamComponents& streams = DeviceStreamsOf(engine);

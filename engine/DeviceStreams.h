@@ -82,6 +82,9 @@ void StopAsio(CSynth& engine, bool showStopped);
 void StartDirectSound(CSynth& engine);
 void StopDirectSound(CSynth& engine, bool showStopped);
 
+// Audio plays for the engine on a device: the layer runs ASIO and the engine's ASIO output has a
+// device selected, or the layer runs DirectSound and the engine has a DirectSound output.
+bool IsDeviceAudioActive(CSynth& engine);
 bool IsAsioDeviceSelected(CSynth& engine);
 bool IsDirectSoundDeviceSelected(CSynth& engine);
 int GetAsioDeviceIndex(CSynth& engine);
