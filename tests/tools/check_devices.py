@@ -26,7 +26,7 @@ Cases:
   two settings, a reconnect, a device whose set-up fails, one not found, and no library at all;
 - kestrix: a stand-in Kestrix board behind a HID node with an accelerometer, a gyroscope, a
   proximity sensor, a capacitive sensor refused beside it, a buzzer, and a digital I/O and a relay
-  module on socket 5 (the board's records both ways, socket ids, decoded edge values, one S group
+  module given socket 5's id (the board's records both ways, socket ids, decoded edge values, one S group
   per wave, the masks sent bit by bit, the watchdog when reports stop);
 - kestrixbt: the same board over a Bluetooth serial port (a pseudo-terminal named as COM9): the
   first messages, a message parsed only once its "#E" has come;
@@ -784,9 +784,12 @@ def case_kestrix(tool, work):
                              "gz": -32767, "near": lambda v: abs(v - 0.2) < 1e-6, "pad": False, "level": 0,
                              "buzz": False}),
         ("tone=60", None, {"buzz": True}),
+        (f"dsocket={5 * 16777216 + 1}", None, None),  # socket 5 of board 1: attached
+        (f"rsocket={5 * 16777216 + 1}", None, None),
         ("d1=true", None, None),
         ("d3=false", None, None),
         ("r1=true", None, None),
+        ("sleep:700", None, None),  # the board sends the new modules' announcements with its setup text
         ("sleep:100", None, None),
         ("S0=7", None, None),
         ("sleep:100", stop_reports, None),
@@ -802,9 +805,9 @@ def case_kestrix(tool, work):
              (PROXIMITY_ID, [], [None, ("near", "Float")]),
              (CAPSENSE_ID, [], [None, ("pad", "Boolean"), None, ("level", "Int")]),
              (BUZZER_ID, [None, ("tone", "Int")], [("buzz", "Boolean")]),
-             (DIGITAL_IO_ID, [None] + [(f"d{k}", "Boolean") for k in range(1, 5)], []),
-             (RELAY_ID, [None, ("r1", "Boolean"), ("r2", "Boolean")], [])]
-    joins = [(0, 15, 1, 0), (0, 16, 2, 0), (0, 17, 3, 0), (0, 18, 4, 0), (0, 18, 5, 0), (0, 1, 6, 0), (0, 1, 7, 0)]
+             (DIGITAL_IO_ID, [("dsocket", "Int")] + [(f"d{k}", "Boolean") for k in range(1, 5)], []),
+             (RELAY_ID, [("rsocket", "Int"), ("r1", "Boolean"), ("r2", "Boolean")], [])]
+    joins = [(0, 15, 1, 0), (0, 16, 2, 0), (0, 17, 3, 0), (0, 18, 4, 0), (0, 18, 5, 0)]
     module = module_of(parts, joins)
     names = [o[0] for _, _, outs in parts for o in outs if o]
     problems = drive(tool, work, "kestrix", module, names, steps)
