@@ -391,7 +391,8 @@ TEST(BitmapLists, RecordsLoadThePicturesWithoutGaps) {
   }
   // Pixels come back as they were (PNG is lossless; the half-transparent one too).
   Gdiplus::ARGB pixel = 0;
-  reload(saved("png"));
+  ASSERT_EQ(reload(saved("png")).size(), 2u);
+  ASSERT_NE(back->GetList()[1], nullptr);
   back->GetList()[1]->GetBitmap()->GetPixel(1, 1, &pixel);
   EXPECT_EQ(pixel, 0x80445566u);
 
