@@ -184,7 +184,11 @@ void StartDirectSound(CSynth& engine) {
     }
   }
   engine.NotifyAudioDeviceStateChanged();
-  if (GetDeviceLayer() == DeviceLayer::DirectSound && output >= 0) engine.SetDeviceStreamRunning(true);
+  if (GetDeviceLayer() != DeviceLayer::DirectSound) return;
+  if (output >= 0) engine.SetDeviceStreamRunning(true);
+  // The rebuild before the stream opened built the output's code without the voice code, which
+  // is built only while audio plays: the two are built again together, as the stream now plays.
+  AudioRoadOf(engine).RebuildAudio();
 }
 
 void StopDirectSound(CSynth& engine, bool showStopped) {

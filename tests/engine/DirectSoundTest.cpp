@@ -24,6 +24,7 @@
 #include "components/devices/InstAudioDevices.h"
 #include "components/stream/InstStreamAsio.h"
 #include "components/stream/InstStreamDirectSound.h"
+#include "components/stream/InstVoicesToPoly.h"
 #include "engine/AudioRoad.h"
 #include "engine/DeviceStreams.h"
 #include "engine/Synth.h"
@@ -339,6 +340,21 @@ TEST_F(DirectSoundAlsa, AudioIsActiveWhileTheLayerRunsWithAnOutput) {
   out->DeselectOption(1);
   ASSERT_EQ(GetDeviceLayer(), DeviceLayer::None);
   EXPECT_EQ(activeByMode(), (Modes{false, true, true, true}));
+
+  // A poly engine builds its voice code only while audio plays: not when it joins a schematic
+  // whose output plays nothing, but when the engine takes the layer with the output's device
+  // chosen (as its window becoming active does) and the stream opens.
+  out->SelectOption(1, true);
+  ReleaseDirectSoundSynth(&synth);
+  ASSERT_EQ(GetDeviceLayer(), DeviceLayer::None);
+  auto* voices = static_cast<CInstVoicesToPoly*>(Place(root, TypeIds::VoicesToPoly, 0, 20));
+  AudioRoadOf(synth).RecompileAll();
+  EXPECT_STREQ(voices->GetCodeInfoText().GetString(), "No compiled yet");
+  SelectDirectSoundSynth(&synth);
+  ASSERT_EQ(GetDeviceLayer(), DeviceLayer::DirectSound);
+  EXPECT_TRUE(voices->GetCodeInfoText().Find("Code Size=") >= 0);
+  ReleaseDirectSoundSynth(&synth);
+  EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
 }
 
 // An output saved under the older id reads no record of its own: it selects its first device
