@@ -41,8 +41,8 @@ class CAudioRoad : private CEngineService {
   // else the DirectSound output; null when none.
   IAudioOutputProcessing* GetAudioOutput() const;
   // Audio plays, so the poly engines build their voice code now: in an exported product (run
-  // modes 1 to 3) always; otherwise while the device layer runs ASIO and the engine's ASIO output
-  // has a device selected, or runs DirectSound and the engine has a DirectSound output.
+  // modes 1 to 3) always; otherwise while the device layer runs ASIO for this engine and its ASIO
+  // output has a device selected, or runs DirectSound for it and it has a DirectSound output.
   bool IsAudioActive() const;
   // The host and device outputs register and leave under the global engine mutex.
   void SetHostAudioOutput(IAudioOutputProcessing* output);

@@ -270,9 +270,12 @@ bool IsDeviceAudioActive(CSynth& engine) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   const auto found = DeviceStreamsTable().find(&engine);
   if (found == DeviceStreamsTable().end()) return false;
+  // The layer serves one engine at a time: another engine's devices play nothing of this one.
   switch (GetDeviceLayer()) {
-    case DeviceLayer::Asio: return SelectedDeviceIndex(found->second.asioOutput) >= 0;
-    case DeviceLayer::DirectSound: return found->second.directSoundOutput != nullptr;
+    case DeviceLayer::Asio:
+      return GetAsioStreamEngine() == &engine && SelectedDeviceIndex(found->second.asioOutput) >= 0;
+    case DeviceLayer::DirectSound:
+      return DirectSoundRenderer().m_engine.load() == &engine && found->second.directSoundOutput != nullptr;
     case DeviceLayer::None: break;
   }
   return false;

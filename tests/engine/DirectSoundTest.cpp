@@ -305,10 +305,13 @@ TEST_F(DirectSoundAlsa, SchematicPassesCaptureToOutput) {
 }
 
 // Audio counts as active (the poly engines build their voice code) in the editing environment
-// only while the DirectSound layer runs with the engine's DirectSound output there, whether or not
-// the output has chosen a device; an exported product (run modes 1 to 3) always.
+// only while the DirectSound layer runs for the engine and its DirectSound output is there,
+// whether or not the output has chosen a device; an exported product (run modes 1 to 3) always.
 TEST_F(DirectSoundAlsa, AudioIsActiveWhileTheLayerRunsWithAnOutput) {
   ScopedRunMode mode(0);
+  CSynth other;  // an engine with an output of its own, whose window does not own the layer
+  other.Phases().GetEventQueue()->StopTimer();
+  Place(other.GetRootModule(), TypeIds::StreamDirectSoundOut, 0, 0);
   CSynth synth;
   synth.Phases().GetEventQueue()->StopTimer();
   CAudioRoad& road = AudioRoadOf(synth);
@@ -337,6 +340,7 @@ TEST_F(DirectSoundAlsa, AudioIsActiveWhileTheLayerRunsWithAnOutput) {
   out->SelectOption(1, true);
   ASSERT_EQ(GetDeviceLayer(), DeviceLayer::DirectSound);
   EXPECT_TRUE(road.IsAudioActive());
+  EXPECT_FALSE(AudioRoadOf(other).IsAudioActive());
   out->DeselectOption(1);
   ASSERT_EQ(GetDeviceLayer(), DeviceLayer::None);
   EXPECT_EQ(activeByMode(), (Modes{false, true, true, true}));
