@@ -50,6 +50,8 @@ IAudioOutputProcessing* CAudioRoad::GetAudioOutput() const {
   return m_directSoundOutput;
 }
 
+bool CAudioRoad::IsAudioActive() const { return IsExportedProduct() || wb::IsDeviceAudioActive(m_engine); }
+
 void CAudioRoad::SetHostAudioOutput(IAudioOutputProcessing* output) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   m_hostAudioOutput = output;

@@ -40,8 +40,10 @@ class CAudioRoad : private CEngineService {
   // The host audio output, else the running ASIO stream's output while it plays this engine,
   // else the DirectSound output; null when none.
   IAudioOutputProcessing* GetAudioOutput() const;
-  // Audio can be built: there is an active output.
-  bool IsAudioActive() const { return GetAudioOutput() != nullptr; }
+  // Audio plays, so the poly engines build their voice code now: in an exported product (run
+  // modes 1 to 3) always; otherwise while the device layer runs ASIO for this engine and its ASIO
+  // output has a device selected, or runs DirectSound for it and it has a DirectSound output.
+  bool IsAudioActive() const;
   // The host and device outputs register and leave under the global engine mutex.
   void SetHostAudioOutput(IAudioOutputProcessing* output);
   void SetDirectSoundOutput(IAudioOutputProcessing* output);

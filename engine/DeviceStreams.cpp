@@ -184,7 +184,11 @@ void StartDirectSound(CSynth& engine) {
     }
   }
   engine.NotifyAudioDeviceStateChanged();
-  if (GetDeviceLayer() == DeviceLayer::DirectSound && output >= 0) engine.SetDeviceStreamRunning(true);
+  if (GetDeviceLayer() != DeviceLayer::DirectSound) return;
+  if (output >= 0) engine.SetDeviceStreamRunning(true);
+  // The rebuild before the stream opened built the output's code without the voice code, which
+  // is built only while audio plays: the two are built again together, as the stream now plays.
+  AudioRoadOf(engine).RebuildAudio();
 }
 
 void StopDirectSound(CSynth& engine, bool showStopped) {
@@ -261,6 +265,21 @@ void StopAsio(CSynth& engine, bool showStopped) {
 }
 
 bool IsAsioDeviceSelected(CSynth& engine) { return IsLayerDeviceSelected(engine, DeviceLayer::Asio); }
+
+bool IsDeviceAudioActive(CSynth& engine) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  const auto found = DeviceStreamsTable().find(&engine);
+  if (found == DeviceStreamsTable().end()) return false;
+  // The layer serves one engine at a time: another engine's devices play nothing of this one.
+  switch (GetDeviceLayer()) {
+    case DeviceLayer::Asio:
+      return GetAsioStreamEngine() == &engine && SelectedDeviceIndex(found->second.asioOutput) >= 0;
+    case DeviceLayer::DirectSound:
+      return DirectSoundRenderer().m_engine.load() == &engine && found->second.directSoundOutput != nullptr;
+    case DeviceLayer::None: break;
+  }
+  return false;
+}
 
 int GetAsioDeviceIndex(CSynth& engine) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);

@@ -82,6 +82,9 @@ void StopAsio(CSynth& engine, bool showStopped);
 void StartDirectSound(CSynth& engine);
 void StopDirectSound(CSynth& engine, bool showStopped);
 
+// Audio plays for the engine on a device: the layer runs ASIO for it and its ASIO output has a
+// device selected, or the layer runs DirectSound for it and it has a DirectSound output.
+bool IsDeviceAudioActive(CSynth& engine);
 bool IsAsioDeviceSelected(CSynth& engine);
 bool IsDirectSoundDeviceSelected(CSynth& engine);
 int GetAsioDeviceIndex(CSynth& engine);

@@ -214,7 +214,9 @@ class CSynth : public IWindowsTimer {
 
   // --- the sample rate and the editor-open flag (SynthServices.cpp) ---
   // Stores the rate and tells the sample-rate listeners; false, telling nobody, when the rate is
-  // the current one and not forced.
+  // the current one and not forced. While the ASIO stream plays this engine its driver is asked
+  // for the rate's whole hertz; when it refuses, the stream restarts at the old rate, which the
+  // engine keeps, and the answer is false (the listeners are told all the same).
   bool SetSampleRate(float sampleRate, bool force = false);
   void SyncSampleRateFromDevice(bool force);
   // Whether the host shows the plug-in's editor: true from construction outside run modes 2 and

@@ -3,7 +3,6 @@
 // relative paths; and the functions that hand the engine's services to code that does not see
 // the whole engine (RootModuleOf, SyncIdsOf, WindowLinkOf ...).
 #include <algorithm>
-#include <cmath>
 
 #include "engine/AsioHost.h"
 #include "engine/AsioStream.h"
@@ -67,19 +66,27 @@ std::vector<CString> ReadGoalDataFromFile(const CString& path) {
 
 bool CSynth::SetSampleRate(float sampleRate, bool force) {
   if (!force && sampleRate == m_sampleRate) return false;
-  // A running ASIO driver keeps its own rate when it refuses the new one; a running DirectSound
-  // stream opens again at the new rate.
-  const bool asio = wb::GetDeviceLayer() == wb::DeviceLayer::Asio && wb::GetAsioStreamEngine() == this;
-  if (asio && !wb::SetAsioSampleRate(static_cast<int>(std::lround(sampleRate)))) sampleRate = wb::GetAsioSampleRate();
+  const float previous = m_sampleRate;
   m_sampleRate = sampleRate;
-  if (wb::GetDeviceLayer() == wb::DeviceLayer::DirectSound && wb::GetDirectSoundSampleRate() != sampleRate &&
-      wb::IsDirectSoundDeviceSelected(*this)) {
+  bool applied = true;
+  if (wb::GetDeviceLayer() == wb::DeviceLayer::Asio && wb::GetAsioStreamEngine() == this) {
+    // The driver is asked for the whole hertz below the rate. One that refuses it is stopped and
+    // started again at the old rate, and the change counts as not applied.
+    applied = wb::SetAsioSampleRate(static_cast<int>(sampleRate));
+    if (!applied) {
+      wb::StopAsio(*this, false);
+      m_sampleRate = previous;
+      wb::StartAsio(*this, false);
+    }
+  } else if (wb::GetDeviceLayer() == wb::DeviceLayer::DirectSound &&
+             wb::GetDirectSoundSampleRate() != sampleRate && wb::IsDirectSoundDeviceSelected(*this)) {
+    // A running DirectSound stream opens again at the new rate.
     wb::StopDirectSound(*this, false);
     wb::StartDirectSound(*this);
   }
-  if (m_sequencer) m_sequencer->SetSampleRate(sampleRate);
+  if (m_sequencer) m_sequencer->SetSampleRate(m_sampleRate);
   Listeners<ISampleRateListener>().ForEach([](ISampleRateListener* l) { l->OnSampleRate(); });
-  return true;
+  return applied;
 }
 
 void CSynth::SyncSampleRateFromDevice(bool force) {

@@ -86,10 +86,13 @@ void CInstBitmapArrayBuilder::LoadData(CArchive& ar, int) {
   for (int i = 0; i < count; ++i) {
     BYTE present = 0;
     ar >> present;
-    // An empty entry, or a picture that does not decode, stays in the list as an empty entry:
-    // the pictures after it keep their indexes.
-    std::unique_ptr<Gdiplus::Bitmap> picture(present ? LoadBitmapFromArchive(ar) : nullptr);
-    m_list.push_back(picture ? new CSharedBitmap(picture.release()) : nullptr);
+    // An entry saved empty (or with the format "none"), or one without bytes, appends nothing:
+    // the saved pictures load in order without gaps. Bytes that are no picture hold their place
+    // as an empty entry.
+    if (!present) continue;
+    bool hadBytes = false;
+    std::unique_ptr<Gdiplus::Bitmap> picture(LoadBitmapFromArchive(ar, hadBytes));
+    if (hadBytes) m_list.push_back(picture ? new CSharedBitmap(picture.release()) : nullptr);
   }
 }
 

@@ -10,9 +10,11 @@
 //     trigger and again after loading.
 // Both list builders own their entries and save them with the schematic in the format of input 3
 // ("bmp", "jpeg", "gif", "tiff" or "png" exactly as written, anything else PNG; "none" saves the
-// entries empty). An empty entry is saved and loaded as an empty entry, so later pictures keep
-// their indexes. An index below 0 or at the array limit or beyond (wb::kMaxArrayLength) leaves the
-// list as it is and sends nothing; a saved list longer than that limit is a damaged record.
+// entries empty). An empty entry is saved as an empty record, which loads as nothing: the loaded
+// list holds the saved pictures in order without gaps (with "none", no picture at all; a picture
+// whose bytes do not decode loads as an empty entry in its place). An index below 0 or at the
+// array limit or beyond (wb::kMaxArrayLength) leaves the list as it is and sends nothing; a saved
+// list longer than that limit is a damaged record.
 #pragma once
 
 #include "model/Inst.h"

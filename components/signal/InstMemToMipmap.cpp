@@ -90,7 +90,8 @@ void CInstMemToMipmap::Build(DWORD triggerId) {
   m_source = source;
   source->AddDependent(this);
   if (static_cast<long long>(n) * 4 <= 0 || !source->GetData()) return;
-  const int waves = source->GetLength() / (4 * n);
+  // Never more waves than bytes, so the quotient fits an int.
+  const int waves = static_cast<int>(source->GetLength() / (static_cast<long long>(n) * 4));
   const int levels = LevelCount(n, h);
   const long long floats = static_cast<long long>(n) * waves * levels;
   if (waves <= 0 || levels <= 0 || floats > kMaxLevelFloats) return;

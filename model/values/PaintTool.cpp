@@ -434,7 +434,13 @@ Image* LoadImageFromArchive(CArchive& ar) {
 }
 
 Bitmap* LoadBitmapFromArchive(CArchive& ar) {
+  bool hadBytes = false;
+  return LoadBitmapFromArchive(ar, hadBytes);
+}
+
+Bitmap* LoadBitmapFromArchive(CArchive& ar, bool& hadBytes) {
   const std::vector<BYTE> bytes = ReadImageBytes(ar);
+  hadBytes = !bytes.empty();
   return bytes.empty() ? nullptr : Bitmap::FromMemory(bytes.data(), bytes.size());
 }
 

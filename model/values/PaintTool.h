@@ -100,5 +100,7 @@ void SavePathToArchive(CArchive& ar, const Gdiplus::GraphicsPath* path);
 // Null for a byte count of 0 or bytes that do not decode; the record is read in full.
 Gdiplus::Image* LoadImageFromArchive(CArchive& ar);
 Gdiplus::Bitmap* LoadBitmapFromArchive(CArchive& ar);
+// The same; `hadBytes` tells whether the record's byte count was above 0.
+Gdiplus::Bitmap* LoadBitmapFromArchive(CArchive& ar, bool& hadBytes);
 // Encodes with the encoder of the MIME type; a failed encoding writes the count 0.
 void SaveImageToArchive(CArchive& ar, const Gdiplus::Image* image, const char16_t* mimeType);

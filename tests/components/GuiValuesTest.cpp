@@ -354,11 +354,11 @@ TEST(BitmapLists, SetByIndexAndPick) {
   EXPECT_EQ(picked(0), std::make_pair(0u, 0u));
 }
 
-// The list record: an empty entry is kept as an empty entry (the pictures after it keep their
-// indexes), "none" keeps every entry empty, a format word not exactly one of the five saves PNG;
-// a damaged count or byte count ends at the end of the record, and a picture that does not decode
-// loads as an empty entry.
-TEST(BitmapLists, RecordsKeepEmptyEntries) {
+// The list record: an empty entry is saved as an empty record and loads as nothing, so the saved
+// pictures come back in order without gaps; "none" saves every entry empty and loads an empty
+// list; a format word not exactly one of the five saves PNG; a damaged count or byte count ends
+// at the end of the record, and a picture that does not decode loads as an empty entry in its place.
+TEST(BitmapLists, RecordsLoadThePicturesWithoutGaps) {
   wbtest::Schematic s;
   auto* list = wbtest::AddKind<CInstBitmapArrayFromBitmap>(s, TypeIds::BitmapArrayFromBitmap);
   auto* source = s.Add(new PictureSource(s.root()));
@@ -384,22 +384,26 @@ TEST(BitmapLists, RecordsKeepEmptyEntries) {
   };
   for (const char* word : {"png", "JPEG", "", "bmp", "tiff"}) {
     const std::vector<BYTE> bytes = saved(word);
-    EXPECT_EQ(reload(bytes), (SizeList{{4, 2}, {0, 0}, {3, 6}})) << word;
+    EXPECT_EQ(reload(bytes), (SizeList{{4, 2}, {3, 6}})) << word;
     // Entry 0's bytes start after the count, the present flag and the byte count.
     const bool png = bytes.size() > 13 && bytes[9] == 0x89 && bytes[10] == 'P';
     EXPECT_EQ(png, CString(word) != "bmp" && CString(word) != "tiff") << word;
   }
   // Pixels come back as they were (PNG is lossless; the half-transparent one too).
   Gdiplus::ARGB pixel = 0;
-  reload(saved("png"));
-  back->GetList()[2]->GetBitmap()->GetPixel(1, 1, &pixel);
+  ASSERT_EQ(reload(saved("png")).size(), 2u);
+  ASSERT_NE(back->GetList()[1], nullptr);
+  back->GetList()[1]->GetBitmap()->GetPixel(1, 1, &pixel);
   EXPECT_EQ(pixel, 0x80445566u);
 
   EXPECT_EQ(saved("none"), (wb::test::Bytes().i32(3).u8(0).u8(0).u8(0).data));
-  EXPECT_EQ(reload(saved("none")), (SizeList{{0, 0}, {0, 0}, {0, 0}}));
-  // A present entry whose count is 0, or whose bytes are no picture, is an empty entry.
-  EXPECT_EQ(reload(wb::test::Bytes().i32(3).u8(1).i32(0).u8(1).i32(2).u8(7).u8(7).u8(0).data),
-            (SizeList{{0, 0}, {0, 0}, {0, 0}}));
+  EXPECT_EQ(reload(saved("none")), SizeList{});
+  // A present entry whose count is 0 appends nothing; one whose bytes are no picture holds its
+  // place as an empty entry.
+  EXPECT_EQ(reload(wb::test::Bytes().i32(3).u8(1).i32(0).u8(1).i32(2).u8(7).u8(7).u8(0).data), (SizeList{{0, 0}}));
+  // A list loaded over one holds only what the record carries.
+  reload(saved("png"));
+  EXPECT_EQ(reload(wb::test::Bytes().i32(2).u8(0).u8(1).i32(0).data), SizeList{});
 
   // A count past the array limit is refused at once; one below it, and a byte count past what is
   // left, end at the end of the record before anything is allocated for them.

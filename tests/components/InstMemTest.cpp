@@ -247,3 +247,36 @@ TEST(InstMem, MipmapLevelsListAndGoWithTheirSource) {
   EXPECT_EQ(mipmap->R2L_GetMemArray2(1, 0), nullptr);
   wb::FreeBlockMemory(memory);
 }
+
+// A wave length whose byte size does not fit an int holds no wave of any block: no levels, and
+// no wrapped divisor (4 * 2^30 is 0 in 32 bits).
+TEST(InstMem, MipmapOfAWaveLargerThanAnIntCanCount) {
+  wbtest::Schematic s;
+  auto* source = s.Add(new BlockSource(s.root()));
+  void* memory = wb::AllocateBlockMemory(4096);
+  auto* block = new CMemBlock(memory, 4096, 1);
+  source->block = block;
+  auto* mipmap = s.Add(wbtest::MakeKind<CInstMemToMipmap>(TypeIds::MemToMipmap, s.root()));
+  wbtest::CProbe* numbers = s.Probe({}, {Int, Float});
+  numbers->number = 1.0f;
+  s.Link(source, 0, mipmap, 0);
+  s.Link(numbers, 0, mipmap, 1);
+  s.Link(numbers, 1, mipmap, 3);
+  for (const int n : {536870912, 1073741824, 0x7fffffff}) {
+    SCOPED_TRACE(n);
+    numbers->integer = n;
+    mipmap->L2R_TriggerId(mipmap->NewTriggerId(), 0);
+    wb::MemBlockList* levels = mipmap->R2L_GetMemArray2(1, 0);
+    EXPECT_TRUE(levels == nullptr || levels->empty());
+  }
+  // A wave that fits still builds its levels from the same block.
+  numbers->integer = 256;
+  mipmap->L2R_TriggerId(mipmap->NewTriggerId(), 0);
+  wb::MemBlockList* levels = mipmap->R2L_GetMemArray2(1, 0);
+  ASSERT_NE(levels, nullptr);
+  EXPECT_EQ(levels->size() % 4, 0u);
+  EXPECT_FALSE(levels->empty());
+  source->block = nullptr;
+  delete block;
+  wb::FreeBlockMemory(memory);
+}

@@ -194,6 +194,32 @@ TEST(MidiToVoice, ARestruckSustainedNoteReleasesItsFirstInstance) {
   EXPECT_EQ(sent[1].kind, kStart);
 }
 
+// Every deferred note-off of the re-struck note is its own note-off: two deferred offs of 60 (on
+// two channels) release the voice twice, the second after the first has run in full; a deferred
+// off of another note stays for the pedal.
+TEST(MidiToVoice, EachDeferredInstanceOfARestruckNoteIsItsOwnNoteOff) {
+  MidiToVoiceRig r;
+  r.Set(10, Boolean, 0, true);
+  r.Midi(0xB0, 64, 100);
+  r.On(60);
+  r.On(62);
+  const auto started = r.Take();
+  ASSERT_EQ(started.size(), 2u);
+  r.Midi(0x80, 60, 0);
+  r.Midi(0x81, 60, 0);
+  r.Off(62);
+  EXPECT_TRUE(r.Take().empty());
+  r.On(60);
+  const auto sent = r.Take();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0], (Sent{kRelease, 60, 0.0f, started[0].id}));
+  EXPECT_EQ(sent[1], (Sent{kRelease, 60, 0.0f, started[0].id}));
+  EXPECT_EQ(sent[2].kind, kStart);
+  EXPECT_EQ(sent[2].note, 60);
+  r.Midi(0xB0, 64, 0);
+  EXPECT_EQ(r.Take(), (std::vector<Sent>{{kRelease, 62, 0.0f, started[1].id}}));
+}
+
 TEST(MidiToVoice, AllNotesOffReleasesButTheVoicesStayUntilTheyEnd) {
   MidiToVoiceRig r;
   r.On(60);

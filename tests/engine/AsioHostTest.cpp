@@ -30,6 +30,7 @@
 #include "engine/AudioRoad.h"
 #include "engine/DeviceStreams.h"
 #include "engine/GlobalEngineMutex.h"
+#include "engine/Listener.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
@@ -42,6 +43,7 @@
 #include "platform/RunMode.h"
 #include "tests/support/DummyJackServer.h"
 #include "tests/support/PlaceComponent.h"
+#include "tests/support/TestKinds.h"
 
 extern char** environ;
 
@@ -452,6 +454,87 @@ TEST(AsioStream, ComponentsFollowTheDriverAndCarryItsChannels) {
     EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
     EXPECT_EQ(out->GetFirstSelected(), -1);
   }
+  unsetenv("JACK_DEFAULT_SERVER");
+}
+
+// A rate the JACK server does not run at is refused: the stream is stopped and started again at
+// the engine's old rate, the engine answers false and the Set Sample Rate component fires its
+// not-applied output. The driver is asked for the whole hertz below the rate, so 44100.75 is
+// the server's 44100 and is taken as asked.
+TEST(AsioStream, ARefusedSampleRateRestartsTheStreamAtTheOldRate) {
+  if (!jack::GetApi()) GTEST_SKIP() << "no JACK library";
+  ScopedRunMode mode(0);
+  CHeadlessMessageLoop loop;
+  const std::string name = "wbsetrate" + std::to_string(getpid());
+  setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+  {
+    wbtest::DummyJackServer server(name);  // 44100 Hz
+    if (!server.Running()) GTEST_SKIP() << "no jackd";
+    wbtest::Schematic s{false};
+    auto* out = static_cast<CInstStreamAsioOut*>(Place(s.root(), TypeIds::StreamAsioOut, 0, 0));
+    ASSERT_TRUE(WaitFor([&] {
+      TakeLoggedMessages();
+      out->SelectOption(0, true);
+      return out->GetFirstSelected() == 0;
+    }));
+    ASSERT_EQ(GetDeviceLayer(), DeviceLayer::Asio);
+    ASSERT_EQ(s.synth.GetSampleRate(), 44100.0f);
+    EXPECT_TRUE(AudioRoadOf(s.synth).IsAudioActive());  // the output plays its device
+    CInst* set = Place(s.root(), TypeIds::SetSampleRate, 0, 12);
+    wbtest::CProbe* rate = s.Probe({}, {ConnectorTypes::Int});
+    wbtest::CProbe* notApplied = s.Probe({ConnectorTypes::Trigger}, {});
+    s.Link(rate, 0, set, 0);
+    s.Link(set, 0, notApplied, 0);
+    struct Told : ISampleRateListener {
+      explicit Told(CSynth& engine) : ISampleRateListener(&engine) { Subscribe(); }
+      void OnSampleRate() override { ++count; }
+      int count = 0;
+    } told(s.synth);
+    struct Devices : IAudioDeviceListener {
+      explicit Devices(CSynth& engine) : IAudioDeviceListener(&engine) { Subscribe(); }
+      void OnDeviceChanged() override { ++changes; }
+      int changes = 0;
+    } devices(s.synth);
+
+    rate->integer = 48000;
+    set->L2R_TriggerId(set->NewTriggerId(), 1);
+    EXPECT_EQ(notApplied->triggers.size(), 1u);
+    EXPECT_EQ(s.synth.GetSampleRate(), 44100.0f);
+    EXPECT_EQ(told.count, 1);
+    EXPECT_EQ(devices.changes, 2);  // stopped, then started
+    // Restarted for the same engine and device, and playing.
+    EXPECT_EQ(GetDeviceLayer(), DeviceLayer::Asio);
+    EXPECT_EQ(GetAsioStreamEngine(), &s.synth);
+    EXPECT_EQ(GetAsioDriverIndex(), 0);
+    EXPECT_EQ(out->GetFirstSelected(), 0);
+
+    // Refused rates restart the stream; taken ones do not.
+    struct Case {
+      float rate;
+      bool force, answer;
+      float kept;
+    } cases[] = {
+        {96000.0f, true, false, 44100.0f},
+        {44100.75f, false, true, 44100.75f},
+        {22050.0f, false, false, 44100.75f},
+        {44100.0f, false, true, 44100.0f},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.rate);
+      devices.changes = 0;
+      EXPECT_EQ(s.synth.SetSampleRate(c.rate, c.force), c.answer);
+      EXPECT_EQ(s.synth.GetSampleRate(), c.kept);
+      EXPECT_EQ(devices.changes, c.answer ? 0 : 2);
+      EXPECT_EQ(GetAsioStreamEngine(), &s.synth);
+    }
+    rate->integer = 44100;  // the current rate: nothing
+    set->L2R_TriggerId(set->NewTriggerId(), 1);
+    EXPECT_EQ(notApplied->triggers.size(), 1u);
+    out->DeselectOption(0);
+    EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
+    EXPECT_FALSE(AudioRoadOf(s.synth).IsAudioActive());
+  }
+  TakeLoggedMessages();
   unsetenv("JACK_DEFAULT_SERVER");
 }
 

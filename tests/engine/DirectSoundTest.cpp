@@ -24,6 +24,8 @@
 #include "components/devices/InstAudioDevices.h"
 #include "components/stream/InstStreamAsio.h"
 #include "components/stream/InstStreamDirectSound.h"
+#include "components/stream/InstVoicesToPoly.h"
+#include "engine/AudioRoad.h"
 #include "engine/DeviceStreams.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
@@ -300,6 +302,63 @@ TEST_F(DirectSoundAlsa, SchematicPassesCaptureToOutput) {
     ASSERT_LE(std::abs(right + recorded % 30000), 1) << "frame " << frame;
   }
   EXPECT_EQ(matched, 256 * 20);
+}
+
+// Audio counts as active (the poly engines build their voice code) in the editing environment
+// only while the DirectSound layer runs for the engine and its DirectSound output is there,
+// whether or not the output has chosen a device; an exported product (run modes 1 to 3) always.
+TEST_F(DirectSoundAlsa, AudioIsActiveWhileTheLayerRunsWithAnOutput) {
+  ScopedRunMode mode(0);
+  CSynth other;  // an engine with an output of its own, whose window does not own the layer
+  other.Phases().GetEventQueue()->StopTimer();
+  Place(other.GetRootModule(), TypeIds::StreamDirectSoundOut, 0, 0);
+  CSynth synth;
+  synth.Phases().GetEventQueue()->StopTimer();
+  CAudioRoad& road = AudioRoadOf(synth);
+  CInstCustom* root = synth.GetRootModule();
+  const auto activeByMode = [&] {
+    std::vector<bool> active;
+    for (const int run : {0, 1, 2, 3}) {
+      ScopedRunMode inMode(run);
+      active.push_back(road.IsAudioActive());
+    }
+    return active;
+  };
+  using Modes = std::vector<bool>;
+  EXPECT_EQ(activeByMode(), (Modes{false, true, true, true}));
+  auto* out = static_cast<CInstStreamDirectSoundOut*>(Place(root, TypeIds::StreamDirectSoundOut, 0, 0));
+  EXPECT_NE(road.GetAudioOutput(), nullptr);  // an output is there, but nothing plays it
+  EXPECT_EQ(activeByMode(), (Modes{false, true, true, true}));
+  auto* in = static_cast<CInstStreamDirectSoundIn*>(Place(root, TypeIds::StreamDirectSoundIn, 0, 10));
+  in->SelectOption(1, true);  // the layer runs for the input; the output has no device
+  ASSERT_EQ(GetDeviceLayer(), DeviceLayer::DirectSound);
+  EXPECT_EQ(GetDirectSoundOutIndex(synth), -1);
+  EXPECT_TRUE(road.IsAudioActive());
+  in->DeselectOption(1);
+  ASSERT_EQ(GetDeviceLayer(), DeviceLayer::None);
+  EXPECT_FALSE(road.IsAudioActive());
+  out->SelectOption(1, true);
+  ASSERT_EQ(GetDeviceLayer(), DeviceLayer::DirectSound);
+  EXPECT_TRUE(road.IsAudioActive());
+  EXPECT_FALSE(AudioRoadOf(other).IsAudioActive());
+  out->DeselectOption(1);
+  ASSERT_EQ(GetDeviceLayer(), DeviceLayer::None);
+  EXPECT_EQ(activeByMode(), (Modes{false, true, true, true}));
+
+  // A poly engine builds its voice code only while audio plays: not when it joins a schematic
+  // whose output plays nothing, but when the engine takes the layer with the output's device
+  // chosen (as its window becoming active does) and the stream opens.
+  out->SelectOption(1, true);
+  ReleaseDirectSoundSynth(&synth);
+  ASSERT_EQ(GetDeviceLayer(), DeviceLayer::None);
+  auto* voices = static_cast<CInstVoicesToPoly*>(Place(root, TypeIds::VoicesToPoly, 0, 20));
+  AudioRoadOf(synth).RecompileAll();
+  EXPECT_STREQ(voices->GetCodeInfoText().GetString(), "No compiled yet");
+  SelectDirectSoundSynth(&synth);
+  ASSERT_EQ(GetDeviceLayer(), DeviceLayer::DirectSound);
+  EXPECT_TRUE(voices->GetCodeInfoText().Find("Code Size=") >= 0);
+  ReleaseDirectSoundSynth(&synth);
+  EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
 }
 
 // An output saved under the older id reads no record of its own: it selects its first device

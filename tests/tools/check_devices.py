@@ -25,8 +25,9 @@ Cases:
   set-up calls, a second's pause, packets of break, start code and 512 channels that never mix
   two settings, a reconnect, a device whose set-up fails, one not found, and no library at all;
 - kestrix: a stand-in Kestrix board behind a HID node with an accelerometer, a gyroscope, a
-  proximity sensor, a capacitive sensor refused beside it and a buzzer (the board's records both
-  ways, socket ids, decoded edge values, one S group per wave, the watchdog when reports stop);
+  proximity sensor, a capacitive sensor refused beside it, a buzzer, and a digital I/O and a relay
+  module given socket 5's id (the board's records both ways, socket ids, decoded edge values, one S group
+  per wave, the masks sent bit by bit, the watchdog when reports stop);
 - kestrixbt: the same board over a Bluetooth serial port (a pseudo-terminal named as COM9): the
   first messages, a message parsed only once its "#E" has come;
 - wiimote: Wii remotes through the stand-in libxwiimote (buttons, pitch and roll from the
@@ -705,6 +706,7 @@ def case_dmx(tool, work):
 
 
 KESTRIX_ID, ACCEL_ID, GYRO_ID, PROXIMITY_ID, CAPSENSE_ID, BUZZER_ID = 1074, 1083, 1086, 1082, 1077, 1080
+DIGITAL_IO_ID, RELAY_ID = 1075, 1078
 
 
 def kestrix_records(data):
@@ -713,8 +715,8 @@ def kestrix_records(data):
     records, k = [], 0
     while k + 1 < len(data) and data[k] == 0x23:
         letter = chr(data[k + 1])
-        if letter == "C":  # socket, kind and the command: two bytes for the buzzer (the only one sent here)
-            end = k + 4 + (2 if data[k + 3] == 1 else 0)
+        if letter == "C":  # socket, kind and the command: two bytes for the buzzer, the mask for the others sent here
+            end = k + 4 + {1: 2, 6: 1, 8: 1}.get(data[k + 3], 0)
         else:
             end = k + 2 + sizes.get(letter, 0)
         records.append((letter, bytes(data[k + 2:end])))
@@ -772,6 +774,8 @@ def case_kestrix(tool, work):
     steps = [
         ("L0=true", None, None),
         ("S1=1500", None, None),
+        ("d3=true", None, None),  # before the digital I/O and relay modules are attached
+        ("r2=true", None, None),
         ("connect!", None, {"connected": True, "socket1": 1 * 16777216 + 1, "socket4": 4 * 16777216 + 1}),
         # The board's first reports cross a pseudo-terminal: on a loaded machine they take seconds
         # (3 s were too few at a load of 25 on the 8 processors of a test machine).
@@ -780,6 +784,12 @@ def case_kestrix(tool, work):
                              "gz": -32767, "near": lambda v: abs(v - 0.2) < 1e-6, "pad": False, "level": 0,
                              "buzz": False}),
         ("tone=60", None, {"buzz": True}),
+        (f"dsocket={5 * 16777216 + 1}", None, None),  # socket 5 of board 1: attached
+        (f"rsocket={5 * 16777216 + 1}", None, None),
+        ("d1=true", None, None),
+        ("d3=false", None, None),
+        ("r1=true", None, None),
+        ("sleep:700", None, None),  # the board sends the new modules' announcements with its setup text
         ("sleep:100", None, None),
         ("S0=7", None, None),
         ("sleep:100", stop_reports, None),
@@ -794,7 +804,9 @@ def case_kestrix(tool, work):
              (GYRO_ID, [], [None, ("gx", "Int"), ("gy", "Int"), ("gz", "Int")]),
              (PROXIMITY_ID, [], [None, ("near", "Float")]),
              (CAPSENSE_ID, [], [None, ("pad", "Boolean"), None, ("level", "Int")]),
-             (BUZZER_ID, [None, ("tone", "Int")], [("buzz", "Boolean")])]
+             (BUZZER_ID, [None, ("tone", "Int")], [("buzz", "Boolean")]),
+             (DIGITAL_IO_ID, [("dsocket", "Int")] + [(f"d{k}", "Boolean") for k in range(1, 5)], []),
+             (RELAY_ID, [("rsocket", "Int"), ("r1", "Boolean"), ("r2", "Boolean")], [])]
     joins = [(0, 15, 1, 0), (0, 16, 2, 0), (0, 17, 3, 0), (0, 18, 4, 0), (0, 18, 5, 0)]
     module = module_of(parts, joins)
     names = [o[0] for _, _, outs in parts for o in outs if o]
@@ -808,7 +820,7 @@ def case_kestrix(tool, work):
     if not problems:
         if letters[:2] != ["V", "R"] or "H" not in letters:
             problems.append(f"the board heard {letters[:12]!r}")
-        if sorted(announced) != [b"\x01\x07", b"\x02\x0a", b"\x03\x04", b"\x04\x01"]:
+        if sorted(announced) != [b"\x01\x07", b"\x02\x0a", b"\x03\x04", b"\x04\x01", b"\x05\x06", b"\x05\x08"]:
             problems.append(f"the announcements were {announced!r}")
         s_groups = [heard[k:k + 9] for k in groups if k + 1 < len(heard) and heard[k + 1][0] == "S"]
         want_first = [("P", b"\x00\x63")] + [("S", bytes([c]) + struct.pack(">H", 999 if c == 1 else 0)) for c in range(8)]
@@ -816,6 +828,11 @@ def case_kestrix(tool, work):
             problems.append(f"the S groups were {s_groups!r}"[:300])
         if ("L", b"\x01") not in heard or ("C", b"\x04\x01\x00\x3c") not in heard:
             problems.append(f"no L record or buzzer command: {heard!r}"[:300])
+        # The masks of the modules on socket 5 start clear and change one input's bit at a time:
+        # attaching runs inputs 1.. in order, then d1, d3 and r1 change.
+        masks = {kind: [h[1][2] for h in heard if h[0] == "C" and h[1][:2] == bytes([5, kind])] for kind in (8, 6)}
+        if masks != {8: [0, 0, 4, 4, 5, 1], 6: [0, 2, 3]}:
+            problems.append(f"the digital I/O and relay masks were {masks!r}")
     os.close(board.master)
     os.close(board.slave)
     return problems

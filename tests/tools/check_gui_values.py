@@ -929,8 +929,8 @@ def case_bitmaplists(tool, work):
     sending nothing), a bitmap copied in at an index, one picked out by its index and written by
     the save component with the same pixels as PIL's reading of its file (none outside the list or
     at an empty entry), and a clear. A list record written with struct as [picture, empty,
-    picture] loads with the empty entry kept at its index, and `module resave` writes it back as
-    the same pictures and the empty entry."""
+    picture] loads as the two pictures at indexes 0 and 1 (an empty record appends nothing), and
+    `module resave` writes it back as those two pictures."""
     from PIL import Image
     import io
     rng = np.random.default_rng(128)
@@ -975,7 +975,8 @@ def case_bitmaplists(tool, work):
     q = json.dumps
     # (steps, {output: value after them}; a number for a trigger output: the triggers they sent).
     table = [
-        ([], {"keptlist": [size(pictures[1]), None, size(pictures[2])], "files": []}),
+        # The saved empty entry loads as nothing: the pictures at 0 and 1.
+        ([], {"keptlist": [size(pictures[1]), size(pictures[2])], "files": []}),
         ([f"path={q(files[1])}", "index=2", "load!"], {"files": [None, None, size(pictures[1])], "loaded": 1}),
         ([f"path={q(files[0])}", "index=0", "load!"],
          {"files": [size(pictures[0]), None, size(pictures[1])], "loaded": 1}),
@@ -1018,10 +1019,11 @@ def case_bitmaplists(tool, work):
         return problems + [failed]
     data = records["kept"]
     entries, end = read_list_record(data)
-    if end != len(data) or len(entries) != 3 or entries[1] is not None:
+    # Loaded without its empty entry, the list saves its two pictures.
+    if end != len(data) or len(entries) != 2 or None in entries:
         problems.append(f"resaved list record: {len(entries)} entries, {len(data) - end} bytes after them")
     else:
-        for k, p in ((0, pictures[1]), (2, pictures[2])):
+        for k, p in ((0, pictures[1]), (1, pictures[2])):
             back = np.array(Image.open(io.BytesIO(entries[k])).convert("RGBA"))
             if not np.array_equal(back, np.array(p.convert("RGBA"))):
                 problems.append(f"resaved entry {k} is not the same picture")

@@ -83,6 +83,12 @@ bool CInstKestrBase::SendBytes(const CString& hexBytes) {
   return board && board->QueueMessage("2343" + SocketPrefix() + hexBytes);
 }
 
+int CInstKestrBase::TakeMaskBit(DWORD triggerId, int inIndex) {
+  const int bit = 1 << (inIndex - 1);
+  m_mask = InBool(inIndex, triggerId) ? m_mask | bit : m_mask & ~bit;
+  return m_mask;
+}
+
 bool CInstKestrBase::PayloadBytes(size_t count, std::vector<int>& bytes) const {
   CInstKestrix* board = Board();
   if (!board) return false;
@@ -182,9 +188,7 @@ void CInstKestrDigitalIO::ProcessBoardData(DWORD t) {
 }
 void CInstKestrDigitalIO::OnInput(DWORD t, int i) {
   if (i < 1 || i > 4) return;
-  int mask = 0;
-  for (int k = 1; k <= 4; ++k) mask |= InBool(k, t) ? 1 << (k - 1) : 0;
-  SendBytes(ToHex2(mask));
+  SendBytes(ToHex2(TakeMaskBit(t, i)));
 }
 
 // ---- infrared thermometer ----
@@ -200,7 +204,7 @@ bool CInstKestrTempIR::CanAttach(CInstKestrix& board, int socket) { return board
 CInstKestrRelay::CInstKestrRelay(int, CInstCustom* parent, Gdiplus::PointF position)
     : CInstKestrBase(TypeIds::KestrRelay, parent, position, 0) {}
 void CInstKestrRelay::OnInput(DWORD t, int i) {
-  if (i == 1 || i == 2) SendBytes(ToHex2((InBool(1, t) ? 1 : 0) | (InBool(2, t) ? 2 : 0)));
+  if (i == 1 || i == 2) SendBytes(ToHex2(TakeMaskBit(t, i)));
 }
 
 // ---- 7-segment display ----

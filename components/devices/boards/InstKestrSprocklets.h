@@ -22,6 +22,8 @@
 //   KestrRFID (11)      out 1 String: the 8 hexadecimal digits of bytes 0-3, every time
 //   KestrSegway (12)    in 1..10 stored (8 speed 0..1, 10 a byte), 11..13 send; out 1 Float
 //   KestrLEDStrip (13)  in 1..5 Int, 6 Trigger
+// The digital I/O and relay masks start clear; each input's trigger sets or clears its own bit
+// and leaves the others as they were.
 #pragma once
 
 #include <vector>
@@ -73,8 +75,12 @@ class CInstKestrBase : public CInst {
   // Stores decoded values of outputs 1.., triggering those that changed (all with `always`).
   void Update(const std::vector<double>& values, DWORD triggerId, bool always = false);
   void TriggerAll();
+  // The command mask of the Boolean inputs 1..: the bit of the input that fired takes its value,
+  // the other bits keep theirs (all clear at first). Answers the new mask.
+  int TakeMaskBit(DWORD triggerId, int inIndex);
 
   std::vector<double> m_values;  // outputs 1..
+  int m_mask = 0;
   double m_resetValue = 0;
 
  private:

@@ -145,15 +145,11 @@ void CInstMidiToVoice::ReleaseNote(int note) {
 void CInstMidiToVoice::NoteOn(int channel, int note, int velocity) {
   (void)channel;
   if (note < 0 || note > 127) return;
-  // A re-struck sustained note first lets go of its deferred instance.
+  // A re-struck sustained note first lets go of its deferred instances: each deferred note-off of
+  // it runs now, one after the other, as if the pedal were up.
   if (m_sustain && InBool(kRestrikeSustained, NewTriggerId())) {
-    bool found = false;
-    std::erase_if(m_deferred, [&](WORD pair) {
-      const bool same = (pair >> 8) == note;
-      found = found || same;
-      return same;
-    });
-    if (found) ReleaseNote(note);
+    const auto deferred = std::erase_if(m_deferred, [note](WORD pair) { return (pair >> 8) == note; });
+    for (size_t k = 0; k < deferred; ++k) ReleaseNote(note);
   }
   m_held[static_cast<size_t>(note)] = 1;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
