@@ -220,8 +220,16 @@ int Children(Display* display, Window parent, unsigned& width, unsigned& height)
   return static_cast<int>(count);
 }
 
-// Saves what the parent window shows of its top-left width x height pixels as a PNG.
+// Saves what the parent window shows of its top-left width x height pixels as a PNG (no more
+// than the window has: a window manager may have kept it smaller).
 bool Screenshot(Display* display, Window parent, int width, int height, const char* path) {
+  Window root = 0;
+  int x0 = 0, y0 = 0;
+  unsigned w = 0, h = 0, border = 0, depth = 0;
+  if (XGetGeometry(display, parent, &root, &x0, &y0, &w, &h, &border, &depth)) {
+    width = std::min(width, static_cast<int>(w));
+    height = std::min(height, static_cast<int>(h));
+  }
   if (width <= 0 || height <= 0) return true;
   XImage* image = XGetImage(display, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!image) return true;
@@ -313,8 +321,21 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
   // The host resizes its window (the view says whether it may); the product's window follows.
   vst3::ViewRect bigger{0, 0, width + 40, height + 30};
   view->checkSizeConstraint(&bigger);
+  // The host lets its window take the new size (a window manager holds it to the size hints)
+  // and waits until it has it.
+  FixWindowSize(display, parent, bigger.right + 2 * host.inset, bigger.bottom + 2 * host.inset, !host.resizable);
   XResizeWindow(display, parent, static_cast<unsigned>(bigger.right + 2 * host.inset),
                 static_cast<unsigned>(bigger.bottom + 2 * host.inset));
+  for (int k = 0; k < 200; ++k) {
+    Window root = 0;
+    int x0 = 0, y0 = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    XSync(display, False);
+    if (XGetGeometry(display, parent, &root, &x0, &y0, &w, &h, &border, &depth) &&
+        static_cast<int>(w) == bigger.right + 2 * host.inset && static_cast<int>(h) == bigger.bottom + 2 * host.inset)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   if (embed != parent) XResizeWindow(display, embed, static_cast<unsigned>(bigger.right), static_cast<unsigned>(bigger.bottom));
   view->onSize(&bigger);
   Pump(host, 0.05);
