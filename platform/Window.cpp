@@ -372,6 +372,8 @@ bool CWnd::Create(const RECT& rect, CWnd* parent, std::uintptr_t nativeParent, b
   Gdiplus::Startup();
   wb::IWindowBackend& backend = wb::GetWindowBackend();
   HWND hwnd = nullptr;
+  std::uintptr_t parentId = nativeParent;
+  if (parent) parentId = parent->GetNativeId();
   {
     std::lock_guard lock(g_windowMutex);
     hwnd = reinterpret_cast<HWND>(g_nextHandle++);
@@ -379,14 +381,14 @@ bool CWnd::Create(const RECT& rect, CWnd* parent, std::uintptr_t nativeParent, b
     r.owner = this;
     r.loop = loop;
     r.parent = parent ? parent->m_hwnd : nullptr;
+    // Known before the back end makes the window: it may report the window's screen place at once.
+    r.nativeParent = parentId;
     r.rect = rect;
     r.visible = visible;
     r.title = title;
     ResizeSurface(r);
   }
   loop->SetWindowDispatcher(DispatchWindowMessage);
-  std::uintptr_t parentId = nativeParent;
-  if (parent) parentId = parent->GetNativeId();
   std::uintptr_t id = 0;
   if (!backend.CreateNative(hwnd, topLevel && !parent ? 0 : parentId, rect, visible, topLevel && !parent && !nativeParent,
                             title, id)) {

@@ -191,6 +191,38 @@ TEST_F(HeadlessWindows, TheReportedScreenPlaceIsWhereEveryConversionCounts) {
   EXPECT_EQ(p.y, 190);
 }
 
+// A back end that reports a window's screen place as soon as it makes it (the X11 one does for a
+// window inside another program's window) at 700, 500.
+class CPlacingBackend : public wb::CHeadlessWindowBackend {
+ public:
+  bool CreateNative(HWND hwnd, std::uintptr_t nativeParent, const RECT& rect, bool visible, bool topLevel,
+                    const std::string& title, std::uintptr_t& nativeId) override {
+    const bool made = CHeadlessWindowBackend::CreateNative(hwnd, nativeParent, rect, visible, topLevel, title, nativeId);
+    if (made && nativeParent) wb::OnNativeMoved(hwnd, POINT{700, 500});
+    return made;
+  }
+};
+
+// The place reported while the window is made counts for a window inside another program's
+// window as for one reported later: its rectangle stays the one in that window (a view resized
+// in place is moved to where GetWindowRect says), its client origin is on the screen there.
+TEST(PlacedWindows, AWindowInAnotherProgramsWindowKeepsItsPlaceInItWhenReportedAtOnce) {
+  wb::SetWindowBackend(std::make_unique<CPlacingBackend>());
+  wb::CHeadlessMessageLoop loop;
+  {
+    CRecordingWnd embedded;
+    ASSERT_TRUE(embedded.Create(RECT{24, 24, 124, 74}, nullptr, 0x1234, true));
+    RECT r;
+    embedded.GetWindowRect(&r);
+    EXPECT_EQ(r, (RECT{24, 24, 124, 74}));
+    POINT p{0, 0};
+    embedded.ClientToScreen(&p);
+    EXPECT_EQ(p.x, 700);
+    EXPECT_EQ(p.y, 500);
+  }
+  wb::SetWindowBackend(nullptr);
+}
+
 // The start-up's hooks on headless windows. A back end that says whether another program's
 // window lies at the pointer.
 class CForeignAtBackend : public wb::CHeadlessWindowBackend {
