@@ -330,12 +330,34 @@ bool CCodeDialog::Filter(const MSG& msg) {
   return msg.message == WM_CHAR && (msg.wParam == '\r' || msg.wParam == '\t' || msg.wParam == 27);
 }
 
-int CCodeDialog::DoModal(const RECT& view) { return RunAt(Placement(view, GetVirtualScreen(), m_width, m_height)); }
+CWnd* CCodeDialog::FindOwner() {
+  // The top window of ours that has the keyboard, else the main window; never a pop-up.
+  for (const HWND candidate : {GetTopWindowOf(GetFocus()), GetMainWindow()}) {
+    CWnd* wnd = FromHandle(candidate);
+    if (wnd && wnd != this && wnd->IsWindowVisible() && !wnd->GetFrameStyle().popup) return wnd;
+  }
+  return nullptr;
+}
+
+int CCodeDialog::DoModal(const RECT& view) {
+  m_owner = FindOwner();
+  return RunAt(Placement(view, GetVirtualScreen(), m_width, m_height));
+}
 
 int CCodeDialog::DoModalCentred() {
   const RECT desktop = GetVirtualScreen();
-  return RunAt(OnDesktop(static_cast<int>(desktop.left + (desktop.right - desktop.left - m_width) / 2),
-                         static_cast<int>(desktop.top + (desktop.bottom - desktop.top - m_height) / 2), desktop, m_width,
+  m_owner = FindOwner();
+  RECT over = desktop;
+  if (m_owner) {
+    // Over the owner's client area where the screen shows it.
+    RECT client;
+    m_owner->GetClientRect(&client);
+    POINT origin{0, 0};
+    m_owner->ClientToScreen(&origin);
+    over = RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+  }
+  return RunAt(OnDesktop(static_cast<int>(over.left + (over.right - over.left - m_width) / 2),
+                         static_cast<int>(over.top + (over.bottom - over.top - m_height) / 2), desktop, m_width,
                          m_height));
 }
 
@@ -345,6 +367,8 @@ int CCodeDialog::RunAt(POINT at) {
   OnInit();
   if (!Create(RECT{at.x, at.y, at.x + m_width, at.y + m_height}, nullptr, 0, false, true, m_title.str())) return IDCANCEL;
   SetFrameStyle(CFrameStyle{false, false, false});
+  if (m_owner) SetOwner(m_owner);
+  m_owner = nullptr;
   CDialogField* first = nullptr;
   for (auto& c : m_controls) {
     if (c->kind != Control::Edit) continue;

@@ -32,7 +32,8 @@ class CCodeDialog : public CWnd {
   // Runs the dialog beside the view (its client area in screen pixels); the id of the button
   // that ended it, or IDCANCEL when it ended otherwise.
   int DoModal(const RECT& view);
-  // Runs the dialog centred on the desktop, as DoModal.
+  // Runs the dialog centred over its owner (the top window that has the keyboard, else the main
+  // window), or on the desktop without one, as DoModal. Either way it belongs to that window.
   int DoModalCentred();
   // Where a dialog of the size goes beside the view, on the desktop.
   static POINT Placement(const RECT& view, const RECT& desktop, int width, int height);
@@ -99,6 +100,7 @@ class CCodeDialog : public CWnd {
   struct Control;
   // Runs the dialog with its top left corner at the screen point.
   int RunAt(POINT at);
+  CWnd* FindOwner();
   Control* Find(int id);
   const Control* Find(int id) const;
   Control* ControlAt(POINT p);
@@ -110,6 +112,7 @@ class CCodeDialog : public CWnd {
 
   CString m_title;
   int m_width, m_height;
+  CWnd* m_owner = nullptr;  // while it opens
   std::vector<std::unique_ptr<Control>> m_controls;
   int m_pressed = 0;  // the button the left button went down on
   int m_result = 0;

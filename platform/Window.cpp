@@ -19,7 +19,12 @@ struct WindowRecord {
   HWND parent = nullptr;
   std::uintptr_t nativeParent = 0;
   std::uintptr_t nativeId = 0;
-  RECT rect;  // in the parent's client pixels
+  RECT rect;  // in the parent's client pixels (a top-level window's: the screen's)
+  // Where the client area's origin lies on the screen, as the desktop last reported it, for a
+  // window without a parent of ours (a window manager's frame, a host's window around it);
+  // until a report, the window counts its rectangle's origin as the screen's (headless).
+  POINT screen;
+  bool placed = false;
   bool visible = false;
   std::vector<std::uint32_t> pixels;
   RECT invalid;
@@ -58,6 +63,9 @@ WindowRecord* Find(HWND hwnd) {
 wb::CWindowSurface SurfaceOf(WindowRecord& r) {
   return {r.rect.right - r.rect.left, r.rect.bottom - r.rect.top, r.pixels.empty() ? nullptr : r.pixels.data()};
 }
+
+// The screen position of the client origin of a window without a parent of ours.
+POINT OuterOrigin(const WindowRecord& r) { return r.placed ? r.screen : POINT{r.rect.left, r.rect.top}; }
 
 void ResizeSurface(WindowRecord& r) {
   const size_t w = static_cast<size_t>(std::max<LONG>(0, r.rect.right - r.rect.left));
@@ -171,14 +179,15 @@ HWND WindowFromPoint(POINT screen) {
   const auto place = [](HWND hwnd, RECT& rect, int& depth, HWND& top) {
     const WindowRecord* r = Find(hwnd);
     if (!r || !r->visible) return false;
-    rect = r->rect;
+    rect = RECT{0, 0, r->rect.right - r->rect.left, r->rect.bottom - r->rect.top};
     depth = 0;
     top = hwnd;
-    for (const WindowRecord* p = Find(r->parent); p; p = Find(p->parent)) {
-      if (!p->visible) return false;
-      rect.left += p->rect.left, rect.right += p->rect.left;
-      rect.top += p->rect.top, rect.bottom += p->rect.top;
-      ++depth;
+    for (const WindowRecord* p = r; p; p = Find(p->parent)) {
+      if (p != r && !p->visible) return false;
+      const POINT origin = Find(p->parent) ? POINT{p->rect.left, p->rect.top} : OuterOrigin(*p);
+      rect.left += origin.x, rect.right += origin.x;
+      rect.top += origin.y, rect.bottom += origin.y;
+      if (p != r) ++depth;
     }
     for (HWND up = hwnd; Find(up) && Find(up)->parent; up = Find(up)->parent) top = Find(up)->parent;
     return true;
@@ -363,6 +372,8 @@ bool CWnd::Create(const RECT& rect, CWnd* parent, std::uintptr_t nativeParent, b
   Gdiplus::Startup();
   wb::IWindowBackend& backend = wb::GetWindowBackend();
   HWND hwnd = nullptr;
+  std::uintptr_t parentId = nativeParent;
+  if (parent) parentId = parent->GetNativeId();
   {
     std::lock_guard lock(g_windowMutex);
     hwnd = reinterpret_cast<HWND>(g_nextHandle++);
@@ -370,14 +381,14 @@ bool CWnd::Create(const RECT& rect, CWnd* parent, std::uintptr_t nativeParent, b
     r.owner = this;
     r.loop = loop;
     r.parent = parent ? parent->m_hwnd : nullptr;
+    // Known before the back end makes the window: it may report the window's screen place at once.
+    r.nativeParent = parentId;
     r.rect = rect;
     r.visible = visible;
     r.title = title;
     ResizeSurface(r);
   }
   loop->SetWindowDispatcher(DispatchWindowMessage);
-  std::uintptr_t parentId = nativeParent;
-  if (parent) parentId = parent->GetNativeId();
   std::uintptr_t id = 0;
   if (!backend.CreateNative(hwnd, topLevel && !parent ? 0 : parentId, rect, visible, topLevel && !parent && !nativeParent,
                             title, id)) {
@@ -536,6 +547,13 @@ void CWnd::SetWindowText(const std::string& title) {
   wb::GetWindowBackend().TitleNative(id, title);
 }
 
+void CWnd::SetOwner(CWnd* owner) {
+  const std::uintptr_t id = GetNativeId();
+  CWnd* top = owner ? owner->GetTopLevelParent() : nullptr;
+  const std::uintptr_t ownerId = top ? top->GetNativeId() : 0;
+  if (id && ownerId && top != this) wb::GetWindowBackend().OwnerNative(id, ownerId);
+}
+
 void CWnd::SetIcon(const std::vector<std::uint32_t>& images) {
   std::uintptr_t id = 0;
   {
@@ -572,6 +590,7 @@ bool CWnd::SetParent(CWnd* parent, std::uintptr_t nativeParent) {
     r->nativeParent = parentId;
     const LONG w = r->rect.right - r->rect.left, h = r->rect.bottom - r->rect.top;
     r->rect = RECT{0, 0, w, h};
+    r->placed = false;
     rect = r->rect;
     id = r->nativeId;
   }
@@ -601,6 +620,9 @@ bool CWnd::MoveWindow(int x, int y, int width, int height, bool repaint) {
     WindowRecord* r = Find(m_hwnd);
     if (!r) return false;
     resized = r->rect.right - r->rect.left != rect.right - rect.left || r->rect.bottom - r->rect.top != rect.bottom - rect.top;
+    // The window is where it was asked to go until the desktop says otherwise.
+    r->screen.x += rect.left - r->rect.left;
+    r->screen.y += rect.top - r->rect.top;
     r->rect = rect;
     if (resized) ResizeSurface(*r);
     id = r->nativeId;
@@ -645,8 +667,9 @@ void CWnd::ClientToScreen(POINT* point) const {
   if (!point) return;
   std::lock_guard lock(g_windowMutex);
   for (const WindowRecord* r = Find(m_hwnd); r; r = Find(r->parent)) {
-    point->x += r->rect.left;
-    point->y += r->rect.top;
+    const POINT origin = Find(r->parent) ? POINT{r->rect.left, r->rect.top} : OuterOrigin(*r);
+    point->x += origin.x;
+    point->y += origin.y;
   }
 }
 
@@ -1012,6 +1035,18 @@ void OnNativeFocusLost(HWND hwnd) {
     if (!r || !r->style.popup || g_focus != hwnd) return;
   }
   ClearFocus();
+}
+
+void OnNativeMoved(HWND hwnd, POINT screen) {
+  std::lock_guard lock(g_windowMutex);
+  WindowRecord* r = Find(hwnd);
+  if (!r || Find(r->parent)) return;
+  r->screen = screen;
+  r->placed = true;
+  if (!r->nativeParent) {
+    // A top-level window's rectangle is on the screen.
+    r->rect = RECT{screen.x, screen.y, screen.x + r->rect.right - r->rect.left, screen.y + r->rect.bottom - r->rect.top};
+  }
 }
 
 void OnNativeResized(HWND hwnd, int width, int height) {

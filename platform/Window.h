@@ -208,10 +208,13 @@ class CWnd {
   void GetClientRect(RECT* rect) const;
   // The client area as a drawing rectangle from (0, 0) (Gdiplus.h gives the rectangle).
   Gdiplus::RectF GetClientArea() const;
-  // The window's rectangle in its parent's client pixels.
+  // The window's rectangle in its parent's client pixels: a top-level window's on the screen, where
+  // the desktop put it (a window manager's placement and moves included).
   void GetWindowRect(RECT* rect) const;
   // Client pixels to and from screen pixels: the window's place added up through its parents of
-  // ours (a window inside a native parent counts that parent's origin as the screen's).
+  // ours, from the screen position of the outermost one as the back end reports it (inside a
+  // window manager's frame or a host's window, moved along with them); a back end without
+  // screen (headless) counts that window's rectangle as on the screen.
   void ClientToScreen(POINT* point) const;
   void ScreenToClient(POINT* point) const;
   // The position of a scroll bar (SB_HORZ, SB_VERT); answers the previous one. The window layer
@@ -234,6 +237,9 @@ class CWnd {
   // decides alone).
   void SetShapeMask(int width, int height, const std::vector<bool>& shown);
   CFrameStyle GetFrameStyle() const;
+  // A top-level window (a dialog, a message box) belongs to `owner`: transient for its top-level
+  // window on the desktop. Set before it is shown.
+  void SetOwner(CWnd* owner);
   void SetWindowText(const std::string& title);
   // A top-level window's icon (IWindowBackend::IconNative's layout); the back end may ignore it.
   void SetIcon(const std::vector<std::uint32_t>& images);

@@ -50,6 +50,10 @@ class IWindowBackend {
     (void)nativeId, (void)style, (void)width, (void)height;
   }
   virtual void TitleNative(std::uintptr_t nativeId, const std::string& title) { (void)nativeId, (void)title; }
+  // A top-level native window (a dialog) belongs to another window (`ownerId`: ours, or one
+  // inside another program's window): the desktop keeps it above that window's top-level window
+  // and the window manager leaves it where it was put.
+  virtual void OwnerNative(std::uintptr_t nativeId, std::uintptr_t ownerId) { (void)nativeId, (void)ownerId; }
   // A top-level window's icon: images one after the other, each its width, its height and its
   // width x height ARGB pixels row by row (the layout of the desktop's window-icon property).
   virtual void IconNative(std::uintptr_t nativeId, const std::vector<std::uint32_t>& images) {
@@ -127,6 +131,11 @@ class IWindowBackend {
 // A back end reports a size the desktop gave a window (a top-level window resized by the user):
 // the surface takes it and WM_SIZE follows.
 void OnNativeResized(HWND hwnd, int width, int height);
+// A back end reports where the client area's origin of a window without a parent of ours lies
+// on the screen (a window manager placed or moved it, a host's window around it moved or took
+// it in): ClientToScreen, ScreenToClient and WindowFromPoint count from there, and a top-level
+// window's rectangle moves there.
+void OnNativeMoved(HWND hwnd, POINT screen);
 // A back end reports that the desktop took the keyboard from a window (another program's window
 // got it): a pop-up of ours that holds the focus loses it, as it would to a window of ours.
 void OnNativeFocusLost(HWND hwnd);

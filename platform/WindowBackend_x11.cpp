@@ -204,6 +204,12 @@ class CX11WindowBackend : public IWindowBackend {
       if (topLevel) {
         XStoreName(m_display, window, title.c_str());
         XSetWMProtocols(m_display, window, &m_deleteAtom, 1);
+        // Moves ask for the client's place (StyleNative keeps it so).
+        XSizeHints* hints = XAllocSizeHints();
+        hints->flags = PWinGravity;
+        hints->win_gravity = StaticGravity;
+        XSetWMNormalHints(m_display, window, hints);
+        XFree(hints);
       }
       if (const Cursor shown = PointerCursor()) XDefineCursor(m_display, window, shown);
       if (visible) XMapWindow(m_display, window);
@@ -215,11 +221,17 @@ class CX11WindowBackend : public IWindowBackend {
     m_gc = m_gc ? m_gc : XCreateGC(m_display, window, 0, nullptr);
     m_windows[window] = hwnd;
     nativeId = window;
+    if (!Find(parent)) {
+      m_outer.insert(window);
+      // Inside another program's window: its place on the screen is that window's business.
+      if (nativeParent) Follow(window);
+    }
     return true;
   }
 
   void DestroyNative(HWND, std::uintptr_t id) override {
     m_windows.erase(static_cast<Window>(id));
+    m_outer.erase(static_cast<Window>(id));
     m_skipTaskbar.erase(static_cast<Window>(id));
     m_fullScreen.erase(static_cast<Window>(id));
     Trapped(m_display, [&] { XDestroyWindow(m_display, static_cast<Window>(id)); });
@@ -246,9 +258,16 @@ class CX11WindowBackend : public IWindowBackend {
   }
 
   void ReparentNative(std::uintptr_t id, std::uintptr_t parent, int x, int y) override {
+    const Window window = static_cast<Window>(id);
     Trapped(m_display, [&] {
-      XReparentWindow(m_display, static_cast<Window>(id), parent ? static_cast<Window>(parent) : DefaultRootWindow(m_display), x, y);
+      XReparentWindow(m_display, window, parent ? static_cast<Window>(parent) : DefaultRootWindow(m_display), x, y);
     });
+    if (parent && Find(static_cast<Window>(parent))) {
+      m_outer.erase(window);
+      return;
+    }
+    m_outer.insert(window);
+    Follow(window);
   }
 
   void MoveNative(std::uintptr_t id, const RECT& rect) override {
@@ -291,8 +310,21 @@ class CX11WindowBackend : public IWindowBackend {
     }
     Trapped(m_display, [&] {
       XSizeHints* hints = XAllocSizeHints();
+      // A dialog's placement (OwnerNative) stays.
+      long supplied = 0;
+      if (XGetWMNormalHints(m_display, window, hints, &supplied)) {
+        const long kept = hints->flags & (USPosition | PWinGravity);
+        const int gravity = hints->win_gravity;
+        *hints = XSizeHints{};
+        hints->flags = kept;
+        hints->win_gravity = gravity;
+      }
+      // A move asks for the client's place, not the frame's (no creep by the frame's size
+      // when a window is moved to where GetWindowRect says it is).
+      hints->flags |= PWinGravity;
+      hints->win_gravity = StaticGravity;
       if (!style.resizable && !m_fullScreen.contains(window)) {
-        hints->flags = PMinSize | PMaxSize;
+        hints->flags |= PMinSize | PMaxSize;
         hints->min_width = hints->max_width = std::max(1, width);
         hints->min_height = hints->max_height = std::max(1, height);
       }
@@ -358,6 +390,43 @@ class CX11WindowBackend : public IWindowBackend {
       XStoreName(m_display, static_cast<Window>(id), title.c_str());
       XChangeProperty(m_display, static_cast<Window>(id), m_nameAtom, m_utf8Atom, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    });
+  }
+
+  // Transient for the owner's top-level window as the window manager knows it: the first of the
+  // owner and its ancestors that the window manager manages (WM_STATE), else the one just below
+  // the root. The window stays where the window layer put it (its client's corner, whatever
+  // frame the window manager adds).
+  void OwnerNative(std::uintptr_t id, std::uintptr_t ownerId) override {
+    const Window window = static_cast<Window>(id);
+    const Atom wmState = XInternAtom(m_display, "WM_STATE", False);
+    Trapped(m_display, [&] {
+      const Window root = DefaultRootWindow(m_display);
+      Window owner = 0, top = static_cast<Window>(ownerId);
+      for (Window at = top; at && at != root && !owner;) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_display, at, wmState, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
+                               &data) == Success && type != None)
+          owner = at;
+        if (data) XFree(data);
+        top = at;
+        Window rootOf = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(m_display, at, &rootOf, &parent, &children, &n)) break;
+        if (children) XFree(children);
+        at = parent;
+      }
+      XSetTransientForHint(m_display, window, owner ? owner : top);
+      XSizeHints* hints = XAllocSizeHints();
+      long supplied = 0;
+      if (!XGetWMNormalHints(m_display, window, hints, &supplied)) hints->flags = 0;
+      hints->flags |= USPosition | PWinGravity;
+      hints->win_gravity = StaticGravity;
+      XSetWMNormalHints(m_display, window, hints);
+      XFree(hints);
     });
   }
 
@@ -773,6 +842,61 @@ class CX11WindowBackend : public IWindowBackend {
     return out;
   }
 
+  // The window's client origin on the screen, from the server, reported to the window layer.
+  void Place(Window window) {
+    const HWND hwnd = Find(window);
+    if (!hwnd) return;
+    int x = 0, y = 0;
+    Window child = 0;
+    bool translated = false;
+    Trapped(m_display, [&] {
+      translated = XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child) != 0;
+    });
+    if (translated) OnNativeMoved(hwnd, POINT{x, y});
+    PumpLater();  // the reply may have brought events into Xlib's queue
+  }
+
+  // The window's ancestors up to the root (a window manager's frame, a host's windows) tell us
+  // when they move or change parents: then every window of ours is placed again.
+  void Follow(Window window) {
+    Trapped(m_display, [&] {
+      const Window root = DefaultRootWindow(m_display);
+      for (Window at = window;;) {
+        Window rootOf = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, at, &rootOf, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (!parent || parent == root) break;
+        if (!Find(parent) && !m_watched.contains(parent)) {
+          // Added to what this connection hears of that window already (a clipboard transfer's).
+          XWindowAttributes attributes{};
+          if (XGetWindowAttributes(m_display, parent, &attributes)) {
+            XSelectInput(m_display, parent, attributes.your_event_mask | StructureNotifyMask);
+            m_watched.insert(parent);
+          }
+        }
+        at = parent;
+      }
+    });
+    Place(window);
+  }
+
+  // A watched ancestor of our windows moved, was resized, changed parents or went away.
+  void OnAncestorChanged(const XEvent& event) {
+    if (event.type == DestroyNotify) {
+      m_watched.erase(event.xdestroywindow.window);
+      return;
+    }
+    if (event.type != ConfigureNotify && event.type != ReparentNotify) return;
+    const std::vector<Window> outer(m_outer.begin(), m_outer.end());
+    for (const Window window : outer) {
+      if (event.type == ReparentNotify)
+        Follow(window);
+      else
+        Place(window);
+    }
+  }
+
   HWND Find(Window window) const {
     const auto it = m_windows.find(window);
     return it == m_windows.end() ? nullptr : it->second;
@@ -816,6 +940,10 @@ class CX11WindowBackend : public IWindowBackend {
     }
     if (event.type == PropertyNotify && !m_transfers.empty() && ContinueTransfer(event.xproperty)) return;
     if (m_xdndSource.Handle(event)) return;
+    if (m_watched.contains(event.xany.window) && !Find(event.xany.window)) {
+      OnAncestorChanged(event);
+      return;
+    }
     const HWND hwnd = Find(event.xany.window);
     if (!hwnd) return;
     if (m_xdnd.Handle(event)) return;
@@ -827,7 +955,14 @@ class CX11WindowBackend : public IWindowBackend {
         break;
       }
       case ConfigureNotify:
+        // A window manager's move of its frame arrives as a synthetic one; either way the server
+        // says where the window is now.
+        if (m_outer.contains(event.xconfigure.window)) Place(event.xconfigure.window);
         OnNativeResized(hwnd, event.xconfigure.width, event.xconfigure.height);
+        break;
+      case ReparentNotify:
+        // A window manager took the window into its frame (or gave it back).
+        if (m_outer.contains(event.xreparent.window)) Follow(event.xreparent.window);
         break;
       case KeyPress:
       case KeyRelease: {
@@ -932,6 +1067,9 @@ class CX11WindowBackend : public IWindowBackend {
   std::vector<CTransfer> m_transfers;
   bool m_pointerHidden = false;
   std::map<Window, HWND> m_windows;
+  // Our windows without a parent of ours (on the root, in a window manager's frame, in a host's
+  // window), and the other programs' windows around them whose moves we follow.
+  std::set<Window> m_outer, m_watched;
   bool m_pumpPosted = false;
   std::bitset<256> m_keysDown;  // by X key code, as our windows heard them
   unsigned m_lastButton = 0;

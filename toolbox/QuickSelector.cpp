@@ -56,8 +56,10 @@ bool CQuickSelectorWnd::Show(POINT screen) {
   int x = screen.x, y = screen.y;
   if (area.right > area.left && x + width > area.right) x = std::max<int>(area.left, area.right - width);
   if (area.bottom > area.top && y + height > area.bottom) y = std::max<int>(area.top, area.bottom - height);
-  if (!Create(RECT{x, y, x + width, y + height}, nullptr, 0, true, true, "Quick Selector")) return false;
-  SetFrameStyle(CFrameStyle{false, false, false});
+  // A pop-up that no window manager frames or places: made hidden, shown once it is one.
+  if (!Create(RECT{x, y, x + width, y + height}, nullptr, 0, false, true, "Quick Selector")) return false;
+  SetFrameStyle(CFrameStyle{false, false, false, true});
+  ShowWindow(true);
   // Modal: the owner hears no input while the pop-up shows.
   if (m_owner && m_owner->GetWnd()->GetSafeHwnd()) m_ownerDisabled = !m_owner->GetWnd()->EnableWindow(false);
   SetFocus();

@@ -116,7 +116,7 @@ class CPopupListWnd : public CWnd {
     }
     const RECT r = m_list.Place(RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y}, tallest, widest);
     if (!Create(r, nullptr, 0, false, true, std::string())) return false;
-    SetFrameStyle(CFrameStyle{false, false, false});
+    SetFrameStyle(CFrameStyle{false, false, false, true});
     ShowWindow(true);
     SetCapture();
     Paint();

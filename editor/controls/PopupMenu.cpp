@@ -178,6 +178,11 @@ class CPopupMenuWnd : public CWnd {
     return p;
   }
   bool Contains(POINT screen) const { return Inside(screen); }
+  LONG ScreenLeft() const {
+    POINT p{0, 0};
+    ClientToScreen(&p);
+    return p.x;
+  }
   int GetHot() const { return m_hot; }
   void MarkSubMenu() { m_isSubMenu = true; }
   // Highlights the first enabled entry (a submenu opened by a key).
@@ -195,12 +200,28 @@ class CPopupMenuWnd : public CWnd {
   UINT m_choice = 0;
 };
 
-// A menu window at a screen point, shown; null when it cannot be made.
-std::unique_ptr<CPopupMenuWnd> ShowMenuWindow(const CMenu& menu, POINT screen, POINT open) {
+// Where a menu of the size opens at a screen point, as desktop menus open: right of and below
+// the point, or, where the work area ends first, left of `flipRight` (the point itself, or the
+// left edge of the menu a submenu opens from) and above the point (a submenu rises until it
+// fits); never beyond the work area's left and top edges.
+POINT MenuPlace(POINT screen, LONG flipRight, bool submenu, int width, int height, const RECT& work) {
+  POINT at = screen;
+  if (at.x + width > work.right) at.x = flipRight - width;
+  if (at.y + height > work.bottom) at.y = submenu ? work.bottom - height : screen.y - height;
+  at.x = std::max(at.x, work.left);
+  at.y = std::max(at.y, work.top);
+  return at;
+}
+
+// A menu window at a screen point (a submenu's flips to the left of `flipRight`), shown: a
+// pop-up that no window manager frames or places; null when it cannot be made.
+std::unique_ptr<CPopupMenuWnd> ShowMenuWindow(const CMenu& menu, POINT screen, POINT open, LONG flipRight,
+                                              bool submenu) {
   auto popup = std::make_unique<CPopupMenuWnd>(menu, open);
-  const RECT rect{screen.x, screen.y, screen.x + popup->Width(), screen.y + popup->Height()};
+  const POINT at = MenuPlace(screen, flipRight, submenu, popup->Width(), popup->Height(), wb::GetWorkArea(nullptr));
+  const RECT rect{at.x, at.y, at.x + popup->Width(), at.y + popup->Height()};
   if (!popup->Create(rect, nullptr, 0, false, true, std::string())) return nullptr;
-  popup->SetFrameStyle(CFrameStyle{false, false, false});
+  popup->SetFrameStyle(CFrameStyle{false, false, false, true});
   popup->ShowWindow(true);
   popup->Paint();
   return popup;
@@ -217,7 +238,7 @@ UINT TrackPopupMenu(const CMenu& menu, POINT screen, CWnd* owner, const std::fun
   std::vector<std::unique_ptr<CPopupMenuWnd>> chain;
   std::vector<const CMenu*> menus{&menu};
   std::vector<int> openedAt;
-  if (auto first = ShowMenuWindow(menu, screen, screen))
+  if (auto first = ShowMenuWindow(menu, screen, screen, screen.x, false))
     chain.push_back(std::move(first));
   else
     return 0;
@@ -251,7 +272,7 @@ UINT TrackPopupMenu(const CMenu& menu, POINT screen, CWnd* owner, const std::fun
     closeBeyond(level);
     const CMenu* sub = menus[level]->GetSubMenu(static_cast<size_t>(opened));
     if (!sub || sub->GetItems().empty()) return;
-    if (auto next = ShowMenuWindow(*sub, at.SubMenuPoint(opened), POINT{-1, -1})) {
+    if (auto next = ShowMenuWindow(*sub, at.SubMenuPoint(opened), POINT{-1, -1}, at.ScreenLeft() + 2, true)) {
       next->MarkSubMenu();
       if (byKey) next->HighlightFirst();
       chain.push_back(std::move(next));

@@ -133,6 +133,32 @@ TEST_F(DialogWindows, TheMessageBoxAnswersItsButtons) {
   EXPECT_EQ(elsewhere, 0);
 }
 
+// A message box opens centred over the window that has the keyboard (else the main window),
+// wherever that window is, and on the desktop without one.
+TEST_F(DialogWindows, TheMessageBoxOpensCentredOverItsOwner) {
+  CWnd main;
+  ASSERT_TRUE(main.Create(RECT{100, 200, 700, 600}, nullptr, 0, true, true, "main"));
+  struct Case {
+    bool owned;
+    POINT at;  // the main window's place reported by the desktop (none: where it was made)
+    RECT box;  // the 260 x 88 box
+  };
+  const Case cases[] = {
+      {true, {100, 200}, RECT{270, 356, 530, 444}},
+      {true, {300, 150}, RECT{470, 306, 730, 394}},
+      {false, {300, 150}, RECT{510, 468, 770, 556}},  // centred on the 1280 x 1024 desktop
+  };
+  for (const Case& c : cases) {
+    wb::SetMainWindow(c.owned ? main.GetSafeHwnd() : nullptr);
+    wb::OnNativeMoved(main.GetSafeHwnd(), c.at);
+    RECT box{};
+    Script(loop, {[&box] { FromHandle(wb::GetTopWindowOf(GetFocus()))->GetWindowRect(&box); }, Key(VK_RETURN)});
+    EXPECT_EQ(wb::RunMessageBoxWindow("Sure?", "Question", MB_OK), IDOK);
+    EXPECT_EQ(box, c.box) << c.at.x << "," << c.at.y << " " << c.owned;
+  }
+  wb::SetMainWindow(nullptr);
+}
+
 TEST_F(DialogWindows, TheColourDialogTakesRedGreenAndBlue) {
   // The red field has the keyboard, its text selected; Tab goes to green, then blue.
   Script(loop, {TypeText("16"), Key(VK_TAB), TypeText("32"), Key(VK_TAB), TypeText("48"), Key(VK_RETURN)});

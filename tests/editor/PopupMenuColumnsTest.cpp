@@ -45,10 +45,10 @@ class PopupMenuColumns : public ::testing::Test {
     };
   }
   // The steps, then Escape, which closes a menu still open without a choice.
-  UINT Track(std::vector<std::function<void()>> steps) {
+  UINT Track(std::vector<std::function<void()>> steps, POINT at = POINT{100, 100}) {
     steps.push_back([this] { owner.PostMessage(WM_KEYDOWN, VK_ESCAPE, 0); });
     wb::test::Script(loop, std::move(steps));
-    const UINT chosen = TrackPopupMenu(menu, POINT{100, 100}, &owner);
+    const UINT chosen = TrackPopupMenu(menu, at, &owner);
     // What the menu left waiting goes now, not into the next one.
     while (loop.PumpMessages() > 0) {
     }
@@ -74,6 +74,36 @@ TEST_F(PopupMenuColumns, ASubmenuOpensBesideItsColumn) {
   // F is its second row.
   const int subX = 100 + 280 - 2, subY = 100 + 1 + 20;
   EXPECT_EQ(Track({Move(100 + 140 + 30, 100 + 1 + 20 + 10), Move(subX + 30, subY + 1 + 20 + 10, true)}), 6u);
+}
+
+// Near an edge of the work area (the headless desktop's 1280 x 1024) a menu opens inward, as
+// desktop menus do: left of the point where its 280 pixels do not fit to the right, above it where
+// its 62 do not fit below; a submenu that does not fit beside its menu opens on the other side.
+TEST_F(PopupMenuColumns, AMenuNearAScreenEdgeOpensInward) {
+  struct Case {
+    POINT at;
+    std::vector<POINT> moves;  // the last one released
+    UINT chosen;
+  };
+  const Case cases[] = {
+      // At the right edge: the menu spans 1270 - 280 .. 1270; D heads its second column.
+      {{1270, 100}, {{990 + 140 + 30, 100 + 1 + 10}}, 4u},
+      // At the bottom: the menu spans 1010 - 62 .. 1010; A is its first row.
+      {{100, 1010}, {{100 + 30, 948 + 1 + 10}}, 1u},
+      // Both: D at the bottom right.
+      {{1270, 1010}, {{990 + 140 + 30, 948 + 1 + 10}}, 4u},
+      // The submenu of More (beside the second column, 900 + 280 - 2) would end at 1318: it opens
+      // left of the menu, at 900 + 2 - 140; F is its second row.
+      {{900, 100}, {{900 + 140 + 30, 100 + 1 + 20 + 10}, {762 + 30, 100 + 1 + 20 + 1 + 20 + 10}}, 6u},
+      // Where it fits, as before.
+      {{100, 100}, {{100 + 30, 100 + 1 + 10}}, 1u},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::function<void()>> steps;
+    for (size_t i = 0; i < c.moves.size(); ++i)
+      steps.push_back(Move(c.moves[i].x, c.moves[i].y, i + 1 == c.moves.size()));
+    EXPECT_EQ(Track(steps, c.at), c.chosen) << c.at.x << "," << c.at.y;
+  }
 }
 
 // A drop list's menu keeps its sub-menus, checks, greyed commands and column breaks.

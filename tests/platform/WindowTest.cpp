@@ -142,6 +142,87 @@ TEST_F(HeadlessWindows, FullScreenCoversTheScreenAndRestores) {
   }
 }
 
+// Where the desktop reports a window without a parent of ours (a window manager's frame moved it,
+// a host's window around it moved), every screen conversion counts from there; until then (and
+// headless, where nobody reports) the window's rectangle is its screen place.
+TEST_F(HeadlessWindows, TheReportedScreenPlaceIsWhereEveryConversionCounts) {
+  CRecordingWnd top, child, embedded;
+  ASSERT_TRUE(top.Create(RECT{10, 20, 410, 320}, nullptr, 0, true, true, "top"));
+  ASSERT_TRUE(child.Create(RECT{30, 40, 130, 140}, &top, 0, true));
+  // Inside another program's window (its id only) at 500, 600 of it.
+  ASSERT_TRUE(embedded.Create(RECT{500, 600, 600, 650}, nullptr, 0x1234, true));
+  struct Case {
+    CRecordingWnd* moved;  // reported at `at` (none: nothing reported)
+    POINT at;
+    CRecordingWnd* wnd;
+    POINT client;
+    POINT screen;     // ClientToScreen of `client`
+    RECT windowRect;  // GetWindowRect
+  };
+  const Case cases[] = {
+      {nullptr, {}, &top, {1, 2}, {11, 22}, RECT{10, 20, 410, 320}},
+      {nullptr, {}, &child, {1, 2}, {41, 62}, RECT{30, 40, 130, 140}},
+      {nullptr, {}, &embedded, {1, 2}, {501, 602}, RECT{500, 600, 600, 650}},
+      // A window manager put the top window's client area at 200, 108: its children go with it.
+      {&top, {200, 108}, &top, {1, 2}, {201, 110}, RECT{200, 108, 600, 408}},
+      {nullptr, {}, &child, {1, 2}, {231, 150}, RECT{30, 40, 130, 140}},
+      // The host's window around the embedded one moved: its place in the host stays.
+      {&embedded, {700, 500}, &embedded, {1, 2}, {701, 502}, RECT{500, 600, 600, 650}},
+  };
+  for (const Case& c : cases) {
+    if (c.moved) wb::OnNativeMoved(c.moved->GetSafeHwnd(), c.at);
+    POINT p = c.client;
+    c.wnd->ClientToScreen(&p);
+    EXPECT_EQ(p.x, c.screen.x);
+    EXPECT_EQ(p.y, c.screen.y);
+    c.wnd->ScreenToClient(&p);
+    EXPECT_EQ(p.x, c.client.x);
+    EXPECT_EQ(p.y, c.client.y);
+    RECT r;
+    c.wnd->GetWindowRect(&r);
+    EXPECT_EQ(r, c.windowRect);
+    EXPECT_EQ(WindowFromPoint(c.screen), c.wnd->GetSafeHwnd());
+  }
+  // The window moved by the program goes where it asked until the desktop says otherwise.
+  top.MoveWindow(300, 150, 400, 300);
+  POINT p{0, 0};
+  child.ClientToScreen(&p);
+  EXPECT_EQ(p.x, 330);
+  EXPECT_EQ(p.y, 190);
+}
+
+// A back end that reports a window's screen place as soon as it makes it (the X11 one does for a
+// window inside another program's window) at 700, 500.
+class CPlacingBackend : public wb::CHeadlessWindowBackend {
+ public:
+  bool CreateNative(HWND hwnd, std::uintptr_t nativeParent, const RECT& rect, bool visible, bool topLevel,
+                    const std::string& title, std::uintptr_t& nativeId) override {
+    const bool made = CHeadlessWindowBackend::CreateNative(hwnd, nativeParent, rect, visible, topLevel, title, nativeId);
+    if (made && nativeParent) wb::OnNativeMoved(hwnd, POINT{700, 500});
+    return made;
+  }
+};
+
+// The place reported while the window is made counts for a window inside another program's
+// window as for one reported later: its rectangle stays the one in that window (a view resized
+// in place is moved to where GetWindowRect says), its client origin is on the screen there.
+TEST(PlacedWindows, AWindowInAnotherProgramsWindowKeepsItsPlaceInItWhenReportedAtOnce) {
+  wb::SetWindowBackend(std::make_unique<CPlacingBackend>());
+  wb::CHeadlessMessageLoop loop;
+  {
+    CRecordingWnd embedded;
+    ASSERT_TRUE(embedded.Create(RECT{24, 24, 124, 74}, nullptr, 0x1234, true));
+    RECT r;
+    embedded.GetWindowRect(&r);
+    EXPECT_EQ(r, (RECT{24, 24, 124, 74}));
+    POINT p{0, 0};
+    embedded.ClientToScreen(&p);
+    EXPECT_EQ(p.x, 700);
+    EXPECT_EQ(p.y, 500);
+  }
+  wb::SetWindowBackend(nullptr);
+}
+
 // The start-up's hooks on headless windows. A back end that says whether another program's
 // window lies at the pointer.
 class CForeignAtBackend : public wb::CHeadlessWindowBackend {

@@ -6,6 +6,12 @@ needs and gives up only after a bound far beyond a loaded machine's delays.
     wid = wait_for_window(display, "Wirebench - " + path, process)  # its window, or "" when it ended
     wait_for_focus(display, lambda focus: focus != wid)             # the keyboard moved elsewhere
     close_box(display, wid)                                          # closed as a window manager closes it
+
+`XvfbDisplay(window_manager=True)` runs openbox on it as well, as a desktop does: windows then sit
+in a frame where the window manager put them, menus and tooltips must come up unmanaged at their
+screen points, and dialogs over the window they belong to. `move_away(display, wid)` then moves a
+window to MOVED (well away from the screen's corner, where a window without window manager sits)
+and waits until it got there, so that a check's screen positions are tested away from 0,0.
 """
 import ctypes
 import fcntl
@@ -26,6 +32,10 @@ def _client_reaches(display):
 
 
 class XvfbDisplay:
+    def __init__(self, window_manager=False):
+        self.window_manager = window_manager
+        self.manager = None
+
     def __enter__(self):
         # Servers starting at once try the same display numbers; one start at a time among the
         # checks, and a server that no client reaches is replaced by another.
@@ -34,6 +44,8 @@ class XvfbDisplay:
             for _ in range(3):
                 display = self._start()
                 if _client_reaches(display):
+                    if self.window_manager:
+                        self._start_window_manager(display)
                     return display
                 self.__exit__()
         raise RuntimeError("Xvfb started on %s, but no client reaches it" % display)
@@ -55,7 +67,28 @@ class XvfbDisplay:
                 number += chunk
         return ":" + number.decode().strip()
 
+    def _start_window_manager(self, display):
+        """openbox on the display, once it manages the screen (it names its check window on the
+        root, as window managers that follow the desktop conventions do)."""
+        env = dict(os.environ, DISPLAY=display)
+        # Its settings and session files in a folder of its own, not the user's.
+        self.home = tempfile.mkdtemp(prefix="wb-openbox-")
+        env.update(HOME=self.home, XDG_CONFIG_HOME=self.home, XDG_CACHE_HOME=self.home, XDG_DATA_HOME=self.home)
+        self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        end = time.monotonic() + 60
+        while time.monotonic() < end and self.manager.poll() is None:
+            r = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True)
+            if "window id #" in r.stdout:
+                return
+            time.sleep(0.05)
+        raise RuntimeError("openbox did not start on %s" % display)
+
     def __exit__(self, *exc):
+        if self.manager:
+            self.manager.terminate()
+            self.manager.wait(timeout=10)
+            self.manager = None
         self.process.terminate()
         self.process.wait(timeout=10)
 
@@ -77,14 +110,17 @@ def wait_for_window(display, title, process, seconds=120):
     return ""
 
 
-def open_edit_window(tool, built, env, extra=()):
+def open_edit_window(tool, built, env, extra=(), moved=None):
     """`TOOL edit BUILT --bare` with EXTRA on the display of ENV (its --seconds a last resort far
-    beyond any wait): the process and its window, "" when none came (the process then killed)."""
+    beyond any wait): the process and its window, "" when none came (the process then killed).
+    With MOVED (a screen point) the window is moved there first (move_away)."""
     edit = subprocess.Popen([tool, "edit", built, "--bare", "--seconds", "600"] + list(extra),
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
     wid = wait_for_window(env["DISPLAY"], "Wirebench - " + built, edit)
     if not wid:
         edit.kill()
+    elif moved:
+        move_away(env["DISPLAY"], wid, moved)
     return edit, wid
 
 
@@ -93,6 +129,44 @@ def xdotool_in(env):
     def xdo(*args):
         subprocess.run(["xdotool"] + [str(a) for a in args], check=True, env=env)
     return xdo
+
+
+def play_steps(display, wid, steps, pause=0.15):
+    """The `--step`s of `wirebench edit --headless` (click:X,Y, dblclick:X,Y, rclick:X,Y,
+    drag:X1,Y1,X2,Y2, key:NAME with Ctrl+ or Shift+, type:TEXT, wheel:X,Y,N, wait:SECONDS) played
+    with xdotool on the window, its points in the window's client pixels wherever the window is:
+    the pointer moved before each press, a drag in ten moves as a hand makes it."""
+    def xdo(*args):
+        subprocess.run(["xdotool"] + [str(a) for a in args], check=True, env=dict(os.environ, DISPLAY=display),
+                       timeout=60)
+    for step in steps:
+        kind, _, rest = step.partition(":")
+        numbers = [int(v) for v in rest.split(",")] if kind in ("click", "dblclick", "rclick", "drag", "wheel") else []
+        if kind == "click":
+            xdo("mousemove", "--window", wid, numbers[0], numbers[1], "click", 1)
+        elif kind == "rclick":
+            xdo("mousemove", "--window", wid, numbers[0], numbers[1], "click", 3)
+        elif kind == "dblclick":
+            xdo("mousemove", "--window", wid, numbers[0], numbers[1], "click", "--repeat", 2, "--delay", 60, 1)
+        elif kind == "drag":
+            x1, y1, x2, y2 = numbers
+            xdo("mousemove", "--window", wid, x1, y1, "mousedown", 1)
+            for k in range(1, 11):
+                xdo("mousemove", "--window", wid, x1 + round((x2 - x1) * k / 10), y1 + round((y2 - y1) * k / 10))
+            xdo("mouseup", 1)
+        elif kind == "wheel":
+            xdo("mousemove", "--window", wid, numbers[0], numbers[1], "click", "--repeat", abs(numbers[2]),
+                4 if numbers[2] > 0 else 5)
+        elif kind == "key":
+            xdo("key", "--clearmodifiers", rest.replace("Ctrl+", "ctrl+").replace("Shift+", "shift+"))
+        elif kind == "type":
+            xdo("type", "--delay", 30, rest)
+        elif kind == "wait":
+            time.sleep(float(rest))
+            continue
+        else:
+            raise ValueError("no such step: " + step)
+        time.sleep(pause)
 
 
 def output_of(process, timeout=120):
@@ -126,9 +200,42 @@ GRID = {(0xDC,) * 3, (0xC4,) * 3, (0xD0,) * 3}
 
 
 def window_origin(display, wid):
-    geometry = _xdotool(display, "getwindowgeometry", "--shell", wid).stdout
-    place = dict(line.split("=", 1) for line in geometry.split())
-    return int(place["X"]), int(place["Y"])
+    """The window's client area's corner on the screen, as the server says (xdotool's window
+    geometry counts a window manager's frame offset twice)."""
+    import re
+    info = subprocess.run(["xwininfo", "-id", str(wid)], env=dict(os.environ, DISPLAY=display), capture_output=True,
+                          text=True, timeout=30).stdout
+    x = re.search(r"Absolute upper-left X:\s+(-?\d+)", info)
+    y = re.search(r"Absolute upper-left Y:\s+(-?\d+)", info)
+    if not x or not y:
+        raise RuntimeError("no window %s" % wid)
+    return int(x.group(1)), int(y.group(1))
+
+
+# Where move_away puts a window: away from the screen's corner, inside a 1280 x 1024 screen for
+# the editor's window (its size is the checks' own).
+MOVED = (200, 108)
+
+
+def move_away(display, wid, to=MOVED, seconds=60):
+    """Moves the window to TO as `xdotool windowmove` does (a window manager puts its frame's
+    corner there, the client area lies inside the frame) and waits until it has moved and stays
+    put; answers its client area's corner on the screen. Raises when it does not move."""
+    start = window_origin(display, wid)
+    if start == tuple(to):
+        return start
+    _xdotool(display, "windowmove", wid, to[0], to[1])
+    end, last = time.monotonic() + seconds, None
+    while time.monotonic() < end:
+        at = window_origin(display, wid)
+        if at != start and at == last and at[0] >= to[0] and at[1] >= to[1]:
+            # A window manager moves the frame first and tells the client after: one more turn for
+            # the client to hear it.
+            time.sleep(0.2)
+            return at
+        last = at
+        time.sleep(0.1)
+    raise RuntimeError("window %s is at %s, not moved to %s" % (wid, window_origin(display, wid), to))
 
 
 def painted_screen(display, wid, empty=(600, 400), seconds=60):
@@ -146,6 +253,43 @@ def painted_screen(display, wid, empty=(600, 400), seconds=60):
         last = im
         time.sleep(0.2)
     return None
+
+
+def popups(display):
+    """The shown override-redirect windows on the root (menus, tooltips, drag images: the windows
+    no window manager frames): {id: (x, y, width, height)}."""
+    import re
+    found = {}
+    tree = subprocess.run(["xwininfo", "-root", "-children"], env=dict(os.environ, DISPLAY=display),
+                          capture_output=True, text=True, timeout=30).stdout
+    for wid in re.findall(r"^\s+(0x[0-9a-f]+) ", tree, re.M):
+        info = subprocess.run(["xwininfo", "-id", wid], env=dict(os.environ, DISPLAY=display), capture_output=True,
+                              text=True, timeout=30).stdout
+        if "IsViewable" not in info or "Override Redirect State: yes" not in info:
+            continue
+        value = {k: int(v) for k, v in re.findall(r"(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", info)}
+        if len(value) == 4:
+            found[wid] = (value["Absolute upper-left X"], value["Absolute upper-left Y"], value["Width"], value["Height"])
+    return found
+
+
+def wait_for_popup(display, before, seconds=30):
+    """The first shown override-redirect window that is not among BEFORE (popups()'s ids) within
+    the time: (id, (x, y, width, height)), or None."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        for wid, place in popups(display).items():
+            if wid not in before:
+                return wid, place
+        time.sleep(0.1)
+    return None
+
+
+def pointer(display):
+    """The pointer's screen point."""
+    out = _xdotool(display, "getmouselocation", "--shell").stdout
+    place = dict(line.split("=", 1) for line in out.split())
+    return int(place["X"]), int(place["Y"])
 
 
 def close_box(display, wid):

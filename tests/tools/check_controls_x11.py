@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The editor's controls in `wirebench edit` on an X display: an Xvfb of the check's own, xdotool
-for the pointer and keys, xclip as the other program on the clipboard. Prints "ok CASE" per case,
+"""The editor's controls in `wirebench edit` on an X display: an Xvfb of the check's own with a
+window manager (openbox), each window moved away from where openbox put it, xdotool for the
+pointer and keys, xclip as the other program on the clipboard. Prints "ok CASE" per case,
 or what differs, and exits 1 when any case fails.
 
     check_controls_x11.py TOOL WORK_DIR CASE...
@@ -28,7 +29,7 @@ import time
 from PIL import Image, ImageGrab
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xvfb_display import XvfbDisplay, painted_screen, wait_for_window, window_origin  # noqa: E402
+from xvfb_display import XvfbDisplay, move_away, painted_screen, wait_for_window, window_origin  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
@@ -67,6 +68,8 @@ def start(tool, display, args):
 def window_of(display, name):
     r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", name], display, timeout=20)
     ids = r.stdout.split()
+    if ids:
+        move_away(display, ids[0])
     return ids[0] if ids else None
 
 
@@ -216,6 +219,7 @@ def open_popup(tool, display, built, connector, saved):
     if not wid:
         p.kill()
         return p, None, "no window"
+    move_away(display, wid)
     # The pointer rests over no component while the screen is read (a connector under it, where
     # the last case left it, would show its hover), as it does again after the pop-up closes.
     run(["xdotool", "mousemove", "--window", wid, str(EMPTY[0]), str(EMPTY[1])], display)
@@ -301,7 +305,7 @@ def main():
     built = build(tool, work, [{"type": ALL_IN, "label": "a", "x": 4, "y": 4}, {"type": ALL_IN, "label": "b", "x": 4, "y": 20}])
     label, connector = places(tool, built, work)
     failed = False
-    with XvfbDisplay() as display:
+    with XvfbDisplay(window_manager=True) as display:
         for case in sys.argv[3:]:
             try:
                 problems = globals()["case_" + case](tool, work, display, built, label, connector)

@@ -8,7 +8,8 @@ and a colour dialog).
 
 The edit runs in WORK_DIR, which holds sounds/ with a.wav, b.WAV, c.txt and the folder sub/.
   - The message box ("Sure?", Yes and No, caption "Wirebench"): 260 x 88 pixels, its buttons
-    84 x 26 right-aligned 10 pixels apart, 12 above the bottom; a click on No gives false.
+    84 x 26 right-aligned 10 pixels apart, 12 above the bottom; a click on No gives false. It is
+    transient for the schematic window (WM_TRANSIENT_FOR) and centred over it.
   - The file dialog (filter "Wave files|wav") starts in the working folder; its list, rows of 18
     pixels from y 44, shows "..", the folders, then the files the filter matches, case-blind. A
     click on sounds/ opens it (.., sub/, a.wav, b.WAV: c.txt is filtered out), a click on b.WAV
@@ -18,6 +19,8 @@ The edit runs in WORK_DIR, which holds sounds/ with a.wav, b.WAV, c.txt and the 
   - The colour dialog (black at first): its red, green and blue fields (rows of 28 pixels from
     y 12, ending at x 122) set to 16, 32 and 48, and Return: the component saves 10 20 30.
 Escape in the schematic window then ends the command, which saves; the saved boxes are read back.
+The display has a window manager (openbox), and the schematic window is moved away from where it
+put it first.
 Prints "ok dialogs x11" or what differs, and exits 1 when anything differs.
 """
 import json
@@ -29,7 +32,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
-from xvfb_display import XvfbDisplay, output_of, wait_for_window  # noqa: E402
+from xvfb_display import XvfbDisplay, move_away, output_of, wait_for_window, window_origin  # noqa: E402
 import check_edit_dialogs as dialogs  # noqa: E402
 
 
@@ -48,11 +51,13 @@ def main():
         open(os.path.join(work, "sounds", name), "w").close()
     problems = []
     env = dict(os.environ)
-    with XvfbDisplay() as display:
+    with XvfbDisplay(window_manager=True) as display:
         env["DISPLAY"] = display
         edit = subprocess.Popen([tool, "edit", built, "--bare", "--seconds", "600", "--save", saved], cwd=work,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
         wid = wait_for_window(display, "Wirebench - " + built, edit)
+        if wid:
+            move_away(display, wid)
 
         def xdo(*args):
             return subprocess.run(["xdotool"] + [str(a) for a in args], check=True, env=env, capture_output=True,
@@ -133,6 +138,16 @@ def main():
             size = xdo("getwindowgeometry", box).split("Geometry:")[1].split()[0]
             if size != "260x88":
                 problems.append("message box %s, expected 260x88" % size)
+            owner = xdo("getwindowgeometry", wid).split("Geometry:")[1].split()[0].split("x")
+            left, top = window_origin(display, wid)
+            centred = (left + (int(owner[0]) - 260) // 2, top + (int(owner[1]) - 88) // 2)
+            if window_origin(display, box) != centred:
+                problems.append("message box at %s, not centred over its window at %s" %
+                                (window_origin(display, box), centred))
+            transient = subprocess.run(["xprop", "-id", box, "WM_TRANSIENT_FOR"], env=env, capture_output=True,
+                                       text=True).stdout.split("#")[-1].strip()
+            if not transient.startswith("0x") or int(transient, 16) != int(wid):
+                problems.append("message box transient for %r, not its window %s" % (transient, hex(int(wid))))
             if not click_until_gone(box, 260 - 10 - 84 // 2, 88 - 12 - 13):
                 return "the message box stayed"
             for button, title, what, answer in ((10, "Choose File", "file", choose_file),

@@ -2,7 +2,9 @@
 """The schematic window's gestures from real X11 input: `wirebench edit` on an Xvfb of the
 check's own, driven by xdotool (pointer moves, presses and releases, two quick clicks, the wheel
 button, keys), saves the same module bytes and shows the same pixels as the headless window fed
-the same steps as `--step`s. One headless run, one X11 run.
+the same steps as `--step`s. One headless run, one X11 run; the X11 one on a desktop with a window
+manager (openbox), its window moved away from where openbox put it, so that the points the window
+computes from the screen (the wheel's) are tested away from the screen's corner.
 
     check_edit_x11.py TOOL WORK_DIR
 
@@ -21,7 +23,7 @@ from PIL import Image, ImageChops
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
-from xvfb_display import XvfbDisplay, open_edit_window, output_of, xdotool_in  # noqa: E402
+from xvfb_display import MOVED, XvfbDisplay, open_edit_window, output_of, xdotool_in  # noqa: E402
 import check_edit_gestures as gestures  # noqa: E402
 import wbrun  # noqa: E402
 
@@ -47,10 +49,10 @@ def main():
         return 1
     x11, x11_png = os.path.join(work, "x11.bin"), os.path.join(work, "x11.png")
     problems = []
-    with XvfbDisplay() as display:
+    with XvfbDisplay(window_manager=True) as display:
         env["DISPLAY"] = display
         # Only the second Escape ends the command.
-        edit, wid = open_edit_window(tool, built, env, ["--save", x11, "--screenshot", x11_png])
+        edit, wid = open_edit_window(tool, built, env, ["--save", x11, "--screenshot", x11_png], moved=MOVED)
         if not wid:
             print("x11: no window: " + edit.communicate()[0])
             return 1

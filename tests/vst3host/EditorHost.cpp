@@ -1,5 +1,6 @@
 // The editor part of wbvst3host: an X11 parent window as a host's editor window, the product's
-// view attached to it, run for a while, read back and saved as a PNG, resized by the host, and
+// view attached to it (or to a window inside it, `inset` pixels from each edge, as hosts hold the
+// view below their own bar), run for a while, read back and saved as a PNG, resized by the host, and
 // removed. Every step prints one line that the checks read.
 #include "tests/vst3host/EditorHost.h"
 
@@ -43,20 +44,24 @@ void FixWindowSize(Display* display, Window window, int width, int height, bool 
 // The host's frame: a resize request resizes the parent window and answers with onSize.
 class PlugFrame : public HostObject<vst3::IPlugFrame> {
  public:
-  PlugFrame(Display* display, Window parent, bool fixed) : m_display(display), m_parent(parent), m_fixed(fixed) {}
+  PlugFrame(Display* display, Window parent, Window embed, int inset, bool fixed)
+      : m_display(display), m_parent(parent), m_embed(embed), m_inset(inset), m_fixed(fixed) {}
   vst3::tresult resizeView(vst3::IPlugView* view, vst3::ViewRect* size) override {
     if (!view || !size) return vst3::kInvalidArgument;
     ++requests;
     const int width = size->right - size->left, height = size->bottom - size->top;
-    FixWindowSize(m_display, m_parent, width, height, m_fixed);
-    XResizeWindow(m_display, m_parent, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    FixWindowSize(m_display, m_parent, width + 2 * m_inset, height + 2 * m_inset, m_fixed);
+    XResizeWindow(m_display, m_parent, static_cast<unsigned>(width + 2 * m_inset),
+                  static_cast<unsigned>(height + 2 * m_inset));
+    if (m_embed != m_parent) XResizeWindow(m_display, m_embed, static_cast<unsigned>(width), static_cast<unsigned>(height));
     return view->onSize(size);
   }
   int requests = 0;
 
  private:
   Display* m_display;
-  Window m_parent;
+  Window m_parent, m_embed;
+  int m_inset;
   bool m_fixed;
 };
 
@@ -66,6 +71,8 @@ struct HostWindow {
   Display* display;
   Window parent;
   Atom deleteWindow;
+  Window embed = 0;  // the window the view is attached to: the parent, or one inset in it
+  int inset = 0;
   vst3::IPlugView* view = nullptr;
   bool resizable = false;
   bool closed = false;
@@ -133,14 +140,18 @@ unsigned VirtualKeyOf(XKeyEvent& key) {
 // size it asked for itself).
 void FollowSize(HostWindow& host, int width, int height) {
   if (!host.view || !host.resizable) return;
+  width -= 2 * host.inset;
+  height -= 2 * host.inset;
+  if (host.embed != host.parent)
+    XResizeWindow(host.display, host.embed, static_cast<unsigned>(std::max(1, width)), static_cast<unsigned>(std::max(1, height)));
   vst3::ViewRect now{};
   host.view->getSize(&now);
   if (now.right - now.left == width && now.bottom - now.top == height) return;
   vst3::ViewRect wanted{0, 0, width, height};
   if (host.view->checkSizeConstraint(&wanted) != vst3::kResultTrue) return;
   if (wanted.right - wanted.left != width || wanted.bottom - wanted.top != height)
-    XResizeWindow(host.display, host.parent, static_cast<unsigned>(wanted.right - wanted.left),
-                  static_cast<unsigned>(wanted.bottom - wanted.top));
+    XResizeWindow(host.display, host.parent, static_cast<unsigned>(wanted.right - wanted.left + 2 * host.inset),
+                  static_cast<unsigned>(wanted.bottom - wanted.top + 2 * host.inset));
   host.view->onSize(&wanted);
 }
 
@@ -209,8 +220,16 @@ int Children(Display* display, Window parent, unsigned& width, unsigned& height)
   return static_cast<int>(count);
 }
 
-// Saves what the parent window shows of its top-left width x height pixels as a PNG.
+// Saves what the parent window shows of its top-left width x height pixels as a PNG (no more
+// than the window has: a window manager may have kept it smaller).
 bool Screenshot(Display* display, Window parent, int width, int height, const char* path) {
+  Window root = 0;
+  int x0 = 0, y0 = 0;
+  unsigned w = 0, h = 0, border = 0, depth = 0;
+  if (XGetGeometry(display, parent, &root, &x0, &y0, &w, &h, &border, &depth)) {
+    width = std::min(width, static_cast<int>(w));
+    height = std::min(height, static_cast<int>(h));
+  }
   if (width <= 0 || height <= 0) return true;
   XImage* image = XGetImage(display, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!image) return true;
@@ -229,7 +248,8 @@ bool Screenshot(Display* display, Window parent, int width, int height, const ch
 
 }  // namespace
 
-int RunEditor(vst3::IEditController* controller, double seconds, const char* screenshot, const EditorAudio& audio) {
+int RunEditor(vst3::IEditController* controller, double seconds, const char* screenshot, const EditorAudio& audio,
+              int inset) {
   if (!controller) {
     std::fprintf(stderr, "wbvst3host: the product has no edit controller\n");
     return 1;
@@ -245,6 +265,10 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
   XSelectInput(display, parent, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
   HostWindow host{display, parent, XInternAtom(display, "WM_DELETE_WINDOW", False)};
   XSetWMProtocols(display, parent, &host.deleteWindow, 1);
+  host.inset = std::max(0, inset);
+  host.embed = host.inset ? XCreateSimpleWindow(display, parent, host.inset, host.inset, 64, 64, 0, 0, 0) : parent;
+  if (host.embed != parent) XMapWindow(display, host.embed);
+  const Window embed = host.embed;
 
   vst3::IPlugView* view = controller->createView("editor");
   if (!view) {
@@ -256,18 +280,21 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
   std::printf("editor: X11EmbedWindowID %s\n", x11 ? "supported" : "not supported");
   host.resizable = view->canResize() == vst3::kResultTrue;
   std::printf("editor resizing: %s\n", host.resizable ? "follows the host" : "fixed size");
-  PlugFrame frame(display, parent, !host.resizable);
+  PlugFrame frame(display, parent, embed, host.inset, !host.resizable);
   view->setFrame(&frame);
   vst3::ViewRect size{};
   view->getSize(&size);
   const int width = size.right - size.left, height = size.bottom - size.top;
   std::printf("editor size: %d x %d\n", width, height);
   // The window opens at the view's size, which the user may change only when the view follows.
-  FixWindowSize(display, parent, width, height, !host.resizable);
-  XResizeWindow(display, parent, static_cast<unsigned>(std::max(1, width)), static_cast<unsigned>(std::max(1, height)));
+  FixWindowSize(display, parent, width + 2 * host.inset, height + 2 * host.inset, !host.resizable);
+  XResizeWindow(display, parent, static_cast<unsigned>(std::max(1, width + 2 * host.inset)),
+                static_cast<unsigned>(std::max(1, height + 2 * host.inset)));
+  if (embed != parent)
+    XResizeWindow(display, embed, static_cast<unsigned>(std::max(1, width)), static_cast<unsigned>(std::max(1, height)));
   XMapWindow(display, parent);
   XSync(display, False);
-  const vst3::tresult attached = view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID");
+  const vst3::tresult attached = view->attached(reinterpret_cast<void*>(embed), "X11EmbedWindowID");
   std::printf("attached: %s\n", attached == vst3::kResultOk ? "ok" : "failed");
   std::fflush(stdout);
   host.view = view;
@@ -286,18 +313,33 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
   host.view = nullptr;
 
   unsigned cw = 0, ch = 0;
-  const int children = Children(display, parent, cw, ch);
+  const int children = Children(display, embed, cw, ch);
   std::printf("child windows: %d, %u x %u\n", children, cw, ch);
   int status = 0;
-  if (screenshot && !Screenshot(display, parent, width, height, screenshot)) status = 1;
+  if (screenshot && !Screenshot(display, embed, width, height, screenshot)) status = 1;
 
   // The host resizes its window (the view says whether it may); the product's window follows.
   vst3::ViewRect bigger{0, 0, width + 40, height + 30};
   view->checkSizeConstraint(&bigger);
-  XResizeWindow(display, parent, static_cast<unsigned>(bigger.right), static_cast<unsigned>(bigger.bottom));
+  // The host lets its window take the new size (a window manager holds it to the size hints)
+  // and waits until it has it.
+  FixWindowSize(display, parent, bigger.right + 2 * host.inset, bigger.bottom + 2 * host.inset, !host.resizable);
+  XResizeWindow(display, parent, static_cast<unsigned>(bigger.right + 2 * host.inset),
+                static_cast<unsigned>(bigger.bottom + 2 * host.inset));
+  for (int k = 0; k < 200; ++k) {
+    Window root = 0;
+    int x0 = 0, y0 = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    XSync(display, False);
+    if (XGetGeometry(display, parent, &root, &x0, &y0, &w, &h, &border, &depth) &&
+        static_cast<int>(w) == bigger.right + 2 * host.inset && static_cast<int>(h) == bigger.bottom + 2 * host.inset)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (embed != parent) XResizeWindow(display, embed, static_cast<unsigned>(bigger.right), static_cast<unsigned>(bigger.bottom));
   view->onSize(&bigger);
   Pump(host, 0.05);
-  Children(display, parent, cw, ch);
+  Children(display, embed, cw, ch);
   view->getSize(&size);
   std::printf("resized: view %d x %d, window %u x %u\n", size.right - size.left, size.bottom - size.top, cw, ch);
   // What the window shows at its new size, beside the first screenshot ("-resized" before the
@@ -306,12 +348,12 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
     std::string after(screenshot);
     const size_t dot = after.rfind('.');
     after.insert(dot == std::string::npos ? after.size() : dot, "-resized");
-    if (!Screenshot(display, parent, bigger.right - bigger.left, bigger.bottom - bigger.top, after.c_str())) status = 1;
+    if (!Screenshot(display, embed, bigger.right - bigger.left, bigger.bottom - bigger.top, after.c_str())) status = 1;
   }
 
   const vst3::tresult removed = view->removed();
   Pump(host, 0.05);
-  const int left = Children(display, parent, cw, ch);
+  const int left = Children(display, embed, cw, ch);
   std::printf("removed: %s, child windows left: %d\n", removed == vst3::kResultOk ? "ok" : "failed", left);
   view->setFrame(nullptr);
   view->release();

@@ -1,5 +1,5 @@
-// wbvst3host --editor SECONDS [--screenshot OUT.png]: the product's editor view in an X11 window
-// of the host's own (on $DISPLAY), see EditorHost.cpp.
+// wbvst3host --editor SECONDS [--screenshot OUT.png] [--inset N]: the product's editor view in an
+// X11 window of the host's own (on $DISPLAY), or in a window N pixels inside it, see EditorHost.cpp.
 #pragma once
 
 #include <functional>
@@ -13,4 +13,6 @@ using EditorAudio = std::function<float(double seconds)>;
 // 0 when every step could be taken; the steps' results are printed, and while the view is open
 // "editor level out: X dBFS" each half second (the peak of that half second) when audio is given.
 // A window the user closes (or destroys) ends the run at once with 0, "editor closed by the user".
-int RunEditor(vst3::IEditController* controller, double seconds, const char* screenshot, const EditorAudio& audio = {});
+// With an inset the view goes into a window `inset` pixels inside the host's window from each edge.
+int RunEditor(vst3::IEditController* controller, double seconds, const char* screenshot, const EditorAudio& audio = {},
+              int inset = 0);

@@ -5,8 +5,10 @@ are the module tests/vst3host/readme_gain.json (a module input and output around
 (the toolbox searched for `knob` and `front panel`, each first row dragged into the view, the
 Knob's Value linked to `gain` and the Front Panel's View to the Knob's, then the panel laid out
 by hand: the knob moved 4 units right in the unlocked panel, the module widened by its corner)
-and step 6 saves with Ctrl+S. Under an Xvfb this script starts, step 7's export command runs as
-the README gives it, with the test host's box (9025) left ticked. Checked:
+and step 6 saves with Ctrl+S. Under an Xvfb this script starts, with openbox managing it, step 5
+is done again by mouse and keys (xdotool) in the editor's window moved away from where openbox put
+it, and saves the same module as the headless steps; then step 7's export command runs as the
+README gives it, with the test host's box (9025) left ticked. Checked:
   - the export prints the test host's log; the host's window there has the front panel's size
     (9 x 5 grid units, 72 x 40 pixels), its levels reach the log, and the window closed as a
     window manager closes it (WM_DELETE_WINDOW) ends the host with "editor closed by the user";
@@ -20,6 +22,7 @@ the README gives it, with the test host's box (9025) left ticked. Checked:
 import math
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -27,7 +30,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xvfb_display import XvfbDisplay, close_box  # noqa: E402
+from xvfb_display import XvfbDisplay, close_box, move_away, painted_screen, play_steps, wait_for_window  # noqa: E402
 
 from product_bundle import plain_env, report  # noqa: E402
 
@@ -92,6 +95,33 @@ def knob_problems(path):
     return []
 
 
+def step5_by_mouse(tool, env):
+    """Step 5 by mouse and keys (xdotool) in the editor's window where the window manager put it
+    and then moved away (the toolbox's drags, the action bar's lock, the knob's keys and the
+    module's corner): the module it saves is the one the headless steps saved."""
+    edit = subprocess.Popen([tool, "edit", "mouse.hom", "--save", "mouse-saved.hom", "--seconds", "600"], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    wid = wait_for_window(env["DISPLAY"], "Wirebench - mouse.hom", edit)
+    if not wid:
+        return ["step 5 by mouse: no editor window:\n" + edit.communicate()[0]]
+    try:
+        move_away(env["DISPLAY"], wid)
+        if not painted_screen(env["DISPLAY"], wid, empty=(900, 700)):
+            raise RuntimeError("the window did not paint")
+        # The steps without Ctrl+S: closing the window saves (--save).
+        play_steps(env["DISPLAY"], wid, STEP5 + PANEL_EDIT[:-1])
+        close_box(env["DISPLAY"], wid)
+        out = edit.communicate(timeout=120)[0]
+    except (RuntimeError, subprocess.SubprocessError) as e:
+        edit.kill()
+        return ["step 5 by mouse: %s\n%s" % (e, edit.communicate()[0])]
+    if not os.path.exists("mouse-saved.hom"):
+        return ["step 5 by mouse saved nothing:\n" + out]
+    if open("mouse-saved.hom", "rb").read() != open("step5.hom", "rb").read():
+        return ["step 5 by mouse under a window manager saved another module than the headless steps"]
+    return []
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     work = tempfile.mkdtemp()
@@ -105,17 +135,20 @@ def main():
     os.chdir(work)
     subprocess.run([tool, "module", "build", os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                           "readme_gain.json"), "gain.hom"], check=True, env=env)
+    shutil.copy("gain.hom", "mouse.hom")
     steps = [a for s in STEP5 + PANEL_EDIT for a in ("--step", s)]
-    r = subprocess.run([tool, "edit", "gain.hom", "--headless", "--panels"] + steps, env=env, capture_output=True,
-                       text=True, timeout=300)
+    r = subprocess.run([tool, "edit", "gain.hom", "--headless", "--panels", "--save", "step5.hom"] + steps, env=env,
+                       capture_output=True, text=True, timeout=300)
     if 'saved: gain.hom, title "Wirebench - gain.hom"' not in r.stdout:
         return report(["step 5 and 6 in the editor:\n" + r.stdout + r.stderr], "")
 
     vst3 = os.path.join(env["HOME"], ".vst3")
     os.makedirs(vst3)
     bundle = os.path.join(vst3, "My Gain (64).vst3")
-    with XvfbDisplay() as display:
+    # The whole walk on a desktop with a window manager.
+    with XvfbDisplay(window_manager=True) as display:
         env["DISPLAY"] = display
+        problems += step5_by_mouse(tool, env)
         # Step 7 as the README gives it: the test host starts on the plug-in's editor.
         r = subprocess.run([tool, "export", "plugin", "gain.hom", "--answer", "8801=1", "--answer", "9007=0",
                             "--answer", "9008=1", "--answer", "9009=My Gain", "--answer", "9015=" + vst3],

@@ -15,13 +15,15 @@
 // A broken rule or a refused state ends with exit status 1.
 //
 //   wbvst3host BUNDLE.vst3|LIBRARY.so [--seconds S] [--rate R] [--block N]
-//              [--editor SECONDS [--screenshot OUT.png]]
+//              [--editor SECONDS [--screenshot OUT.png] [--inset N]]
 //
 // With --editor it then opens the product's editor view in an X11 window of its own for that
 // long (the sine going through in real time meanwhile, "editor level out: X dBFS" printed for each
 // half second), saves what the window shows (--screenshot), resizes it, saves it again (OUT-resized.png) and
 // closes it (EditorHost.cpp). The window has the view's size (fixed unless the view says the host
 // may resize it, when the view follows the window); when the user closes it, the host ends there.
+// With --inset N the view goes into a window N pixels inside the host's window from each edge,
+// as hosts hold it below their own bars.
 #include <unistd.h>
 
 #include <atomic>
@@ -294,7 +296,7 @@ Found ScanParameters(vst3::IEditController& controller, const std::set<vst3::Uni
 
 constexpr const char* kUsage =
     "usage: wbvst3host BUNDLE.vst3|LIBRARY.so [--seconds S] [--rate R] [--block N] [--editor SECONDS "
-    "[--screenshot OUT.png]] [--notes P,P...] [--record OUT.f32]\n";
+    "[--screenshot OUT.png] [--inset N]] [--notes P,P...] [--record OUT.f32]\n";
 
 int main(int argc, char** argv) {
   // --help anywhere: the usage on standard output; no bundle, or a wrong option: on standard error.
@@ -311,12 +313,13 @@ int main(int argc, char** argv) {
   double seconds = 1.0, rate = 48000.0;
   int block = 256;
   double editorSeconds = -1;
+  int inset = 0;
   std::string screenshotPath, recordPath;
   std::vector<int> pitches;
   for (int i = 2; i < argc; i += 2) {
     const std::string option = argv[i];
     const bool known = option == "--seconds" || option == "--rate" || option == "--block" || option == "--editor" ||
-                       option == "--screenshot" || option == "--record" || option == "--notes";
+                       option == "--screenshot" || option == "--record" || option == "--notes" || option == "--inset";
     if (!known || i + 1 >= argc) {
       std::fprintf(stderr, "wbvst3host: %s %s\n", known ? "no value for" : "unknown option", option.c_str());
       std::fputs(kUsage, stderr);
@@ -328,6 +331,12 @@ int main(int argc, char** argv) {
     else if (option == "--editor") editorSeconds = std::atof(argv[i + 1]);
     else if (option == "--screenshot") screenshotPath = argv[i + 1];
     else if (option == "--record") recordPath = argv[i + 1];
+    else if (option == "--inset") {
+      char* end = nullptr;
+      const long n = std::strtol(argv[i + 1], &end, 10);
+      if (end == argv[i + 1] || *end || n < 0 || n > 1000) return Fail("--inset takes 0 to 1000 pixels");
+      inset = static_cast<int>(n);
+    }
     else {
       for (const char* p = argv[i + 1]; *p;) {
         char* end = nullptr;
@@ -492,7 +501,7 @@ int main(int argc, char** argv) {
     return peak;
   };
   if (editorSeconds >= 0)
-    editorStatus = plugin.controller ? RunEditor(plugin.controller, editorSeconds, screenshot, audio)
+    editorStatus = plugin.controller ? RunEditor(plugin.controller, editorSeconds, screenshot, audio, inset)
                                      : RunEditor(nullptr, 0, nullptr);
   if (g_problems) return Fail(std::to_string(g_problems) + " problem(s)");
   return editorStatus;
