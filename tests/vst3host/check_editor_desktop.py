@@ -3,8 +3,11 @@
 the view in a window 24 pixels inside its own (`wbvst3host --editor S --inset 24`), openbox places
 the host's window, and the host's window is moved after the view opened. The product (MODULE_JSON)
 passes a -18 dBFS sine through a gain that a Ruby control on its panel chooses from a drop list
-("a,b,c": 1, 0.5, 0.25), shown at the press point. Each time (where openbox put the window, then
-after `xdotool windowmove` away from it):
+("a,b,c": 1, 0.5, 0.25), shown at the press point; the control's tooltip reads "Gain: a, b or c".
+Each time (where openbox put the window, then after `xdotool windowmove` away from it):
+  - the pointer resting on the control shows its tip as a window no window manager frames, 8
+    pixels right of and 24 below the pointer on the screen, measured for its text (wider than the
+    14 pixels of an empty tip);
   - a press in the view shows the menu as a window no window manager frames (override-redirect)
     whose corner is at the pointer on the screen;
   - a click on its second or third row picks it: the host hears the gain (-24.02, then -30.04
@@ -27,6 +30,8 @@ from product_bundle import bundle, plain_env, report  # noqa: E402
 
 INSET = 24
 ROW = 20  # a menu row's height; the first starts 1 pixel below the menu's top
+TIP_OFFSET = (8, 24)  # where a tooltip's corner lies from the point the pointer rested at
+REST = (60, 50)  # a point of the view on the Ruby control, away from where its menu opens
 
 
 def main():
@@ -73,6 +78,22 @@ def main():
             for where, row, level in (("where openbox put it", 1, "-24.02"), ("moved", 2, "-30.04")):
                 if where == "moved":
                     move_away(display, top)
+                # The tip: a move onto the control, then a rest (any tip shown before goes at the
+                # move, so only one at the rested point counts).
+                xdo("mousemove", "--window", view, REST[0] - 4, REST[1] - 4)
+                xdo("mousemove", "--window", view, REST[0], REST[1])
+                at = pointer(display)
+                want = (at[0] + TIP_OFFSET[0], at[1] + TIP_OFFSET[1])
+                tip, end = None, time.monotonic() + 15
+                while not tip and time.monotonic() < end:
+                    tip = next((place for place in popups(display).values() if place[:2] == want), None)
+                    time.sleep(0.1)
+                if not tip:
+                    problems.append("%s: no unmanaged tip at %s after resting at %s; shown: %s" %
+                                    (where, want, at, popups(display)))
+                elif tip[2] <= 14 + 20:
+                    problems.append("%s: the tip at %s is %d x %d pixels, not measured for its text" %
+                                    ((where, want) + tip[2:]))
                 before = popups(display)
                 # A press on a view that has just shown may be lost on a loaded machine: given
                 # once more when no menu comes (a lost press changes nothing).
