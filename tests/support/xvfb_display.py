@@ -131,6 +131,21 @@ def xdotool_in(env):
     return xdo
 
 
+# The key names of the headless `key:` steps that X names otherwise (X's key symbols).
+_X_KEYS = {"Shift": "shift", "Ctrl": "ctrl", "Alt": "alt", "Space": "space", "Backspace": "BackSpace",
+           "PageUp": "Prior", "PageDown": "Next"}
+
+
+def x_keys(names):
+    """A headless `key:` step's names (Ctrl+S, Shift+F3, Right) as the keys a hand presses, in
+    xdotool's words. A letter is its key alone: "S" would have xdotool hold Shift as well to type
+    a capital, which the headless step does not."""
+    keys = []
+    for name in names.split("+"):
+        keys.append(name.lower() if len(name) == 1 and name.isalpha() else _X_KEYS.get(name, name))
+    return "+".join(keys)
+
+
 def play_steps(display, wid, steps, pause=0.15):
     """The `--step`s of `wirebench edit --headless` (click:X,Y, dblclick:X,Y, rclick:X,Y,
     drag:X1,Y1,X2,Y2, key:NAME with Ctrl+ or Shift+, type:TEXT, wheel:X,Y,N, wait:SECONDS) played
@@ -158,7 +173,7 @@ def play_steps(display, wid, steps, pause=0.15):
             xdo("mousemove", "--window", wid, numbers[0], numbers[1], "click", "--repeat", abs(numbers[2]),
                 4 if numbers[2] > 0 else 5)
         elif kind == "key":
-            xdo("key", "--clearmodifiers", rest.replace("Ctrl+", "ctrl+").replace("Shift+", "shift+"))
+            xdo("key", "--clearmodifiers", x_keys(rest))
         elif kind == "type":
             xdo("type", "--delay", 30, rest)
         elif kind == "wait":

@@ -7,8 +7,10 @@ Knob's Value linked to `gain` and the Front Panel's View to the Knob's, then the
 by hand: the knob moved 4 units right in the unlocked panel, the module widened by its corner)
 and step 6 saves with Ctrl+S. Under an Xvfb this script starts, with openbox managing it, step 5
 is done again by mouse and keys (xdotool) in the editor's window moved away from where openbox put
-it, and saves the same module as the headless steps; then step 7's export command runs as the
-README gives it, with the test host's box (9025) left ticked. Checked:
+it, and Ctrl+S (Ctrl and S, as a hand presses them) writes the file the editor has open without a
+file chooser, the same module as the headless steps; Ctrl+S in step 1's editor on a file that is
+not there writes that file; then step 7's export command runs as the README gives it, with the
+test host's box (9025) left ticked. Checked:
   - the export prints the test host's log; the host's window there has the front panel's size
     (9 x 5 grid units, 72 x 40 pixels), its levels reach the log, and the window closed as a
     window manager closes it (WM_DELETE_WINDOW) ends the host with "editor closed by the user";
@@ -95,11 +97,38 @@ def knob_problems(path):
     return []
 
 
+def saved_by_keys(edit, display, wid, name, saved):
+    """Ctrl+S pressed as a hand presses it (Ctrl and S, no Shift) in the editor's window on NAME:
+    the file is written at once, with no file chooser, and the window ends at its close box
+    without a question. SAVED() tells when the save shows. Answers the editor's output and what
+    went wrong."""
+    play_steps(display, wid, ["key:Ctrl+S"])
+    chooser = []
+
+    def asked():
+        chooser[:] = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Save Schematic"],
+                                    capture_output=True, text=True, env=dict(os.environ, DISPLAY=display)).stdout.split()
+        return bool(chooser)
+
+    if not wait_for(lambda: saved() or asked(), 60) or not saved():
+        names = [subprocess.run(["xdotool", "getwindowname", c], capture_output=True, text=True,
+                                env=dict(os.environ, DISPLAY=display)).stdout.strip() for c in chooser]
+        edit.kill()
+        instead = "; a file chooser came instead: %s" % names if chooser else ""
+        return edit.communicate()[0], ["Ctrl+S did not save %s%s" % (name, instead)]
+    close_box(display, wid)
+    out = edit.communicate(timeout=120)[0]
+    if 'saved: %s, title "Wirebench - %s"' % (name, name) not in out:
+        return out, ["Ctrl+S: no save of %s told:\n%s" % (name, out)]
+    return out, []
+
+
 def step5_by_mouse(tool, env):
     """Step 5 by mouse and keys (xdotool) in the editor's window where the window manager put it
     and then moved away (the toolbox's drags, the action bar's lock, the knob's keys and the
-    module's corner): the module it saves is the one the headless steps saved."""
-    edit = subprocess.Popen([tool, "edit", "mouse.hom", "--save", "mouse-saved.hom", "--seconds", "600"], env=env,
+    module's corner), and step 6's Ctrl+S: it writes the file it edits, the module the headless
+    steps saved."""
+    edit = subprocess.Popen([tool, "edit", "mouse.hom", "--seconds", "600"], env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     wid = wait_for_window(env["DISPLAY"], "Wirebench - mouse.hom", edit)
     if not wid:
@@ -108,18 +137,40 @@ def step5_by_mouse(tool, env):
         move_away(env["DISPLAY"], wid)
         if not painted_screen(env["DISPLAY"], wid, empty=(900, 700)):
             raise RuntimeError("the window did not paint")
-        # The steps without Ctrl+S: closing the window saves (--save).
+        before = os.stat("mouse.hom").st_mtime_ns
         play_steps(env["DISPLAY"], wid, STEP5 + PANEL_EDIT[:-1])
-        close_box(env["DISPLAY"], wid)
-        out = edit.communicate(timeout=120)[0]
+        out, problems = saved_by_keys(edit, env["DISPLAY"], wid, "mouse.hom",
+                                      lambda: os.stat("mouse.hom").st_mtime_ns != before)
     except (RuntimeError, subprocess.SubprocessError) as e:
         edit.kill()
         return ["step 5 by mouse: %s\n%s" % (e, edit.communicate()[0])]
-    if not os.path.exists("mouse-saved.hom"):
-        return ["step 5 by mouse saved nothing:\n" + out]
-    if open("mouse-saved.hom", "rb").read() != open("step5.hom", "rb").read():
+    if problems:
+        return ["step 6 by keys: " + p for p in problems]
+    if open("mouse.hom", "rb").read() != open("step5.hom", "rb").read():
         return ["step 5 by mouse under a window manager saved another module than the headless steps"]
     return []
+
+
+def new_file_by_keys(tool, env):
+    """Step 1's `wirebench edit` on a file that is not there, then Ctrl+S by keys: the file is
+    written where it was named."""
+    edit = subprocess.Popen([tool, "edit", "new.hom", "--seconds", "600"], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    wid = wait_for_window(env["DISPLAY"], "Wirebench - new.hom", edit)
+    if not wid:
+        return ["step 1: no editor window:\n" + edit.communicate()[0]]
+    try:
+        if not painted_screen(env["DISPLAY"], wid, empty=(900, 700)):
+            raise RuntimeError("the window did not paint")
+        # A click on empty space, as a hand gives the window the keys.
+        play_steps(env["DISPLAY"], wid, ["click:900,700"])
+        out, problems = saved_by_keys(edit, env["DISPLAY"], wid, "new.hom", lambda: os.path.exists("new.hom"))
+    except (RuntimeError, subprocess.SubprocessError) as e:
+        edit.kill()
+        return ["step 1: %s\n%s" % (e, edit.communicate()[0])]
+    if "new schematic: new.hom" not in out:
+        problems.append("no new schematic:\n" + out)
+    return ["step 1 and 6 on a new file: " + p for p in problems]
 
 
 def main():
@@ -148,6 +199,7 @@ def main():
     # The whole walk on a desktop with a window manager.
     with XvfbDisplay(window_manager=True) as display:
         env["DISPLAY"] = display
+        problems += new_file_by_keys(tool, env)
         problems += step5_by_mouse(tool, env)
         # Step 7 as the README gives it: the test host starts on the plug-in's editor.
         r = subprocess.run([tool, "export", "plugin", "gain.hom", "--answer", "8801=1", "--answer", "9007=0",
