@@ -191,6 +191,18 @@ def parse_row(cells):
     return row
 
 
+def standard_rows(path):
+    """The parsed standard-look rows of the descriptor table, as (cells, row); a row that does not
+    parse ends the script with its line."""
+    for line_no, cells in data_rows(path):
+        if cells[2] != 'Std':
+            continue
+        try:
+            yield cells, parse_row(cells)
+        except DataError as error:
+            sys.exit(f'{path}:{line_no}: {error}')
+
+
 def emit_row(row, lines):
     rid = row['id']
     refs = {}

@@ -32,13 +32,7 @@ def display_names(connector_types_path):
 def pins_by_kind(descriptors_path):
     """Type id to the standard row's pins, as (type, label id, help id) per side."""
     kinds = {}
-    for line_no, cells in data_rows(descriptors_path):
-        if cells[2] != 'Std':
-            continue
-        try:
-            row = descriptors.parse_row(cells)
-        except descriptors.DataError as error:
-            sys.exit(f'{descriptors_path}:{line_no}: {error}')
+    for _, row in descriptors.standard_rows(descriptors_path):
         kinds[row['id']] = {side: [(pin[0], pin[2], pin[3]) for pin in row[side]]
                             for side in SIDES.values()}
     return kinds

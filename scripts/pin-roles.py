@@ -31,7 +31,7 @@ import os
 import re
 import sys
 
-from genlib import data_rows, write_if_changed
+from genlib import write_if_changed
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 _spec = importlib.util.spec_from_file_location('gen_descriptors', os.path.join(HERE, 'gen-descriptors.py'))
@@ -60,13 +60,7 @@ def catalogue_kinds(descriptors_path, strings):
     A pin is (label shown, help shown), by the descriptor's pin text rule (both ids give a label
     and a help text, one id only a help text), or None for a pin without texts in the catalogue."""
     kinds = {}
-    for line_no, cells in data_rows(descriptors_path):
-        if cells[2] != 'Std':
-            continue
-        try:
-            row = descriptors.parse_row(cells)
-        except descriptors.DataError as error:
-            sys.exit(f'{descriptors_path}:{line_no}: {error}')
+    for cells, row in descriptors.standard_rows(descriptors_path):
         sides, any_text = {}, False
         for side, key in (('in', 'inputs'), ('out', 'outputs')):
             pins = []
