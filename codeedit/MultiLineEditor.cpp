@@ -987,10 +987,12 @@ bool CMultiLineEditor::Cut() {
 }
 
 bool CMultiLineEditor::Paste() {
-  // With nothing to paste the selection stays.
+  // The selection goes whether or not the clipboard holds a text (one undo step with what is
+  // pasted); with neither a selection nor a text nothing changes.
   CString text;
-  if (!GetFromClipboard(text)) return false;
-  ReplaceSelection(text, kActionPaste);
+  const bool pasted = GetFromClipboard(text) && text.GetLength() > 0;
+  if (!pasted && !HasSelection()) return false;
+  ReplaceSelection(pasted ? text : CString(), kActionPaste);
   return true;
 }
 

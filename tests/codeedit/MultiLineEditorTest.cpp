@@ -357,13 +357,22 @@ TEST(MultiLineEditor, ClipboardCutCopyPasteAndDuplicate) {
   editor.OnKey('Z', true, false);  // one undo step takes the paste
   EXPECT_EQ(editor.GetText().str(), start.m_text.str());
 
-  // With nothing to paste the selection stays (it is not deleted for nothing).
+  // With nothing to paste the selection goes all the same, in one undo step; with neither a
+  // selection nor a text nothing changes.
   wb::SetClipboardText("");
   editor.SetCursor({0, 0}, false);
   editor.SetCursor({2, 0}, true);
+  EXPECT_TRUE(editor.Paste());
+  EXPECT_EQ(editor.GetText().str(), " cd\r\nef");
+  EXPECT_FALSE(editor.HasSelection());
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{0, 0}));
   EXPECT_FALSE(editor.Paste());
+  EXPECT_EQ(editor.GetText().str(), " cd\r\nef");
+  editor.OnKey('Z', true, false);
   EXPECT_EQ(editor.GetText().str(), start.m_text.str());
-  EXPECT_TRUE(editor.HasSelection());
+  editor.OnKey('Y', true, false);
+  EXPECT_EQ(editor.GetText().str(), " cd\r\nef");
+  editor.OnKey('Z', true, false);
   // Copy and cut without a selection put nothing there.
   editor.SetCursor({0, 0}, false);
   EXPECT_FALSE(editor.Copy());
