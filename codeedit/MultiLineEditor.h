@@ -253,6 +253,7 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   CWnd* m_parent = nullptr;  // the window the editor window sits on
   CCrystalTextBuffer m_buffer;
   std::vector<CTextColourRanges> m_lines;
+  unsigned m_colourings = 0;  // counts Recolour calls
   CMultiLineStateData m_startState;
   // The owner's text as the window opened on it, and that text as the buffer gives it back (its
   // lines joined by CR LF): a text the editing leaves as it began goes back to the owner as it
