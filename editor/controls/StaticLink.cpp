@@ -6,14 +6,22 @@
 
 #include "look/DrawingHelpers.h"
 #include "platform/ChildProcess.h"
+#include "platform/MessageLoop.h"
 #include "platform/MessageBox.h"
 #include "platform/WebAddress.h"
 #include "platform/gdiplus/Gdiplus.h"
 
 namespace {
 
-bool StartOpener(const CString& target, const CString& folder) {
-  return wb::StartDetachedProcess("xdg-open", std::vector<CString>{target}, folder);
+// xdg-open answers with its exit status whether it opened the target (0), and may run the
+// program it chose until that ends: its answer comes back to the UI thread when it does. Without
+// a UI loop then the answer is dropped.
+void StartOpener(const CString& target, const CString& folder, CStaticLink::Opened opened) {
+  auto answer = std::make_shared<CStaticLink::Opened>(std::move(opened));
+  const bool started = wb::StartDetachedProcess("xdg-open", std::vector<CString>{target}, folder, [answer](int status) {
+    if (wb::CMessageLoop* loop = wb::UiMessageLoop()) loop->Post([answer, status] { (*answer)(status == 0); });
+  });
+  if (!started) (*answer)(false);
 }
 
 CStaticLink::Launcher& LauncherSlot() {
@@ -101,15 +109,24 @@ void CStaticLink::OnClicked() {
     return;
   }
   if (m_target.IsEmpty() || (!m_ownTarget && !IsSafeTarget(m_target))) return;
-  const Launcher& launch = LauncherSlot();
   const CString argument = OpenerArgument(m_target);
-  if (launch(argument, CString())) {
-    m_visited = true;
-    if (GetSafeHwnd()) Invalidate(true);
-    return;
-  }
-  // A file or folder is tried again from its own folder; the link stays unvisited.
-  if (m_ownTarget || IsPath(m_target)) launch(argument, StaticLinkFolderOf(m_target));
+  // A file or folder the opener could not open is tried again from its own folder (the answer
+  // to that is not waited for); the link stays unvisited.
+  const bool retry = m_ownTarget || IsPath(m_target);
+  const CString folder = StaticLinkFolderOf(m_target);
+  const std::weak_ptr<CStaticLink*> link = m_self;
+  LauncherSlot()(argument, CString(), [link, argument, folder, retry](bool opened) {
+    if (opened) {
+      if (const auto alive = link.lock()) (*alive)->MarkVisited();
+    } else if (retry) {
+      LauncherSlot()(argument, folder, [](bool) {});
+    }
+  });
+}
+
+void CStaticLink::MarkVisited() {
+  m_visited = true;
+  if (GetSafeHwnd()) Invalidate(true);
 }
 
 LRESULT CStaticLink::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
