@@ -82,6 +82,12 @@ int RunExport(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: wirebench export %s\n", kExportUsage);
     return 2;
   }
+  // The file comes first; an option in its place means that it was left out.
+  if (args[1].rfind('-', 0) == 0) {
+    std::fprintf(stderr, "wirebench export: a module file is needed after %s (found %s)\nusage: wirebench export %s\n",
+                 args[0].c_str(), args[1].c_str(), kExportUsage);
+    return 2;
+  }
   wb::ScopedRunMode mode(0);
   wb::DialogAnswers answers;
   std::string modules;
