@@ -122,6 +122,8 @@ int RunExport(const std::vector<std::string>& args) {
     for (const CString& file : result.written) std::printf("%s\n", file.GetString());
     for (const CString& log : result.hostLogs)
       std::printf("test host started; its levels go to %s\n", log.IsEmpty() ? "nowhere (no log folder)" : log.GetString());
+    for (const CString& log : result.hostsNotStarted)
+      std::printf("test host not started: this machine cannot run it; %s says why\n", log.GetString());
     const size_t accounted = result.written.size() + result.skipped.size();
     if (result.chosen > 0 && (result.written.empty() || accounted < static_cast<size_t>(result.chosen))) code = 1;
   } catch (const std::exception& e) {
