@@ -151,6 +151,9 @@ BOOL GetCursorPos(POINT* point);
 // Sends a message to a window now (on its loop's thread; from another thread the call waits
 // for that thread). 0 for a window that no longer exists.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Posts a task to the loop of the thread that made the window (from any thread); false, with
+// nothing posted, when the window no longer exists.
+bool PostTaskToWindow(HWND hwnd, wb::CMessageLoop::Task task);
 BOOL IsWindow(HWND hwnd);
 CWnd* FromHandle(HWND hwnd);
 // The window with the keyboard focus and the one holding the mouse (null when none).

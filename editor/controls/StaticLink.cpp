@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "look/DrawingHelpers.h"
@@ -14,14 +15,12 @@
 namespace {
 
 // xdg-open answers with its exit status whether it opened the target (0), and may run the
-// program it chose until that ends: its answer comes back to the UI thread when it does. Without
-// a UI loop then the answer is dropped.
+// program it chose until that ends: its answer comes from our thread that waits for it.
 void StartOpener(const CString& target, const CString& folder, CStaticLink::Opened opened) {
   auto answer = std::make_shared<CStaticLink::Opened>(std::move(opened));
-  const bool started = wb::StartDetachedProcess("xdg-open", std::vector<CString>{target}, folder, [answer](int status) {
-    if (wb::CMessageLoop* loop = wb::UiMessageLoop()) loop->Post([answer, status] { (*answer)(status == 0); });
-  });
-  if (!started) (*answer)(false);
+  if (!wb::StartDetachedProcess("xdg-open", std::vector<CString>{target}, folder,
+                                [answer](int status) { (*answer)(status == 0); }))
+    (*answer)(false);
 }
 
 CStaticLink::Launcher& LauncherSlot() {
@@ -115,12 +114,22 @@ void CStaticLink::OnClicked() {
   const bool retry = m_ownTarget || IsPath(m_target);
   const CString folder = StaticLinkFolderOf(m_target);
   const std::weak_ptr<CStaticLink*> link = m_self;
-  LauncherSlot()(argument, CString(), [link, argument, folder, retry](bool opened) {
+  const auto answered = std::make_shared<Opened>([link, argument, folder, retry](bool opened) {
     if (opened) {
       if (const auto alive = link.lock()) (*alive)->MarkVisited();
     } else if (retry) {
       LauncherSlot()(argument, folder, [](bool) {});
     }
+  });
+  // An answer from another thread is handled on the thread of the link's window while that
+  // exists, else on the UI loop's (without either it is dropped).
+  const HWND window = GetSafeHwnd();
+  const std::thread::id here = std::this_thread::get_id();
+  LauncherSlot()(argument, CString(), [answered, window, here](bool opened) {
+    if (std::this_thread::get_id() == here) return (*answered)(opened);
+    auto task = [answered, opened] { (*answered)(opened); };
+    if (window && PostTaskToWindow(window, task)) return;
+    if (wb::CMessageLoop* loop = wb::UiMessageLoop()) loop->Post(std::move(task));
   });
 }
 

@@ -40,8 +40,8 @@ class CStaticLink : public CWnd {
   // address, or a path (a text without a scheme and without control characters).
   static bool IsSafeTarget(const CString& target);
   // Starts the opener for a target, in a working folder (empty: the current one), and calls
-  // `opened` on the UI thread with whether it opened the target: false when it cannot start or
-  // reports a failure; now or later. Tests set their own.
+  // `opened` with whether it opened the target: false when it cannot start or reports a failure;
+  // now, or later from another thread. Tests set their own.
   using Opened = std::function<void(bool opened)>;
   using Launcher = std::function<void(const CString& target, const CString& folder, Opened opened)>;
   static Launcher SetLauncher(Launcher launcher);

@@ -374,8 +374,10 @@ TEST(StaticLink, OpensAddressesAndPathsRefusesOtherSchemesAndRetriesPathsInTheir
 // working folder and answers with the exit status it is told: a path with blanks and a shell's
 // separator arrives as one argument and nothing else runs; an opener that started but answered
 // that it could not open the target (xdg-open's 4, "the action failed") is asked again from the
-// target's folder, and the link stays blue; its answer reaches the link through the UI loop.
+// target's folder, and the link stays blue; its answer reaches the link through the loop of the
+// link's window, or without one through the UI loop.
 TEST(StaticLink, TheOpenersAnswerDecidesAndAFailureIsRetriedInTheFolder) {
+  if (!wb::HasWindowBackend()) wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
   wb::CHeadlessMessageLoop loop{true};
   wb::test::TempFolder work;
   const std::string bin = work.Path() + "/bin", record = work.Path() + "/record", answers = work.Path() + "/answers";
@@ -393,20 +395,26 @@ TEST(StaticLink, TheOpenersAnswerDecidesAndAFailureIsRetriedInTheFolder) {
   struct Case {
     std::string target;
     std::string answers;
+    bool window;                     // the link shows in a window; then there is no UI loop
     std::vector<std::string> calls;  // the recorded lines
     bool visited;
   };
   const std::string odd = work.Path() + "/a b.txt; touch " + work.Path() + "/ran";
   const std::string doc = work.Path() + "/docs/read me.txt";
+  const std::string first = "[[\"" + doc + "\"], \"" + here + "\"]";
+  const std::string again = "[[\"" + doc + "\"], \"" + work.Path() + "/docs\"]";
   const std::vector<Case> cases = {
-      {odd, "0", {"[[\"" + odd + "\"], \"" + here + "\"]"}, true},
-      {doc, "4 0", {"[[\"" + doc + "\"], \"" + here + "\"]", "[[\"" + doc + "\"], \"" + work.Path() + "/docs\"]"}, false},
-      {doc, "2 2", {"[[\"" + doc + "\"], \"" + here + "\"]", "[[\"" + doc + "\"], \"" + work.Path() + "/docs\"]"}, false},
+      {odd, "0", false, {"[[\"" + odd + "\"], \"" + here + "\"]"}, true},
+      {doc, "0", true, {first}, true},
+      {doc, "4 0", true, {first, again}, false},
+      {doc, "2 2", false, {first, again}, false},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(record);
     std::ofstream(answers) << c.answers;
+    wb::SetUiMessageLoop(c.window ? nullptr : &loop);
     CStaticLink link;
+    if (c.window) ASSERT_TRUE(link.Create(RECT{0, 0, 100, 16}, nullptr, 0, true, true));
     link.SetText(c.target.c_str());
     link.OnClicked();
     std::vector<std::string> calls;
@@ -423,7 +431,9 @@ TEST(StaticLink, TheOpenersAnswerDecidesAndAFailureIsRetriedInTheFolder) {
     loop.PumpMessages();
     EXPECT_EQ(calls, c.calls) << c.answers;
     EXPECT_EQ(link.IsVisited(), c.visited) << c.answers;
+    if (c.window) link.DestroyWindow();
   }
+  wb::SetUiMessageLoop(nullptr);
   setenv("PATH", oldPath.c_str(), 1);
   EXPECT_FALSE(std::filesystem::exists(work.Path() + "/ran"));
 }
