@@ -74,6 +74,13 @@ class CCodeEditors final : public ICodeEditors {
     return true;
   }
 
+  void Recolour(IMultiLineEditorOwner& owner) override {
+    const auto it = m_entries.find(&owner);
+    if (it == m_entries.end() || !it->second.window || !it->second.window->IsEditing()) return;
+    it->second.window->Recolour();
+    it->second.window->Invalidate();
+  }
+
   CMultiLineEditor* GetWindowEditor(const IMultiLineEditorOwner& owner) override {
     const auto it = m_entries.find(&owner);
     return it != m_entries.end() ? it->second.window.get() : nullptr;

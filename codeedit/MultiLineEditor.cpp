@@ -134,6 +134,7 @@ void CMultiLineEditor::RestoreState(const CMultiLineStateData& state) {
 }
 
 void CMultiLineEditor::Recolour() {
+  ++m_colourings;
   m_lines.clear();
   if (!m_owner) return;
   int errorLine = -1;
@@ -987,10 +988,12 @@ bool CMultiLineEditor::Cut() {
 }
 
 bool CMultiLineEditor::Paste() {
-  // With nothing to paste the selection stays.
+  // The selection goes whether or not the clipboard holds a text (one undo step with what is
+  // pasted); with neither a selection nor a text nothing changes.
   CString text;
-  if (!GetFromClipboard(text)) return false;
-  ReplaceSelection(text, kActionPaste);
+  const bool pasted = GetFromClipboard(text) && text.GetLength() > 0;
+  if (!pasted && !HasSelection()) return false;
+  ReplaceSelection(pasted ? text : CString(), kActionPaste);
   return true;
 }
 
@@ -1035,15 +1038,17 @@ void CMultiLineEditor::OnEditOperation(int action, const CString& text) {
   Changed();
 }
 
-// The text changed: the owner takes it (and colours it again through Recolour).
+// The text changed: the owner takes it, and it is coloured again (once: an owner that rebuilds
+// its colouring with the text has the editor recoloured already).
 void CMultiLineEditor::Changed() {
+  const unsigned colourings = m_colourings;
   if (m_owner) {
     CMultiLineStateData state;
     SaveState(state);
     state.m_text = OwnerText(state.m_text);
     m_owner->OnTextChanged(state);
   }
-  Recolour();
+  if (m_colourings == colourings) Recolour();
   if (IsEditing()) Invalidate();
 }
 

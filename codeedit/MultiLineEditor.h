@@ -95,9 +95,9 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   void ClickAt(POINT p, bool extend);
 
   // --- the clipboard (text with CR LF line ends) ---------------------------------------------------
-  // Copy puts the selected text there; Cut deletes the selection once the clipboard took it;
-  // Paste replaces the selection by the clipboard's text, and leaves it when there is none. Each
-  // answers whether it did anything.
+  // Copy puts the selected text there; Cut deletes the selection once the clipboard took it (a
+  // text the clipboard refused stays where it was); Paste replaces the selection by the
+  // clipboard's text, deleting it when there is none. Each answers whether it did anything.
   bool Copy();
   bool Cut();
   bool Paste();
@@ -253,6 +253,7 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   CWnd* m_parent = nullptr;  // the window the editor window sits on
   CCrystalTextBuffer m_buffer;
   std::vector<CTextColourRanges> m_lines;
+  unsigned m_colourings = 0;  // counts Recolour calls
   CMultiLineStateData m_startState;
   // The owner's text as the window opened on it, and that text as the buffer gives it back (its
   // lines joined by CR LF): a text the editing leaves as it began goes back to the owner as it

@@ -78,6 +78,9 @@ class ICodeEditors {
   // The owner's open editor window marks the error on `line` (the last line when beyond it; -1:
   // no error) and gives its state; false when no editor window of the owner is open.
   virtual bool MarkErrorLine(IMultiLineEditorOwner& owner, int line, CMultiLineStateData& state) = 0;
+  // The owner's open editor window colours its text again (the owner's colouring may have
+  // changed) and is drawn again; nothing when none is open.
+  virtual void Recolour(IMultiLineEditorOwner& owner) = 0;
   // The owner's editor window (also while it is closed), or null; for the code that drives it.
   virtual wb::CMultiLineEditor* GetWindowEditor(const IMultiLineEditorOwner& owner) = 0;
   // The default code of a snippet category ("{default}.txt" of the user's category folder), or

@@ -6,6 +6,7 @@
 
 #include "engine/EnginePhases.h"
 #include "platform/MessageLoop.h"
+#include "platform/Window.h"
 
 CLoadProgress::CLoadProgress(CSynth* engine, int total)
     : m_total(total), m_step(total >= 100 ? total / 100 : 0), m_engine(engine) {
@@ -23,9 +24,19 @@ void CLoadProgress::Advance(int n) {
   m_current = now;
   if (m_step != 0 && now / m_step == old / m_step && now != m_total) return;
   UpdateWindow();
-  // A progress bar on screen moves, and its dialog's Cancel is heard, while the save runs.
-  if (m_window)
-    if (wb::CMessageLoop* loop = wb::CMessageLoop::Current()) loop->PumpMessages();
+  PumpWaitingMessages();
+}
+
+// While a message up to WM_SYSCOMMAND waits (a paint, a key, a command, a close), the pump takes
+// the thread's next message, one at a time; with only timers or the pointer's messages waiting
+// nothing runs, so that no timer fires in the middle of a save. The bar's own repaint is such a
+// message, and the press on its dialog's Cancel that came before it is taken on the way.
+void CLoadProgress::PumpWaitingMessages() {
+  wb::CMessageLoop* loop = wb::CMessageLoop::Current();
+  if (!loop) return;
+  MSG msg;
+  while (loop->PeekMessage(msg, nullptr, 0, WM_SYSCOMMAND, PM_NOREMOVE))
+    if (!loop->PumpMessage()) return;
 }
 
 void CLoadProgress::Finish() {

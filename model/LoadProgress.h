@@ -2,8 +2,9 @@
 // by which its owner ends the operation early. While the engine holds one whose stop flag is set,
 // component records are neither written nor read. The exporters make one on the stack with the
 // number of components to expect and attach their progress bar; the serialisation advances it.
-// While a progress bar is attached, each step that moves it also dispatches the thread's waiting
-// messages, so that the bar is painted and its dialog's Cancel (Stop) arrives during the save.
+// Each step that would move the bar (with or without one attached) also pumps the thread's
+// messages while one up to WM_SYSCOMMAND waits, so that the bar is painted and its dialog's
+// Cancel (Stop) arrives during the save, while timers wait until it has ended.
 #pragma once
 
 #include "platform/WinTypes.h"
@@ -51,4 +52,5 @@ class CLoadProgress {
 
  private:
   void UpdateWindow();
+  void PumpWaitingMessages();
 };

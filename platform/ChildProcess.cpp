@@ -130,4 +130,15 @@ bool StartDetachedProcess(const CString& program, const std::vector<CString>& ar
   return true;
 }
 
+bool StartDetachedProcess(const CString& program, const std::vector<CString>& arguments, const CString& folder,
+                          std::function<void(int status)> ended) {
+  pid_t pid = -1;
+  if (!Spawn(pid, program, arguments, folder, -1)) return false;
+  std::thread([pid, ended = std::move(ended)] {
+    const int status = Reap(pid);
+    if (ended) ended(status);
+  }).detach();
+  return true;
+}
+
 }  // namespace wb

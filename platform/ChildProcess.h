@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "platform/CString.h"
@@ -42,5 +43,9 @@ class CChildProcess {
 // Starts a program that runs on alone (its output discarded, reaped by a thread of ours); false
 // when it cannot be started.
 bool StartDetachedProcess(const CString& program, const std::vector<CString>& arguments, const CString& folder);
+// The same, and once the program has ended `ended` is called on that thread with its exit status
+// (-1 when it did not exit by itself); not called when the program cannot be started.
+bool StartDetachedProcess(const CString& program, const std::vector<CString>& arguments, const CString& folder,
+                          std::function<void(int status)> ended);
 
 }  // namespace wb

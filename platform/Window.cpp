@@ -339,6 +339,13 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return loop->PostMessage(msg);
 }
 
+bool PostTaskToWindow(HWND hwnd, wb::CMessageLoop::Task task) {
+  // Under the lock the window, and so its loop, still exist while the task is posted.
+  std::lock_guard lock(g_windowMutex);
+  const WindowRecord* r = Find(hwnd);
+  return r && r->loop && r->loop->Post(std::move(task));
+}
+
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   wb::CMessageLoop* loop = nullptr;
   {

@@ -47,6 +47,7 @@ constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_SYSKEYDOWN = 0x0104;
 constexpr UINT WM_SYSKEYUP = 0x0105;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_VSCROLL = 0x0115;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
@@ -150,6 +151,9 @@ BOOL GetCursorPos(POINT* point);
 // Sends a message to a window now (on its loop's thread; from another thread the call waits
 // for that thread). 0 for a window that no longer exists.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Posts a task to the loop of the thread that made the window (from any thread); false, with
+// nothing posted, when the window no longer exists.
+bool PostTaskToWindow(HWND hwnd, wb::CMessageLoop::Task task);
 BOOL IsWindow(HWND hwnd);
 CWnd* FromHandle(HWND hwnd);
 // The window with the keyboard focus and the one holding the mouse (null when none).

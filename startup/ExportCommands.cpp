@@ -3,10 +3,15 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <system_error>
 
 #include "components/devices/DeviceLibraries.h"
@@ -80,6 +85,91 @@ CString TestHostLogPath(const CString& bundle) {
   CString name = GetFileNameOfPath(bundle);
   if (name.Right(5) == ".vst3") name = name.Left(name.GetLength() - 5);
   return AddTrailingSeparator(folder) + name + ".vst3host.log";
+}
+
+// Runs a program with its arguments (no shell) to its end, its output (standard output and error)
+// caught, the first 4096 bytes of it kept. Answers its exit status, -1 when it did not exit by
+// itself, or -2 when it could not be started (the reason's errno in `startError`).
+int RunCaught(const std::vector<CString>& argv, std::string& output, int& startError) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    startError = errno;
+    return -2;
+  }
+  std::vector<char*> args = SpawnArguments(argv);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  pid_t pid = 0;
+  startError = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  if (startError != 0) {
+    ::close(pipeFds[0]);
+    return -2;
+  }
+  char chunk[512];
+  for (;;) {
+    const ssize_t got = ::read(pipeFds[0], chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    if (output.size() < 4096) output.append(chunk, std::min<size_t>(static_cast<size_t>(got), 4096 - output.size()));
+  }
+  ::close(pipeFds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Why the test host of the other bitness than this program's cannot run on this machine, in a
+// user's words; empty when it can (its --help answers).
+CString WhyHostCannotRun(const CString& host, bool x64) {
+  std::string output;
+  int startError = 0;
+  const int status = RunCaught({host, "--help"}, output, startError);
+  if (status == 0) return CString();
+  const std::string kind = x64 ? "64-bit (x86-64)" : "32-bit (i386)";
+  std::string why;
+  if (status == -2 && startError == ENOEXEC) {
+    why = "its kernel starts no " + kind + " programs";
+  } else if (status == -2 && startError == ENOENT) {
+    why = "it has no loader for " + kind + " programs (their C library is not installed)";
+  } else if (status == -2) {
+    why = "the system refused to start it (" + std::string(std::strerror(startError)) + ")";
+  } else if (const size_t at = output.find("error while loading shared libraries: "); at != std::string::npos) {
+    const size_t from = at + std::strlen("error while loading shared libraries: ");
+    why = "it lacks the " + kind + " library " + output.substr(from, output.find(':', from) - from) + " that the host needs";
+  } else {
+    why = status < 0 ? std::string("the host ended at once, killed by a signal")
+                     : "the host ended at once with status " + std::to_string(status);
+    const std::string first = output.substr(0, output.find('\n'));
+    if (!first.empty()) why += ": " + first;
+  }
+  return FormatString(
+      "The %s test host (%s) was not started: this machine cannot run %s programs: %s.\n"
+      "A plug-in loads only in a host of its own bitness. Run the %s test host on a system that runs %s programs%s.\n",
+      x64 ? "64-bit" : "32-bit", host.GetString(), kind.c_str(), why.c_str(), x64 ? "64-bit" : "32-bit", kind.c_str(),
+      x64 ? "" : " (for example inside the i386 system that scripts/chroot32 makes), as: wbvst3host BUNDLE --editor 3600");
+}
+
+// Writes a text as the whole of a log file (made anew, readable by the user alone).
+bool WriteLog(const CString& log, const CString& text) {
+  const int fd = ::open(log.GetString(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const std::string& bytes = text.str();
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) break;
+    done += static_cast<size_t>(wrote);
+  }
+  ::close(fd);
+  return done == bytes.size();
 }
 
 // Runs a program with its arguments (no shell) and waits for it; its output is ignored.
@@ -367,12 +457,19 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, con
     if (!ExportVst3File(module, targets[b], settings.m_vst3[b], b == 1, view)) continue;
     CopyVisionCompanion(module, targets[b], b == 1);
     result.written.push_back(targets[b]);
-    // Our test host shows the plug-in's editor; the bundle is three folders above its library.
-    const CString host = GetInstallFolder() + "/bin/wbvst3host";
+    // Our test host of the plug-in's bitness shows its editor; the bundle is three folders above
+    // its library. A host of the other bitness than this program's is first asked whether it
+    // runs here at all: if not, its log says why instead of what loading the plug-in found.
+    const CString host = GetVstHostPath(b == 1);
     const CString bundle = GetFolderOfPath(GetFolderOfPath(GetFolderOfPath(targets[b])));
     if (settings.m_vst3[b].m_launchHost && FileExists(host)) {
       const CString log = TestHostLogPath(bundle);
-      if (Launch({host, bundle, "--editor", "3600"}, log)) result.hostLogs.push_back(log);
+      const CString why = (b == 1) != (sizeof(void*) == 8) ? WhyHostCannotRun(host, b == 1) : CString();
+      if (!why.IsEmpty()) {
+        if (!log.IsEmpty() && WriteLog(log, why)) result.hostsNotStarted.push_back(log);
+      } else if (Launch({host, bundle, "--editor", "3600"}, log)) {
+        result.hostLogs.push_back(log);
+      }
     }
   }
   return result;

@@ -32,6 +32,9 @@ struct ExportResult {
   // The log of each test host started on a written plug-in (its levels and what it found; empty:
   // its output goes nowhere), 32-bit first.
   std::vector<CString> hostLogs;
+  // The log of each test host that was not started because this machine cannot run programs of
+  // its bitness (the log says so), 32-bit first.
+  std::vector<CString> hostsNotStarted;
 };
 
 // With `view` (the schematic window's client area in screen pixels) the options dialog shows on

@@ -2,7 +2,8 @@
 // [--panels|--bare] [--select N] [--hscroll N]:
 // opens the schematic window on a module file as a top-level window on the X display (run mode
 // 0). Without FILE, or when FILE is not there yet, it opens a new schematic (an empty top module,
-// "new schematic: FILE" printed), titled with the file's name ("Untitled" without one). Ctrl+S,
+// "new schematic: FILE" printed; when FILE's folder does not exist either, standard error says
+// so), titled with the file's name ("Untitled" without one). Ctrl+S,
 // or Save in the background menu, writes the schematic to its file (a new one without a name
 // asks for one through the file chooser); Ctrl+Shift+S and Save As write it under a name the file
 // chooser gives, which becomes the window's file; each prints "saved: PATH, title "TITLE"", and the
@@ -461,6 +462,14 @@ int RunEdit(const std::vector<std::string>& args) {
   CToolbox toolbox;
   FillToolboxFromUserFolders(toolbox);
   if (newSchematic) std::printf("new schematic: %s\n", options.file.empty() ? "(untitled)" : options.file.c_str());
+  // A new file in a folder that is not there cannot be saved: said now, not at the first save.
+  if (newSchematic && !options.file.empty()) {
+    const std::filesystem::path folder = std::filesystem::path(options.file).parent_path();
+    std::error_code code;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, code))
+      std::fprintf(stderr, "wirebench edit: the folder %s does not exist: %s cannot be saved until it is made\n",
+                   folder.string().c_str(), options.file.c_str());
+  }
   const int status = EditInWindow(options, synth, *module, *history, toolbox, loop);
   history.reset();
   synth.Session().SetCurrentModule(nullptr);

@@ -82,6 +82,12 @@ int RunExport(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: wirebench export %s\n", kExportUsage);
     return 2;
   }
+  // The file comes first; an option in its place means that it was left out.
+  if (args[1].rfind('-', 0) == 0) {
+    std::fprintf(stderr, "wirebench export: a module file is needed after %s (found %s)\nusage: wirebench export %s\n",
+                 args[0].c_str(), args[1].c_str(), kExportUsage);
+    return 2;
+  }
   wb::ScopedRunMode mode(0);
   wb::DialogAnswers answers;
   std::string modules;
@@ -116,6 +122,8 @@ int RunExport(const std::vector<std::string>& args) {
     for (const CString& file : result.written) std::printf("%s\n", file.GetString());
     for (const CString& log : result.hostLogs)
       std::printf("test host started; its levels go to %s\n", log.IsEmpty() ? "nowhere (no log folder)" : log.GetString());
+    for (const CString& log : result.hostsNotStarted)
+      std::printf("test host not started: this machine cannot run it; %s says why\n", log.GetString());
     const size_t accounted = result.written.size() + result.skipped.size();
     if (result.chosen > 0 && (result.written.empty() || accounted < static_cast<size_t>(result.chosen))) code = 1;
   } catch (const std::exception& e) {

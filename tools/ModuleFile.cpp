@@ -8,8 +8,6 @@
 #include <iterator>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/EnginePhases.h"
 #include "model/FileVersion.h"
 #include "model/InstCustom.h"
@@ -39,34 +37,13 @@ bool StartsAsJson(const std::vector<BYTE>& bytes) {
   return false;
 }
 
-// Where the JSON text stops parsing, for the message; empty when it parses.
-std::string JsonStop(const std::vector<BYTE>& bytes) {
-  try {
-    (void)nlohmann::json::parse(bytes.begin(), bytes.end());
-    return std::string();
-  } catch (const nlohmann::json::parse_error& e) {
-    // e.byte counts from 1 and names the byte where the parser stopped.
-    const size_t at = std::min<size_t>(e.byte ? e.byte - 1 : 0, bytes.size());
-    size_t line = 1, lineStart = 0;
-    for (size_t k = 0; k < at; ++k)
-      if (bytes[k] == '\n') {
-        ++line;
-        lineStart = k + 1;
-      }
-    return "its JSON stops parsing at line " + std::to_string(line) + ", column " + std::to_string(at - lineStart + 1) +
-           ", byte " + std::to_string(e.byte);
-  } catch (const nlohmann::json::exception& e) {
-    return e.what();
-  }
-}
-
 }  // namespace
 
 ModuleFileForm ModuleFileFormOf(const std::vector<BYTE>& bytes) {
   // Text never holds the zero byte that the version of a blob this build reads has at byte 5, and
   // the four characters in front of it make a byte count far larger than any file of text.
   if (LooksLikeBlob(bytes)) return ModuleFileForm::Blob;
-  if (StartsAsJson(bytes) && JsonStop(bytes).empty()) return ModuleFileForm::Json;
+  if (StartsAsJson(bytes) && JsonParseFailure(std::string(bytes.begin(), bytes.end())).empty()) return ModuleFileForm::Json;
   return ModuleFileForm::Neither;
 }
 
@@ -80,8 +57,9 @@ std::vector<BYTE> ModuleBlobOf(const std::vector<BYTE>& bytes, const std::string
       throw std::runtime_error(name + ": " + e.what());
     }
   }
-  const std::string stop = StartsAsJson(bytes) ? JsonStop(bytes) : std::string();
-  throw std::runtime_error(name + ": " + kNeither + (stop.empty() ? "" : " (" + stop + ")"));
+  // Text that starts as JSON is taken for JSON: where and why it does not parse.
+  const std::string failure = StartsAsJson(bytes) ? JsonParseFailure(std::string(bytes.begin(), bytes.end())) : std::string();
+  throw std::runtime_error(name + ": " + (failure.empty() ? std::string(kNeither) : failure));
 }
 
 std::vector<BYTE> ReadModuleFile(const std::string& path) {

@@ -29,9 +29,9 @@ ModuleFileForm ModuleFileFormOf(const std::vector<BYTE>& bytes);
 
 // The module blob of a module file's bytes: a blob as it is, a JSON tree built into one (in an
 // engine of its own, tools/ModuleJson.h). `name` stands for the file in the messages. Throws
-// std::runtime_error "NAME: not a module file: neither a module blob nor module JSON" (for text
-// that starts as JSON but does not parse, with where it stops), or "NAME: " and why the JSON tree
-// does not build.
+// std::runtime_error "NAME: not a module file: neither a module blob nor module JSON", for text
+// that starts as JSON but does not parse "NAME: " and JsonParseFailure's message, or "NAME: " and
+// why the JSON tree does not build.
 std::vector<BYTE> ModuleBlobOf(const std::vector<BYTE>& bytes, const std::string& name);
 
 // The module blob of the module file at `path`; throws "cannot read PATH: why" and what ModuleBlobOf

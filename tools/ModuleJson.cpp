@@ -3,6 +3,7 @@
 #include "engine/WirelessOutputs.h"
 #include "tools/ModuleJson.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -641,10 +642,49 @@ std::string ModuleToJson(CInstCustom& module) {
   return out;
 }
 
+namespace {
+
+// The message of a parse error of `text`: the place from the byte where the parser stopped, the
+// reason as the library words it without its own prefix and place.
+std::string DescribeParseError(const std::string& text, const Json::parse_error& e) {
+  // e.byte counts from 1 and names the byte where the parser stopped.
+  const size_t at = std::min<size_t>(e.byte ? e.byte - 1 : 0, text.size());
+  size_t line = 1, lineStart = 0;
+  for (size_t k = 0; k < at; ++k)
+    if (text[k] == '\n') {
+      ++line;
+      lineStart = k + 1;
+    }
+  std::string reason = e.what();
+  const size_t head = reason.find("parse error");
+  if (head != std::string::npos) {
+    const size_t colon = reason.find(": ", head);
+    reason = colon == std::string::npos ? reason.substr(head) : reason.substr(colon + 2);
+  }
+  return "its JSON does not parse at line " + std::to_string(line) + ", column " + std::to_string(at - lineStart + 1) +
+         ": " + reason;
+}
+
+}  // namespace
+
+std::string JsonParseFailure(const std::string& text) {
+  try {
+    (void)Json::parse(text);
+    return std::string();
+  } catch (const Json::parse_error& e) {
+    return DescribeParseError(text, e);
+  }
+}
+
 std::vector<BYTE> BuildModuleBlob(const std::string& jsonText) {
   wb::ScopedRunMode mode(0);
+  Json root;
   try {
-    const Json root = Json::parse(jsonText);
+    root = Json::parse(jsonText);
+  } catch (const Json::parse_error& e) {
+    throw std::runtime_error(DescribeParseError(jsonText, e));
+  }
+  try {
     if (!root.is_object()) throw std::runtime_error("the top is no JSON object");
     if (root.value("type", int{TypeIds::Custom}) != TypeIds::Custom)
       throw std::runtime_error("the top component is no module (type 1)");

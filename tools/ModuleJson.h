@@ -65,6 +65,11 @@ std::string ModuleToJson(CInstCustom& module);
 // mark; the reason goes to standard error.
 std::vector<BYTE> BuildModuleBlob(const std::string& jsonText);
 
+// Why a text is no JSON, the one message of every command that reads a JSON file: "its JSON does
+// not parse at line L, column C: REASON" (L and C counted from 1, the column in bytes); empty
+// when it parses. BuildModuleBlob throws it for such a text.
+std::string JsonParseFailure(const std::string& text);
+
 // A text of the schematic (ANSI code page) as a JSON string, quoted and escaped.
 std::string JsonString(const CString& ansi);
 // A number as JSON: "%.9g", or NaN, Infinity and -Infinity as Python's json module writes them.

@@ -265,7 +265,12 @@ void RecordExecutableTemplate() { SetExecutableTemplatePresent(RunMode() == 0 &&
 void SetExecutableTemplatePresent(bool present) { g_executableTemplate.store(present, std::memory_order_relaxed); }
 CString GetVst2TemplatePath(bool x64) { return TemplateFolder(x64) + "vst2.dll"; }
 CString GetVst3TemplatePath(bool x64) { return TemplatePath(x64, x64 ? "/x64/wbplugin.so" : "/x86/wbplugin.so"); }
-CString GetVstHostPath(bool x64) { return TemplateFolder(x64) + "Host.exe"; }
+CString GetVstHostPath(bool x64) {
+  // The same name in both build trees, so the other bitness's comes from the tree beside.
+  const CString install = GetInstallFolder();
+  if (install.IsEmpty() || x64 == (sizeof(void*) == 8)) return install + "/bin/wbvst3host";
+  return GetFolderOfPath(install) + (x64 ? "/build" : "/build32") + "/bin/wbvst3host";
+}
 CString GetUpxPath() { return GetInstallFolder() + "/upx.exe"; }
 CString GetDefaultIconPath() { return GetInstallFolder() + "/icon.ico"; }
 

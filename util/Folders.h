@@ -69,6 +69,10 @@ CString GetVst2TemplatePath(bool x64);
 // program template. It is no bundle: without a schematic it is no product, and a host that
 // scanned it would refuse it.
 CString GetVst3TemplatePath(bool x64);
+// The test host of a bitness that an export starts on a plug-in of that bitness: install folder +
+// "/bin/wbvst3host" for this program's bitness; for the other, the one of the build tree of that
+// bitness beside the install folder (build32/ beside build/ or build-asan/, and build/ beside
+// build32/).
 CString GetVstHostPath(bool x64);
 CString GetUpxPath();
 CString GetDefaultIconPath();

@@ -91,6 +91,10 @@ void CInstRubyEdit::Register(CInst*) {
   IKeyboardListener::Subscribe();
   if (m_parent && HasError()) m_parent->MarkError();
   // Whatever shows the View inputs draws them again, now with this script.
+  RedrawViewInputs();
+}
+
+void CInstRubyEdit::RedrawViewInputs() {
   const DWORD id = NewTriggerId();
   for (int i = 0; i < GetInputCount(); ++i)
     if (GetInput(i)->GetType() == View) GetInput(i)->R2L_Redraw(id);

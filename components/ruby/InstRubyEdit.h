@@ -206,7 +206,8 @@ class CInstRubyEdit : public CInst,
   // --- the script ---
   const CString& GetScript() const { return m_script; }
   // Takes a new script text, as the code editor hands one over, and compiles and runs it with
-  // `init` (the component's Rebuild).
+  // `init` and `ready` (the component's Rebuild); then what shows its View inputs, its open
+  // editor's colours and its message pane are drawn again.
   void SetScript(const CString& text);
   // Posts the compilation of the script (with `init` when asked); false when the event did not run.
   bool Recompile(bool init);
@@ -370,6 +371,8 @@ class CInstRubyEdit : public CInst,
   // The scroll track and thumb in pixels of a zoom, from the pane's pixel rectangle.
   Gdiplus::RectF ThumbRect(const Gdiplus::RectF& pane, float zoom) const;
   void RedrawBody();
+  // Sends a redraw with a fresh trigger id through every View input.
+  void RedrawViewInputs();
   // A colour of the body: the style's id for a component that is on, or its pair when it is off.
   Gdiplus::ARGB BodyColour(int onId) const;
   // The text and its version are written on the UI thread and read by the Ruby thread's

@@ -15,6 +15,7 @@
 #include "engine/EnginePhases.h"
 #include "engine/TimedEvents.h"
 #include "look/StyleTable.h"
+#include "model/CodeEditorsFace.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/SchematicControlArea.h"
@@ -139,6 +140,12 @@ void CInstRubyEdit::SetScript(const CString& text) {
   }
   Recompile(true);
   if (DefinesMethod("ready")) CallEventMethod("ready", {});
+  // What the script draws, colours and says may all have changed: the panels that show its View
+  // inputs draw them again, the open editor colours its text with the script's `parse`, and the
+  // message pane shows the new messages.
+  RedrawViewInputs();
+  if (ICodeEditors* editors = wb::CodeEditors()) editors->Recolour(*this);
+  MessagesChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

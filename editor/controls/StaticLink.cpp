@@ -2,18 +2,25 @@
 
 #include <cctype>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "look/DrawingHelpers.h"
 #include "platform/ChildProcess.h"
+#include "platform/MessageLoop.h"
 #include "platform/MessageBox.h"
 #include "platform/WebAddress.h"
 #include "platform/gdiplus/Gdiplus.h"
 
 namespace {
 
-bool StartOpener(const CString& target, const CString& folder) {
-  return wb::StartDetachedProcess("xdg-open", std::vector<CString>{target}, folder);
+// xdg-open answers with its exit status whether it opened the target (0), and may run the
+// program it chose until that ends: its answer comes from our thread that waits for it.
+void StartOpener(const CString& target, const CString& folder, CStaticLink::Opened opened) {
+  auto answer = std::make_shared<CStaticLink::Opened>(std::move(opened));
+  if (!wb::StartDetachedProcess("xdg-open", std::vector<CString>{target}, folder,
+                                [answer](int status) { (*answer)(status == 0); }))
+    (*answer)(false);
 }
 
 CStaticLink::Launcher& LauncherSlot() {
@@ -101,15 +108,34 @@ void CStaticLink::OnClicked() {
     return;
   }
   if (m_target.IsEmpty() || (!m_ownTarget && !IsSafeTarget(m_target))) return;
-  const Launcher& launch = LauncherSlot();
   const CString argument = OpenerArgument(m_target);
-  if (launch(argument, CString())) {
-    m_visited = true;
-    if (GetSafeHwnd()) Invalidate(true);
-    return;
-  }
-  // A file or folder is tried again from its own folder; the link stays unvisited.
-  if (m_ownTarget || IsPath(m_target)) launch(argument, StaticLinkFolderOf(m_target));
+  // A file or folder the opener could not open is tried again from its own folder (the answer
+  // to that is not waited for); the link stays unvisited.
+  const bool retry = m_ownTarget || IsPath(m_target);
+  const CString folder = StaticLinkFolderOf(m_target);
+  const std::weak_ptr<CStaticLink*> link = m_self;
+  const auto answered = std::make_shared<Opened>([link, argument, folder, retry](bool opened) {
+    if (opened) {
+      if (const auto alive = link.lock()) (*alive)->MarkVisited();
+    } else if (retry) {
+      LauncherSlot()(argument, folder, [](bool) {});
+    }
+  });
+  // An answer from another thread is handled on the thread of the link's window while that
+  // exists, else on the UI loop's (without either it is dropped).
+  const HWND window = GetSafeHwnd();
+  const std::thread::id here = std::this_thread::get_id();
+  LauncherSlot()(argument, CString(), [answered, window, here](bool opened) {
+    if (std::this_thread::get_id() == here) return (*answered)(opened);
+    auto task = [answered, opened] { (*answered)(opened); };
+    if (window && PostTaskToWindow(window, task)) return;
+    if (wb::CMessageLoop* loop = wb::UiMessageLoop()) loop->Post(std::move(task));
+  });
+}
+
+void CStaticLink::MarkVisited() {
+  m_visited = true;
+  if (GetSafeHwnd()) Invalidate(true);
 }
 
 LRESULT CStaticLink::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

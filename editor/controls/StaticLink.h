@@ -8,10 +8,13 @@
 // file address (file) or a path of a file or folder; any other scheme is refused. A path that
 // starts with '-' is given as "./-..." so that the opener never takes it for an option. A path
 // (and any target the program sets itself, SetTarget with `own`) is tried again from its folder
-// when the first attempt fails.
+// when the first attempt fails: when the opener cannot be started or answers that it could not
+// open the target (xdg-open's exit status, which comes when the program it started has ended;
+// the link turns purple then).
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "platform/CString.h"
 #include "platform/Window.h"
@@ -36,9 +39,11 @@ class CStaticLink : public CWnd {
   // Whether a target from outside the program may be opened: an http, https, mailto or file
   // address, or a path (a text without a scheme and without control characters).
   static bool IsSafeTarget(const CString& target);
-  // Starts the opener for a target, in a working folder (empty: the current one); false when it
-  // cannot start. Tests set their own.
-  using Launcher = std::function<bool(const CString& target, const CString& folder)>;
+  // Starts the opener for a target, in a working folder (empty: the current one), and calls
+  // `opened` with whether it opened the target: false when it cannot start or reports a failure;
+  // now, or later from another thread. Tests set their own.
+  using Opened = std::function<void(bool opened)>;
+  using Launcher = std::function<void(const CString& target, const CString& folder, Opened opened)>;
   static Launcher SetLauncher(Launcher launcher);
 
  protected:
@@ -46,6 +51,9 @@ class CStaticLink : public CWnd {
   void OnPaint() override;
 
  private:
+  void MarkVisited();
+  // What an answer of the opener that comes later reaches the link through, while it lives.
+  std::shared_ptr<CStaticLink*> m_self = std::make_shared<CStaticLink*>(this);
   CString m_text, m_target;
   bool m_ownTarget = false;
   bool m_visited = false;

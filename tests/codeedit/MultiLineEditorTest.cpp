@@ -14,7 +14,12 @@
 #include <vector>
 
 #include "code/CompiledCode.h"
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
+#include "codeedit/CodeEditors.h"
 #include "codeedit/MultiLineEditor.h"
+#include "components/ruby/InstRubyEdit.h"
+#include "model/CodeEditorsFace.h"
 #include "components/stream/CodeParser.h"
 #include "editor/controls/TextEditModel.h"
 #include "platform/Clipboard.h"
@@ -27,6 +32,7 @@
 #include "tests/support/ModalScript.h"
 #include "tests/support/TempConfigHome.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestKinds.h"
 #include "util/Folders.h"
 
 namespace {
@@ -357,13 +363,22 @@ TEST(MultiLineEditor, ClipboardCutCopyPasteAndDuplicate) {
   editor.OnKey('Z', true, false);  // one undo step takes the paste
   EXPECT_EQ(editor.GetText().str(), start.m_text.str());
 
-  // With nothing to paste the selection stays (it is not deleted for nothing).
+  // With nothing to paste the selection goes all the same, in one undo step; with neither a
+  // selection nor a text nothing changes.
   wb::SetClipboardText("");
   editor.SetCursor({0, 0}, false);
   editor.SetCursor({2, 0}, true);
+  EXPECT_TRUE(editor.Paste());
+  EXPECT_EQ(editor.GetText().str(), " cd\r\nef");
+  EXPECT_FALSE(editor.HasSelection());
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{0, 0}));
   EXPECT_FALSE(editor.Paste());
+  EXPECT_EQ(editor.GetText().str(), " cd\r\nef");
+  editor.OnKey('Z', true, false);
   EXPECT_EQ(editor.GetText().str(), start.m_text.str());
-  EXPECT_TRUE(editor.HasSelection());
+  editor.OnKey('Y', true, false);
+  EXPECT_EQ(editor.GetText().str(), " cd\r\nef");
+  editor.OnKey('Z', true, false);
   // Copy and cut without a selection put nothing there.
   editor.SetCursor({0, 0}, false);
   EXPECT_FALSE(editor.Copy());
@@ -1012,6 +1027,67 @@ TEST(MultiLineEditor, FindNextAndOccurrences) {
   editor.FindOccurrence(true);
   EXPECT_EQ(editor.GetAnchor(), (TextPosition{4, 2}));
   EXPECT_EQ(editor.GetCursor(), (TextPosition{6, 2}));
+}
+
+// A Ruby component's new script colours its open editor window at once with the script's own
+// `parse`, also when the text comes from elsewhere than the window's typing (an undo hands it
+// over so); typed text is coloured once, though the component's rebuild colours it as well.
+TEST_F(EditorWindow, ARubyScriptsNewParseColoursItsOpenEditor) {
+  wb::InstallCodeEditors();
+  ICodeEditors* editors = wb::CodeEditors();
+  ASSERT_NE(editors, nullptr);
+  wbtest::Schematic s;
+  const float at[2] = {0, 0};
+  auto* ruby = dynamic_cast<CInstRubyEdit*>(s.Add(CreateComponent(TypeIds::RubyEdit, s.root(), at)));
+  ASSERT_TRUE(ruby);
+  ruby->SetScript("x = 1");
+  ASSERT_TRUE(editors->Open(*ruby, parent.GetSafeHwnd(), ruby->GetCodeState(), RECT{10, 10, 310, 110}, POINT{-1, -1}, 5));
+  CMultiLineEditor* window = editors->GetWindowEditor(*ruby);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->GetLineColours().empty());
+  // Every line's first character as a keyword.
+  ruby->SetScript(
+      "def parse(text, format)\n"
+      "  text.split(\"\\r\\n\", -1).each do |line|\n"
+      "    format.newLine\n"
+      "    format.addSection(0, 1, :keyword)\n"
+      "    format.endLine(line.length)\n"
+      "  end\n"
+      "end\n");
+  ASSERT_EQ(ruby->GetErrorText(), CString());
+  ASSERT_FALSE(window->GetLineColours().empty());
+  EXPECT_EQ(window->GetLineColours()[0].GetRange(0).kind, 3);  // :keyword
+  EXPECT_EQ(window->GetLineColours()[0].GetRange(0).end, 1);
+  // And back: a script without `parse` leaves the window's text without colours.
+  ruby->SetScript("x = 2");
+  EXPECT_TRUE(window->GetLineColours().empty());
+  editors->Forget(*ruby);
+}
+
+// An owner that colours its editor through the installed editors when the text changes is
+// coloured once for each typed character.
+TEST_F(EditorWindow, TypedTextIsColouredOnce) {
+  wb::InstallCodeEditors();
+  struct Owner : DspOwner {
+    int parses = 0;
+    void ParseText(const CString& text, std::vector<CTextColourRanges>& lines, int& errorLine) override {
+      ++parses;
+      DspOwner::ParseText(text, lines, errorLine);
+    }
+    void OnTextChanged(const CMultiLineStateData& state) override {
+      DspOwner::OnTextChanged(state);
+      wb::CodeEditors()->Recolour(*this);
+    }
+  } owner;
+  ICodeEditors* editors = wb::CodeEditors();
+  ASSERT_TRUE(editors->Open(owner, parent.GetSafeHwnd(), state, RECT{10, 10, 310, 110}, POINT{-1, -1}, 5));
+  CMultiLineEditor* window = editors->GetWindowEditor(owner);
+  ASSERT_NE(window, nullptr);
+  owner.parses = 0;
+  window->OnCharacter('x');
+  EXPECT_EQ(owner.parses, 1);
+  EXPECT_EQ(owner.changes.size(), 1u);
+  editors->Forget(owner);
 }
 
 }  // namespace

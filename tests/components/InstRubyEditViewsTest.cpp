@@ -11,6 +11,8 @@
 #include "code/ConnectorTypeIds.h"
 #include "components/gui/PanelEdit.h"
 #include "components/ruby/InstRubyEdit.h"
+#include "editor/session/EditorSession.h"
+#include "engine/RedrawQueue.h"
 #include "engine/EditorSessionFace.h"
 #include "engine/Synth.h"
 #include "look/GdiplusNames.h"
@@ -20,6 +22,7 @@
 #include "model/TimedEventQueue.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "tests/support/FakePanelControls.h"
+#include "tests/support/RecordingView.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestKinds.h"
@@ -37,9 +40,13 @@ class CViewProbe : public wbtest::CProbe {
   Gdiplus::RectF area{0, 0, 5, 3};
   int draws = 0;
   int redraws = 0;
+  std::vector<DWORD> redrawIds;
   std::vector<Gdiplus::RectF> redrawnAreas;
   Gdiplus::RectF* R2L_GetViewArea(DWORD, WORD) override { return &area; }
-  void R2L_Redraw(DWORD, WORD) override { ++redraws; }
+  void R2L_Redraw(DWORD id, WORD) override {
+    ++redraws;
+    redrawIds.push_back(id);
+  }
   void R2L_RedrawArea(DWORD, Gdiplus::RectF* part, WORD) override { redrawnAreas.push_back(*part); }
   void L2R_TriggerIdDraw(DWORD, Gdiplus::Graphics*, Gdiplus::PointF*, float, const Gdiplus::RectF*, int, WORD) override {
     ++draws;
@@ -168,6 +175,7 @@ TEST(InstRubyEditViews, AScriptAsksForRedrawsAndReadsItsViewArea) {
                         "  output 'said', [getViewSize, getViewPos('panel'), getViewSize(1), getViewSize(7)].inspect\n"
                         "end\n");
   ASSERT_EQ(chain.ruby->GetErrorText(), "");
+  chain.source->redraws = 0;  // the new script's own redraw
   chain.ruby->CallEventMethod("event", {});
   EXPECT_EQ(chain.ruby->GetErrorText(), "");
   EXPECT_EQ(chain.ruby->R2L_GetString(0, 1), "[[7.0, 4.0], [2.0, 3.0], nil, nil]");
@@ -180,6 +188,35 @@ TEST(InstRubyEditViews, AScriptAsksForRedrawsAndReadsItsViewArea) {
   ASSERT_EQ(chain.source->redrawnAreas.size(), 1u);
   EXPECT_EQ(chain.source->redrawnAreas[0].X, 1);
   EXPECT_EQ(chain.source->redrawnAreas[0].Height, 4);
+}
+
+// A script edited (or handed over by an undo) is drawn at once: each new text sends a redraw with
+// a fresh trigger id through the View inputs to what shows them, a failing one as well, and queues
+// the message pane for the window.
+TEST(InstRubyEditViews, ANewScriptRedrawsItsViewsAndItsMessagePane) {
+  wbtest::Schematic s;
+  wb::test::CRecordingView view;
+  EditorSessionOf(s.synth).SetSchematicView(&view);
+  ViewChain chain(s);
+  ASSERT_TRUE(chain.ruby);
+  ASSERT_GT(chain.ruby->GetMessagePaneHeight(), 0.5f);
+  chain.source->redrawIds.clear();
+  const char* const scripts[] = {"def draw(v)\n  v.fill(Color.new(0, 0, 255))\nend\n",
+                                 "def draw(v)\n  v.fill(Color.new(255, 0, 0))\nend\n", "def draw(v)\n  x = (\nend\n"};
+  for (const char* script : scripts) {
+    chain.source->redraws = 0;
+    chain.sink->redraws = 0;
+    s.synth.Redraws().ForgetComponent({chain.ruby});
+    chain.ruby->SetScript(script);
+    EXPECT_EQ(chain.source->redraws, 1) << script;
+    EXPECT_EQ(chain.sink->redraws, 0) << script;  // the outputs are not the script's to redraw
+    EXPECT_TRUE(s.synth.Redraws().HasPendingRedraw(chain.ruby)) << script;
+  }
+  ASSERT_EQ(chain.source->redrawIds.size(), 3u);
+  EXPECT_NE(chain.source->redrawIds[0], chain.source->redrawIds[1]);
+  EXPECT_NE(chain.source->redrawIds[1], chain.source->redrawIds[2]);
+  EXPECT_NE(chain.ruby->GetErrorText(), "");
+  EditorSessionOf(s.synth).SetSchematicView(nullptr);
 }
 
 namespace {

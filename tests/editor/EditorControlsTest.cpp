@@ -332,7 +332,7 @@ TEST(StaticLink, OpensAddressesAndPathsRefusesOtherSchemesAndRetriesPathsInTheir
     const char* caption;
     const char* target;  // null: none set
     bool own;
-    bool firstStarts;  // the opener's answer to the first attempt
+    bool firstStarts;  // the opener's answer to the first attempt (false: it failed)
     std::vector<std::string> launched;  // "target|folder" of each attempt
     bool visited;
   };
@@ -356,9 +356,9 @@ TEST(StaticLink, OpensAddressesAndPathsRefusesOtherSchemesAndRetriesPathsInTheir
   };
   for (const Case& c : cases) {
     std::vector<std::string> launched;
-    const auto old = CStaticLink::SetLauncher([&](const CString& target, const CString& folder) {
+    const auto old = CStaticLink::SetLauncher([&](const CString& target, const CString& folder, CStaticLink::Opened done) {
       launched.push_back(target.str() + "|" + folder.str());
-      return launched.size() == 1 ? c.firstStarts : true;
+      done(launched.size() == 1 ? c.firstStarts : true);
     });
     CStaticLink link;
     link.SetText(c.caption);
@@ -370,30 +370,71 @@ TEST(StaticLink, OpensAddressesAndPathsRefusesOtherSchemesAndRetriesPathsInTheir
   }
 }
 
-// The desktop's opener itself, a stand-in on the search path that records its arguments: a path
-// with blanks and a shell's separator arrives as one argument, and nothing else runs.
-TEST(StaticLink, ThePathReachesTheOpenerAsOneArgumentWithoutAShell) {
+// The desktop's opener itself, a stand-in on the search path that records its arguments and
+// working folder and answers with the exit status it is told: a path with blanks and a shell's
+// separator arrives as one argument and nothing else runs; an opener that started but answered
+// that it could not open the target (xdg-open's 4, "the action failed") is asked again from the
+// target's folder, and the link stays blue; its answer reaches the link through the loop of the
+// link's window, or without one through the UI loop.
+TEST(StaticLink, TheOpenersAnswerDecidesAndAFailureIsRetriedInTheFolder) {
+  if (!wb::HasWindowBackend()) wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+  wb::CHeadlessMessageLoop loop{true};
   wb::test::TempFolder work;
-  const std::string bin = work.Path() + "/bin", record = work.Path() + "/record";
-  ASSERT_EQ(wb::test::RunShell("mkdir -p '" + bin + "'").status, 0);
-  std::ofstream(bin + "/xdg-open") << "#!/usr/bin/python3\nimport json, sys\nopen('" << record
-                                   << "', 'w').write(json.dumps(sys.argv[1:]))\n";
+  const std::string bin = work.Path() + "/bin", record = work.Path() + "/record", answers = work.Path() + "/answers";
+  ASSERT_EQ(wb::test::RunShell("mkdir -p '" + bin + "' '" + work.Path() + "/docs'").status, 0);
+  // Each call takes the first of the answers left and records [arguments, working folder].
+  std::ofstream(bin + "/xdg-open") << "#!/usr/bin/python3\nimport json, os, sys\n"
+                                   << "codes = open('" << answers << "').read().split()\n"
+                                   << "open('" << answers << "', 'w').write(' '.join(codes[1:]))\n"
+                                   << "open('" << record << "', 'a').write(json.dumps([sys.argv[1:], os.getcwd()]) + '\\n')\n"
+                                   << "sys.exit(int(codes[0]) if codes else 0)\n";
   ASSERT_EQ(wb::test::RunShell("chmod +x '" + bin + "/xdg-open'").status, 0);
   const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
   setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
-  const std::string target = work.Path() + "/a b.txt; touch " + work.Path() + "/ran";
-  CStaticLink link;
-  link.SetText(target.c_str());
-  link.OnClicked();
-  setenv("PATH", oldPath.c_str(), 1);
-  EXPECT_TRUE(link.IsVisited());
-  std::string opened;
-  for (int i = 0; i < 200 && opened.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    std::ifstream in(record);
-    std::getline(in, opened);
+  const std::string here = std::filesystem::current_path().string();
+  struct Case {
+    std::string target;
+    std::string answers;
+    bool window;                     // the link shows in a window; then there is no UI loop
+    std::vector<std::string> calls;  // the recorded lines
+    bool visited;
+  };
+  const std::string odd = work.Path() + "/a b.txt; touch " + work.Path() + "/ran";
+  const std::string doc = work.Path() + "/docs/read me.txt";
+  const std::string first = "[[\"" + doc + "\"], \"" + here + "\"]";
+  const std::string again = "[[\"" + doc + "\"], \"" + work.Path() + "/docs\"]";
+  const std::vector<Case> cases = {
+      {odd, "0", false, {"[[\"" + odd + "\"], \"" + here + "\"]"}, true},
+      {doc, "0", true, {first}, true},
+      {doc, "4 0", true, {first, again}, false},
+      {doc, "2 2", false, {first, again}, false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(record);
+    std::ofstream(answers) << c.answers;
+    wb::SetUiMessageLoop(c.window ? nullptr : &loop);
+    CStaticLink link;
+    if (c.window) ASSERT_TRUE(link.Create(RECT{0, 0, 100, 16}, nullptr, 0, true, true));
+    link.SetText(c.target.c_str());
+    link.OnClicked();
+    std::vector<std::string> calls;
+    // Until the answers were all taken and the last call recorded, then what the loop holds.
+    for (int i = 0; i < 400; ++i) {
+      loop.PumpMessages();
+      calls.clear();
+      std::ifstream in(record);
+      for (std::string line; std::getline(in, line);) calls.push_back(line);
+      if (calls.size() >= c.calls.size() && (c.visited ? link.IsVisited() : true)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    loop.PumpMessages();
+    EXPECT_EQ(calls, c.calls) << c.answers;
+    EXPECT_EQ(link.IsVisited(), c.visited) << c.answers;
+    if (c.window) link.DestroyWindow();
   }
-  EXPECT_EQ(opened, "[\"" + target + "\"]");
+  wb::SetUiMessageLoop(nullptr);
+  setenv("PATH", oldPath.c_str(), 1);
   EXPECT_FALSE(std::filesystem::exists(work.Path() + "/ran"));
 }
 
@@ -404,7 +445,10 @@ TEST_F(InPlaceEdit, LinkInMessageModeShowsItsTargetAndSetsTheHand) {
     return IDOK;
   });
   int launches = 0;
-  const auto old = CStaticLink::SetLauncher([&](const CString&, const CString&) { return ++launches, true; });
+  const auto old = CStaticLink::SetLauncher([&](const CString&, const CString&, CStaticLink::Opened done) {
+    ++launches;
+    done(true);
+  });
   CStaticLink link;
   ASSERT_TRUE(link.Create(RECT{5, 5, 105, 21}, &parent, 0, true));
   link.SetText("https://example.org");

@@ -4,6 +4,8 @@
 
 #include "engine/Synth.h"
 #include "model/LoadProgress.h"
+#include "platform/MessageLoop_headless.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -71,6 +73,66 @@ TEST(ModuleProgress, RegistersWithTheEngineWhileItLives) {
     EXPECT_TRUE(progress.IsStopped());
   }
   EXPECT_EQ(synth.Phases().GetLoadProgress(), nullptr);
+}
+
+// A step that moves the bar pumps, bar or no bar, while a message up to WM_SYSCOMMAND waits: one
+// message at a time in the queue's order, so that a press before such a message is taken on the
+// way, but what waits behind the last of them, and every timer, waits until the save has ended.
+TEST(ModuleProgress, PumpsOnlyWhileAMessageUpToSysCommandWaits) {
+  wb::CHeadlessMessageLoop loop;
+  HWND window = reinterpret_cast<HWND>(0x10);
+  std::vector<UINT> dispatched;
+  loop.SetWindowDispatcher([&](const MSG& msg) {
+    dispatched.push_back(msg.message);
+    return LRESULT{0};
+  });
+  static int s_ticks = 0;
+  s_ticks = 0;
+  ASSERT_NE(loop.SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) { ++s_ticks; }), 0u);
+  loop.MoveClock(50);  // the timer is due
+  const auto post = [&](UINT message) { loop.PostMessage(MSG{window, message, 0, 0, 0}); };
+  struct Case {
+    bool bar;
+    std::vector<UINT> posted;
+    std::vector<UINT> dispatched;  // by the step
+  };
+  const std::vector<Case> cases = {
+      // Only the pointer's messages and the timer: nothing runs.
+      {false, {WM_MOUSEMOVE, WM_LBUTTONDOWN}, {}},
+      {true, {WM_MOUSEMOVE, WM_LBUTTONDOWN}, {}},
+      // A key (and the close, and the command) brings the pump: up to and including the last of them.
+      {false, {WM_MOUSEMOVE, WM_KEYDOWN, WM_LBUTTONUP}, {WM_MOUSEMOVE, WM_KEYDOWN}},
+      {true, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_PAINT, WM_MOUSEMOVE, WM_CLOSE, WM_TIMER + 1},
+       {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_PAINT, WM_MOUSEMOVE, WM_CLOSE}},
+      {false, {WM_SYSCOMMAND}, {WM_SYSCOMMAND}},
+      {false, {WM_TIMER, WM_MOUSEWHEEL}, {}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    CSynth synth;
+    CLoadProgress progress(&synth, 50);
+    RecordingBar bar;
+    if (c.bar) progress.SetWindow(&bar);
+    loop.PumpMessages();  // what an earlier case left, and the timer
+    dispatched.clear();
+    s_ticks = 0;
+    loop.MoveClock(50);
+    for (UINT message : c.posted) post(message);
+    progress.Advance(1);
+    EXPECT_EQ(dispatched, c.dispatched) << i;
+    EXPECT_EQ(s_ticks, 0) << i;
+    progress.SetWindow(nullptr);
+  }
+  // A step that does not move the bar pumps nothing.
+  loop.PumpMessages();
+  dispatched.clear();
+  CSynth synth;
+  CLoadProgress progress(&synth, 1000);
+  post(WM_KEYDOWN);
+  progress.Advance(5);  // still within the first hundredth
+  EXPECT_TRUE(dispatched.empty());
+  progress.Advance(5);
+  EXPECT_EQ(dispatched, std::vector<UINT>{WM_KEYDOWN});
 }
 
 }  // namespace

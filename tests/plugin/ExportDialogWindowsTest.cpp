@@ -170,9 +170,9 @@ TEST_F(ExportDialogWindows, DeviceLibraryWarnings) {
     link->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
   };
   std::vector<CString> opened;
-  const auto launcher = CStaticLink::SetLauncher([&](const CString& target, const CString&) {
+  const auto launcher = CStaticLink::SetLauncher([&](const CString& target, const CString&, CStaticLink::Opened done) {
     opened.push_back(target);
-    return true;
+    done(true);
   });
   GetAppSettings().m_hideDllWarning = 0;
   Script(loop, {clickLink, clickBox, Key(VK_RETURN), Key(VK_RETURN)});

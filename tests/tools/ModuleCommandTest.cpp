@@ -212,7 +212,10 @@ TEST(ModuleCommand, BuildRefusesBadInputAndKeepsTheOldFile) {
     const char* error;  // part of the message
   };
   const Case cases[] = {
-      {"not json", "{\"type\": 1, \"components\": [", "parse error"},
+      // The file, the line and column, and the reason, without the JSON library's own prefix.
+      {"not json", "{\"type\": 1,\n \"components\": [",
+       "bad.json: its JSON does not parse at line 2, column 17: syntax error while parsing value - unexpected end of "
+       "input; expected '[', '{', or a literal\n"},
       {"no module", "{\"type\": 154}", "no module"},
       {"unknown kind", "{\"type\": 1, \"components\": [{\"type\": 14}]}", "Schematic Load: Type (14) not found"},
       {"missing output",

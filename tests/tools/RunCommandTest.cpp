@@ -113,7 +113,8 @@ TEST(RunCommand, RefusalsSayWhyAndRunNothing) {
       {unknownKind, 1, "wirebench: " + unknownKind + ": Schematic Load: Type (31999) not found\n"},
       {broken, 1,
        "wirebench: " + broken +
-           ": not a module file: neither a module blob nor module JSON (its JSON stops parsing at line 2, column 17, byte 29)\n"},
+           ": its JSON does not parse at line 2, column 17: syntax error while parsing value - unexpected '}'; expected '[', "
+           "'{', or a literal\n"},
       {"", 2, "wirebench run: no file\n..."},
       {ins + " --step f", 2, "wirebench run: step f: not NAME=VALUE, NAME!, wait:MS, sleep:MS, samples:N, play, stop or locate:BEATS\n..."},
       {ins + " --step wait:-1", 2, "wirebench run: step wait:-1: wait: takes a whole number from 0 to 86400000\n..."},

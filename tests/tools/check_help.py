@@ -11,7 +11,8 @@ and prints its usage ("usage: wirebench COMMAND ...") on standard output, `run -
 option and the usage on standard error, and reads no file of that name. The first word of a group
 of commands ("module") with `--help` lists the usage of each of its commands. Then a table of the
 command line's messages: a file that cannot be read gives the system's reason, an unknown
-subcommand is named, `export --help` says whether this build finds its 32-bit plug-in template
+subcommand is named, an export whose module file was left out says that it is needed, `edit` on a
+new file in a folder that does not exist says so when it opens, `export --help` says whether this build finds its 32-bit plug-in template
 (the path it names exists) or not (it does not), and an export into a folder that does not exist
 says that it made it, from the first folder missing down (a home of its own in the work folder).
 Prints "ok help" or what differs.
@@ -87,9 +88,16 @@ def main():
         (["module", "build", "missing.json", "out.bin"], 1, "wirebench: cannot read missing.json: No such file or directory\n"),
         (["dsp", "translate", "missing.dsp"], 1, "wirebench: cannot read missing.dsp: No such file or directory\n"),
         (["export", "plugn", "x"], 2, "wirebench export: unknown subcommand plugn (exe or plugin)\nusage: wirebench export"),
+        (["export", "plugin", "--answer", "9025=0"], 2,
+         "wirebench export: a module file is needed after plugin (found --answer)\nusage: wirebench export"),
+        (["edit", os.path.join("nofolder", "x.hom"), "--headless", "--seconds", "0.01"], 0,
+         "wirebench edit: the folder nofolder does not exist: nofolder/x.hom cannot be saved until it is made\n"),
     ]
+    home = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
+                XDG_DATA_HOME=os.path.join(work, "data"))
+    home.pop("DISPLAY", None)
     for words, status, want in messages:
-        r = call(words)
+        r = wbrun.call([tool] + words, capture_output=True, text=True, cwd=work, env=home)
         if r.returncode != status or not r.stderr.startswith(want):
             problems.append("%s: status %d, %r" % (" ".join(words), r.returncode, r.stderr[:200]))
     deep = os.path.join(work, "deep")

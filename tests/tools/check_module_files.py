@@ -10,12 +10,14 @@ output is the module's (dump, stats, listing, run, a picture, a WAV file, the re
 two are the same (the code listing's pieces and sizes: its code holds the addresses of the run). Then each command runs on files that are no module file: random bytes, the
 JSON tree cut short, broken JSON, an empty file, a product without its schematic and plain text:
 each fails with status 1 and "wirebench: PATH: not a module file: neither a module blob nor module
-JSON" (followed, for text that starts as JSON, by where its JSON stops parsing), never with a
-file version. A blob of a newer file version, whole, still names its version. Prints "ok module
+JSON", or for text that starts as JSON "wirebench: PATH: its JSON does not parse at line L, column
+C: REASON" (the reason in the JSON library's words without its own prefix), which `module build`
+gives as well, never with a file version. A blob of a newer file version, whole, still names its version. Prints "ok module
 files" or what differs.
 """
 import os
 import random
+import re
 import struct
 import sys
 
@@ -99,14 +101,27 @@ def module_files(tool, work):
         for name, args, _ in commands(path, "bad"):
             r = call(*args)
             err = r.stderr.decode(errors="replace")
-            want = f"wirebench: {path}: {NEITHER}"
-            ok = r.returncode == 1 and err.startswith(want) and err.count("\n") == 1
             if data.lstrip().startswith(b"{"):
-                ok = ok and err[len(want):].startswith(" (its JSON stops parsing at line ")
+                want = f"wirebench: {path}: its JSON does not parse at line "
+                ok = r.returncode == 1 and err.startswith(want) and err.count("\n") == 1 and \
+                    re.fullmatch(r"\d+, column \d+: \S.*\n", err[len(want):]) is not None and "json.exception" not in err
             else:
-                ok = ok and err == want + "\n"
+                ok = r.returncode == 1 and err == f"wirebench: {path}: {NEITHER}\n"
             if not ok or "version" in err:
                 problems.append(f"{name} on {file_name}: status {r.returncode}, {err!r}")
+        if data.lstrip().startswith(b"{"):
+            # The command that makes a blob of a JSON tree says the same.
+            dumped = call("module", "dump", path).stderr.decode(errors="replace")
+            built = call("module", "build", path, os.path.join(work, "built.bin"))
+            if built.returncode != 1 or built.stderr.decode(errors="replace") != dumped:
+                problems.append(f"module build on {file_name}: status {built.returncode}, {built.stderr!r}, "
+                                f"where module dump says {dumped!r}")
+    broken = os.path.join(work, "broken.json")
+    want = (f"wirebench: {broken}: its JSON does not parse at line 1, column 28: syntax error while parsing value - "
+            "unexpected '}'; expected '[', '{', or a literal\n")
+    got = call("module", "dump", broken).stderr.decode(errors="replace")
+    if got != want:
+        problems.append(f"module dump on broken.json: {got!r}, not {want!r}")
 
     # A whole blob of a newer file version is a module file that this build does not read yet.
     newer = open(blob, "rb").read()

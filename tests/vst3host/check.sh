@@ -21,11 +21,21 @@ mkdir -p "$HOME"
 
 if [ "${WB_PRODUCT_BY_EXPORT:-0}" = 1 ]; then
   if [ "$(getconf LONG_BIT)" = 32 ]; then
-    # In the 32-bit tree: the VST 3 record of the 32-bit processor, its dialog answered.
+    # In the 32-bit tree: the VST 3 record of the 32-bit processor, its dialog answered, with the
+    # launch of the test host of its bitness: this build's own, which finds no display after the
+    # levels and ends.
     records=(--answer 9007=1 --answer 9008=0)
-    product=$("$build/bin/wirebench" export plugin "$module" --answer 8801=1 "${records[@]}" \
-      --answer "9009=Host Check" --answer 9012=Wirebench --answer "9015=$work/vst3" --answer 9025=0 | grep '\.so$' | tail -n 1) ||
-      { echo "FAILED: export"; exit 1; }
+    exported=$(env -u DISPLAY "$build/bin/wirebench" export plugin "$module" --answer 8801=1 "${records[@]}" \
+      --answer "9009=Host Check" --answer 9012=Wirebench --answer "9015=$work/vst3" --answer 9024=1 --answer 9025=0) ||
+      { echo "FAILED: export"; echo "$exported"; exit 1; }
+    echo "$exported"
+    product=$(grep '\.so$' <<<"$exported" | tail -n 1)
+    log=$(sed -n 's/^test host started; its levels go to \(.*\/Host Check\.vst3host\.log\)$/\1/p' <<<"$exported")
+    [ -n "$log" ] || { echo "FAILED: the export started no test host"; exit 1; }
+    for _ in $(seq 600); do grep -q 'level out: ' "$log" 2>/dev/null && break; sleep 0.2; done
+    cat "$log"
+    grep -q "level out: $expected_out dBFS" "$log" ||
+      { echo "FAILED: the 32-bit test host the export started did not play the product"; exit 1; }
   else
     # The product as a user writes it with the export command from the module as it is (JSON or
     # blob), answering only the name and the 64-bit folder: the rest are the dialog's defaults. The
@@ -42,6 +52,24 @@ if [ "${WB_PRODUCT_BY_EXPORT:-0}" = 1 ]; then
     x86="$HOME/.vst3/Host Check.vst3/Contents/i386-linux/Host Check.so"
     grep -qxF "$x86" <<<"$exported" || grep -qF "$x86: this build has no 32-bit VST 3 plug-in template (" \
       <<<"$exported" || { echo "FAILED: the 32-bit record is neither written nor named with its reason"; exit 1; }
+    # The 32-bit plug-in's launch asks for the 32-bit test host (build32/'s): on a machine that
+    # cannot run it outside its i386 system the log says so; where it runs, it plays the product.
+    if grep -qxF "$x86" <<<"$exported" && [ -x "$build/../build32/bin/wbvst3host" ]; then
+      log32=$(sed -n 's/^test host not started: this machine cannot run it; \(.*\/Host Check\.vst3host\.log\) says why$/\1/p' \
+        <<<"$exported")
+      started=$(sed -n 's/^test host started; its levels go to \(.*\/Host Check\.vst3host\.log\)$/\1/p' <<<"$exported")
+      if [ -n "$log32" ]; then
+        grep -q "^The 32-bit test host (.*build32/bin/wbvst3host) was not started: this machine cannot run 32-bit (i386) programs: " \
+          "$log32" || { echo "FAILED: the 32-bit test host's log does not say why it was not started"; cat "$log32"; exit 1; }
+      elif [ -n "$started" ]; then
+        # A machine that runs it: the 32-bit host plays the 32-bit product before it finds no display.
+        for _ in $(seq 300); do grep -q 'level out: \|wbvst3host: ' "$started" 2>/dev/null && break; sleep 0.2; done
+        grep -q "level out: $expected_out dBFS" "$started" ||
+          { echo "FAILED: the test host started on the 32-bit plug-in did not play it"; cat "$started"; exit 1; }
+      else
+        echo "FAILED: the export neither started the 32-bit test host nor said why not"; exit 1
+      fi
+    fi
   fi
 else
   if [[ "$module" == *.json ]]; then
