@@ -14,7 +14,8 @@ seeds N to N + R - 1, every fixture in turn); `--shard K/M` makes only the runs 
 so that M jobs share them. Without --runs, runs follow one another until S seconds (default 25)
 have passed. The toolbox's module files beside the tool (Modules/ next to its bin/), when built,
 are what the nested inserts drop. A run fails when the command fails or prints a sanitizer
-report, when steps remain to undo, or when the components or links differ from those the file
+report, when steps remain to undo (also when made again with Escape first, which cancels a
+file dialog that a menu walk left open), or when the components or links differ from those the file
 was opened with (the view's zoom and scroll and what only the view shows are not compared, nor the
 sync ids of a run that confirmed Release Synchronisation, which no undo brings back); a
 failure prints its seed, fixture and steps. Prints "ok monkey: R runs" or the failures, and exits
@@ -180,11 +181,9 @@ def toolbox_modules(tool):
     return [f for f in found if os.path.basename(f) in names]
 
 
-def run_once(tool, work, seed, fixture, count, name, modules=()):
-    """One seeded run: its problem, or None."""
-    rng = random.Random(seed)
-    fit = rng.random() < 0.3
-    steps = random_steps(rng, count, WIDTH if not fit else 400, HEIGHT if not fit else 300, modules)
+def edit_and_undo(tool, work, fixture, fit, steps, closing):
+    """The steps on a copy of the fixture, the CLOSING steps, then every step undone: the problem,
+    or None."""
     start, end = os.path.join(work, "start.bin"), os.path.join(work, "end.bin")
     # A copy is opened, in the work folder: a menu walked to Save writes the file, Save As a name
     # in the working folder.
@@ -194,7 +193,7 @@ def run_once(tool, work, seed, fixture, count, name, modules=()):
     # open (the click that closes one goes no further), the second an edit left open; a click can
     # still open one (a selected item's label starts its rename, wherever the view put it), which
     # Return closes, its text unchanged (in the view Return does nothing).
-    tail = ["click:-10,-10", "wait:50", "click:-10,-10", "wait:50", "key:Return", "wait:50"]
+    tail = closing + ["click:-10,-10", "wait:50", "click:-10,-10", "wait:50", "key:Return", "wait:50"]
     tail += ["key:Ctrl+Z"] * (len(steps) + 8)
     args = [tool, "edit", opened, "--headless"] + (["--fit"] if fit else [])
     for step in ["save:" + start] + steps + tail:
@@ -220,6 +219,20 @@ def run_once(tool, work, seed, fixture, count, name, modules=()):
             # Every id given up, and nothing else changed: the confirmed release.
             if problem and released(after) == after and released(schematic(before)) == schematic(after):
                 problem = None
+    return problem
+
+
+def run_once(tool, work, seed, fixture, count, name, modules=()):
+    """One seeded run: its problem, or None."""
+    rng = random.Random(seed)
+    fit = rng.random() < 0.3
+    steps = random_steps(rng, count, WIDTH if not fit else 400, HEIGHT if not fit else 300, modules)
+    problem = edit_and_undo(tool, work, fixture, fit, steps, [])
+    if problem and problem.startswith("steps were left to undo"):
+        # A menu walked to a command that asks for a file leaves its dialog open, and the dialog
+        # takes no click or undo meant for the view; Escape cancels it. Escape alone in the view
+        # would end the command, so only a run left with steps is made again with it first.
+        problem = edit_and_undo(tool, work, fixture, fit, steps, ["wait:50", "key:Escape", "wait:50"])
     if not problem:
         return None
     return "seed %d, %s%s: %s\n  steps: %s" % (seed, name, " --fit" if fit else "", problem, " ".join(steps))
