@@ -55,10 +55,23 @@ struct CModuleEdgeTypes {
   void Give() const;
 };
 
-// The edges of the module an edit happens in and of the modules among the items it touches.
+// The edges of the module an edit happens in and of every module inside it, the items' own among
+// them: a link taken away or put back retypes a template edge, and the retyping runs on through
+// template links into modules the edit never touched.
 struct CEdgeTypesAround {
   std::vector<CModuleEdgeTypes> edges;
   void Take(const CItemHandle& parent, const std::vector<CItemHandle>& items);
+  void Give() const;
+};
+
+// What items taken out of a module change in it besides the items: a front panel component taken
+// out shrinks the module to its box, and the links they take along retype template edges. Taken
+// before the items go; an undo gives it back once they are in again.
+struct CItemsLeaving {
+  CItemHandle parent;
+  CModulePlace place;
+  CEdgeTypesAround types;
+  void Take(const std::vector<CItemHandle>& items);
   void Give() const;
 };
 
@@ -73,10 +86,7 @@ class CSchematicActionDeleteItems : public CActionOf<wb::ActionKind::DeleteItems
 
  protected:
   std::vector<CItemHandle> m_items;
-  // The module they leave: a front panel component taken out shrinks it to its box.
-  CItemHandle m_parent;
-  CModulePlace m_parentBefore;
-  CEdgeTypesAround m_typesBefore;
+  CItemsLeaving m_before;
 };
 
 // The items were just inserted by the caller; the constructor takes them out again so that Do
@@ -108,6 +118,7 @@ class CSchematicActionMakeModule : public CActionOf<wb::ActionKind::MakeModule> 
  private:
   std::vector<CItemHandle> m_items;
   std::vector<CItemHandle> m_newModules;
+  CItemsLeaving m_before;
 };
 
 class CSchematicActionMoveItems : public CActionOf<wb::ActionKind::MoveItems> {

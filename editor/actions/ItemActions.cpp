@@ -92,8 +92,8 @@ void CModuleEdgeTypes::Give() const {
   if (!m || m->GetInnerInputs().size() + m->GetInnerOutputs().size() != outer.size()) return;
   size_t n = 0;
   ForEachEdge(m, [&](auto* io, CConnectorBase* outside, CConnectorBase* inside) {
-    if (outside && outer[n] >= 0) outside->SetType(outer[n]);
-    if (inside && inner[n] >= 0) inside->SetType(inner[n]);
+    if (outside && outer[n] >= 0 && outside->GetType() != outer[n]) outside->SetType(outer[n]);
+    if (inside && inner[n] >= 0 && inside->GetType() != inner[n]) inside->SetType(inner[n]);
     if (io) io->SetTypeFlags(flags[n]);
     ++n;
   });
@@ -101,18 +101,33 @@ void CModuleEdgeTypes::Give() const {
 
 void CEdgeTypesAround::Take(const CItemHandle& parent, const std::vector<CItemHandle>& items) {
   edges.clear();
-  for (const CItemHandle& item : items) {
-    if (!item.IsModule()) continue;
+  // The items outside the parent (an edit that spans modules) count with their subtrees.
+  const auto takeTree = [&](const CItemHandle& top, auto& self) -> void {
+    CInstCustom* module = top.AsModule();
+    if (!module) return;
     edges.emplace_back();
-    edges.back().Take(item);
-  }
-  if (!parent.IsModule()) return;
-  edges.emplace_back();
-  edges.back().Take(parent);
+    edges.back().Take(top);
+    if (CModuleContents* contents = module->GetContents())
+      for (CInst* child : contents->GetComponents()) self(CItemHandle(child), self);
+  };
+  for (const CItemHandle& item : items)
+    if (item.IsModule() && (!parent.IsModule() || item.GetParent() != parent)) takeTree(item, takeTree);
+  takeTree(parent, takeTree);
 }
 
 void CEdgeTypesAround::Give() const {
   for (const CModuleEdgeTypes& edge : edges) edge.Give();
+}
+
+void CItemsLeaving::Take(const std::vector<CItemHandle>& items) {
+  parent = items.empty() ? CItemHandle() : items.front().GetParent();
+  place.Take(parent);
+  types.Take(parent, items);
+}
+
+void CItemsLeaving::Give() const {
+  if (!parent.IsEmpty()) place.Give(parent);
+  types.Give();
 }
 
 // --- Delete Items ---
@@ -129,17 +144,14 @@ CSchematicActionDeleteItems::~CSchematicActionDeleteItems() {
 void CSchematicActionDeleteItems::Do(int, int) {
   if (!m_view) return;
   const std::vector<CItemHandle> items = Present(m_items);
-  m_parent = items.empty() ? CItemHandle() : items.front().GetParent();
-  m_parentBefore.Take(m_parent);
-  m_typesBefore.Take(m_parent, items);
+  m_before.Take(items);
   m_view->Edits().RemoveItems(items);
 }
 
 void CSchematicActionDeleteItems::Undo(int, int) {
   if (!m_view) return;
   m_view->Edits().RestoreItems(Present(m_items));
-  if (!m_parent.IsEmpty()) m_parentBefore.Give(m_parent);
-  m_typesBefore.Give();
+  m_before.Give();
 }
 
 void CSchematicActionDeleteItems::Phase1(int direction, int) {
@@ -249,14 +261,17 @@ CSchematicActionMakeModule::~CSchematicActionMakeModule() {
 
 void CSchematicActionMakeModule::Do(int, int) {
   if (!m_view) return;
-  m_newModules.push_back(m_view->Edits().MakeModuleFromItems(Present(m_items)));
-  m_view->Edits().RemoveItems(Present(m_items));
+  const std::vector<CItemHandle> items = Present(m_items);
+  m_before.Take(items);
+  m_newModules.push_back(m_view->Edits().MakeModuleFromItems(items));
+  m_view->Edits().RemoveItems(items);
 }
 
 void CSchematicActionMakeModule::Undo(int, int) {
   if (!m_view) return;
   m_view->Edits().RestoreItems(Present(m_items));
   m_view->Edits().RemoveItems(Present(m_newModules));
+  m_before.Give();
 }
 
 void CSchematicActionMakeModule::Redo(int, int) {

@@ -186,6 +186,18 @@ CASES += [("a DirectSound Out deleted after a click on its label", "ruby_tone.js
           # Escape with nothing selected ends the command: the click and Delete after it do nothing.
           ("steps after an Escape that ended the command", "gain.json", None, [],
            lambda rect, conns, bar: ["key:Escape", "click:10,34", "key:Delete"], ["steps 0"])]
+# Make Module and Delete give back what taking the items out changed in their module: the size a
+# front panel component gave it, and the types that template edges took from links, even in a
+# sub-module that is no item (its link partner is).
+CASES += [("Make Module of a Front Panel component, undone", "module_own_panel_chain_flag_v175.bin", None, [],
+           lambda rect, conns, bar: ["click:2,3", "click:5,12", "mark", "key:Ctrl+Z"], ["steps 0", "resaved"]),
+          ("Make Module of a Ruby control's Front Panel component, undone", "ruby_control.json", None, ["--fit"],
+           lambda rect, conns, bar: ["rclick:48,288", "click:6,358", "click:104,386", "mark", "key:Ctrl+Z"],
+           ["steps 0"])] + [
+    ("%s of a sub-module's link partner, undone" % how, "small_module.bin", 0, [],
+     lambda rect, conns, bar, first=first: [first(bar), "mark", "key:Ctrl+Z"], ["bytes"])
+    for how, first in (("Make Module", lambda bar: "click:" + pt(bar[MAKE_MODULE])),
+                       ("Delete", lambda bar: "key:Delete"))]
 NESTED_INSERTS = ["move:500,300", "key:Ctrl+Shift+3", "click:505,305", "dblclick:505,305", "move:300,300",
                   "key:Ctrl+Shift+6", "key:Ctrl+Z", "key:Ctrl+Z"]
 QUICK_KEYS = "1 = CTRL+SHIFT+3\n11 = CTRL+SHIFT+6\n"  # a module (type 1), a component of type 11
