@@ -30,6 +30,7 @@
 #include "platform/WindowBackend.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "tests/support/ModalScript.h"
+#include "tests/support/RubyParseScripts.h"
 #include "tests/support/TempConfigHome.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestKinds.h"
@@ -1046,14 +1047,7 @@ TEST_F(EditorWindow, ARubyScriptsNewParseColoursItsOpenEditor) {
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->GetLineColours().empty());
   // Every line's first character as a keyword.
-  ruby->SetScript(
-      "def parse(text, format)\n"
-      "  text.split(\"\\r\\n\", -1).each do |line|\n"
-      "    format.newLine\n"
-      "    format.addSection(0, 1, :keyword)\n"
-      "    format.endLine(line.length)\n"
-      "  end\n"
-      "end\n");
+  ruby->SetScript(wbtest::kFirstCharacterKeywordParse);
   ASSERT_EQ(ruby->GetErrorText(), CString());
   ASSERT_FALSE(window->GetLineColours().empty());
   EXPECT_EQ(window->GetLineColours()[0].GetRange(0).kind, 3);  // :keyword

@@ -14,6 +14,7 @@
 #include "code/ConnectorTypeIds.h"
 #include "platform/RunMode.h"
 #include "ruby/RubySettings.h"
+#include "tests/support/RubyParseScripts.h"
 #include "tests/support/ScopedSetting.h"
 #include "tests/support/TestKinds.h"
 
@@ -150,14 +151,7 @@ TEST(InstRubyEditCodeEditor, TheScriptsParseColoursAndATimedOutParseShowsItsErro
   auto* ruby = dynamic_cast<CInstRubyEdit*>(s.Add(CreateComponent(TypeIds::RubyEdit, s.root(), at)));
   ASSERT_TRUE(ruby);
   EXPECT_EQ(ruby->GetSnippetCategory(), CString("Ruby"));
-  ruby->SetScript(
-      "def parse(text, format)\n"
-      "  text.split(\"\\r\\n\", -1).each do |line|\n"
-      "    format.newLine\n"
-      "    format.addSection(0, 1, :keyword)\n"
-      "    format.endLine(line.length)\n"
-      "  end\n"
-      "end");
+  ruby->SetScript(wbtest::kFirstCharacterKeywordParse);
   ASSERT_EQ(ruby->GetErrorText(), CString());
   std::vector<CTextColourRanges> lines;
   int errorLine = 7;
