@@ -330,23 +330,22 @@ bool CCodeDialog::Filter(const MSG& msg) {
   return msg.message == WM_CHAR && (msg.wParam == '\r' || msg.wParam == '\t' || msg.wParam == 27);
 }
 
-CWnd* CCodeDialog::FindOwner() {
-  // The top window of ours that has the keyboard, else the main window; never a pop-up.
+CWnd* CCodeDialog::FindOwner(const CWnd* dialog) {
   for (const HWND candidate : {GetTopWindowOf(GetFocus()), GetMainWindow()}) {
     CWnd* wnd = FromHandle(candidate);
-    if (wnd && wnd != this && wnd->IsWindowVisible() && !wnd->GetFrameStyle().popup) return wnd;
+    if (wnd && wnd != dialog && wnd->IsWindowVisible() && !wnd->GetFrameStyle().popup) return wnd;
   }
   return nullptr;
 }
 
 int CCodeDialog::DoModal(const RECT& view) {
-  m_owner = FindOwner();
+  m_owner = FindOwner(this);
   return RunAt(Placement(view, GetVirtualScreen(), m_width, m_height));
 }
 
 int CCodeDialog::DoModalCentred() {
   const RECT desktop = GetVirtualScreen();
-  m_owner = FindOwner();
+  m_owner = FindOwner(this);
   RECT over = desktop;
   if (m_owner) {
     // Over the owner's client area where the screen shows it.

@@ -37,6 +37,9 @@ class CCodeDialog : public CWnd {
   int DoModalCentred();
   // Where a dialog of the size goes beside the view, on the desktop.
   static POINT Placement(const RECT& view, const RECT& desktop, int width, int height);
+  // The window a dialog about to open belongs to: the top window of ours that has the keyboard,
+  // else the main window; never a pop-up, nor the dialog itself.
+  static CWnd* FindOwner(const CWnd* dialog);
 
   void AddLabel(const RECT& r, const CString& text);
   // A section heading: its text in bold 13-pixel Tahoma, dark grey, on the dialog's face.
@@ -100,7 +103,6 @@ class CCodeDialog : public CWnd {
   struct Control;
   // Runs the dialog with its top left corner at the screen point.
   int RunAt(POINT at);
-  CWnd* FindOwner();
   Control* Find(int id);
   const Control* Find(int id) const;
   Control* ControlAt(POINT p);

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/ComponentCreators.h"
@@ -18,6 +20,7 @@
 #include "platform/RunMode.h"
 #include "platform/Window.h"
 #include "platform/WindowBackend.h"
+#include "platform/WindowBackend_headless.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "startup/AppSettings.h"
 #include "startup/ExportCommands.h"
@@ -271,6 +274,42 @@ TEST_F(ExportDialogWindows, ProgressAndCancel) {
   EXPECT_EQ(wb::WriteExeProduct(*module, options, true, "/proc/self/exe", target.c_str()), wb::kProductStopped);
   EXPECT_FALSE(FileExists(target.c_str()));
   progress.SetWindow(nullptr);
+}
+
+// A back end that numbers the native windows it makes and records whose window a dialog is.
+class COwnerRecordingBackend : public wb::CHeadlessWindowBackend {
+ public:
+  std::map<HWND, std::uintptr_t> ids;
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> owners;  // the dialog's id, its owner's
+  bool CreateNative(HWND hwnd, std::uintptr_t, const RECT&, bool, bool, const std::string&,
+                    std::uintptr_t& nativeId) override {
+    nativeId = ids.size() + 1;
+    ids[hwnd] = nativeId;
+    return true;
+  }
+  void OwnerNative(std::uintptr_t nativeId, std::uintptr_t ownerId) override { owners.emplace_back(nativeId, ownerId); }
+};
+
+// The progress dialog belongs to the window it was opened from, like every other dialog: the
+// window manager keeps it above that window.
+TEST_F(ExportDialogWindows, TheProgressDialogBelongsToTheMainWindow) {
+  auto owned = std::make_unique<COwnerRecordingBackend>();
+  COwnerRecordingBackend* backend = owned.get();
+  wb::SetWindowBackend(std::move(owned));
+  {
+    CWnd main;
+    ASSERT_TRUE(main.Create(RECT{0, 0, 800, 600}, nullptr, 0, true, true, "Wirebench"));
+    wb::SetMainWindow(main.GetSafeHwnd());
+    CSynth synth(false);
+    wb::CProgressDlg dialog(synth, "Writing the program...");
+    ASSERT_TRUE(dialog.Open(view));
+    ASSERT_EQ(backend->owners.size(), 1u);
+    EXPECT_EQ(backend->owners[0].first, backend->ids[dialog.GetSafeHwnd()]);
+    EXPECT_EQ(backend->owners[0].second, backend->ids[main.GetSafeHwnd()]);
+    dialog.DestroyWindow();
+    wb::SetMainWindow(nullptr);
+  }
+  wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
 }
 
 // The exported program's menu by its option bits: none, the devices menu's three lists, the
