@@ -827,6 +827,10 @@ void CWnd::ReleaseCapture() {
   WindowProc(WM_CAPTURECHANGED, 0, 0);
 }
 
+void CWnd::GrabKeyboard(bool grab) {
+  if (const std::uintptr_t id = GetNativeId()) wb::GetWindowBackend().GrabKeyboard(id, grab);
+}
+
 bool CWnd::SendKeyToTopLevel(UINT message, WPARAM vk, LPARAM lParam) {
   const std::uintptr_t id = GetNativeId();
   if (!id || (message != WM_KEYDOWN && message != WM_KEYUP)) return false;

@@ -267,6 +267,8 @@ class CWnd {
   // Gives the mouse back; WM_CAPTURECHANGED (lParam 0) follows.
   void ReleaseCapture();
   bool HasCapture() const;
+  // Takes the keyboard, whichever window has the focus, or gives it back (a pop-up menu's).
+  void GrabKeyboard(bool grab);
   // Hands a key message (WM_KEYDOWN, WM_KEYUP) to the top-level window that holds this one (a
   // host's window around a plug-in's); false when there is none.
   bool SendKeyToTopLevel(UINT message, WPARAM vk, LPARAM lParam);

@@ -85,6 +85,10 @@ class IWindowBackend {
   // The pointer's events go to the native window wherever the pointer is (a window's mouse
   // capture), or back to the windows under it.
   virtual void GrabPointer(std::uintptr_t nativeId, bool grab) { (void)nativeId, (void)grab; }
+  // The keyboard's events go to the native window whichever window has the focus (a pop-up menu
+  // opened in another program's window, whose keys would go to that program), or back to the
+  // focus.
+  virtual void GrabKeyboard(std::uintptr_t nativeId, bool grab) { (void)nativeId, (void)grab; }
   // Sends a key (down or up; lParam as in WM_KEYDOWN: the key's scan code in bits 16 to 23) to
   // the top-level native window that holds the native window, when that is another program's or
   // another of ours; false when there is none.

@@ -520,6 +520,13 @@ class CX11WindowBackend : public IWindowBackend {
     XFlush(m_display);
     PumpLater();  // the grab's reply may have brought the press's release into Xlib's queue
   }
+  void GrabKeyboard(std::uintptr_t nativeId, bool grab) override {
+    if (grab)
+      XGrabKeyboard(m_display, static_cast<Window>(nativeId), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    else
+      XUngrabKeyboard(m_display, CurrentTime);
+    XFlush(m_display);
+  }
   void WarpPointer(int x, int y) override {
     Trapped(m_display, [&] { XWarpPointer(m_display, 0, DefaultRootWindow(m_display), 0, 0, 0, 0, x, y); });
   }

@@ -242,6 +242,9 @@ UINT TrackPopupMenu(const CMenu& menu, POINT screen, CWnd* owner, const std::fun
     chain.push_back(std::move(first));
   else
     return 0;
+  // The keys go to the menus even where the focus is another program's window (a host's, around
+  // the plug-in's view).
+  chain.front()->GrabKeyboard(true);
   const auto closeBeyond = [&](size_t level) {
     while (chain.size() > level + 1) {
       chain.back()->DestroyWindow();
@@ -311,6 +314,7 @@ UINT TrackPopupMenu(const CMenu& menu, POINT screen, CWnd* owner, const std::fun
     chain[level]->Input(msg, at);
     settle(level, IsKeyMessage(msg.message));
   }
+  chain.front()->GrabKeyboard(false);
   for (auto& popup : chain) popup->DestroyWindow();
   return choice;
 }

@@ -12,6 +12,8 @@ Each time (where openbox put the window, then after `xdotool windowmove` away fr
     whose corner is at the pointer on the screen;
   - a click on its second or third row picks it: the host hears the gain (-24.02, then -30.04
     dBFS), so the menu's rows lie where they are drawn.
+Then the menu opened once more closes at an Escape typed while the host's window has the focus
+(the menu takes the keyboard), and the gain stays.
 
     check_editor_desktop.py BUILD MODULE_JSON
 """
@@ -115,6 +117,22 @@ def main():
                 xdo("mousemove", corner[0] + 40, corner[1] + 1 + row * ROW + ROW // 2, "click", 1)
                 if not heard(level):
                     problems.append("%s: row %d of the menu picked, no level of %s dBFS" % (where, row + 1, level))
+            before = popups(display)
+            xdo("mousemove", "--window", view, 40, 40, "click", 1)
+            shown = wait_for_popup(display, before, 15)
+            if not shown:
+                problems.append("no menu after a press in the view for the Escape")
+            else:
+                xdo("windowfocus", "--sync", top)
+                xdo("key", "Escape")
+                end = time.monotonic() + 15
+                while shown[0] in popups(display) and time.monotonic() < end:
+                    time.sleep(0.1)
+                if shown[0] in popups(display):
+                    problems.append("the menu stayed open after an Escape typed with the host's window focused")
+                    xdo("mousemove", shown[1][0] + 40, shown[1][1] + 1 + 2 * ROW + ROW // 2, "click", 1)
+                elif not heard("-30.04", 2):
+                    problems.append("the gain changed when the menu closed at an Escape")
         if top:
             close_box(display, top)
         try:
