@@ -25,7 +25,10 @@ CInstWirelessIn::CInstWirelessIn(int typeId, CInstCustom* parent, Gdiplus::Point
 }
 
 CInstWirelessIn::~CInstWirelessIn() {
-  if (IsSynthClosing()) return;
+  // A closing engine frees every component at once. A quiet deletion (the items an undo action
+  // held out of the schematic) still leaves the outputs that live on: an input out of the
+  // schematic is on their lists of inputs to take back, which must not name it once it is gone.
+  if (m_synth && PhasesOf(*m_synth).IsEngineClosing()) return;
   const std::vector<CInstWirelessOut*> feeding = m_partners;
   for (CInstWirelessOut* output : feeding) output->RemovePartner(this);
 }

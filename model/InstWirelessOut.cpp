@@ -37,7 +37,9 @@ CInstWirelessOut::CInstWirelessOut(int typeId, CInstCustom* parent, Gdiplus::Poi
 }
 
 CInstWirelessOut::~CInstWirelessOut() {
-  if (!IsSynthClosing()) {
+  // As the input's: only a closing engine skips this; a quietly deleted output still leaves the
+  // inputs that live on (and those out of the schematic that list it).
+  if (!(m_synth && PhasesOf(*m_synth).IsEngineClosing())) {
     if (m_synth) WirelessOutputsOf(*m_synth).Remove(this);
     UnlinkAll();
     const std::vector<CInstWirelessIn*> dormant = std::move(m_dormantInputs);

@@ -124,9 +124,14 @@ void CItemWireless::RetriggerWirelessOutput() const {
 
 void CItemWireless::RelinkOldWirelessGroup() const {
   // A locked component (taken out of the schematic, or inside a module that is) relinks nothing.
-  if (!m_item || !m_item->GetParent() || Connectors().GetConnectorCount() == 0 || m_item->IsLocked(false)) return;
-  const CConnectorBase* first = Connectors().GetConnector(0);
-  const int previous = first->GetPreviousType() == first->GetType() ? 0 : first->GetPreviousType();
+  if (!m_item || !m_item->GetParent() || m_item->IsLocked(false)) return;
+  // A module without connectors still relinks: the wireless inputs inside it (its panel chain's
+  // among them) find their outputs around it.
+  int previous = 0;
+  if (Connectors().GetConnectorCount() > 0) {
+    const CConnectorBase* first = Connectors().GetConnector(0);
+    if (first->GetPreviousType() != first->GetType()) previous = first->GetPreviousType();
+  }
   m_item->GetParent()->RelinkNameGroup(m_item, previous, GetEditLabel());
 }
 

@@ -22,7 +22,9 @@ class CItemWireless : private CItemHandle {
   void ResendWirelessInput() const;
   // An internal wireless output re-triggers its input 0 (when linked).
   void RetriggerWirelessOutput() const;
-  // After a change of type or label: the outputs that matched the old type and name relink.
+  // After a change of type or label: the outputs that matched the old type and name relink. For
+  // a module (with connectors or without): the outputs around it that match the wireless inputs
+  // inside it that nothing feeds.
   void RelinkOldWirelessGroup() const;
   void RelinkWirelessGroupNamed(const CString& name) const;
   void RelinkWirelessGroupTyped(int type) const;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
@@ -20,6 +21,7 @@
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/InstModuleGui.h"
+#include "model/InstWireless.h"
 #include "model/Link.h"
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
@@ -358,6 +360,54 @@ TEST(UndoActions, AFrontPanelItemEditDrawsThePanelsAboveItAgain) {
   EXPECT_EQ(drawn(), "000");
   move(true);
   EXPECT_EQ(drawn(), "110");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<CInstWirelessIn*> PartnersOf(CInst* output) {
+  return static_cast<CInstWirelessOut*>(output)->GetPartners();
+}
+
+// Make Module of a sub-module with a front-panel chain (and no connectors): the copy's chain input
+// takes the original's place among the partners of the chain output above, in every direction;
+// the original, left with the history, still names that output when the history deletes it, and
+// the output goes after it.
+TEST(UndoActions, MakeModuleOfASubModuleWithAPanelChainKeepsItInTheTreeOfViews) {
+  wb::ScopedRunMode mode(0);
+  wbtest::Schematic s{false};
+  CSchematicView view(nullptr);
+  view.SetSynth(&s.synth);
+  std::optional<CUndoHistory> history;
+  history.emplace();
+  auto* top = static_cast<CInstCustom*>(Place(s.root(), TypeIds::Custom, 10, 10));
+  top->EnableFrontPanelChain();
+  auto* inner = static_cast<CInstCustom*>(Place(top, TypeIds::Custom, 10, 4));
+  inner->EnableFrontPanelChain();
+  ASSERT_EQ(inner->GetInputCount() + inner->GetOutputCount(), 0);
+  CInst* output = top->GetFrontChainOutput();
+  const std::vector<CInstWirelessIn*> original{static_cast<CInstWirelessIn*>(inner->GetFrontChainInput())};
+  ASSERT_EQ(PartnersOf(output), original);
+  SessionOf(s.synth).SetCurrentModule(top);
+  view.SetSelected(CItemHandle(inner), true);
+  ExecuteEdit(view, &*history, new CSchematicActionMakeModule(&view), CItemHandle(top));
+  ASSERT_EQ(top->GetContents()->GetComponents().size(), 1u);
+  auto* made = static_cast<CInstCustom*>(top->GetContents()->GetComponents().front());
+  ASSERT_NE(made, inner);
+  ASSERT_EQ(made->GetContents()->GetComponents().size(), 1u);
+  auto* copy = static_cast<CInstCustom*>(made->GetContents()->GetComponents().front());
+  const std::vector<CInstWirelessIn*> copied{static_cast<CInstWirelessIn*>(copy->GetFrontChainInput())};
+  EXPECT_EQ(PartnersOf(output), copied);
+  ASSERT_TRUE(history->Undo());
+  EXPECT_EQ(PartnersOf(output), original);
+  ASSERT_TRUE(history->Redo());
+  EXPECT_EQ(PartnersOf(output), copied);
+  // As the end of the editor's command: the history, then the module.
+  history.reset();
+  SessionOf(s.synth).SetCurrentModule(nullptr);
+  s.root()->GetContents()->RemoveComponent(top);
+  delete top;
 }
 
 }  // namespace

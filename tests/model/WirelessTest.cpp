@@ -16,6 +16,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "components/logic/InstWirelessInDynamic.h"
 #include "components/logic/InstWirelessOutDynamic.h"
+#include "engine/EnginePhases.h"
 #include "engine/Listener.h"
 #include "model/InstWireless.h"
 #include "model/ItemPath.h"
@@ -161,6 +162,43 @@ TEST(Wireless, UnregisteringKeepsThePlaceOfAnInput) {
   t.b->GetContents()->RemoveComponent(second);
   delete second;  // leaves the partners of its output
   EXPECT_EQ(t.out->GetPartners(), (Partners{first}));
+}
+
+// The editor deletes what an undo action held out of the schematic quietly (unregistered before);
+// the wireless components that live on must not keep naming what went.
+TEST(Wireless, AQuietDeletionLeavesThePartnersThatLiveOn) {
+  {
+    // An input out of the schematic, quietly deleted, then its output: the output's list of
+    // inputs to take back no longer names it (ASan reports the freed input otherwise).
+    OutputOverB t(View);
+    CInstWirelessIn* in = PlaceWirelessIn(t.b, "N", View);
+    t.out->Relink();
+    t.b->GetContents()->RemoveComponent(in);
+    EXPECT_TRUE(t.out->GetPartners().empty());
+    {
+      const CQuietDeletion quiet(t.synth.Phases());
+      delete in;
+    }
+    t.a->GetContents()->RemoveComponent(t.out);
+    delete t.out;
+  }
+  {
+    // An output out of the schematic with an input out of it too that lists it, the output quietly
+    // deleted: the input forgets it.
+    OutputOverB t(View);
+    CInstWirelessIn* in = PlaceWirelessIn(t.b, "N", View);
+    t.out->Relink();
+    t.b->GetContents()->RemoveComponent(in);
+    t.a->GetContents()->RemoveComponent(t.out);
+    EXPECT_EQ(in->GetFeedingOutputs().size(), 1u);
+    {
+      const CQuietDeletion quiet(t.synth.Phases());
+      delete t.out;
+    }
+    EXPECT_TRUE(in->GetFeedingOutputs().empty());
+    EXPECT_TRUE(WirelessOutputsOf(t.synth).GetAll().empty());
+    delete in;
+  }
 }
 
 // --- records ---

@@ -198,6 +198,16 @@ CASES += [("Make Module of a Front Panel component, undone", "module_own_panel_c
      lambda rect, conns, bar, first=first: [first(bar), "mark", "key:Ctrl+Z"], ["bytes"])
     for how, first in (("Make Module", lambda bar: "click:" + pt(bar[MAKE_MODULE])),
                        ("Delete", lambda bar: "key:Delete"))]
+# Sub-modules with front-panel chains left with the history, their inputs listed by the top's chain output.
+CASES += [("Make Module of a sub-module with a front-panel chain, left done", "module_panel_chains_v175.bin", 0,
+           ["--fit"], lambda rect, conns, bar: ["click:" + pt(bar[MAKE_MODULE])], ["deleted"]),
+          ("Make Module of a sub-module with a front-panel chain, undone and redone", "module_panel_chains_v175.bin",
+           0, ["--fit"], lambda rect, conns, bar: ["click:" + pt(bar[MAKE_MODULE]), "key:Ctrl+Z", "key:Ctrl+Y"],
+           ["deleted"]),
+          ("Make Module of a sub-module selected by a drag, left done (version 61)", "module_panel_chains_v61.bin",
+           None, ["--fit"], lambda rect, conns, bar: ["drag:29,29,259,131", "click:152,145"], ["deleted"]),
+          ("a sub-module with a front-panel chain deleted, left done", "module_panel_chains_v175.bin", 0, ["--fit"],
+           lambda rect, conns, bar: ["key:Delete"], ["deleted"])]
 NESTED_INSERTS = ["move:500,300", "key:Ctrl+Shift+3", "click:505,305", "dblclick:505,305", "move:300,300",
                   "key:Ctrl+Shift+6", "key:Ctrl+Z", "key:Ctrl+Z"]
 QUICK_KEYS = "1 = CTRL+SHIFT+3\n11 = CTRL+SHIFT+6\n"  # a module (type 1), a component of type 11
