@@ -163,6 +163,13 @@ void CInstModuleGui::ApplyFrameMargins() {
   TellViewAreaChanged();
 }
 
+void CInstModuleGui::RestoreLayout(const wb::PanelLayout& layout) {
+  const Gdiplus::RectF before = GetViewRect();
+  const Gdiplus::RectF content = m_layout.content;
+  m_layout = layout;
+  if (before != GetViewRect() || content != m_layout.content) TellViewAreaChanged();
+}
+
 void CInstModuleGui::SetContentRect(const Gdiplus::RectF& rect, bool updateFlags) {
   // Whole cells, ties to even (the default rounding mode).
   m_layout.content = Gdiplus::RectF(std::nearbyint(rect.X), std::nearbyint(rect.Y), std::nearbyint(rect.Width),

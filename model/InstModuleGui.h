@@ -98,6 +98,9 @@ class CInstModuleGui : public CInst {
 
   const wb::PanelLayout& GetLayout() const { return m_layout; }
   wb::PanelLayout& Layout() { return m_layout; }
+  // Takes a layout kept earlier back as it was (an undone edit); the view below is told when
+  // the panel's rectangle differs from the one it had.
+  void RestoreLayout(const wb::PanelLayout& layout);
   bool IsEnabled() const { return m_layout.enabled; }
   void SetEnabled(bool on) { m_layout.enabled = on; }
   Gdiplus::SizeF GetOutlineSize() const { return m_layout.outline; }

@@ -7,15 +7,18 @@
 
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "editor/actions/Action.h"
 #include "editor/items/LinkHandle.h"
 #include "model/GuiItems.h"
+#include "model/PanelRecord.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 
 class CConnectorIn;
 class CConnectorOut;
+class CInstModuleGui;
 class CLink;
 class CStateData;
 
@@ -35,12 +38,17 @@ class CStateData;
 
 // --- items ---
 
-// What switching a module's panels may change besides the panels: its place (an opening property
-// panel shifts it to fit the window), its own size and the shift it keeps; an undo gives them back.
+// What an edit of a module or of its contents may change of the module besides what it edits:
+// its place (an opening property panel shifts it to fit the window), its own size, the shift it
+// keeps, and the layouts of its panels (the outline and content rectangle of the panels in its
+// contents and of its built-in chains, which a resize clamps and new connectors grow); an undo
+// gives them back.
 struct CModulePlace {
   bool taken = false;
   int x = 0, y = 0, width = 0, height = 0, shiftX = 0, shiftY = 0;
+  std::vector<std::pair<CInstModuleGui*, wb::PanelLayout>> panels;
   void Take(const CItemHandle& module);
+  // Only the panels the module still has take their layouts back.
   void Give(const CItemHandle& module) const;
 };
 
@@ -90,10 +98,13 @@ class CSchematicActionDeleteItems : public CActionOf<wb::ActionKind::DeleteItems
 };
 
 // The items were just inserted by the caller; the constructor takes them out again so that Do
-// puts them in.
+// puts them in. `parentBefore` is their module's place as the caller took it before it inserted
+// them (a module input or output grows the module's panel to hold its new connector); the undo
+// gives it back. Without it, the module's place once the items are out again is kept.
 class CSchematicActionAddItems : public CActionOf<wb::ActionKind::AddItems> {
  public:
-  CSchematicActionAddItems(CSchematicView* view, std::vector<CItemHandle>& items);
+  CSchematicActionAddItems(CSchematicView* view, std::vector<CItemHandle>& items,
+                           const CModulePlace& parentBefore = {});
   ~CSchematicActionAddItems() override;
   bool NeedsRelink() const override;
   WB_ACTION_EDIT;
@@ -102,6 +113,8 @@ class CSchematicActionAddItems : public CActionOf<wb::ActionKind::AddItems> {
 
  private:
   std::vector<CItemHandle> m_items;
+  CItemHandle m_parent;
+  CModulePlace m_parentBefore;
 };
 
 class CSchematicActionMakeModule : public CActionOf<wb::ActionKind::MakeModule> {
@@ -133,15 +146,20 @@ class CSchematicActionMoveItems : public CActionOf<wb::ActionKind::MoveItems> {
   Gdiplus::PointF m_grid;
 };
 
+// A module resized clamps its shown panel's content rectangle to the new outline, and a size
+// given back does not widen it again: the action keeps the module's place (its panels' layouts)
+// before the resize and after it, and gives each back. `before` is the one the caller took when
+// a live resize began; without it the first Do takes it.
 class CSchematicActionResizeItem : public CActionOf<wb::ActionKind::ResizeItem> {
  public:
   CSchematicActionResizeItem(CSchematicView* view, const CItemHandle& item, Gdiplus::SizeF oldSize,
-                             Gdiplus::SizeF newSize);
+                             Gdiplus::SizeF newSize, const CModulePlace& before = {});
   WB_ACTION_EDIT;
 
  private:
   CItemHandle m_item;
   Gdiplus::SizeF m_oldSize, m_newSize;
+  CModulePlace m_before, m_after;
 };
 
 class CSchematicActionRenameItem : public CActionOf<wb::ActionKind::RenameItem> {

@@ -180,10 +180,14 @@ CSchematicAction* CSchematicActionDeleteItems::CloneForSyncCopy(const CItemHandl
 
 // --- Add Items ---
 
-CSchematicActionAddItems::CSchematicActionAddItems(CSchematicView* view, std::vector<CItemHandle>& items)
-    : CActionOf(view), m_items(std::move(items)) {
+CSchematicActionAddItems::CSchematicActionAddItems(CSchematicView* view, std::vector<CItemHandle>& items,
+                                                   const CModulePlace& parentBefore)
+    : CActionOf(view), m_items(std::move(items)), m_parentBefore(parentBefore) {
   items.clear();
-  if (m_view) m_view->Edits().RemoveItems(Present(m_items));
+  const std::vector<CItemHandle> present = Present(m_items);
+  if (!present.empty()) m_parent = present.front().GetParent();
+  if (m_view) m_view->Edits().RemoveItems(present);
+  if (!m_parentBefore.taken) m_parentBefore.Take(m_parent);
 }
 
 CSchematicActionAddItems::~CSchematicActionAddItems() {
@@ -211,7 +215,9 @@ void CSchematicActionAddItems::Do(int, int) {
 }
 
 void CSchematicActionAddItems::Undo(int, int) {
-  if (m_view) m_view->Edits().RemoveItems(Present(m_items));
+  if (!m_view) return;
+  m_view->Edits().RemoveItems(Present(m_items));
+  m_parentBefore.Give(m_parent);
 }
 
 void CSchematicActionAddItems::Redo(int d, int p) { Do(d, p); }
@@ -237,6 +243,8 @@ CSchematicAction* CSchematicActionAddItems::CloneForSyncCopy(const CItemHandle& 
                                                              const CItemHandle& target) const {
   const CItemHandle module = RetargetItemHandle(m_module, source, target);
   if (!module.IsModule()) return nullptr;
+  CModulePlace before;
+  before.Take(module);
   std::vector<CItemHandle> copies;
   for (const CItemHandle& item : Present(m_items)) {
     const CItemHandle copy = item.Clone(module);
@@ -244,7 +252,7 @@ CSchematicAction* CSchematicActionAddItems::CloneForSyncCopy(const CItemHandle& 
   }
   // The copies joined the module; the new action's constructor takes them out again, as it does
   // the caller's items.
-  auto* clone = new CSchematicActionAddItems(m_view, copies);
+  auto* clone = new CSchematicActionAddItems(m_view, copies, before);
   clone->m_module = module;
   return clone;
 }
@@ -338,15 +346,25 @@ CSchematicAction* CSchematicActionMoveItems::CloneForSyncCopy(const CItemHandle&
 // --- Resize Item ---
 
 CSchematicActionResizeItem::CSchematicActionResizeItem(CSchematicView* view, const CItemHandle& item,
-                                                       Gdiplus::SizeF oldSize, Gdiplus::SizeF newSize)
-    : CActionOf(view), m_item(item), m_oldSize(oldSize), m_newSize(newSize) {}
+                                                       Gdiplus::SizeF oldSize, Gdiplus::SizeF newSize,
+                                                       const CModulePlace& before)
+    : CActionOf(view), m_item(item), m_oldSize(oldSize), m_newSize(newSize), m_before(before) {}
 
+// The first Do keeps what the resize made (a live resize made it already); a redo gives it back.
 void CSchematicActionResizeItem::Do(int, int) {
-  if (m_view) m_item.Resize(m_newSize);
+  if (!m_view) return;
+  if (!m_before.taken) m_before.Take(m_item);
+  m_item.Resize(m_newSize);
+  if (m_after.taken)
+    m_after.Give(m_item);
+  else
+    m_after.Take(m_item);
 }
 
 void CSchematicActionResizeItem::Undo(int, int) {
-  if (m_view) m_item.Resize(m_oldSize);
+  if (!m_view) return;
+  m_item.Resize(m_oldSize);
+  m_before.Give(m_item);
 }
 
 CSchematicAction* CSchematicActionResizeItem::CloneForSyncCopy(const CItemHandle& source,

@@ -1,6 +1,7 @@
 // The actions on a module's state and on front-panel items: sync group, component data, the
 // panel toggles, the front-panel rectangle, and the position, size and alignment of panels shown
 // inside an edited front panel.
+#include <algorithm>
 #include <tuple>
 
 #include "editor/actions/Actions.h"
@@ -10,6 +11,7 @@
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "model/InstModuleGui.h"
+#include "model/PanelChains.h"
 #include "model/StateData.h"
 
 namespace {
@@ -68,15 +70,31 @@ CSchematicAction* CSchematicActionChangeData::CloneForSyncCopy(const CItemHandle
 
 // --- the panel toggles ---
 
+namespace {
+
+// The panels of a module: those that registered with it and those of its built-in chains.
+std::vector<CInstModuleGui*> PanelsOf(const CInstCustom* module) {
+  std::vector<CInstModuleGui*> panels = module->GetPanels();
+  for (const CPanelChain* chain : {static_cast<const CPanelChain*>(module->GetFrontChain()),
+                                   static_cast<const CPanelChain*>(module->GetPropertyChain())})
+    if (chain && chain->GetPanel() && std::find(panels.begin(), panels.end(), chain->GetPanel()) == panels.end())
+      panels.push_back(chain->GetPanel());
+  return panels;
+}
+
+}  // namespace
+
 void CModulePlace::Take(const CItemHandle& item) {
   CInstCustom* module = item.AsModule();
   taken = module != nullptr;
+  panels.clear();
   if (!module) return;
   x = module->GetX();
   y = module->GetY();
   width = module->GetWidth();
   height = module->GetHeight();
   std::tie(shiftX, shiftY) = module->GetOpenShift();
+  for (CInstModuleGui* panel : PanelsOf(module)) panels.emplace_back(panel, panel->GetLayout());
 }
 
 void CModulePlace::Give(const CItemHandle& item) const {
@@ -85,6 +103,10 @@ void CModulePlace::Give(const CItemHandle& item) const {
   module->Move(static_cast<float>(x - module->GetX()), static_cast<float>(y - module->GetY()));
   module->SetOwnSize(width, height);
   module->SetOpenShift(shiftX, shiftY);
+  // A panel that went since is only compared, never reached through the kept pointer.
+  const std::vector<CInstModuleGui*> now = PanelsOf(module);
+  for (const auto& [panel, layout] : panels)
+    if (std::find(now.begin(), now.end(), panel) != now.end()) panel->RestoreLayout(layout);
   module->RebuildConnectors();
 }
 

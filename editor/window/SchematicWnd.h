@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/actions/Actions.h"
 #include "editor/controls/DragImage.h"
 #include "editor/controls/EditAutoClose.h"
 #include "editor/controls/GuiEditLayer.h"
@@ -531,6 +532,7 @@ class CSchematicWnd : public CWnd,
   Gdiplus::RectF m_bandRect;  // view pixels from the press, signed width and height
   bool m_bandShift = false;
   Gdiplus::RectF m_resizeStartRect;
+  CModulePlace m_resizeBefore;  // the resized module's place (its panels' layouts) at the start
   Gdiplus::PointF m_linkStart, m_linkPressPoint, m_linkEnd;  // client pixels
   bool m_linkTargetValid = false;
   // The suggestion of a new-link drag: the components the last key stroke names (its quick

@@ -196,6 +196,9 @@ bool CSchematicWnd::InsertToolboxItemAt(const CToolboxItemKey& key, Gdiplus::Poi
   const bool fromFile = key.IsModuleFile() || key.location.GetKind() != CModuleFileLocation::kNone;
   if (m_view.Edits().CanInsertItem(typeId) == 0) return false;
   const float z = m_view.GetZoom();
+  // A module input or output made here grows the open module's panel for its connector.
+  CModulePlace before;
+  before.Take(CItemHandle(open));
   CItemHandle made;
   if (fromFile) {
     if (!m_toolbox) return false;
@@ -209,7 +212,7 @@ bool CSchematicWnd::InsertToolboxItemAt(const CToolboxItemKey& key, Gdiplus::Poi
   }
   std::vector<CItemHandle> items{made};
   RenewSyncIds(items);
-  ExecuteAction(new CSchematicActionAddItems(&m_view, items));
+  ExecuteAction(new CSchematicActionAddItems(&m_view, items, before));
   m_view.ClearSelection();
   m_view.SetSelected(made, true);
   Repaint(0);

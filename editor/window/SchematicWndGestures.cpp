@@ -447,6 +447,7 @@ void CSchematicWnd::BeginResizeItem() {
   }
   m_dragMode = kResizingItem;
   m_resizeStartRect = m_view.GetSelection().empty() ? RectF() : m_view.GetSelection().front().GetRect(1);
+  m_resizeBefore.Take(m_view.GetSelection().empty() ? CItemHandle() : m_view.GetSelection().front());
 }
 
 void CSchematicWnd::DragResizeItem(POINT previous, POINT point) {
@@ -468,7 +469,8 @@ void CSchematicWnd::EndResizeItem() {
   const CItemHandle item = m_view.GetSelection().front();
   const RectF now = item.GetRect(1);
   ExecuteAction(new CSchematicActionResizeItem(&m_view, item, Gdiplus::SizeF(m_resizeStartRect.Width, m_resizeStartRect.Height),
-                                               Gdiplus::SizeF(now.Width, now.Height)));
+                                               Gdiplus::SizeF(now.Width, now.Height), m_resizeBefore));
+  m_resizeBefore = CModulePlace();
   m_view.Navigation().RefreshPanels(1, true);
 }
 

@@ -296,6 +296,60 @@ TEST(UndoActions, PixelsAtZoomTwoAndTheRecompileAnswers) {
   EXPECT_FALSE(CSchematicActionDeleteLink(&view, CLinkRecord(n, 1, n, 0)).NeedsRelink());
 }
 
+// A module's panel follows edits of the module beyond what they edit: a resize clamps the shown
+// panel's content rectangle to the outline (made live first, as the window's drag does: smaller,
+// then larger again, which leaves the rectangle clamped), and Module Outputs made inside grow the
+// outline for their connectors. Undone, each gives the saved bytes before it; redone, those after.
+TEST(UndoActions, ThePanelGeometryAResizeOrAnInsertChangesComesBackWithItsUndo) {
+  wb::ScopedRunMode mode(0);
+  wbtest::Schematic s{false};
+  CSchematicView view(nullptr);
+  view.SetSynth(&s.synth);
+  CUndoHistory history;
+  auto* m = static_cast<CInstCustom*>(Place(s.root(), TypeIds::Custom, 10, 10));
+  auto* panel = static_cast<CInstModuleGui*>(Place(m, TypeIds::ModuleGui_1191, 2, 2));
+  panel->SetOutlineSize(Gdiplus::SizeF(12, 6));
+  panel->SetContentRect(RectF(2, 2, 5, 2), true);  // no edge on the margins
+  m->RelayoutPanel();
+  const CItemHandle module(m);
+  const auto bytes = [&] { return wb::WriteModuleBlob(*s.root()); };
+
+  const std::vector<BYTE> start = bytes();
+  CModulePlace before;
+  before.Take(module);
+  const RectF r0 = module.GetRect(1);
+  module.Resize(Gdiplus::SizeF(6, 4));
+  EXPECT_EQ(panel->GetLayout().content.Width, 1);
+  module.Resize(Gdiplus::SizeF(r0.Width + 2, r0.Height));
+  const RectF r1 = module.GetRect(1);
+  ExecuteEdit(view, &history,
+              new CSchematicActionResizeItem(&view, module, Gdiplus::SizeF(r0.Width, r0.Height),
+                                             Gdiplus::SizeF(r1.Width, r1.Height), before),
+              CItemHandle());
+  const std::vector<BYTE> resized = bytes();
+  ASSERT_TRUE(history.Undo());
+  EXPECT_TRUE(Same(bytes(), start));
+  EXPECT_EQ(panel->GetLayout().content.Width, 5);
+  ASSERT_TRUE(history.Redo());
+  EXPECT_TRUE(Same(bytes(), resized));
+  ASSERT_TRUE(history.Undo());
+
+  // Three outputs need a height of 8.
+  before.Take(module);
+  std::vector<CItemHandle> items;
+  for (float y : {16.0f, 32.0f, 48.0f}) {
+    items.push_back(view.Edits().CreateItem(PointF(160, y), TypeIds::AllOut, m));
+    ASSERT_FALSE(items.back().IsEmpty());
+  }
+  ExecuteEdit(view, &history, new CSchematicActionAddItems(&view, items, before), CItemHandle());
+  EXPECT_GT(panel->GetOutlineSize().Height, 6);
+  const std::vector<BYTE> inserted = bytes();
+  ASSERT_TRUE(history.Undo());
+  EXPECT_TRUE(Same(bytes(), start));
+  ASSERT_TRUE(history.Redo());
+  EXPECT_TRUE(Same(bytes(), inserted));
+}
+
 }  // namespace
 
 namespace {

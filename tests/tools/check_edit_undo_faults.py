@@ -208,9 +208,22 @@ CASES += [("Make Module of a sub-module with a front-panel chain, left done", "m
            None, ["--fit"], lambda rect, conns, bar: ["drag:29,29,259,131", "click:152,145"], ["deleted"]),
           ("a sub-module with a front-panel chain deleted, left done", "module_panel_chains_v175.bin", 0, ["--fit"],
            lambda rect, conns, bar: ["key:Delete"], ["deleted"])]
+# A module's panel geometry that an edit changes besides what it edits comes back with the undo:
+# two Module Outputs grow the Front Panel component's outline for their connectors (one fits the
+# module's height); a module made smaller from its bottom-right corner clamps its front-panel
+# chain's content rectangle (8 x 4 to 1 x 2). Files of older versions compare with their resave.
+CASES += [("two Module Outputs inserted by a quick key, both undone", "module_own_panel_chain_flag_v175.bin", None, [],
+           lambda rect, conns, bar: ["key:Ctrl+Shift+9", "key:Ctrl+Shift+9", "mark", "key:Ctrl+Z", "key:Ctrl+Z"],
+           ["steps 0", "resaved"])] + [
+    ("a module with a front-panel chain made smaller, undone (%s)" % name, name, 0, [],
+     lambda rect, conns, bar: ["drag:%d,%d,%d,%d" % (rect[0] + rect[2] - 1, rect[1] + rect[3] - 1, rect[0] + 4, rect[1] + 3),
+                               "mark", "key:Ctrl+Z"], extra)
+    for name, extra in (("module_panel_chains_v175.bin", ["bytes"]), ("module_panel_chains_v60.bin", ["resaved"]),
+                        ("module_panel_chains_v61.bin", ["resaved"]))]
 NESTED_INSERTS = ["move:500,300", "key:Ctrl+Shift+3", "click:505,305", "dblclick:505,305", "move:300,300",
                   "key:Ctrl+Shift+6", "key:Ctrl+Z", "key:Ctrl+Z"]
-QUICK_KEYS = "1 = CTRL+SHIFT+3\n11 = CTRL+SHIFT+6\n"  # a module (type 1), a component of type 11
+# A module (type 1), a component of type 11 and a Module Output (type 139).
+QUICK_KEYS = "1 = CTRL+SHIFT+3\n11 = CTRL+SHIFT+6\n139 = CTRL+SHIFT+9\n"
 SOURCE = {}  # the output point of the teaching goals' source t
 TOOLBOX = {}  # module files of the toolbox beside the tool's folder
 
