@@ -329,6 +329,11 @@ class CSchematicActionChangeConnectorType : public CActionOf<wb::ActionKind::Cha
   int m_oldType, m_newType;
   CString m_viewWirelessLabel;
   int m_viewWirelessType = 20;
+  // A chosen type also fixes a module input or output or a wireless component (its type flags):
+  // the undo gives back the edge types and type flags of the module retyped and of the module
+  // around the item, and a wireless component's flags (-1: none).
+  CEdgeTypesAround m_typesBefore;
+  int m_wirelessFlagsBefore = -1;
 };
 
 // --- module state and front panels ---
