@@ -36,10 +36,12 @@ class CStateData;
 // --- items ---
 
 // What switching a module's panels may change besides the panels: its place (an opening property
-// panel shifts it to fit the window), its own size and the shift it keeps; an undo gives them back.
+// panel shifts it to fit the window), its own size, the shift it keeps and its properties-pinned
+// mark (a switch away from the property panel clears it); an undo gives them back.
 struct CModulePlace {
   bool taken = false;
   int x = 0, y = 0, width = 0, height = 0, shiftX = 0, shiftY = 0;
+  bool pinned = false;
   void Take(const CItemHandle& module);
   void Give(const CItemHandle& module) const;
 };
@@ -405,8 +407,8 @@ class CSchematicActionSwitchProperties : public CActionOf<wb::ActionKind::Switch
   struct Before {
     CItemHandle module;
     int panelMode = 0;
-    bool pinned = false, switched = false;
-    CModulePlace place;
+    bool switched = false;
+    CModulePlace place;  // with the properties-pinned mark
   };
   std::vector<Before> m_modules;
   bool m_switch;

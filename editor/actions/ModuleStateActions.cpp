@@ -77,6 +77,7 @@ void CModulePlace::Take(const CItemHandle& item) {
   width = module->GetWidth();
   height = module->GetHeight();
   std::tie(shiftX, shiftY) = module->GetOpenShift();
+  pinned = module->ArePropertiesPinned();
 }
 
 void CModulePlace::Give(const CItemHandle& item) const {
@@ -85,6 +86,7 @@ void CModulePlace::Give(const CItemHandle& item) const {
   module->Move(static_cast<float>(x - module->GetX()), static_cast<float>(y - module->GetY()));
   module->SetOwnSize(width, height);
   module->SetOpenShift(shiftX, shiftY);
+  module->SetPropertiesPinned(pinned);
   module->RebuildConnectors();
 }
 
@@ -189,7 +191,6 @@ void CSchematicActionSwitchProperties::Do(int, int) {
     CInstCustom* module = b.module.AsModule();
     if (!module) continue;
     b.panelMode = module->GetPanelMode();
-    b.pinned = module->ArePropertiesPinned();
     b.place.Take(b.module);
     b.switched = m_switch && b.module.Panels().ListHasSupersededGui();
     if (b.switched) b.module.Panels().ShowSupersededPanel();
@@ -205,7 +206,6 @@ void CSchematicActionSwitchProperties::Undo(int, int) {
       it->module.Panels().ShowSupersededPanel();
       if (module->GetPanelMode() != it->panelMode) module->ChoosePanels(static_cast<BYTE>(it->panelMode));
     }
-    module->SetPropertiesPinned(it->pinned);
     it->place.Give(it->module);
   }
 }
