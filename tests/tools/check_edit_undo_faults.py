@@ -324,7 +324,8 @@ def check_release_sync_answered_yes(tool, work, problems):
     asked = any(line.startswith("? dialog message ") for line in r.stdout.splitlines())
     kept = error is None and "syncId" in json.dumps(after)
     if error or not asked or kept:
-        problems.append("Release Synchronisation answered Yes: %s" % (error or "asked %s, sync ids kept %s" % (asked, kept)))
+        problems.append("Release Synchronisation answered Yes: %s" %
+                        (error or "asked %s, sync ids kept %s" % (asked, kept)))
 
 
 def main():
