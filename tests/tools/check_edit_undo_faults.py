@@ -193,6 +193,10 @@ CASES += [
     ("a Module Input's type chosen in its connector pop-up, undone", "vst3_pass_through.bin", 0, [],
      lambda rect, conns, bar: ["rclick:" + pt(conns[0]), "click:%d,%d" % (conns[0][0] + 61, conns[0][1] + 16), "mark",
                                "key:Ctrl+Z"], ["bytes"]),
+    # From outside: the sub-module's Template input (its Module Input behind it), here 13 pixels down.
+    ("a sub-module's input type chosen in its connector pop-up, undone", "small_module.bin", 1, [],
+     lambda rect, conns, bar: ["rclick:" + pt(conns[0]), "click:%d,%d" % (conns[0][0] + 61, conns[0][1] + 13), "mark",
+                               "key:Ctrl+Z"], ["bytes"]),
     # A wireless output typed by its link: Value is the pop-up's second button, 40 pixels right.
     ("a wireless output's type chosen in its connector pop-up, undone", "wireless_unfixed.json", 1, [],
      lambda rect, conns, bar: ["rclick:" + pt(conns[0]), "click:%d,%d" % (conns[0][0] + 40, conns[0][1] + 16), "mark",
