@@ -26,8 +26,8 @@
 // another program and print "drop: done" or "drop: nothing done"); the window keeps an undo history, so Ctrl+Z undoes and Ctrl+Y or
 // Ctrl+Shift+Z redoes; --step save:PATH writes the module as a blob at that point of the steps.
 // --answer TEXT (repeatable) answers the dialogs and the drop lists' menus that the schematic's
-// components show, in order, as `wirebench run --answer` does: each first prints its
-// `? dialog KIND key="value" ...` line (platform/Dialogs.h).
+// components show, and the window's own questions, in order, as `wirebench run --answer` does:
+// each first prints its `? dialog KIND key="value" ...` line (platform/Dialogs.h).
 // --save OUT writes it after the last step (or when the window is closed) and ends the command.
 // --hints prints what the pointer's place shows whenever it changes: "hint: CURSOR | TIP | TITLE |
 // TEXT" (the cursor by its id, line feeds as \n).

@@ -40,12 +40,13 @@ class CStateData;
 
 // What an edit of a module or of its contents may change of the module besides what it edits:
 // its place (an opening property panel shifts it to fit the window), its own size, the shift it
-// keeps, and the layouts of its panels (the outline and content rectangle of the panels in its
-// contents and of its built-in chains, which a resize clamps and new connectors grow); an undo
-// gives them back.
+// keeps, its properties-pinned mark (a switch away from the property panel clears it) and the
+// layouts of its panels (the outline and content rectangle of the panels in its contents and of
+// its built-in chains, which a resize clamps and new connectors grow); an undo gives them back.
 struct CModulePlace {
   bool taken = false;
   int x = 0, y = 0, width = 0, height = 0, shiftX = 0, shiftY = 0;
+  bool pinned = false;
   std::vector<std::pair<CInstModuleGui*, wb::PanelLayout>> panels;
   void Take(const CItemHandle& module);
   // Only the panels the module still has take their layouts back.
@@ -358,6 +359,11 @@ class CSchematicActionChangeConnectorType : public CActionOf<wb::ActionKind::Cha
   int m_oldType, m_newType;
   CString m_viewWirelessLabel;
   int m_viewWirelessType = 20;
+  // A chosen type also fixes a module input or output or a wireless component (its type flags):
+  // the undo gives back the edge types and type flags of the module retyped and of the module
+  // around the item, and a wireless component's flags (-1: none).
+  CEdgeTypesAround m_typesBefore;
+  int m_wirelessFlagsBefore = -1;
 };
 
 // --- module state and front panels ---
@@ -429,8 +435,8 @@ class CSchematicActionSwitchProperties : public CActionOf<wb::ActionKind::Switch
   struct Before {
     CItemHandle module;
     int panelMode = 0;
-    bool pinned = false, switched = false;
-    CModulePlace place;
+    bool switched = false;
+    CModulePlace place;  // with the properties-pinned mark
   };
   std::vector<Before> m_modules;
   bool m_switch;

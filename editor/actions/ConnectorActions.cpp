@@ -14,6 +14,21 @@ bool NeedsCompile(int type) {
   return IsConnectorTypeInClass(type, ConnectorTypes::ClassStream) || type == ConnectorTypes::Bus;
 }
 
+// The type flags of a wireless component; -1 for other items.
+int WirelessTypeFlags(const CItemHandle& item) {
+  CInst* component = item.IsEmpty() ? nullptr : item.GetItem();
+  if (CInstWirelessOut* out = wb::AsWirelessOutput(component)) return out->GetTypeFlags();
+  if (CInstWirelessIn* in = wb::AsWirelessInput(component)) return in->GetTypeFlags();
+  return -1;
+}
+
+void SetWirelessTypeFlags(const CItemHandle& item, int flags) {
+  if (flags < 0) return;
+  CInst* component = item.IsEmpty() ? nullptr : item.GetItem();
+  if (CInstWirelessOut* out = wb::AsWirelessOutput(component)) out->SetTypeFlags(static_cast<BYTE>(flags));
+  if (CInstWirelessIn* in = wb::AsWirelessInput(component)) in->SetTypeFlags(static_cast<BYTE>(flags));
+}
+
 }  // namespace
 
 // --- Add Connector ---
@@ -148,12 +163,16 @@ CSchematicActionChangeConnectorType::CSchematicActionChangeConnectorType(CSchema
 bool CSchematicActionChangeConnectorType::NeedsRelink() const { return NeedsCompile(m_oldType) || NeedsCompile(m_newType); }
 
 void CSchematicActionChangeConnectorType::Do(int, int) {
+  m_typesBefore.Take(m_item.GetParent(), {m_item});
+  m_wirelessFlagsBefore = WirelessTypeFlags(m_item);
   m_item.Connectors().SetConnectorType(m_number, m_newType);
   if (m_view && IsWireless(m_item)) m_view->m_wirelessTemplateType = m_newType;
 }
 
 void CSchematicActionChangeConnectorType::Undo(int, int) {
   m_item.Connectors().SetConnectorType(m_number, m_oldType);
+  m_typesBefore.Give();
+  SetWirelessTypeFlags(m_item, m_wirelessFlagsBefore);
   if (m_view && IsWireless(m_item)) {
     m_view->m_wirelessTemplateLabel = m_viewWirelessLabel;
     m_view->m_wirelessTemplateType = m_viewWirelessType;

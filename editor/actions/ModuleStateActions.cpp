@@ -94,6 +94,7 @@ void CModulePlace::Take(const CItemHandle& item) {
   width = module->GetWidth();
   height = module->GetHeight();
   std::tie(shiftX, shiftY) = module->GetOpenShift();
+  pinned = module->ArePropertiesPinned();
   for (CInstModuleGui* panel : PanelsOf(module)) panels.emplace_back(panel, panel->GetLayout());
 }
 
@@ -103,6 +104,7 @@ void CModulePlace::Give(const CItemHandle& item) const {
   module->Move(static_cast<float>(x - module->GetX()), static_cast<float>(y - module->GetY()));
   module->SetOwnSize(width, height);
   module->SetOpenShift(shiftX, shiftY);
+  module->SetPropertiesPinned(pinned);
   // A panel that went since is only compared, never reached through the kept pointer.
   const std::vector<CInstModuleGui*> now = PanelsOf(module);
   for (const auto& [panel, layout] : panels)
@@ -211,7 +213,6 @@ void CSchematicActionSwitchProperties::Do(int, int) {
     CInstCustom* module = b.module.AsModule();
     if (!module) continue;
     b.panelMode = module->GetPanelMode();
-    b.pinned = module->ArePropertiesPinned();
     b.place.Take(b.module);
     b.switched = m_switch && b.module.Panels().ListHasSupersededGui();
     if (b.switched) b.module.Panels().ShowSupersededPanel();
@@ -227,7 +228,6 @@ void CSchematicActionSwitchProperties::Undo(int, int) {
       it->module.Panels().ShowSupersededPanel();
       if (module->GetPanelMode() != it->panelMode) module->ChoosePanels(static_cast<BYTE>(it->panelMode));
     }
-    module->SetPropertiesPinned(it->pinned);
     it->place.Give(it->module);
   }
 }

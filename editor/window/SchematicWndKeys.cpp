@@ -12,6 +12,7 @@
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "model/InstWireless.h"
+#include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
 #include "platform/RunMode.h"
 #include "editor/items/QuickShortcuts.h"
@@ -188,9 +189,12 @@ bool CSchematicWnd::HandleEditorKey(UINT vk, UINT, UINT) {
 }
 
 void CSchematicWnd::ReleaseSynchronisation() {
-  if (AfxMessageBox("Release the synchronisation of every module? Synchronised copies then change on their own.",
-                    MB_YESNO) != IDYES)
-    return;
+  const CString question("Release the synchronisation of every module? Synchronised copies then change on their own.");
+  // Asked as the components' questions are: a dialog box where one can be shown, or the answer
+  // given beforehand; else the message box, whose default is Yes.
+  int answer = wb::ShowDialogBox(question, "Wirebench", MB_YESNO | MB_ICONQUESTION);
+  if (!answer) answer = AfxMessageBox(question.GetString(), MB_YESNO);
+  if (answer != IDYES) return;
   if (CSynth* synth = GetSynth()) SyncIdsOf(*synth).ReleaseAllSyncIds();
   Repaint(0);
   m_view.Navigation().RefreshPanels(1, true);

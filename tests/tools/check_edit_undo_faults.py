@@ -12,7 +12,8 @@ buttons, which a probe run reads first), feeds its steps and saves at the end. A
 when the command ends well with no sanitizer report and the saved module holds the components
 and links it was opened with (the view's zoom and scroll aside), and what the case adds holds:
 "bytes" the very bytes opened, "steps N" N steps left to undo, "resaved" the bytes `module resave`
-writes ("deleted": the edit is left in the undo history, nothing compared); a "mark" step saves where the edit is done, which must show the modified title and
+writes, "asked" a `? dialog` line printed ("deleted": the edit is left in the undo history, nothing
+compared); a "mark" step saves where the edit is done, which must show the modified title and
 differ from the file. Prints "ok undo faults" or each case's problem, and exits 1 on any.
 """
 import json
@@ -220,6 +221,28 @@ CASES += [("two Module Outputs inserted by a quick key, both undone", "module_ow
                                "mark", "key:Ctrl+Z"], extra)
     for name, extra in (("module_panel_chains_v175.bin", ["bytes"]), ("module_panel_chains_v60.bin", ["resaved"]),
                         ("module_panel_chains_v61.bin", ["resaved"]))]
+# Undone: a chosen type keeps no fixed flag, Enable Property gives back the pin; a No keeps sync ids.
+CASES += [
+    # Bus is the third button of the pop-up's first row, 61 pixels right and 16 below the pin.
+    ("a Module Input's type chosen in its connector pop-up, undone", "vst3_pass_through.bin", 0, [],
+     lambda rect, conns, bar: ["rclick:" + pt(conns[0]), "click:%d,%d" % (conns[0][0] + 61, conns[0][1] + 16), "mark",
+                               "key:Ctrl+Z"], ["bytes"]),
+    # From outside: the sub-module's Template input (its Module Input behind it), here 13 pixels down.
+    ("a sub-module's input type chosen in its connector pop-up, undone", "small_module.bin", 1, [],
+     lambda rect, conns, bar: ["rclick:" + pt(conns[0]), "click:%d,%d" % (conns[0][0] + 61, conns[0][1] + 13), "mark",
+                               "key:Ctrl+Z"], ["bytes"]),
+    # A wireless output typed by its link: Value is the pop-up's second button, 40 pixels right.
+    ("a wireless output's type chosen in its connector pop-up, undone", "wireless_unfixed.json", 1, [],
+     lambda rect, conns, bar: ["rclick:" + pt(conns[0]), "click:%d,%d" % (conns[0][0] + 40, conns[0][1] + 16), "mark",
+                               "key:Ctrl+Z"], ["bytes"]),
+    # The view's scroll of half a unit comes back whole (a view field, left out of the comparison).
+    ("Enable Property on a module with pinned properties, undone", "every_kind.json", 12, [],
+     lambda rect, conns, bar: ["click:" + pt(bar[ENABLE_PROPERTY]), "mark", "key:Ctrl+Z"], ["steps 0"]),
+    # The background menu's last item.
+    ("Release Synchronisation answered No", "every_kind.json", None, ["--answer", "No"],
+     lambda rect, conns, bar: RELEASE_SYNC, ["bytes", "steps 0", "asked"]),
+]
+RELEASE_SYNC = ["rclick:900,600", "key:Up", "key:Return"]
 NESTED_INSERTS = ["move:500,300", "key:Ctrl+Shift+3", "click:505,305", "dblclick:505,305", "move:300,300",
                   "key:Ctrl+Shift+6", "key:Ctrl+Z", "key:Ctrl+Z"]
 # A module (type 1), a component of type 11 and a Module Output (type 139).
@@ -277,6 +300,8 @@ def run_case(tool, work, case, problems):
             with open(path, "rb") as f:  # the file itself (built from its JSON for a JSON fixture)
                 if f.read() != saved:
                     return "%s: the saved bytes differ from the file" % name
+        if what == "asked" and not any(line.startswith("? dialog ") for line in r.stdout.splitlines()):
+            return "%s: no question was asked" % name
         if what.startswith("steps "):
             left = [line for line in r.stdout.splitlines() if line.startswith("saved: " + end)]
             if not left or "(%s undo steps)" % what.split()[1] not in left[0]:
@@ -326,6 +351,22 @@ def check_save_as_answers(tool, work, problems):
             problems.append("Save As answered %s: saved %s, a file named %s %s" % (answer, saved, answer, stray))
 
 
+def check_release_sync_answered_yes(tool, work, problems):
+    """Release Synchronisation answered Yes, after its question, gives up the sync ids (answered
+    No it keeps them: a case of the table)."""
+    end = os.path.join(work, "release-yes.bin")
+    args = [tool, "edit", built(tool, work, "every_kind.json", problems), "--headless", "--answer", "Yes"]
+    for step in RELEASE_SYNC:
+        args += ["--step", step]
+    r = wbrun.call(args + ["--save", end], capture_output=True, text=True)
+    after, error = dump(tool, end) if r.returncode == 0 else (None, r.stderr.strip()[-300:])
+    asked = any(line.startswith("? dialog message ") for line in r.stdout.splitlines())
+    kept = error is None and "syncId" in json.dumps(after)
+    if error or not asked or kept:
+        problems.append("Release Synchronisation answered Yes: %s" %
+                        (error or "asked %s, sync ids kept %s" % (asked, kept)))
+
+
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     problems = []
@@ -343,6 +384,7 @@ def main():
         if problem:
             problems.append(problem)
     check_save_as_answers(tool, work, problems)
+    check_release_sync_answered_yes(tool, work, problems)
     return wbrun.report(problems, "undo faults")
 
 
