@@ -214,7 +214,8 @@ class CSchematicActionAddLink : public CActionOf<wb::ActionKind::AddLink> {
   bool m_quiet;
   int m_inputTypeBefore = 0, m_inputTypeAfter = 0, m_outputTypeBefore = 0, m_outputTypeAfter = 0;
   CLink* m_keptLink = nullptr;
-  std::unique_ptr<CStateData> m_savedData;
+  // The state of each component the link changes for good, as it was before the link.
+  std::vector<std::pair<CItemHandle, std::unique_ptr<CStateData>>> m_savedData;
   std::vector<Moved> m_moved;
   bool m_panelGrown = false;
   Gdiplus::RectF m_panelBefore, m_panelAfter;

@@ -7,7 +7,10 @@
 #include "editor/actions/Actions.h"
 #include "editor/items/PanelReferences.h"
 #include "editor/view/SchematicView.h"
+#include "components/media/presets/InstPresetBase.h"
 #include "model/Connector.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
 #include "model/Inst.h"
 #include "model/InstModuleGui.h"
 #include "model/InstWireless.h"
@@ -38,11 +41,38 @@ void RetriggerEnds(const CLinkRecord& r) {
   if (wb::IsIntWirelessOutputKind(LinkActionsKindOf(r.m_to))) r.m_to.Wireless().RetriggerWirelessOutput();
 }
 
-// The components whose state a link into them changes for good: the value components that show a
-// typed value until they are linked, and a teaching goal (its retyped input starts it again).
+// The kinds whose state a link into them changes for good: the value components that show a typed
+// value until they are linked, and a teaching goal (its retyped input starts it again).
 bool KeepsTypedValue(int typeId) {
   return typeId == TypeIds::AllEdit_11 || typeId == TypeIds::AllEdit_29 || typeId == TypeIds::AllEdit_88 ||
          typeId == TypeIds::AllEdit_406 || typeId == TypeIds::MultiLineEdit || typeId == TypeIds::AllTeachingGoal;
+}
+
+// Every preset parameter component at or below the item.
+void CollectPresetComponents(CInst* item, std::vector<CInst*>& found) {
+  if (dynamic_cast<CInstPresetBase*>(item)) found.push_back(item);
+  const auto* module = dynamic_cast<const CInstCustom*>(item);
+  if (!module || !module->GetContents()) return;
+  for (CInst* component : module->GetContents()->GetComponents()) CollectPresetComponents(component, found);
+}
+
+// The components whose state a link into `to` changes for good. Besides the kinds above: a preset
+// parameter component (a link into its value writes the current program) and a preset manager,
+// whose inputs set the program count, the current program, the names and the lock, and which
+// sends the programs on to every preset component it drives (a smaller count cuts their stored
+// values): the manager and every preset component of the schematic.
+std::vector<CInst*> ComponentsTheLinkChanges(const CItemHandle& to) {
+  std::vector<CInst*> found;
+  if (to.IsEmpty()) return found;
+  CInst* item = to.GetItem();
+  if (KeepsTypedValue(to.GetTypeId()) || dynamic_cast<CInstPresetBase*>(item)) found.push_back(item);
+  if (to.GetTypeId() == TypeIds::PresetManager) {
+    found.push_back(item);
+    CInst* root = item;
+    while (root->GetParent()) root = root->GetParent();
+    CollectPresetComponents(root, found);
+  }
+  return found;
 }
 
 // The front panel whose view output the link leaves (null for any other output).
@@ -68,8 +98,8 @@ CSchematicActionAddLink::CSchematicActionAddLink(CSchematicView* view, const CLi
     : CActionOf(view), m_record(record), m_quiet(quiet) {
   m_inputTypeBefore = m_record.m_to.Connectors().GetInputType(m_record.m_inputIndex);
   m_outputTypeBefore = m_record.m_from.Connectors().GetOutputType(OutputNumber(m_record));
-  if (!m_record.m_to.IsEmpty() && KeepsTypedValue(m_record.m_to.GetTypeId()))
-    m_savedData.reset(m_record.m_to.GetItem()->GetData());
+  for (CInst* item : ComponentsTheLinkChanges(m_record.m_to))
+    if (CStateData* data = item->GetData()) m_savedData.push_back({CItemHandle(item), std::unique_ptr<CStateData>(data)});
 }
 
 CSchematicActionAddLink::~CSchematicActionAddLink() {
@@ -107,7 +137,8 @@ void CSchematicActionAddLink::Undo(int, int) {
   if (!m_keptLink) return;
   ApplyPlacement(false);
   m_keptLink->Detach(true);
-  if (m_savedData) m_record.m_to.GetItem()->SetData(m_savedData.get());
+  for (const auto& [item, data] : m_savedData)
+    if (!item.IsEmpty()) item.GetItem()->SetData(data.get());
 }
 
 void CSchematicActionAddLink::Redo(int, int) {

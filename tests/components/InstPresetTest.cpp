@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <tuple>
 #include <utility>
 #include <string>
@@ -222,6 +223,53 @@ TEST(PresetManager, TheEnginesRefreshRereadsTheProgramInputs) {
   EXPECT_EQ(p.manager->GetProgramCount(), 1);
   EXPECT_EQ(p.manager->GetCurrentProgram(), 0);
   EXPECT_EQ(gain->GetCurrentProgram(), 0);
+}
+
+// The state an edit keeps of the manager and its components (GetData) puts back, with SetData, what
+// a smaller count cut: the count, the names, and every component's stored programs.
+TEST(PresetManager, TheKeptStateGivesBackWhatASmallerCountCut) {
+  Presets p;
+  auto* gain = p.Add<CInstPresetFloat>(TypeIds::PresetFloat);
+  auto* band = p.Add<CInstPresetFloatArray>(TypeIds::PresetFloatArray);
+  CProbe* count = p.Feed(p.manager, 0, Int);
+  CProbe* select = p.Feed(p.manager, 1, Int);
+  CProbe* value = p.Feed(gain, 1, Float);
+  CProbe* size = p.Feed(band, 1, Int);
+  size->integer = 2;
+  Presets::Send(size);
+  count->integer = 3;
+  Presets::Send(count);
+  for (int program = 0; program < 3; ++program) {
+    select->integer = program;
+    Presets::Send(select);
+    value->number = 0.25f * static_cast<float>(program + 1);
+    Presets::Send(value);
+    p.manager->SetProgramName(program, FormatString("P%d", program));
+  }
+  const std::vector<float> gainBefore = Values(gain);
+  const std::vector<wb::FloatArray> bandBefore = band->GetPrograms();
+  std::unique_ptr<CStateData> manager(p.manager->GetData()), gainState(gain->GetData()), bandState(band->GetData());
+  ASSERT_TRUE(manager && gainState && bandState);
+
+  count->integer = 1;
+  Presets::Send(count);
+  ASSERT_EQ(gain->GetStoredValueCount(), 1);
+  ASSERT_EQ(band->GetStoredValueCount(), 1);
+  p.manager->SetData(manager.get());
+  gain->SetData(gainState.get());
+  band->SetData(bandState.get());
+  EXPECT_EQ(p.manager->GetProgramCount(), 3);
+  EXPECT_EQ(p.manager->GetCurrentProgram(), 2);
+  for (int program = 0; program < 3; ++program)
+    EXPECT_EQ(p.manager->GetProgramName(program), FormatString("P%d", program));
+  EXPECT_EQ(Values(gain), gainBefore);
+  EXPECT_EQ(gain->GetCurrentProgram(), 2);
+  EXPECT_EQ(band->GetPrograms(), bandBefore);
+  // Another kind's state changes nothing.
+  gain->SetData(manager.get());
+  p.manager->SetData(gainState.get());
+  EXPECT_EQ(Values(gain), gainBefore);
+  EXPECT_EQ(p.manager->GetProgramCount(), 3);
 }
 
 TEST(PresetManager, ALockedValueChangesNoProgramUntilUnlocked) {

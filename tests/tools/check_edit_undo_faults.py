@@ -242,6 +242,15 @@ CASES += [
     ("Release Synchronisation answered No", "every_kind.json", None, ["--answer", "No"],
      lambda rect, conns, bar: RELEASE_SYNC, ["bytes", "steps 0", "asked"]),
 ]
+# A link into a preset manager's program count, undone: the count and names come back, and so do the
+# programs of the Preset Float it drives. A press on the manager's first input starts a move; the
+# right click 106 pixels right and 32 up makes the auto links at once (the gain's Value output to
+# that input, the manager's Program output to the code's gain input), and the click ends the move.
+CASES += [
+    ("a link into a preset manager's program count, undone", "preset_gain.json", 1, [],
+     lambda rect, conns, bar: ["down:" + pt(conns[0]), "rclick:%d,%d" % (conns[0][0] + 106, conns[0][1] - 32),
+                               "click:-10,-10", "mark"] + ["key:Ctrl+Z"] * 4, ["bytes"]),
+]
 RELEASE_SYNC = ["rclick:900,600", "key:Up", "key:Return"]
 NESTED_INSERTS = ["move:500,300", "key:Ctrl+Shift+3", "click:505,305", "dblclick:505,305", "move:300,300",
                   "key:Ctrl+Shift+6", "key:Ctrl+Z", "key:Ctrl+Z"]

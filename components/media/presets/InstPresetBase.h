@@ -19,8 +19,10 @@
 
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "model/Inst.h"
+#include "model/StateData.h"
 
 class CArchive;
 
@@ -41,6 +43,20 @@ enum PresetKind : int {
   kPresetBypass = 4,
 };
 }  // namespace wb
+
+// The program state of a preset parameter component (GetData, SetData): its stored value of each
+// program, its live value, its current program and its lock. The editor keeps it across an edit
+// that sends the component program messages (a link into its preset manager), and gives it back on
+// undo.
+template <class V>
+class CPresetProgramsData : public CStateData {
+ public:
+  CStateData* Clone() const override { return new CPresetProgramsData(*this); }
+  std::vector<V> programs;
+  V live{};
+  int current = 0;
+  bool locked = false;
+};
 
 class CInstPresetBase : public CInst {
  public:

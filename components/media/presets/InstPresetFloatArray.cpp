@@ -312,6 +312,26 @@ CInstPresetBase::Applier CInstPresetFloatArray::ParseValuesFromText(CString& tex
 
 // --- the record ---
 
+CStateData* CInstPresetFloatArray::GetData() {
+  auto* data = new CPresetProgramsData<wb::FloatArray>();
+  data->programs = m_programs;
+  data->live = m_live;
+  data->current = m_currentProgram;
+  data->locked = m_locked;
+  return data;
+}
+
+void CInstPresetFloatArray::SetData(CStateData* data) {
+  const auto* state = dynamic_cast<const CPresetProgramsData<wb::FloatArray>*>(data);
+  if (!state || state->programs.empty()) return;
+  const bool moved = !(state->live == m_live);
+  m_programs = state->programs;
+  m_live = state->live;
+  m_currentProgram = state->current;
+  m_locked = state->locked;
+  if (moved) Recalled();
+}
+
 void CInstPresetFloatArray::SaveData(CArchive& ar) {
   const int n = Length();
   const float fallback = GetDefault();

@@ -44,6 +44,8 @@ class CInstPresetFloatArray : public CInstPresetBase {
   void L2R_SaveCurrentProg(DWORD triggerId, WORD inIndex) override;
   void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
+  CStateData* GetData() override;
+  void SetData(CStateData* data) override;
   void AfterLoad() override;
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;

@@ -426,6 +426,30 @@ bool CInstPresetManager::LoadState(const BYTE* bytes, DWORD length, bool) {
 
 // --- the record ---
 
+CStateData* CInstPresetManager::GetData() {
+  auto* data = new CPresetManagerData();
+  data->names = m_programNames;
+  data->count = m_programCount;
+  data->current = m_currentProgram;
+  data->locked = m_locked;
+  return data;
+}
+
+void CInstPresetManager::SetData(CStateData* data) {
+  const auto* state = dynamic_cast<const CPresetManagerData*>(data);
+  if (!state) return;
+  const bool changed = state->names != m_programNames || state->count != m_programCount ||
+                       state->current != m_currentProgram || state->locked != m_locked;
+  m_programNames = state->names;
+  m_programCount = state->count;
+  m_currentProgram = state->current;
+  m_locked = state->locked;
+  if (!changed) return;
+  Trigger(kCurrentOut);
+  Trigger(kNameOut);
+  Trigger(kNamesOut);
+}
+
 void CInstPresetManager::SaveData(CArchive& ar) {
   const int n = std::min(static_cast<int>(m_programNames.size()), std::max(m_programCount, 0));
   ar << n;

@@ -21,7 +21,19 @@
 #include <vector>
 
 #include "components/media/presets/InstPresetStorage.h"
+#include "model/StateData.h"
 #include "engine/PluginPresets.h"
+
+// The manager's state that its inputs change (GetData, SetData): the program count, the names,
+// the current program and the lock.
+class CPresetManagerData : public CStateData {
+ public:
+  CStateData* Clone() const override { return new CPresetManagerData(*this); }
+  std::vector<CString> names;
+  int count = 1;
+  int current = 0;
+  bool locked = false;
+};
 
 class CInstPresetManager : public CInstPresetStorage, public wb::IPluginPresets {
  public:
@@ -55,6 +67,9 @@ class CInstPresetManager : public CInstPresetStorage, public wb::IPluginPresets 
   // --- CInst ---
   void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
+  // The programs' count, names, current program and lock (CPresetManagerData).
+  CStateData* GetData() override;
+  void SetData(CStateData* data) override;
   void Register(CInst* component) override;
   void Unregister(CInst* component) override;
   void AfterLoad() override;

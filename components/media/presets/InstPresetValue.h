@@ -125,6 +125,8 @@ class CInstPresetValue : public CInstPresetBase {
   void L2R_SaveCurrentProg(DWORD triggerId, WORD inIndex) override;
   void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
+  CStateData* GetData() override;
+  void SetData(CStateData* data) override;
   void AfterLoad() override;
   void Register(CInst* component) override;
   void Unregister(CInst* component) override;
