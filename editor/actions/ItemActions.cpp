@@ -101,18 +101,18 @@ void CModuleEdgeTypes::Give() const {
 
 void CEdgeTypesAround::Take(const CItemHandle& parent, const std::vector<CItemHandle>& items) {
   edges.clear();
-  // The items outside the parent (an edit that spans modules) count with their subtrees.
-  const auto takeTree = [&](const CItemHandle& top, auto& self) -> void {
-    CInstCustom* module = top.AsModule();
-    if (!module) return;
-    edges.emplace_back();
-    edges.back().Take(top);
-    if (CModuleContents* contents = module->GetContents())
-      for (CInst* child : contents->GetComponents()) self(CItemHandle(child), self);
-  };
+  // The parent's tree holds the items; items outside it (an edit that spans modules) count with
+  // their own trees.
+  std::vector<CInst*> tree;
   for (const CItemHandle& item : items)
-    if (item.IsModule() && (!parent.IsModule() || item.GetParent() != parent)) takeTree(item, takeTree);
-  takeTree(parent, takeTree);
+    if (item.IsModule() && (!parent.IsModule() || item.GetParent() != parent)) CollectComponentTree(item.GetItem(), tree);
+  if (parent.IsModule()) CollectComponentTree(parent.GetItem(), tree);
+  for (CInst* component : tree) {
+    const CItemHandle module(component);
+    if (!module.IsModule()) continue;
+    edges.emplace_back();
+    edges.back().Take(module);
+  }
 }
 
 void CEdgeTypesAround::Give() const {
@@ -126,7 +126,7 @@ void CItemsLeaving::Take(const std::vector<CItemHandle>& items) {
 }
 
 void CItemsLeaving::Give() const {
-  if (!parent.IsEmpty()) place.Give(parent);
+  place.Give(parent);
   types.Give();
 }
 

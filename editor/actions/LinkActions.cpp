@@ -10,7 +10,6 @@
 #include "components/media/presets/InstPresetBase.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
-#include "model/ModuleContents.h"
 #include "model/Inst.h"
 #include "model/InstModuleGui.h"
 #include "model/InstWireless.h"
@@ -48,14 +47,6 @@ bool KeepsTypedValue(int typeId) {
          typeId == TypeIds::AllEdit_406 || typeId == TypeIds::MultiLineEdit || typeId == TypeIds::AllTeachingGoal;
 }
 
-// Every preset parameter component at or below the item.
-void CollectPresetComponents(CInst* item, std::vector<CInst*>& found) {
-  if (dynamic_cast<CInstPresetBase*>(item)) found.push_back(item);
-  const auto* module = dynamic_cast<const CInstCustom*>(item);
-  if (!module || !module->GetContents()) return;
-  for (CInst* component : module->GetContents()->GetComponents()) CollectPresetComponents(component, found);
-}
-
 // The components whose state a link into `to` changes for good. Besides the kinds above: a preset
 // parameter component (a link into its value writes the current program) and a preset manager,
 // whose inputs set the program count, the current program, the names and the lock, and which
@@ -70,7 +61,10 @@ std::vector<CInst*> ComponentsTheLinkChanges(const CItemHandle& to) {
     found.push_back(item);
     CInst* root = item;
     while (root->GetParent()) root = root->GetParent();
-    CollectPresetComponents(root, found);
+    std::vector<CInst*> tree;
+    CollectComponentTree(root, tree);
+    for (CInst* component : tree)
+      if (dynamic_cast<CInstPresetBase*>(component)) found.push_back(component);
   }
   return found;
 }

@@ -119,6 +119,30 @@ class CInstPresetBase : public CInst {
   // nothing is (the kind is not stored in presets, it keeps no such program, or the program is
   // current already and the request not forced).
   int TakeCurrentProgram(DWORD force, int program, size_t count);
+  // The program state (GetData) of a kind whose stored value of each program and live value
+  // these are, with the current program and the lock.
+  template <class V>
+  CStateData* TakeProgramsData(const std::vector<V>& programs, const V& live) const {
+    auto* data = new CPresetProgramsData<V>();
+    data->programs = programs;
+    data->live = live;
+    data->current = m_currentProgram;
+    data->locked = m_locked;
+    return data;
+  }
+  // Gives kept program state back (SetData); true when the live value moved, which the kind
+  // then recalls. A state of another kind, or without programs, changes nothing.
+  template <class V>
+  bool GiveProgramsData(const CStateData* data, std::vector<V>& programs, V& live) {
+    const auto* state = dynamic_cast<const CPresetProgramsData<V>*>(data);
+    if (!state || state->programs.empty()) return false;
+    const bool moved = !(state->live == live);
+    programs = state->programs;
+    live = state->live;
+    m_currentProgram = state->current;
+    m_locked = state->locked;
+    return moved;
+  }
 
   int m_currentProgram = 0;
   bool m_busy = false;

@@ -312,24 +312,10 @@ CInstPresetBase::Applier CInstPresetFloatArray::ParseValuesFromText(CString& tex
 
 // --- the record ---
 
-CStateData* CInstPresetFloatArray::GetData() {
-  auto* data = new CPresetProgramsData<wb::FloatArray>();
-  data->programs = m_programs;
-  data->live = m_live;
-  data->current = m_currentProgram;
-  data->locked = m_locked;
-  return data;
-}
+CStateData* CInstPresetFloatArray::GetData() { return TakeProgramsData(m_programs, m_live); }
 
 void CInstPresetFloatArray::SetData(CStateData* data) {
-  const auto* state = dynamic_cast<const CPresetProgramsData<wb::FloatArray>*>(data);
-  if (!state || state->programs.empty()) return;
-  const bool moved = !(state->live == m_live);
-  m_programs = state->programs;
-  m_live = state->live;
-  m_currentProgram = state->current;
-  m_locked = state->locked;
-  if (moved) Recalled();
+  if (GiveProgramsData(data, m_programs, m_live)) Recalled();
 }
 
 void CInstPresetFloatArray::SaveData(CArchive& ar) {

@@ -340,24 +340,12 @@ CString CInstPresetValue<Traits>::R2L_GetString(DWORD, WORD outIndex) {
 
 template <class Traits>
 CStateData* CInstPresetValue<Traits>::GetData() {
-  auto* data = new CPresetProgramsData<T>();
-  data->programs = m_values;
-  data->live = m_live;
-  data->current = m_currentProgram;
-  data->locked = m_locked;
-  return data;
+  return TakeProgramsData(m_values, m_live);
 }
 
 template <class Traits>
 void CInstPresetValue<Traits>::SetData(CStateData* data) {
-  const auto* state = dynamic_cast<const CPresetProgramsData<T>*>(data);
-  if (!state || state->programs.empty()) return;
-  const bool moved = !(state->live == m_live);
-  m_values = state->programs;
-  m_live = state->live;
-  m_currentProgram = state->current;
-  m_locked = state->locked;
-  if (moved) Recalled();
+  if (GiveProgramsData(data, m_values, m_live)) Recalled();
 }
 
 template class CInstPresetValue<PresetFloatTraits>;
