@@ -149,6 +149,9 @@ std::unique_ptr<IWindowBackend> MakeHeadlessWindowBackend();
 // CPosixMessageLoop; with another loop the caller pumps PumpX11Events). Null when the display
 // cannot be opened; `error` says why.
 std::unique_ptr<IWindowBackend> MakeX11WindowBackend(CMessageLoop* loop, const char* display, std::string& error);
+// Why no window can show on the X display $DISPLAY ("DISPLAY is not set", or that the display
+// does not open); empty when it opens. Opens the display and closes it again.
+std::string WhyNoX11Display();
 // On the loop's thread, before its first window: the X11 back end when a display opens, else
 // the headless one (a plug-in in a host without a display); nothing when one is set already.
 // Answers the back end's name.

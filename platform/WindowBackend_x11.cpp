@@ -1098,6 +1098,15 @@ std::unique_ptr<IWindowBackend> MakeX11WindowBackend(CMessageLoop* loop, const c
   return backend;
 }
 
+std::string WhyNoX11Display() {
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) return "DISPLAY is not set";
+  Display* connection = XOpenDisplay(nullptr);
+  if (!connection) return std::string("the X display ") + name + " does not open";
+  XCloseDisplay(connection);
+  return std::string();
+}
+
 void PumpX11Events(IWindowBackend& backend) {
   if (auto* x11 = dynamic_cast<CX11WindowBackend*>(&backend)) x11->SyncAndPump();
 }

@@ -22,6 +22,7 @@
 #include "model/InstCustom.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
+#include "platform/WindowBackend.h"
 #include "startup/ExportDialogWindows.h"
 #include "startup/ExportedProgram.h"
 #include "startup/ProductFile.h"
@@ -465,8 +466,15 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, con
     if (settings.m_vst3[b].m_launchHost && FileExists(host)) {
       const CString log = TestHostLogPath(bundle);
       const CString why = (b == 1) != (sizeof(void*) == 8) ? WhyHostCannotRun(host, b == 1) : CString();
+      // The host is there to show the plug-in's editor: without a display it would only end at
+      // once, so it is not started, and that is said rather than a start reported.
+      const std::string noDisplay = why.IsEmpty() ? WhyNoX11Display() : std::string();
       if (!why.IsEmpty()) {
-        if (!log.IsEmpty() && WriteLog(log, why)) result.hostsNotStarted.push_back(log);
+        result.hostsNotStarted.push_back({"this machine cannot run it", WriteLog(log, why) ? log : CString()});
+      } else if (!noDisplay.empty()) {
+        const CString reason = FormatString("there is no X display to show the plug-in's editor on (%s)", noDisplay.c_str());
+        const CString text = FormatString("The test host (%s) was not started: %s.\n", host.GetString(), reason.GetString());
+        result.hostsNotStarted.push_back({reason, WriteLog(log, text) ? log : CString()});
       } else if (Launch({host, bundle, "--editor", "3600"}, log)) {
         result.hostLogs.push_back(log);
       }

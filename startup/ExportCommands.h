@@ -32,9 +32,14 @@ struct ExportResult {
   // The log of each test host started on a written plug-in (its levels and what it found; empty:
   // its output goes nowhere), 32-bit first.
   std::vector<CString> hostLogs;
-  // The log of each test host that was not started because this machine cannot run programs of
-  // its bitness (the log says so), 32-bit first.
-  std::vector<CString> hostsNotStarted;
+  // Each test host that was not started, 32-bit first: why, in a few words ("this machine cannot
+  // run it": programs of its bitness do not run here; or that there is no X display to show the
+  // plug-in's editor on), and the log that says it in full (empty: no log folder).
+  struct HostNotStarted {
+    CString reason;
+    CString log;
+  };
+  std::vector<HostNotStarted> hostsNotStarted;
 };
 
 // With `view` (the schematic window's client area in screen pixels) the options dialog shows on

@@ -107,9 +107,36 @@ using wb::tool::SaveBlob;
 using wb::tool::SchematicTitle;
 using wb::tool::WriteSchematicFile;
 
-constexpr const char* kEditUsage =
-    "[FILE] [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--bare] [--select N] "
-    "[--hscroll N] [--step STEP]... [--answer TEXT]... [--save OUT] [--clipboard OUT] [--hints] [--modules DIR]";
+#define WB_EDIT_USAGE                                                                                           \
+  "[FILE] [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--bare] [--select N] " \
+  "[--hscroll N] [--step STEP]... [--answer TEXT]... [--save OUT] [--clipboard OUT] [--hints] [--modules DIR]"
+constexpr const char* kEditUsage = WB_EDIT_USAGE;
+
+const char* const kEditHelp =
+    "usage: wirebench edit " WB_EDIT_USAGE "\n"
+    "\n"
+    "Opens the schematic editor on FILE (a module blob or a JSON tree), or on a new schematic when\n"
+    "FILE is not there yet or none is given: the toolbox on the left, the view in the middle, the\n"
+    "navigator above and the status bar below.\n"
+    "\n"
+    "Mouse in the view:\n"
+    "  left button     select (Shift toggles), move the selection, draw a rubber band, resize by\n"
+    "                  the corner square, drag a link from an output to an input\n"
+    "  double-click    open the selected module, or on an empty spot its parent\n"
+    "  right button    the menu of the component, link or background under the pointer\n"
+    "  wheel           zoom by 1.2, the point under the pointer brought to the centre;\n"
+    "                  Ctrl+wheel scrolls (with Shift sideways)\n"
+    "  middle button, or Alt with the left button: pan\n"
+    "  a rest of 0.3 s on a pin or link shows its value; the status bar names what is under it\n"
+    "Keys:\n"
+    "  Space           search the toolbox (Return inserts the selected row at the pointer)\n"
+    "  Delete          delete the selection      Ctrl+Z, Ctrl+Y (Ctrl+Shift+Z)  undo, redo\n"
+    "  Ctrl+S          save                      Ctrl+Shift+S                   save as\n"
+    "  arrows          move the selection a grid unit (Ctrl: an eighth)\n"
+    "  Escape          clear the selection; with none, end as closing the window does\n"
+    "                  (unsaved edits ask first)\n"
+    "\n"
+    "docs/cli.md (\"wirebench edit\") has every option, step and gesture.\n";
 
 
 
@@ -433,6 +460,10 @@ int EditInWindow(const EditOptions& options, CSynth& synth, CInstCustom& module,
 }
 
 int RunEdit(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kEditHelp, stdout);
+    return 0;
+  }
   EditOptions options;
   if (!ReadOptions(args, options)) {
     std::fprintf(stderr, "usage: wirebench edit %s\n", kEditUsage);
@@ -480,7 +511,7 @@ int RunEdit(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("edit", kEditUsage,
+WB_COMMAND_OWN_HELP("edit", kEditUsage,
            "open the schematic window on a module file, or on a new schematic when the file is not there yet or none is "
            "given (Ctrl+S saves; closing with unsaved edits asks first)",
            RunEdit);

@@ -45,13 +45,17 @@ const char* const kExportHelp =
     "  9015=FOLDER    the 64-bit plug-ins folder (default ~/.vst3); answering it (or 9017, 9025)\n"
     "                 chooses the 64-bit plug-in unless 9008 is answered too\n"
     "  9012=VENDOR    the vendor's name       9010=N   the category (0 Fx .. 25 Instrument|Synth|Sampler)\n"
-    "  9025=0         do not start the test host with the plug-in's editor afterwards\n"
+    "  9024=0, 9025=0 do not start the 32-bit, 64-bit test host with the plug-in's editor afterwards\n"
+    "                 (without an X display it is not started, and the command says so)\n"
+    "  9026=0|1       Host may resize: hosts may resize the plug-in's editor, the panel following\n"
     "Common answers of `export exe`: 8707=0|1 and 8708=0|1 (32-bit, 64-bit), 8719=NAME,\n"
     "8715=FOLDER and 8716=FOLDER (32-bit, 64-bit; answering 8716, or 8718, 8724, chooses the\n"
     "64-bit program unless 8708 is answered too), 8724=0 (do not start the 64-bit program).\n"
     "\n"
-    "A VST 3 plug-in into ~/.vst3, where hosts look for plug-ins:\n"
-    "  wirebench export plugin synth.json --answer 9009=Synth --answer 9015=$HOME/.vst3\n"
+    "A VST 3 plug-in into ~/.vst3, where hosts look for plug-ins: ~/.vst3/Gain (64).vst3, and with\n"
+    "the 32-bit record chosen by default also ~/.vst3/Gain.vst3 when this build finds its template\n"
+    "(--answer 9007=0 leaves it out):\n"
+    "  wirebench export plugin tests/tools/fixtures/gain.json --answer 9009=Gain --answer 9015=$HOME/.vst3\n"
     "\n"
     "A chosen record that this build has no template for (32-bit, VST 2) is skipped: its message\n"
     "names the file and why, and the others are still written. Exit status: 0 when at least one\n"
@@ -122,8 +126,10 @@ int RunExport(const std::vector<std::string>& args) {
     for (const CString& file : result.written) std::printf("%s\n", file.GetString());
     for (const CString& log : result.hostLogs)
       std::printf("test host started; its levels go to %s\n", log.IsEmpty() ? "nowhere (no log folder)" : log.GetString());
-    for (const CString& log : result.hostsNotStarted)
-      std::printf("test host not started: this machine cannot run it; %s says why\n", log.GetString());
+    for (const wb::ExportResult::HostNotStarted& host : result.hostsNotStarted) {
+      if (host.log.IsEmpty()) std::printf("test host not started: %s\n", host.reason.GetString());
+      else std::printf("test host not started: %s; %s says why\n", host.reason.GetString(), host.log.GetString());
+    }
     const size_t accounted = result.written.size() + result.skipped.size();
     if (result.chosen > 0 && (result.written.empty() || accounted < static_cast<size_t>(result.chosen))) code = 1;
   } catch (const std::exception& e) {

@@ -434,8 +434,13 @@ int RunSchematic(RunCommandOptions& o) {
   return 0;
 }
 
+#define WB_RUN_USAGE                                                                                          \
+  "FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS] [--modules DIR] [--answer TEXT]... "     \
+  "[--save OUT] [--bitmap-dir DIR] [--panel OUT.png] [--panel-size WxH] [--play] [--from BEATS] [--tempo BPM] " \
+  "[--loop A,B]"
+
 const char* const kRunHelp =
-    "usage: wirebench run FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS] [--modules DIR]\n"
+    "usage: wirebench run " WB_RUN_USAGE "\n"
     "\n"
     "Loads a module blob or a JSON tree (as `module build` takes it) as the plug-in holds its\n"
     "schematic and prints, after the load and after each step, one line per output of the top\n"
@@ -462,6 +467,8 @@ const char* const kRunHelp =
     "               by what the window's timer fires (as separate down:, move: and up: steps)\n"
     "  key:KEYS     keys (Return, Escape, Tab, A, Ctrl+Z ...) to the open pop-up menu, else to\n"
     "               the panel's open text field, else to the engine's keyboard listeners\n"
+    "  drop:X,Y,PATH[|PATH]...\n"
+    "               the files dragged over the front panel at that pixel and dropped there\n"
     "  type:TEXT    the characters typed into the open pop-up menu or the panel's open text\n"
     "               field, else as keys to the engine's keyboard listeners\n"
     "options:\n"
@@ -503,7 +510,7 @@ int RunRun(const std::vector<std::string>& args) {
   std::string error;
   if (!ParseRunOptions(args, o, error)) {
     std::fprintf(stderr, "wirebench run: %s\n", error.c_str());
-    std::fprintf(stderr, "usage: wirebench run FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS] [--modules DIR] (--help: more)\n");
+    std::fprintf(stderr, "usage: wirebench run " WB_RUN_USAGE " (--help: more)\n");
     return 2;
   }
   return wb::tool::FailOnThrow([&] { return RunSchematic(o); });
@@ -511,10 +518,8 @@ int RunRun(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND_OWN_HELP("run",
-                    "FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS] [--modules DIR] [--answer TEXT]... "
-                    "[--save OUT] [--bitmap-dir DIR] [--panel OUT.png] [--panel-size WxH] [--play] [--from BEATS] "
-                    "[--tempo BPM] [--loop A,B]",
-           "run a module (blob or JSON) step by step (NAME=VALUE, NAME!, wait:MS, sleep:MS, samples:N) and print its outputs "
+WB_COMMAND_OWN_HELP("run", WB_RUN_USAGE,
+           "run a module (blob or JSON) step by step (NAME=VALUE, NAME!, wait:MS, sleep:MS, samples:N, the panel's mouse and "
+           "keys ...) and print its outputs "
            "(run --help)",
            RunRun);

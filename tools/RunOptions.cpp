@@ -76,7 +76,9 @@ bool ParseRunStep(const std::string& text, RunStep& step, std::string& error) {
     step.name = text.substr(0, text.size() - 1);
     return true;
   }
-  error = "step " + text + ": not NAME=VALUE, NAME!, wait:MS, sleep:MS, samples:N, play, stop or locate:BEATS";
+  error = "step " + text +
+          ": not NAME=VALUE, NAME!, wait:MS, sleep:MS, samples:N, play, stop, locate:BEATS, a panel's move:X,Y, "
+          "down:X,Y, up:X,Y, click:X,Y, drag:X1,Y1,X2,Y2, wheel:X,Y,N, drop:X,Y,PATH, key:KEYS or type:TEXT";
   return false;
 }
 

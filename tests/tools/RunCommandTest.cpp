@@ -116,7 +116,8 @@ TEST(RunCommand, RefusalsSayWhyAndRunNothing) {
            ": its JSON does not parse at line 2, column 17: syntax error while parsing value - unexpected '}'; expected '[', "
            "'{', or a literal\n"},
       {"", 2, "wirebench run: no file\n..."},
-      {ins + " --step f", 2, "wirebench run: step f: not NAME=VALUE, NAME!, wait:MS, sleep:MS, samples:N, play, stop or locate:BEATS\n..."},
+      {ins + " --step f", 2, "wirebench run: step f: not NAME=VALUE, NAME!, wait:MS, sleep:MS, samples:N, play, stop, locate:BEATS, a panel's "
+       "move:X,Y, down:X,Y, up:X,Y, click:X,Y, drag:X1,Y1,X2,Y2, wheel:X,Y,N, drop:X,Y,PATH, key:KEYS or type:TEXT\n..."},
       {ins + " --step wait:-1", 2, "wirebench run: step wait:-1: wait: takes a whole number from 0 to 86400000\n..."},
       {ins + " --step sleep:60001", 2, "wirebench run: step sleep:60001: sleep: takes a whole number from 0 to 60000\n..."},
       {ins + " --samples x", 2, "wirebench run: --samples takes a whole number from 0 to 2147483647\n..."},

@@ -7,7 +7,7 @@ it was built.
 
 The commands are the ones `wirebench --help` lists. For each, `COMMAND --help` ends with status 0
 and prints its usage ("usage: wirebench COMMAND ...") on standard output, `run --help` and
-`export --help` their longer help; `COMMAND --no-such-option` ends with status 2 and names the
+`export --help` and `edit --help` their longer help; `COMMAND --no-such-option` ends with status 2 and names the
 option and the usage on standard error, and reads no file of that name. The first word of a group
 of commands ("module") with `--help` lists the usage of each of its commands. Then a table of the
 command line's messages: a file that cannot be read gives the system's reason, an unknown
@@ -28,7 +28,7 @@ import wbrun  # noqa: E402
 
 
 # The commands whose `--help` is a longer help of their own (options and steps explained).
-LONG_HELP = ("run", "export")
+LONG_HELP = ("run", "export", "edit")
 
 
 def command_names(listing):
@@ -108,6 +108,12 @@ def main():
     want = "message: The folder %s did not exist and was made, from %s down.\n" % (os.path.join(deep, "a", "b"), deep)
     if made.returncode != 0 or want not in made.stdout:
         problems.append("export into a new folder: status %d, %r" % (made.returncode, made.stdout + made.stderr))
+    # The longer helps name what the documents say they name.
+    for words, needles in ((["export", "--help"], ("9024=", "9025=", "9026=", "tests/tools/fixtures/gain.json")),
+                           (["run", "--help"], ("drop:X,Y", "[--panel OUT.png]", "[--answer TEXT]", "[--loop A,B]")),
+                           (["edit", "--help"], ("wheel", "Ctrl+Z", "docs/cli.md"))):
+        shown = call(words).stdout
+        problems += ["%s lacks %s" % (" ".join(words), n) for n in needles if n not in shown]
     line = next((l for l in call(["export", "--help"]).stdout.splitlines() if "9007=" in l), "")
     found = re.search(r"this build finds its template at (.+)\)$", line)
     missing = re.search(r"this build has no 32-bit template: (.+) does not exist\)$", line)

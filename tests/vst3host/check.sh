@@ -19,29 +19,36 @@ unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS LD_PRELOAD
 export HOME=$work/home
 mkdir -p "$HOME"
 
+# The export's line for its test host, which it does not start without a display (a start would
+# only end at once): it names the reason, and the log it names says it in full. Sets `log`.
+no_display() {
+  log=$(sed -n "s/^test host not started: there is no X display to show the plug-in's editor on (DISPLAY is not set); \(.*\/Host Check\.vst3host\.log\) says why$/\1/p" \
+    <<<"$exported")
+  [ -n "$log" ] || { echo "FAILED: the export does not say that the test host was not started for want of a display"; exit 1; }
+  grep -q "^The test host (.*wbvst3host) was not started: there is no X display" "$log" ||
+    { echo "FAILED: the test host's log does not say why it was not started"; cat "$log"; exit 1; }
+  ! grep -q '^test host started' <<<"$exported" || { echo "FAILED: a test host reported started without a display"; exit 1; }
+}
+
 if [ "${WB_PRODUCT_BY_EXPORT:-0}" = 1 ]; then
   if [ "$(getconf LONG_BIT)" = 32 ]; then
     # In the 32-bit tree: the VST 3 record of the 32-bit processor, its dialog answered, with the
-    # launch of the test host of its bitness: this build's own, which finds no display after the
-    # levels and ends.
+    # launch of the test host of its bitness: this build's own, which is not started without a
+    # display, and the export says so and why (the host below then plays the product).
     records=(--answer 9007=1 --answer 9008=0)
     exported=$(env -u DISPLAY "$build/bin/wirebench" export plugin "$module" --answer 8801=1 "${records[@]}" \
       --answer "9009=Host Check" --answer 9012=Wirebench --answer "9015=$work/vst3" --answer 9024=1 --answer 9025=0) ||
       { echo "FAILED: export"; echo "$exported"; exit 1; }
     echo "$exported"
     product=$(grep '\.so$' <<<"$exported" | tail -n 1)
-    log=$(sed -n 's/^test host started; its levels go to \(.*\/Host Check\.vst3host\.log\)$/\1/p' <<<"$exported")
-    [ -n "$log" ] || { echo "FAILED: the export started no test host"; exit 1; }
-    for _ in $(seq 600); do grep -q 'level out: ' "$log" 2>/dev/null && break; sleep 0.2; done
+    no_display
     cat "$log"
-    grep -q "level out: $expected_out dBFS" "$log" ||
-      { echo "FAILED: the 32-bit test host the export started did not play the product"; exit 1; }
   else
     # The product as a user writes it with the export command from the module as it is (JSON or
     # blob), answering only the name and the 64-bit folder: the rest are the dialog's defaults. The
     # 32-bit record they choose is written when a 32-bit template is found (build32/ beside this
     # tree), else skipped, its message naming the file and why, and the export still succeeds. The test host that the export starts with the
-    # product's editor finds no display and ends.
+    # product's editor is not started without a display: the export says so and why.
     exported=$(env -u DISPLAY "$build/bin/wirebench" export plugin "$module" --answer "9009=Host Check" \
       --answer "9015=$work/vst3") || { echo "FAILED: export"; echo "$exported"; exit 1; }
     echo "$exported"
@@ -49,6 +56,8 @@ if [ "${WB_PRODUCT_BY_EXPORT:-0}" = 1 ]; then
     product=$(grep '\.so$' <<<"$exported" | tail -n 1)
     [ "$product" = "$work/vst3/Host Check (64).vst3/Contents/x86_64-linux/Host Check (64).so" ] ||
       { echo "FAILED: the export wrote no 64-bit plug-in"; exit 1; }
+    grep -q "^test host not started: there is no X display to show the plug-in's editor on (DISPLAY is not set); .*/Host Check (64)\.vst3host\.log says why$" \
+      <<<"$exported" || { echo "FAILED: the export does not say why the 64-bit test host was not started"; exit 1; }
     x86="$HOME/.vst3/Host Check.vst3/Contents/i386-linux/Host Check.so"
     grep -qxF "$x86" <<<"$exported" || grep -qF "$x86: this build has no 32-bit VST 3 plug-in template (" \
       <<<"$exported" || { echo "FAILED: the 32-bit record is neither written nor named with its reason"; exit 1; }
@@ -62,12 +71,10 @@ if [ "${WB_PRODUCT_BY_EXPORT:-0}" = 1 ]; then
         grep -q "^The 32-bit test host (.*build32/bin/wbvst3host) was not started: this machine cannot run 32-bit (i386) programs: " \
           "$log32" || { echo "FAILED: the 32-bit test host's log does not say why it was not started"; cat "$log32"; exit 1; }
       elif [ -n "$started" ]; then
-        # A machine that runs it: the 32-bit host plays the 32-bit product before it finds no display.
-        for _ in $(seq 300); do grep -q 'level out: \|wbvst3host: ' "$started" 2>/dev/null && break; sleep 0.2; done
-        grep -q "level out: $expected_out dBFS" "$started" ||
-          { echo "FAILED: the test host started on the 32-bit plug-in did not play it"; cat "$started"; exit 1; }
+        echo "FAILED: the export reported a test host started without a display"; exit 1
       else
-        echo "FAILED: the export neither started the 32-bit test host nor said why not"; exit 1
+        # A machine that runs it: the 32-bit host is not started for want of a display, and said so.
+        no_display
       fi
     fi
   fi
