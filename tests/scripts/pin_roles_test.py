@@ -21,7 +21,7 @@ def kind(cls, inputs, outputs):
                   'out': [(f'Out {i}', f'Out {i} (Int)') for i in range(outputs)]})
 
 
-def roles(text, kinds):
+def read_notes(text, kinds):
     notes = pin_roles.Notes(kinds)
     with tempfile.NamedTemporaryFile('w', suffix='.md', delete=False) as md:
         md.write(text)
@@ -29,7 +29,11 @@ def roles(text, kinds):
         notes.read(md.name)
     finally:
         os.unlink(md.name)
-    return {key: ' / '.join(found) for key, found in notes.roles.items()}
+    return notes
+
+
+def roles(text, kinds):
+    return {key: ' / '.join(found) for key, found in read_notes(text, kinds).roles.items()}
 
 
 class PinRoles(unittest.TestCase):
@@ -179,13 +183,7 @@ class PinRoles(unittest.TestCase):
         kinds = {7: kind('CInstA', 2, 2)}
         text = '| class | type id | inputs | outputs |\n|---|---|---|---|\n' \
                '| `CInstA` | 7 | 0 String, 1 Int count | 0 String, 1 Trigger |\n'
-        notes = pin_roles.Notes(kinds)
-        with tempfile.NamedTemporaryFile('w', suffix='.md', delete=False) as md:
-            md.write(text)
-        try:
-            notes.read(md.name)
-        finally:
-            os.unlink(md.name)
+        notes = read_notes(text, kinds)
         prose = {(7, 'in', 0): 'text passed on', (7, 'out', 0): 'stored text', (7, 'in', 1): 'a count'}
         problems = pin_roles.apply_prose_roles(notes.roles, prose)
         # The bare types take the prose roles; a role of its own stays, and its prose row is wrong;
