@@ -48,6 +48,21 @@ CString CConnectorBase::GetDefaultLabel() const {
   return pin && !pin->m_name.IsEmpty() ? pin->m_name : GetLabel();
 }
 
+CString CConnectorBase::GetShownLabel() const {
+  const CString label = GetLabel();
+  const CSymbolPin* pin = m_label.IsEmpty() ? PinOf(m_owner, m_index, IsInput()) : nullptr;
+  if (!pin || GetType() == pin->GetConnectorType()) return label;
+  const CString was = " (" + GetConnectorTypeName(pin->GetConnectorType()) + ")";
+  const CString now = GetConnectorTypeName(GetType());
+  if (now.IsEmpty() || label.GetLength() <= was.GetLength() || label.Right(was.GetLength()) != was) return label;
+  return label.Left(label.GetLength() - was.GetLength()) + " (" + now + ")";
+}
+
+CString CConnectorBase::GetShownDefaultLabel() const {
+  const CSymbolPin* pin = PinOf(m_owner, m_index, IsInput());
+  return pin && !pin->m_name.IsEmpty() ? pin->m_name : GetShownLabel();
+}
+
 // --- link order ---
 
 namespace {

@@ -75,6 +75,12 @@ class CConnectorBase {
   const CString& GetStoredLabel() const { return m_label; }
   // The descriptor pin's name, else the label.
   virtual CString GetDefaultLabel() const;
+  // What the editor shows of GetLabel and GetDefaultLabel: a descriptor help text that ends with
+  // its pin's type in brackets names the connector's present type there once the connector was
+  // retyped ("Script value (String)" on a script input made a View reads "Script value (View)").
+  // A label set is shown as it is.
+  CString GetShownLabel() const;
+  CString GetShownDefaultLabel() const;
   // (owner x + dx, owner y + dy); (dx, dy) without owner.
   virtual Gdiplus::PointF GetPosition() const;
   virtual Gdiplus::RectF GetHotRect() const;

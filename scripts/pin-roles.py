@@ -6,7 +6,7 @@ that role, so that a label that says something else than what the pin does stand
 when the notes or the texts change; the output is committed and tests/catalogue checks every row's
 texts against the catalogue.
 
-Usage: pin-roles.py OUTPUT_TSV DESCRIPTORS_TSV CONNECTOR_TYPES_TSV CATALOGUE_TXT NOTES_MD...
+Usage: pin-roles.py OUTPUT_TSV DESCRIPTORS_TSV CONNECTOR_TYPES_TSV CATALOGUE_TXT PROSE_ROLES_TSV NOTES_MD...
 
 The notes are markdown. A section about a kind names its class in backticks (`CInstX`) at the
 start of a line, in a heading, or in an emphasised line; a section that names none so is about
@@ -25,7 +25,12 @@ roles it gives are read from:
   lists the pins of several kinds, "A — input 0 ...; B — ..."), and "inputs: 0 size (Int), ..."
   or "Outputs: 0 Float (live value), ...".
 Pins are counted as the kind's code counts them: over the real pins, the descriptor's empty slots
-not counted. A pin that the notes give several roles keeps them all, joined by " / "."""
+not counted. A pin that the notes give several roles keeps them all, joined by " / ".
+
+A role that is only a connector type ("String", "Trigger (9)", "Inv") says nothing that a label
+could contradict: such a pin takes its role from PROSE_ROLES_TSV (type id, class, "in N" or
+"out N", role), read by hand from the behaviour the notes describe for the kind. The script stops
+on such a pin without a row there, and on a row there for a pin that has a role of its own."""
 import importlib.util
 import os
 import re
@@ -268,12 +273,51 @@ class Notes:
                 self.add(context, SIDES[side], int(index), role)
 
 
-def main(out_path, descriptors_path, connector_types_path, catalogue_path, *notes_paths):
+def bare_type(role):
+    """A role that names only connector types: "String", "Trigger (9)", "Int / Float", "Inv"."""
+    names = set(descriptors.TYPES) | {'Inv'}  # the notes' short name of the Invisible type
+    return all(re.sub(r'\s*\(\d+\)$', '', part.strip()) in names for part in role.split(' / '))
+
+
+def read_prose_roles(path):
+    """(type id, side, index) to role, from the rows "type id, class, in N or out N, role"."""
+    roles = {}
+    for line in open(path, encoding='utf-8'):
+        line = line.rstrip('\n')
+        if not line or line.startswith('#'):
+            continue
+        ident, _, pin, role = line.split('\t')
+        side, index = pin.split(' ')
+        roles[(int(ident), side, int(index))] = role
+    return roles
+
+
+def apply_prose_roles(roles, prose):
+    """Puts the prose role in place of every role that is only a type; returns the problems: pins
+    with only a type and no prose role, and prose roles for pins that have a role of their own."""
+    problems = []
+    for key, found in roles.items():
+        if not bare_type(' / '.join(found)):
+            continue
+        if key in prose:
+            found[:] = [prose[key]]
+        else:
+            problems.append('%d %s %d: the notes give only "%s"; the prose roles give none' % (*key, ' / '.join(found)))
+    for key in prose:
+        if key not in roles or roles[key] != [prose[key]]:
+            problems.append('%d %s %d: a prose role for a pin whose notes give no bare type' % key)
+    return problems
+
+
+def main(out_path, descriptors_path, connector_types_path, catalogue_path, prose_path, *notes_paths):
     descriptors.TYPES.update(descriptors.read_connector_types(connector_types_path))
     kinds = catalogue_kinds(descriptors_path, read_strings(catalogue_path))
     notes = Notes(kinds)
     for path in notes_paths:
         notes.read(path)
+    problems = apply_prose_roles(notes.roles, read_prose_roles(prose_path))
+    if problems:
+        sys.exit('\n'.join([prose_path + ':'] + problems))
     lines = ['# The pins of the standard-look kinds whose texts are in resources/strings/catalogue.txt, each',
              '# with the label and help text the editor shows and the role the kinds\' design notes give',
              '# it. Written by scripts/pin-roles.py; tests/catalogue/PinRolesTest.cpp checks the texts.',
@@ -291,6 +335,6 @@ def main(out_path, descriptors_path, connector_types_path, catalogue_path, *note
 
 
 if __name__ == '__main__':
-    if len(sys.argv) < 6:
+    if len(sys.argv) < 7:
         sys.exit(__doc__.split('\n\n')[1])
     main(*sys.argv[1:])

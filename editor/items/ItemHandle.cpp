@@ -349,20 +349,20 @@ CString CItemConnectors::GetConnectorLabel(int i) const {
     if (i < n) return static_cast<size_t>(i) < ins.size() ? InnerLabel(ins[static_cast<size_t>(i)]) : CString();
     return static_cast<size_t>(i - n) < outs.size() ? InnerLabel(outs[static_cast<size_t>(i - n)]) : CString();
   }
-  return c->GetLabel();
+  return c->GetShownLabel();
 }
 
 CString CItemConnectors::GetConnectorDefaultLabel(int i) const {
   CConnectorBase* c = GetConnector(i);
   if (!c) return CString();
-  return IsModule() ? GetConnectorLabel(i) : c->GetDefaultLabel();
+  return IsModule() ? GetConnectorLabel(i) : c->GetShownDefaultLabel();
 }
 
 CString CItemConnectors::GetConnectorHint(int i) const {
   CConnectorBase* c = GetConnector(i);
   if (!c) return CString();
   const CString kind = GetConnectorTypeName(c->GetType()) + (c->IsInput() ? " input" : " output");
-  CString name = GetConnectorDefaultLabel(i), help = IsModule() ? CString() : c->GetLabel();
+  CString name = GetConnectorDefaultLabel(i), help = IsModule() ? CString() : c->GetShownLabel();
   // A long label's first part names the connector; the rest says what it is.
   const int split = name.Find("\\n");
   if (split >= 0) name = name.Left(split);

@@ -5,6 +5,7 @@
 // beside their pins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -13,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
 #include "look/SymbolParts.h"
 #include "tests/support/DescriptorKinds.h"
@@ -93,6 +95,36 @@ TEST(PinRoles, TheEditorShowsTheTextsOfTheTable) {
   EXPECT_EQ(wrong, std::vector<std::string>());
 }
 
+// A role that only names a connector type ("String", "Trigger (9)") cannot show a label that
+// says something else than what the pin does: every row says what its pin does.
+TEST(PinRoles, EveryRoleSaysWhatThePinDoes) {
+  std::set<std::string> types = {"Inv"};  // the short name the notes give the Invisible type
+  for (int t = 1; t < 64; ++t)
+    if (const wb::ConnectorTypeInfo* info = wb::FindConnectorTypeInfo(t)) {
+      types.insert(GetConnectorTypeName(t).str());
+      types.insert(info->name);
+      types.insert(info->family);
+    }
+  ASSERT_TRUE(types.count("Trigger") && types.count("BitmapArray") && types.count("Paint Tool"));
+  std::vector<std::string> bare;
+  for (const RoleRow& row : ReadRoles()) {
+    // The roles of a pin, " / " between them; a type may carry its number ("Trigger (9)").
+    bool onlyTypes = true;
+    for (size_t start = 0; onlyTypes && start <= row.role.size();) {
+      const size_t end = std::min(row.role.find(" / ", start), row.role.size());
+      std::string part = row.role.substr(start, end - start);
+      const size_t number = part.find(" (");
+      if (number != std::string::npos && part.back() == ')' &&
+          part.find_first_not_of("0123456789", number + 2) == part.size() - 1)
+        part.resize(number);
+      onlyTypes = types.count(part) > 0;
+      start = end + 3;
+    }
+    if (onlyTypes) bare.push_back("pin_roles.tsv:" + std::to_string(row.line) + ": " + row.role);
+  }
+  EXPECT_EQ(bare, std::vector<std::string>());
+}
+
 // Kinds whose labels once named other pins' roles, pin by pin: the label (empty where the pin has
 // only a help text) and the text drawn beside the pin.
 TEST(PinRoles, LabelsOfKindsThatNamedOtherPins) {
@@ -130,6 +162,14 @@ TEST(PinRoles, LabelsOfKindsThatNamedOtherPins) {
       {484, false, {"Weekday", "Day", "Month", "Year", "Hour", "Minute", "Second", "Millisecond"}},
       // If-then-else: mode, value, operator, if, then, else.
       {1006, true, {"Mode", "Value", "Operator", "If", "Then", "Else"}},
+      // Host information: output 0 the host's text (empty from a VST 3 host), output 1 its name,
+      // output 2 its number; each input stands in for its output until a host speaks.
+      {1117, true, {"Text", "Name", "Number"}},
+      {1117, false, {"Text", "Host name", "Number"}},
+      // Colour matrix: the text comes through the trigger input; input 0 is not read.
+      {373, true, {"Unused", "Matrix"}},
+      // Area alignment: one text aligns both axes; input 3 is not read.
+      {69, true, {"Container", "Area", "Alignment", "Unused"}},
   };
   for (const auto& kind : kinds) {
     const std::vector<CSymbolPin*>& pins = Pins(kind.id, kind.input);
@@ -162,6 +202,13 @@ TEST(PinRoles, LabelsOfKindsThatNamedOtherPins) {
       // The audio outputs' only fixed output carries their status text, not the driver or device.
       {160, false, 0, "", "Status (String)"},
       {169, false, 0, "", "Status (String)"},
+      // The host's name leaves from output 1.
+      {1117, false, 1, "Host name", "Name of the host application (String)"},
+      // Output 1 of the controller reader fires on every message of its controller, changed or not.
+      {166, false, 1, "", "Received (Trigger)"},
+      // The list builder stores a picture; the bitmap maker paints on a create and on a redraw.
+      {280, false, 1, "", "Stored (Trigger)"},
+      {282, false, 2, "", "Painted (Trigger)"},
       // The polygon's x and y range, left to right and top to bottom.
       {642, true, 4, "X left", "X left (Float)"},
       {642, true, 7, "Y bottom", "Y bottom (Float)"},

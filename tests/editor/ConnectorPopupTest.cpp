@@ -209,6 +209,27 @@ TEST_F(PopupOnWindow, ChoosingIntRetypesTheConnectorAsOneEditThatUndoes) {
   EXPECT_EQ(Bytes(), before);
 }
 
+// A pin's help text names the type the connector has now: a script input without a label of its
+// own, retyped to View, is no longer called a String; a label of its own is shown as set.
+TEST_F(PopupOnWindow, APinsHelpFollowsItsTypeOnceRetyped) {
+  const CItemHandle fresh(Place(module, TypeIds::RubyEdit, 40, 20)), named(ruby);
+  EXPECT_EQ(fresh.Connectors().GetConnectorHint(0), CString("Script value (String)\nString input"));
+  for (const CItemHandle& item : {named, fresh}) {
+    CIOModifierWnd* popup = CIOModifierWnd::Open(&wnd, POINT{10, 10}, item, 0);
+    ASSERT_NE(popup, nullptr);
+    Click(popup, TypeButton(popup, ConnectorTypes::View));
+    EXPECT_EQ(item.Connectors().GetConnectorType(0), ConnectorTypes::View);
+  }
+  EXPECT_EQ(fresh.Connectors().GetConnectorHint(0), CString("Script value (View)\nView input"));
+  EXPECT_EQ(fresh.Connectors().GetConnectorLabel(0), CString("Script value (View)"));
+  EXPECT_EQ(fresh.Connectors().GetConnectorDefaultLabel(0), CString("Script value (View)"));
+  EXPECT_EQ(named.Connectors().GetConnectorHint(0), CString("x\nView input"));
+  // The component's own texts stay those of its descriptor and its labels.
+  EXPECT_EQ(fresh.Connectors().GetConnector(0)->GetLabel(), CString("Script value (String)"));
+  ASSERT_TRUE(wnd.Commands().Undo());
+  EXPECT_EQ(fresh.Connectors().GetConnectorHint(0), CString("Script value (String)\nString input"));
+}
+
 TEST_F(PopupOnWindow, ReleasedOffTheButtonNothingHappensAndEscapeCloses) {
   const int type = CItemHandle(in).Connectors().GetConnectorType(0);
   CIOModifierWnd* popup = CIOModifierWnd::Open(&wnd, POINT{10, 10}, CItemHandle(in), 0);

@@ -21,7 +21,7 @@ def kind(cls, inputs, outputs):
                   'out': [(f'Out {i}', f'Out {i} (Int)') for i in range(outputs)]})
 
 
-def roles(text, kinds):
+def read_notes(text, kinds):
     notes = pin_roles.Notes(kinds)
     with tempfile.NamedTemporaryFile('w', suffix='.md', delete=False) as md:
         md.write(text)
@@ -29,7 +29,11 @@ def roles(text, kinds):
         notes.read(md.name)
     finally:
         os.unlink(md.name)
-    return {key: ' / '.join(found) for key, found in notes.roles.items()}
+    return notes
+
+
+def roles(text, kinds):
+    return {key: ' / '.join(found) for key, found in read_notes(text, kinds).roles.items()}
 
 
 class PinRoles(unittest.TestCase):
@@ -169,6 +173,26 @@ class PinRoles(unittest.TestCase):
         self.assertEqual(roles(text, kinds), {})
         text = '`CInstD` opens a device.\n\n| | Index | Type | Role |\n|---|---|---|---|\n| in | 0-1 | Int | port |\n'
         self.assertEqual(roles(text, kinds), {(4, 'in', 1): 'port'})
+
+    def test_roles_that_are_only_types_take_the_prose_roles(self):
+        types = os.path.join(HERE, '..', '..', 'catalogue', 'data', 'connector_types.tsv')
+        pin_roles.descriptors.TYPES.update(pin_roles.descriptors.read_connector_types(types))
+        for role, bare in (('String', True), ('Trigger (9)', True), ('Inv', True), ('Int / Float', True),
+                           ('Paint Tool', True), ('Int (count)', False), ('Trigger before', False), ('text', False)):
+            self.assertEqual(pin_roles.bare_type(role), bare, role)
+        kinds = {7: kind('CInstA', 2, 2)}
+        text = '| class | type id | inputs | outputs |\n|---|---|---|---|\n' \
+               '| `CInstA` | 7 | 0 String, 1 Int count | 0 String, 1 Trigger |\n'
+        notes = read_notes(text, kinds)
+        prose = {(7, 'in', 0): 'text passed on', (7, 'out', 0): 'stored text', (7, 'in', 1): 'a count'}
+        problems = pin_roles.apply_prose_roles(notes.roles, prose)
+        # The bare types take the prose roles; a role of its own stays, and its prose row is wrong;
+        # a bare type without a prose role is named.
+        self.assertEqual({k: ' / '.join(v) for k, v in notes.roles.items()},
+                         {(7, 'in', 0): 'text passed on', (7, 'in', 1): 'Int count', (7, 'out', 0): 'stored text',
+                          (7, 'out', 1): 'Trigger'})
+        self.assertEqual(problems, ['7 out 1: the notes give only "Trigger"; the prose roles give none',
+                                    '7 in 1: a prose role for a pin whose notes give no bare type'])
 
 
 if __name__ == '__main__':
