@@ -78,9 +78,10 @@ bool CSynth::SetSampleRate(float sampleRate, bool force) {
       m_sampleRate = previous;
       wb::StartAsio(*this, false);
     }
-  } else if (wb::GetDeviceLayer() == wb::DeviceLayer::DirectSound &&
-             wb::GetDirectSoundSampleRate() != sampleRate && wb::IsDirectSoundDeviceSelected(*this)) {
-    // A running DirectSound stream opens again at the new rate.
+  } else if (wb::GetDeviceLayer() == wb::DeviceLayer::DirectSound && wb::IsDirectSoundDeviceSelected(*this)) {
+    // A running DirectSound stream opens again at the rate, also at the rate it runs at (a forced
+    // rate reopens the device). An engine without a device of its own leaves the stream alone:
+    // stopped for it, no stream would open again.
     wb::StopDirectSound(*this, false);
     wb::StartDirectSound(*this);
   }

@@ -127,7 +127,9 @@ void CInstWirelessOut::Relink() {
 }
 
 void CInstWirelessOut::ResolveLoadedPartners() {
-  if (!m_storedPaths) {
+  // A record that named no partner (or none that is a path) is relinked like one read without any.
+  if (!m_storedPaths || m_storedPaths->empty()) {
+    m_storedPaths.reset();
     Relink();
     return;
   }

@@ -168,8 +168,10 @@ VALUE PenLoad(VALUE klass, VALUE textValue) {
   return TypedData_Wrap_Struct(klass, &kPenType, new Gdiplus::Pen(colour, width, Gdiplus::UnitWorld));
 }
 
+// The interpreter's implicit conversion to a Float: numbers (and objects with to_f) only; nil,
+// true, false and texts raise TypeError.
 VALUE PenSetWidth(VALUE self, VALUE v) {
-  PenOf(self).SetWidth(static_cast<float>(NUM2DBL(rb_Float(v))));
+  PenOf(self).SetWidth(static_cast<float>(NUM2DBL(v)));
   return Qnil;
 }
 VALUE PenGetWidth(VALUE self) { return rb_float_new(PenOf(self).GetWidth()); }

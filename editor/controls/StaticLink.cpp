@@ -109,15 +109,14 @@ void CStaticLink::OnClicked() {
   }
   if (m_target.IsEmpty() || (!m_ownTarget && !IsSafeTarget(m_target))) return;
   const CString argument = OpenerArgument(m_target);
-  // A file or folder the opener could not open is tried again from its own folder (the answer
-  // to that is not waited for); the link stays unvisited.
-  const bool retry = m_ownTarget || IsPath(m_target);
-  const CString folder = StaticLinkFolderOf(m_target);
+  // A target the opener could not open is tried once more (the answer to that is not waited
+  // for), a path from its own folder, an address from the current one; the link stays unvisited.
+  const CString folder = IsPath(m_target) ? StaticLinkFolderOf(m_target) : CString();
   const std::weak_ptr<CStaticLink*> link = m_self;
-  const auto answered = std::make_shared<Opened>([link, argument, folder, retry](bool opened) {
+  const auto answered = std::make_shared<Opened>([link, argument, folder](bool opened) {
     if (opened) {
       if (const auto alive = link.lock()) (*alive)->MarkVisited();
-    } else if (retry) {
+    } else {
       LauncherSlot()(argument, folder, [](bool) {});
     }
   });

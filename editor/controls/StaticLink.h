@@ -6,11 +6,11 @@
 // vector (no shell), and a target that came from outside the program (a schematic, a plug-in's
 // header, the caption) opens only as a web address (http, https), a mail address (mailto), a
 // file address (file) or a path of a file or folder; any other scheme is refused. A path that
-// starts with '-' is given as "./-..." so that the opener never takes it for an option. A path
-// (and any target the program sets itself, SetTarget with `own`) is tried again from its folder
-// when the first attempt fails: when the opener cannot be started or answers that it could not
-// open the target (xdg-open's exit status, which comes when the program it started has ended;
-// the link turns purple then).
+// starts with '-' is given as "./-..." so that the opener never takes it for an option. A target
+// is tried once more when the first attempt fails, a path from its folder and an address from
+// the current one: when the opener cannot be started or answers that it could not open the
+// target (xdg-open's exit status, which comes when the program it started has ended; the link
+// turns purple then).
 #pragma once
 
 #include <functional>

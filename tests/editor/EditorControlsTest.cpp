@@ -327,7 +327,7 @@ TEST_F(InPlaceEdit, AWindowGoneBeforeClosingReportsTheInitialText) {
 
 // --- the hyperlink ---
 
-TEST(StaticLink, OpensAddressesAndPathsRefusesOtherSchemesAndRetriesPathsInTheirFolder) {
+TEST(StaticLink, OpensAddressesAndPathsRefusesOtherSchemesAndRetriesAFailedTarget) {
   struct Case {
     const char* caption;
     const char* target;  // null: none set
@@ -352,7 +352,11 @@ TEST(StaticLink, OpensAddressesAndPathsRefusesOtherSchemesAndRetriesPathsInTheir
       {"x", "/docs/manual.pdf", true, true, {"/docs/manual.pdf|"}, true},
       {"x", "/docs/manual.pdf", true, false, {"/docs/manual.pdf|", "/docs/manual.pdf|/docs"}, false},
       {"x", "/docs/a b.pdf", false, false, {"/docs/a b.pdf|", "/docs/a b.pdf|/docs"}, false},
-      {"x", "https://example.org", false, false, {"https://example.org|"}, false},  // an address is not retried
+      // An address that failed is tried again from the current folder: its slashes name none.
+      {"x", "https://example.org", false, false, {"https://example.org|", "https://example.org|"}, false},
+      {"x", "mailto:someone@example.org", false, false, {"mailto:someone@example.org|", "mailto:someone@example.org|"}, false},
+      {"x", "file:///docs/a.pdf", false, false, {"file:///docs/a.pdf|", "file:///docs/a.pdf|"}, false},
+      {"x", "https://example.org/a/b", true, false, {"https://example.org/a/b|", "https://example.org/a/b|"}, false},
   };
   for (const Case& c : cases) {
     std::vector<std::string> launched;

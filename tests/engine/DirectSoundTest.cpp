@@ -27,6 +27,7 @@
 #include "components/stream/InstVoicesToPoly.h"
 #include "engine/AudioRoad.h"
 #include "engine/DeviceStreams.h"
+#include "engine/Listener.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/TimedEventQueue.h"
@@ -358,6 +359,54 @@ TEST_F(DirectSoundAlsa, AudioIsActiveWhileTheLayerRunsWithAnOutput) {
   ASSERT_EQ(GetDeviceLayer(), DeviceLayer::DirectSound);
   EXPECT_TRUE(voices->GetCodeInfoText().Find("Code Size=") >= 0);
   ReleaseDirectSoundSynth(&synth);
+  EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
+}
+
+// A rate set on the engine whose DirectSound device plays opens the stream again at that rate,
+// also when it is the rate the stream runs at (forced); an engine without a device of its own
+// leaves the stream running.
+TEST_F(DirectSoundAlsa, ARateSetOnTheEngineWithADeviceReopensTheStream) {
+  ScopedRunMode mode(0);
+  struct Restarts : IAudioDeviceListener {
+    using IAudioDeviceListener::IAudioDeviceListener;
+    void OnDeviceChanged() override { ++changes; }
+    int changes = 0;
+  };
+  CSynth other;  // no device stream component
+  other.Phases().GetEventQueue()->StopTimer();
+  CSynth synth;
+  synth.Phases().GetEventQueue()->StopTimer();
+  synth.SetSampleRate(44100.0f, true);
+  auto* out = static_cast<CInstStreamDirectSoundOut*>(Place(synth.GetRootModule(), TypeIds::StreamDirectSoundOut, 0, 0));
+  out->SelectOption(1, true);  // "Silence"
+  ASSERT_EQ(GetDeviceLayer(), DeviceLayer::DirectSound);
+  ASSERT_EQ(GetDirectSoundSampleRate(), 44100.0);
+  Restarts restarts(&synth);
+  restarts.Subscribe();
+  struct Case {
+    CSynth* engine;
+    float rate;
+    bool force;
+    bool answer;
+    bool reopened;
+    double streamRate;
+  };
+  const Case cases[] = {
+      {&synth, 44100.0f, true, true, true, 44100.0},    // the rate it runs at, forced
+      {&synth, 44100.0f, false, false, false, 44100.0},  // unchanged: nothing
+      {&synth, 48000.0f, false, true, true, 48000.0},
+      {&other, 96000.0f, true, true, false, 48000.0},   // not the stream's engine
+  };
+  for (const Case& c : cases) {
+    const int before = restarts.changes;
+    EXPECT_EQ(c.engine->SetSampleRate(c.rate, c.force), c.answer) << c.rate;
+    // Stopped and started again: the engine hears of each.
+    EXPECT_EQ(restarts.changes - before, c.reopened ? 2 : 0) << c.rate;
+    EXPECT_EQ(GetDeviceLayer(), DeviceLayer::DirectSound) << c.rate;
+    EXPECT_EQ(GetDirectSoundSampleRate(), c.streamRate) << c.rate;
+  }
+  restarts.Unsubscribe();
+  out->DeselectOption(1);
   EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
 }
 

@@ -27,9 +27,11 @@ Cases:
 - kestrix: a stand-in Kestrix board behind a HID node with an accelerometer, a gyroscope, a
   proximity sensor, a capacitive sensor refused beside it, a buzzer, and a digital I/O and a relay
   module given socket 5's id (the board's records both ways, socket ids, decoded edge values, one S group
-  per wave, the masks sent bit by bit, the watchdog when reports stop);
+  per wave, the masks sent bit by bit, the version asked for again when its answer was lost, the
+  watchdog when reports stop);
 - kestrixbt: the same board over a Bluetooth serial port (a pseudo-terminal named as COM9): the
-  first messages, a message parsed only once its "#E" has come;
+  first messages, a message parsed only once its "#E" has come; a second board on COM8 beside
+  it, which sends its first messages as well;
 - wiimote: Wii remotes through the stand-in libxwiimote (buttons, pitch and roll from the
   accelerometer, the infrared dots and the Nunchuk component by remote number, LEDs and rumble,
   a second remote numbered 2, a remote that goes, and no library at all); the second remote's
@@ -726,7 +728,8 @@ def kestrix_records(data):
 
 class KestrixStandIn(threading.Thread):
     """A Kestrix board behind a HID report node: sends its state every 20 ms while `alive`,
-    answers "#V" and "#H", records every record it gets."""
+    answers "#V" and "#H", records every record it gets. Its answer to the first "#V" is lost, as
+    an answer is when a later report comes before the poll that would have read it."""
 
     def __init__(self, report):
         super().__init__(daemon=True)
@@ -749,7 +752,7 @@ class KestrixStandIn(threading.Thread):
                 if len(buffer) == 65:
                     for letter, body in kestrix_records(buffer[1:]):
                         self.heard.append((letter, body))
-                        if letter == "V":
+                        if letter == "V" and "V" in [h[0] for h in self.heard[:-1]]:
                             self.pending += b"#V\x01\x02\x05\x00\x00"
                         elif letter == "H":
                             self.pending += b"#H\x01"
@@ -818,7 +821,7 @@ def case_kestrix(tool, work):
     announced = [h[1] for h in heard if h[0] == "X"]
     groups = [k for k, h in enumerate(heard) if h[0] == "P"]
     if not problems:
-        if letters[:2] != ["V", "R"] or "H" not in letters:
+        if letters[:2] != ["V", "R"] or letters.count("V") < 2 or "H" not in letters:
             problems.append(f"the board heard {letters[:12]!r}")
         if sorted(announced) != [b"\x01\x07", b"\x02\x0a", b"\x03\x04", b"\x04\x01", b"\x05\x06", b"\x05\x08"]:
             problems.append(f"the announcements were {announced!r}")
@@ -839,36 +842,43 @@ def case_kestrix(tool, work):
 
 
 def case_kestrixbt(tool, work):
-    master, slave = pty.openpty()
+    """A second board on COM8 connects with the first: each board sends its own queue, at its
+    own pace, whatever the other does."""
+    (master, slave), (master2, slave2) = pty.openpty(), pty.openpty()
     tty.setraw(slave)
-    write_settings(work, {"COM9": os.ttyname(slave)})
+    tty.setraw(slave2)
+    write_settings(work, {"COM9": os.ttyname(slave), "COM8": os.ttyname(slave2)})
     heard = []
 
     def say(data):
         return lambda: os.write(master, data)
 
     def hear():
-        heard.append(read_exactly(master, 8, 3.0))
+        heard.extend([read_exactly(master, 8, 3.0), read_exactly(master2, 8, 3.0)])
 
     steps = [
         ('selector="com9"', None, None),
+        ('selector2="com8"', None, None),
         ("connect!", None, {"connected": False, "status": "Bluetooth connecting..."}),
+        ("connect2!", None, {"connected2": False}),
         ("sleep:300", hear, {"connected": True, "status": "Bluetooth Acquired (no other version info available when "
-                                                          "using Bluetooth)", "socket1": 16777216 + 1}),
+                                                          "using Bluetooth)", "socket1": 16777216 + 1,
+                             "connected2": True}),
         ("sleep:10", say(b"#C\x01\x07\x00\x80"), None),
         ("sleep:200", say(b"\xff#E"), {"ax": 0.0}),
         ("sleep:200", None, {"ax": -1.0, "ay": 0.0, "az": 1.0}),
     ]
     parts = [(KESTRIX_ID, [("connect", "Trigger"), ("selector", "String")],
               [("connected", "Boolean"), ("status", "String")] + [None] * 13 + [("socket1", "Int")]),
-             (ACCEL_ID, [], [None, ("ax", "Float"), ("ay", "Float"), ("az", "Float")])]
+             (ACCEL_ID, [], [None, ("ax", "Float"), ("ay", "Float"), ("az", "Float")]),
+             (KESTRIX_ID, [("connect2", "Trigger"), ("selector2", "String")], [("connected2", "Boolean")])]
     module = module_of(parts, [(0, 15, 1, 0)])
     names = [o[0] for _, _, outs in parts for o in outs if o]
     problems = drive(tool, work, "kestrixbt", module, names, steps)
-    if not problems and heard != [b"#V#E#R#E"]:
-        problems.append(f"the board heard {heard!r} first")
-    os.close(master)
-    os.close(slave)
+    if heard != [b"#V#E#R#E", b"#V#E#R#E"]:
+        problems.append(f"the boards heard {heard!r} first")
+    for fd in (master, slave, master2, slave2):
+        os.close(fd)
     return problems
 
 

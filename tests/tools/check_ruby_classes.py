@@ -10,9 +10,10 @@ Cases: color (words from each argument form, marshal texts, copies), midi (messa
 numbers and kind names, changed, marshalled), frame (sizes, arrays, resizing, sines, marshal
 text, copies), playback (the transport outside a host), registry (values written and read back
 under a settings folder of the run's own), droplist (parsed item texts), paint (pens, brushes,
-fonts and string formats marshalled and copied), bitmap (sizes, marshalled pictures, copies,
-locks that outlive their bitmap's last reference or are unlocked), path (paths built, copied,
-widened and hit-tested), lineformat (a LineFormat a script makes has no lines).
+fonts and string formats marshalled and copied, a pen's width taken from numbers only), bitmap
+(sizes, marshalled pictures, copies, locks that outlive their bitmap's last reference or are
+unlocked), path (paths built, copied, widened and hit-tested), lineformat (a LineFormat a script
+makes has no lines).
 """
 import os
 import sys
@@ -173,6 +174,10 @@ def case_paint(tool):
         ("Pen._load('255:255:0:0:2')._dump(0)", '"255:255:0:0:2.000000"'),
         ("Marshal.load(Marshal.dump(Pen.new(Color.new(1, 2, 3, 4), 0.5)))._dump(0)", '"1:2:3:4:0.500000"'),
         ("p = Pen.new('red', 2); d = p.dup; p.setWidth(5); [d.getWidth, p.getWidth]", "[2.0, 5.0]"),
+        # A width is a number: a text, nil, true or false raises TypeError and leaves the pen as it was.
+        ("p = Pen.new('red', 2); ['2.5', 'x', nil, true, false, 3, 0.5, Rational(3, 4)].map { |w| "
+         "begin; p.setWidth(w); p.getWidth; rescue => e; [e.class, p.getWidth]; end }",
+         "[[TypeError, 2.0], [TypeError, 2.0], [TypeError, 2.0], [TypeError, 2.0], [TypeError, 2.0], 3.0, 0.5, 0.75]"),
         ("Brush.new._dump(0)", '"255:0:0:0"'),
         ("Brush._load('128:10:20:30')._dump(0)", '"128:10:20:30"'),
         ("Brush.new(Color.new(1, 2, 3, 4)).dup._dump(0)", '"1:2:3:4"'),

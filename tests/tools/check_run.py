@@ -12,12 +12,14 @@ Cases: values (a module input straight to a module output of each value type), c
 module input of one type read by a module output of another), tickers (the 10, 25 and 40 ms
 tickers driven by wait:), dsp (a DSP code accumulator on a Mono input driven by samples:),
 samples-option (the same with --samples), wireless (a Float across a module through a pair of
-wireless ends), code-edited (a dump whose "code" was edited runs the edited code).
+wireless ends, and through a pair whose output's record names no partner), code-edited (a dump
+whose "code" was edited runs the edited code).
 """
 import json
 import math
 import os
 import re
+import struct
 import sys
 
 import numpy as np
@@ -172,16 +174,23 @@ def case_samples_option(tool, work):
 
 
 def case_wireless(tool, work):
+    """Two pairs: "bus" as a new output finds its partner by the search, "stored" reads a record
+    (Float type, type flags 1) that names no partner, and is searched for its partners all the same."""
     inner = module("inner", [{"type": 402, "label": "bus", "x": 2, "y": 2, "outputs": [{"type": 2}]},
-                             io("o", "Float", 10, 2, "out")], [((0, 0), (1, 0))])
+                             io("o", "Float", 10, 2, "out"),
+                             {"type": 402, "label": "stored", "x": 2, "y": 6, "outputs": [{"type": 2}]},
+                             io("o2", "Float", 10, 6, "out")], [((0, 0), (1, 0)), ((2, 0), (3, 0))])
     inner.update(x=20, y=2)
     schematic = module("top", [io("in", "Float", 1, 2, "in"),
                                {"type": 401, "label": "bus", "x": 10, "y": 2, "inputs": [{"type": 2}]},
-                               inner, io("out", "Float", 40, 2, "out")],
-                       [((0, 0), (1, 0)), ((2, 0), (3, 0))])
+                               inner, io("out", "Float", 40, 2, "out"),
+                               {"type": 401, "label": "stored", "x": 10, "y": 6, "inputs": [{"type": 2}],
+                                "data": "02000000" "01" + struct.pack("<i", 0).hex()},
+                               io("out2", "Float", 40, 6, "out")],
+                       [((0, 0), (1, 0)), ((2, 0), (3, 0)), ((0, 0), (4, 0)), ((2, 1), (5, 0))])
     steps = ["in=7.25", "in=-0.1"]
-    expected = [{"out": Float32(0)}, {"out": Float32(7.25)}, {"out": Float32(-0.1)}]
-    return check("wireless", tool, work, schematic, ["out"], steps, expected)
+    expected = [{"out": Float32(v), "out2": Float32(v)} for v in (0, 7.25, -0.1)]
+    return check("wireless", tool, work, schematic, ["out", "out2"], steps, expected)
 
 
 def case_code_edited(tool, work):

@@ -148,6 +148,9 @@ class CInstKestrix : public CInstHID, public IComPortReceiver {
   bool m_connectedOnce = false, m_setupArmed = false;
   CString m_btBuffer;
   int m_btChunks = 0;
+  // The board's own tick counts: its Bluetooth sends and port reopens every fourth tick, and the
+  // wait after its connection before the module announcements go. Counted across all boards, two
+  // Bluetooth boards ticking in turn would leave one of them never reaching its fourth tick.
   int m_tickA = 0, m_tickB = 0;
   bool m_typesAdapted = false;
   wb::kestrix::CClickBadge m_badge;
