@@ -120,6 +120,35 @@ TEST_F(DialogWindows, TheMessageBoxAnswersItsButtons) {
     Script(loop, {Key(r.key)});
     EXPECT_EQ(wb::RunMessageBoxWindow("Sure?", "Question", r.type), r.answer) << r.type << " " << r.key;
   }
+  // The buttons have the keyboard, the default first: Tab, Shift+Tab and the arrows move it round
+  // them, Space or Return presses the one that has it, a button's letter presses that button.
+  const auto shiftTab = [] {
+    FromHandle(GetFocus())->PostMessage(WM_KEYDOWN, VK_SHIFT, 0);
+    FromHandle(GetFocus())->PostMessage(WM_KEYDOWN, VK_TAB, 0);
+    FromHandle(GetFocus())->PostMessage(WM_KEYUP, VK_SHIFT, 0);
+  };
+  struct Moves {
+    UINT type;
+    std::vector<std::function<void()>> keys;
+    int answer;
+  };
+  const Moves moves[] = {{MB_YESNO, {Key(VK_TAB), Key(VK_SPACE)}, IDNO},
+                         {MB_YESNO, {Key(VK_TAB), Key(VK_RETURN)}, IDNO},
+                         {MB_YESNO, {Key(VK_TAB), Key(VK_TAB), Key(VK_SPACE)}, IDYES},
+                         {MB_YESNO, {Key(VK_RIGHT), Key(VK_SPACE)}, IDNO},
+                         {MB_YESNO, {Key(VK_DOWN), Key(VK_UP), Key(VK_SPACE)}, IDYES},
+                         {MB_YESNO, {Key(VK_SPACE)}, IDYES},
+                         {MB_YESNO, {Key('N')}, IDNO},
+                         {MB_YESNO, {Key(VK_TAB), Key('Y')}, IDYES},
+                         {MB_YESNOCANCEL, {shiftTab, Key(VK_SPACE)}, IDCANCEL},
+                         {MB_YESNOCANCEL, {Key(VK_LEFT), Key(VK_LEFT), Key(VK_RETURN)}, IDNO},
+                         {MB_YESNOCANCEL, {Key('C')}, IDCANCEL},
+                         {MB_YESNOCANCEL, {Key('X'), Key('N')}, IDNO},
+                         {MB_OKCANCEL, {Key(VK_TAB), Key(VK_SPACE)}, IDCANCEL}};
+  for (const Moves& m : moves) {
+    Script(loop, m.keys);
+    EXPECT_EQ(wb::RunMessageBoxWindow("Sure?", "Question", m.type), m.answer) << m.type << " " << m.keys.size() << " keys";
+  }
   // A click on the second of two buttons (84 x 26, right-aligned 10 pixels apart, 12 above the
   // bottom of the 260 x 88 box): No.
   Script(loop, {[] {
