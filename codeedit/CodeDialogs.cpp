@@ -1,6 +1,7 @@
 #include "codeedit/CodeDialogs.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "codeedit/MultiLineEditor.h"
 #include "codeedit/TextSearch.h"
@@ -305,15 +306,44 @@ void CCodeDialog::FocusNextField(bool back) {
   next->Invalidate();
 }
 
+std::vector<CCodeDialog::Control*> CCodeDialog::Buttons() {
+  std::vector<Control*> buttons;
+  for (auto& c : m_controls)
+    if (c->kind == Control::Button && c->enabled && IsShown(*c)) buttons.push_back(c.get());
+  return buttons;
+}
+
+bool CCodeDialog::HasShownField() const {
+  return std::any_of(m_controls.begin(), m_controls.end(), [&](const auto& c) { return c->field && IsShown(*c); });
+}
+
+bool CCodeDialog::FocusNextButton(bool back) {
+  const std::vector<Control*> buttons = Buttons();
+  if (buttons.empty()) return true;
+  size_t at = back ? buttons.size() - 1 : 0;
+  for (size_t i = 0; i < buttons.size(); ++i)
+    if (buttons[i]->id == m_focusButton) at = (back ? i + buttons.size() - 1 : i + 1) % buttons.size();
+  m_focusButton = buttons[at]->id;
+  Invalidate();
+  return true;
+}
+
 bool CCodeDialog::Filter(const MSG& msg) {
   if (!IsInput(msg.message)) return false;
   CWnd* target = FromHandle(msg.hwnd);
   const bool mine = target == this || (target && GetParentOf(msg.hwnd) == GetSafeHwnd());
   // Input for other windows waits until the dialog is gone: it is dropped.
   if (!mine) return true;
+  // The buttons have the keyboard in a dialog without text fields.
+  const bool buttons = !HasShownField();
   if (msg.message == WM_KEYDOWN) {
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
     switch (msg.wParam) {
       case VK_RETURN:
+        if (buttons && m_focusButton) {
+          Press(m_focusButton);
+          return true;
+        }
         for (auto& c : m_controls)
           if (c->isDefault && IsShown(*c)) Press(c->id);
         return true;
@@ -321,13 +351,30 @@ bool CCodeDialog::Filter(const MSG& msg) {
         Press(IDCANCEL);
         return true;
       case VK_TAB:
-        FocusNextField(GetKeyState(VK_SHIFT) < 0);
+        if (buttons) return FocusNextButton(shift);
+        FocusNextField(shift);
+        return true;
+      case VK_LEFT:
+      case VK_UP:
+      case VK_RIGHT:
+      case VK_DOWN:
+        return buttons && FocusNextButton(msg.wParam == VK_LEFT || msg.wParam == VK_UP);
+      case VK_SPACE:
+        if (!buttons || !m_focusButton) return false;
+        Press(m_focusButton);
         return true;
       default:
-        return false;
+        if (!buttons || !m_letters || msg.wParam < 'A' || msg.wParam > 'Z' || GetKeyState(VK_CONTROL) < 0) return false;
+        for (Control* c : Buttons())
+          if (!c->text.IsEmpty() && std::toupper(static_cast<unsigned char>(c->text.str()[0])) == static_cast<int>(msg.wParam)) {
+            Press(c->id);
+            break;
+          }
+        return true;
     }
   }
-  return msg.message == WM_CHAR && (msg.wParam == '\r' || msg.wParam == '\t' || msg.wParam == 27);
+  if (msg.message != WM_CHAR) return false;
+  return msg.wParam == '\r' || msg.wParam == '\t' || msg.wParam == 27 || (buttons && msg.wParam == ' ');
 }
 
 CWnd* CCodeDialog::FindOwner(const CWnd* dialog) {
@@ -365,7 +412,7 @@ int CCodeDialog::RunAt(POINT at) {
   m_addingPage = m_page = 0;
   OnInit();
   if (!Create(RECT{at.x, at.y, at.x + m_width, at.y + m_height}, nullptr, 0, false, true, m_title.str())) return IDCANCEL;
-  SetFrameStyle(CFrameStyle{false, false, false});
+  SetFrameStyle(CFrameStyle{false, false, false, false, true});
   if (m_owner) SetOwner(m_owner);
   m_owner = nullptr;
   CDialogField* first = nullptr;
@@ -381,11 +428,16 @@ int CCodeDialog::RunAt(POINT at) {
   }
   OnCreated();
   ShowWindow(true);
+  m_focusButton = 0;
   if (first) {
     first->SetFocus();
     first->GetModel().SelectAll();
   } else {
     SetFocus();
+    // The default button has the keyboard, else the first.
+    const std::vector<Control*> buttons = Buttons();
+    const auto preferred = std::find_if(buttons.begin(), buttons.end(), [](const Control* c) { return c->isDefault; });
+    if (!buttons.empty()) m_focusButton = (preferred != buttons.end() ? *preferred : buttons.front())->id;
   }
   m_running = true;
   m_result = IDCANCEL;
@@ -484,10 +536,18 @@ void CCodeDialog::OnPaint() {
         break;
       }
       case Control::Button: {
+        // The button that has the keyboard has the default's border, and a dotted frame inside.
+        const bool focused = m_focusButton != 0 && c->id == m_focusButton && !HasShownField();
+        const bool marked = m_focusButton != 0 && !HasShownField() ? focused : c->isDefault;
         Gdiplus::SolidBrush fill(0xFFE1E1E1);
-        Gdiplus::Pen border(c->isDefault ? 0xFF0078D7 : 0xFFADADAD, c->isDefault ? 2.0f : 1.0f);
+        Gdiplus::Pen border(marked ? 0xFF0078D7 : 0xFFADADAD, marked ? 2.0f : 1.0f);
         g->FillRectangle(&fill, r);
         g->DrawRectangle(&border, Gdiplus::RectF(r.X, r.Y, r.Width - 1, r.Height - 1));
+        if (focused) {
+          Gdiplus::Pen dots(kText, 1);
+          dots.SetDashStyle(Gdiplus::DashStyleDot);
+          g->DrawRectangle(&dots, Gdiplus::RectF(r.X + 4, r.Y + 4, r.Width - 9, r.Height - 9));
+        }
         DrawTextInRect(g, r, c->text, &font, ink, Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, false);
         break;
       }

@@ -2,8 +2,11 @@
 // file or a snippet. Each is a top-level window of labels, text fields, check boxes, radio
 // buttons and push buttons, drawn by itself, that runs in a modal loop of its own: Return presses
 // the default button, Escape the Cancel button (id 2), Tab goes to the next field, and input for
-// any other window is dropped while it runs. A dialog sits 45 pixels left of the view it belongs
-// to, level with its top, and stays on the desktop.
+// any other window is dropped while it runs. A dialog without text fields gives the keyboard to
+// its buttons, as message boxes do: the default button has it at first (drawn with the default's
+// border and a dotted frame inside), Tab and Shift+Tab or the arrow keys move it to the next or
+// the previous button, and Space or Return presses the one that has it. A dialog sits 45 pixels
+// left of the view it belongs to, level with its top, and stays on the desktop.
 #pragma once
 
 #include <cstdint>
@@ -91,6 +94,9 @@ class CCodeDialog : public CWnd {
   // The window and its fields are made, before it shows (child windows of its own go here).
   virtual void OnCreated() {}
   virtual void OnFieldChanged(int id) { (void)id; }
+  // From now on a letter key presses the button whose name starts with it (Y for Yes, N for
+  // No), where the dialog has no text field.
+  void AnswerByLetters() { m_letters = true; }
   // A pressed button: true ends the dialog with its id (the default for every button).
   virtual bool OnButton(int id) {
     (void)id;
@@ -109,6 +115,11 @@ class CCodeDialog : public CWnd {
   // The key messages that belong to the dialog; true when taken.
   bool Filter(const MSG& msg);
   void FocusNextField(bool back);
+  // The shown, enabled buttons in the order they were added.
+  std::vector<Control*> Buttons();
+  // The keyboard goes to the next button (or the previous), round; answers true.
+  bool FocusNextButton(bool back);
+  bool HasShownField() const;
   bool IsShown(const Control& c) const;
   void OpenList(Control& c);
 
@@ -117,6 +128,8 @@ class CCodeDialog : public CWnd {
   CWnd* m_owner = nullptr;  // while it opens
   std::vector<std::unique_ptr<Control>> m_controls;
   int m_pressed = 0;  // the button the left button went down on
+  int m_focusButton = 0;  // the button that has the keyboard (0: none, a field has it)
+  bool m_letters = false;
   int m_result = 0;
   bool m_running = false;
   int m_addingPage = 0, m_page = 0;

@@ -117,6 +117,7 @@ class CMessageBoxWnd : public CCodeDialog {
 
  protected:
   void OnInit() override {
+    AnswerByLetters();
     for (size_t i = 0; i < m_lines.size(); ++i) {
       const int y = 16 + static_cast<int>(i) * kRowH;
       AddLabel(RECT{TextLeft(), y, GetWidth() - 10, y + kRowH}, CString(m_lines[i]));

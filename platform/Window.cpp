@@ -110,6 +110,18 @@ LRESULT DispatchWindowMessage(const MSG& posted) {
     keyboardHook = g_keyboardHook;
   }
   MSG msg = posted;
+  if ((msg.message >= WM_KEYDOWN && msg.message <= WM_SYSKEYUP) || msg.message == WM_CHAR) {
+    // A key goes to the window that has the focus when it is dispatched, where that window lies
+    // inside the one the key was sent to: a key typed at once after the click that gave a child
+    // window the focus (a code editor opened in place) reached the desktop's window before the
+    // focus had moved there.
+    std::lock_guard lock(g_windowMutex);
+    for (const WindowRecord* r = Find(g_focus); r && g_focus != msg.hwnd; r = Find(r->parent))
+      if (r->parent == msg.hwnd) {
+        msg.hwnd = g_focus;
+        break;
+      }
+  }
   if (messageHook) messageHook(msg);
   if (keyboardHook && msg.message >= WM_KEYDOWN && msg.message <= WM_SYSKEYUP && keyboardHook(msg)) return 0;
   std::vector<wb::PreDispatchHook> hooks;
@@ -1046,6 +1058,12 @@ void OnNativeFocusLost(HWND hwnd) {
     if (!r || !r->style.popup || g_focus != hwnd) return;
   }
   ClearFocus();
+}
+
+void OnNativeKeysHeld(const std::vector<UINT>& held) {
+  std::lock_guard lock(g_windowMutex);
+  std::fill(std::begin(g_keys), std::end(g_keys), BYTE{0});
+  for (const UINT vk : held) g_keys[vk & 0xFF] = 0x80;
 }
 
 void OnNativeMoved(HWND hwnd, POINT screen) {

@@ -174,6 +174,9 @@ struct CFrameStyle {
   // A borderless pop-up that the window manager leaves alone (no frame, no task-bar button,
   // placed exactly where asked: tooltips, drawn pop-ups and menus). Set before it is shown.
   bool popup = false;
+  // A dialog's window (the desktop's dialog type): window managers give it a dialog's frame,
+  // without minimise and maximise boxes. Set before it is shown.
+  bool dialog = false;
   friend bool operator==(const CFrameStyle&, const CFrameStyle&) = default;
 };
 

@@ -143,6 +143,11 @@ void OnNativeMoved(HWND hwnd, POINT screen);
 // A back end reports that the desktop took the keyboard from a window (another program's window
 // got it): a pop-up of ours that holds the focus loses it, as it would to a window of ours.
 void OnNativeFocusLost(HWND hwnd);
+// A back end reports the keys the keyboard holds, by virtual key (VK_MENU with VK_LMENU or
+// VK_RMENU), when the keyboard came back to our windows, or none when it went to another
+// program's: GetKeyState answers them from now on, as if the presses and releases that reached
+// other windows meanwhile had reached ours.
+void OnNativeKeysHeld(const std::vector<UINT>& held);
 
 std::unique_ptr<IWindowBackend> MakeHeadlessWindowBackend();
 // Opens the X display (`display` or $DISPLAY) and watches its connection on `loop` (a

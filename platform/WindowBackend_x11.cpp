@@ -105,7 +105,8 @@ UINT VirtualKeyOf(KeySym sym) {
   switch (sym) {
     case XK_BackSpace: return VK_BACK;
     case XK_Tab: return VK_TAB;
-    case XK_Return: case XK_KP_Enter: return VK_RETURN;
+    // Typed or pasted text may break its lines with Linefeed.
+    case XK_Return: case XK_KP_Enter: case XK_Linefeed: return VK_RETURN;
     case XK_Escape: return VK_ESCAPE;
     case XK_space: return VK_SPACE;
     case XK_Prior: return VK_PRIOR;
@@ -230,6 +231,7 @@ class CX11WindowBackend : public IWindowBackend {
   }
 
   void DestroyNative(HWND, std::uintptr_t id) override {
+    if (m_focusWhenShown == static_cast<Window>(id)) m_focusWhenShown = 0;
     m_windows.erase(static_cast<Window>(id));
     m_outer.erase(static_cast<Window>(id));
     m_skipTaskbar.erase(static_cast<Window>(id));
@@ -238,13 +240,17 @@ class CX11WindowBackend : public IWindowBackend {
   }
 
   // The keyboard follows the focus of our windows (a pop-up takes the keys while it is open); a
-  // window that is not viewable yet keeps the server's focus as it is.
+  // window that is not viewable yet (a dialog that a window manager has still to map) gets it once
+  // it is shown, should it have the focus still.
   void FocusNative(std::uintptr_t id) override {
     if (!id) return;
+    m_focusWhenShown = 0;
     Trapped(m_display, [&] {
       XWindowAttributes attributes{};
       if (XGetWindowAttributes(m_display, static_cast<Window>(id), &attributes) && attributes.map_state == IsViewable)
         XSetInputFocus(m_display, static_cast<Window>(id), RevertToParent, CurrentTime);
+      else
+        m_focusWhenShown = static_cast<Window>(id);
     });
   }
 
@@ -338,6 +344,14 @@ class CX11WindowBackend : public IWindowBackend {
                                       0, 0, 0};
       XChangeProperty(m_display, window, m_motifHintsAtom, m_motifHintsAtom, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(motif), 5);
+      const Atom windowType = XInternAtom(m_display, "_NET_WM_WINDOW_TYPE", False);
+      if (style.dialog) {
+        const Atom dialog = XInternAtom(m_display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        XChangeProperty(m_display, window, windowType, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&dialog), 1);
+      } else {
+        XDeleteProperty(m_display, window, windowType);
+      }
       if (style.taskbar)
         m_skipTaskbar.erase(window);
       else
@@ -878,7 +892,8 @@ class CX11WindowBackend : public IWindowBackend {
           // Added to what this connection hears of that window already (a clipboard transfer's).
           XWindowAttributes attributes{};
           if (XGetWindowAttributes(m_display, parent, &attributes)) {
-            XSelectInput(m_display, parent, attributes.your_event_mask | StructureNotifyMask);
+            // Their focus changes too: the keyboard may be with a host's window that holds ours.
+            XSelectInput(m_display, parent, attributes.your_event_mask | StructureNotifyMask | FocusChangeMask);
             m_watched.insert(parent);
           }
         }
@@ -890,6 +905,10 @@ class CX11WindowBackend : public IWindowBackend {
 
   // A watched ancestor of our windows moved, was resized, changed parents or went away.
   void OnAncestorChanged(const XEvent& event) {
+    if (event.type == FocusIn || event.type == FocusOut) {
+      FollowKeyboardLater();
+      return;
+    }
     if (event.type == DestroyNotify) {
       m_watched.erase(event.xdestroywindow.window);
       return;
@@ -923,6 +942,47 @@ class CX11WindowBackend : public IWindowBackend {
 
   void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     m_loop->PostMessage(MSG{hwnd, message, wParam, lParam, m_loop->Now()});
+  }
+
+  // The keys held follow the keyboard (once for the focus events read together): while it is
+  // with our windows, or with another program's window that holds ours (a host's), the key table
+  // takes the keys the keyboard holds now; while it is elsewhere no key counts as held, as their
+  // releases go elsewhere. Posted, so that the key messages read before the change are
+  // dispatched first.
+  void FollowKeyboardLater() {
+    if (m_keyboardCheckPosted) return;
+    m_keyboardCheckPosted = true;
+    m_loop->Post([this] {
+      m_keyboardCheckPosted = false;
+      std::vector<UINT> held;
+      if (KeyboardIsOurs()) {
+        char keys[32] = {};
+        XQueryKeymap(m_display, keys);
+        for (unsigned code = 8; code < 256; ++code) {
+          if (!(static_cast<unsigned char>(keys[code / 8]) & (1u << (code % 8)))) continue;
+          const KeySym sym = XkbKeycodeToKeysym(m_display, static_cast<KeyCode>(code), 0, 0);
+          UINT vk = VirtualKeyOf(sym);
+          if (!vk) vk = VirtualKeyOfScanCode(ScanCodeOfX11KeyCode(code));
+          if (vk) held.push_back(vk);
+          if (vk == VK_MENU) held.push_back(sym == XK_Alt_R ? VK_RMENU : VK_LMENU);
+        }
+      } else {
+        m_keysDown.reset();
+      }
+      OnNativeKeysHeld(held);
+      PumpLater();  // the replies may have brought events into Xlib's queue
+    });
+  }
+
+  // Whether the keys typed now come to us: the focus is on a window of ours or on an ancestor of
+  // one (a host's window, a window manager's frame), or follows the pointer. A grab of another
+  // program's that takes the keys for a while (a window manager's Alt+Tab) ends with a focus
+  // event, which asks again.
+  bool KeyboardIsOurs() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    return focus == PointerRoot || Find(focus) || m_watched.contains(focus);
   }
 
   // A release that the server's repeat of a held key made: the press of the same key at the
@@ -966,6 +1026,13 @@ class CX11WindowBackend : public IWindowBackend {
         // says where the window is now.
         if (m_outer.contains(event.xconfigure.window)) Place(event.xconfigure.window);
         OnNativeResized(hwnd, event.xconfigure.width, event.xconfigure.height);
+        break;
+      case MapNotify:
+        if (event.xmap.window == m_focusWhenShown) {
+          m_focusWhenShown = 0;
+          if (GetFocus() == hwnd)
+            Trapped(m_display, [&] { XSetInputFocus(m_display, event.xmap.window, RevertToParent, CurrentTime); });
+        }
         break;
       case ReparentNotify:
         // A window manager took the window into its frame (or gave it back).
@@ -1032,6 +1099,9 @@ class CX11WindowBackend : public IWindowBackend {
       case LeaveNotify:
         Post(hwnd, WM_MOUSELEAVE, 0, 0);
         break;
+      case FocusIn:
+        FollowKeyboardLater();
+        break;
       case FocusOut:
         // The keyboard went elsewhere for good (not for a grab, nor to a window inside this one).
         if (event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior &&
@@ -1039,6 +1109,7 @@ class CX11WindowBackend : public IWindowBackend {
           m_keysDown.reset();  // their releases go elsewhere
           m_loop->Post([hwnd] { OnNativeFocusLost(hwnd); });
         }
+        FollowKeyboardLater();
         break;
       case ClientMessage:
         if (event.xclient.message_type == m_protocolsAtom && static_cast<Atom>(event.xclient.data.l[0]) == m_deleteAtom)
@@ -1077,7 +1148,8 @@ class CX11WindowBackend : public IWindowBackend {
   // Our windows without a parent of ours (on the root, in a window manager's frame, in a host's
   // window), and the other programs' windows around them whose moves we follow.
   std::set<Window> m_outer, m_watched;
-  bool m_pumpPosted = false;
+  bool m_pumpPosted = false, m_keyboardCheckPosted = false;
+  Window m_focusWhenShown = 0;  // has the focus of the window layer, once it is viewable
   std::bitset<256> m_keysDown;  // by X key code, as our windows heard them
   unsigned m_lastButton = 0;
   Window m_lastWindow = 0;

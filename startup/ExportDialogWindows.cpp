@@ -400,7 +400,7 @@ CProgressDlg::~CProgressDlg() { DestroyWindow(); }
 bool CProgressDlg::Open(const RECT& view) {
   const POINT at = CCodeDialog::Placement(view, GetVirtualScreen(), kWidth, kHeight);
   if (!Create(RECT{at.x, at.y, at.x + kWidth, at.y + kHeight}, nullptr, 0, false, true, "Export")) return false;
-  SetFrameStyle(CFrameStyle{false, false, false});
+  SetFrameStyle(CFrameStyle{false, false, false, false, true});
   // Like the other dialogs it belongs to the window it was opened from: the window manager keeps
   // it above that window.
   if (CWnd* owner = CCodeDialog::FindOwner(this)) SetOwner(owner);

@@ -255,6 +255,7 @@ UINT TrackPopupMenu(const CMenu& menu, POINT screen, CWnd* owner, const std::fun
   };
   UINT choice = 0;
   bool finished = false;
+  MSG repost{};  // the right press outside the menus that closed them
   // What the input did to the menu at a level: a command chosen ends the tracking, a closed
   // submenu goes, a submenu entry chosen (or pointed at) opens its submenu beside it.
   const auto settle = [&](size_t level, bool byKey) {
@@ -308,7 +309,12 @@ UINT TrackPopupMenu(const CMenu& menu, POINT screen, CWnd* owner, const std::fun
       bool over = false;
       for (size_t k = chain.size(); k-- > 0 && !over;)
         if (chain[k]->Contains(at)) level = k, over = true;
-      if (!over && msg.message != WM_MOUSEMOVE && msg.message != WM_LBUTTONUP && msg.message != WM_RBUTTONUP) break;
+      if (!over && msg.message != WM_MOUSEMOVE && msg.message != WM_LBUTTONUP && msg.message != WM_RBUTTONUP) {
+        // A right press there goes on to the window under it as well, which opens its own menu
+        // at once: the first right-click after a menu closes opens a menu.
+        if (msg.message == WM_RBUTTONDOWN || msg.message == WM_RBUTTONDBLCLK) repost = msg;
+        break;
+      }
       if (!over) level = chain.size() - 1;
     }
     chain[level]->Input(msg, at);
@@ -316,6 +322,7 @@ UINT TrackPopupMenu(const CMenu& menu, POINT screen, CWnd* owner, const std::fun
   }
   chain.front()->GrabKeyboard(false);
   for (auto& popup : chain) popup->DestroyWindow();
+  if (repost.message) loop->PostMessage(repost);
   return choice;
 }
 

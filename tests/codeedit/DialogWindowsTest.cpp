@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -120,6 +121,35 @@ TEST_F(DialogWindows, TheMessageBoxAnswersItsButtons) {
     Script(loop, {Key(r.key)});
     EXPECT_EQ(wb::RunMessageBoxWindow("Sure?", "Question", r.type), r.answer) << r.type << " " << r.key;
   }
+  // The buttons have the keyboard, the default first: Tab, Shift+Tab and the arrows move it round
+  // them, Space or Return presses the one that has it, a button's letter presses that button.
+  const auto shiftTab = [] {
+    FromHandle(GetFocus())->PostMessage(WM_KEYDOWN, VK_SHIFT, 0);
+    FromHandle(GetFocus())->PostMessage(WM_KEYDOWN, VK_TAB, 0);
+    FromHandle(GetFocus())->PostMessage(WM_KEYUP, VK_SHIFT, 0);
+  };
+  struct Moves {
+    UINT type;
+    std::vector<std::function<void()>> keys;
+    int answer;
+  };
+  const Moves moves[] = {{MB_YESNO, {Key(VK_TAB), Key(VK_SPACE)}, IDNO},
+                         {MB_YESNO, {Key(VK_TAB), Key(VK_RETURN)}, IDNO},
+                         {MB_YESNO, {Key(VK_TAB), Key(VK_TAB), Key(VK_SPACE)}, IDYES},
+                         {MB_YESNO, {Key(VK_RIGHT), Key(VK_SPACE)}, IDNO},
+                         {MB_YESNO, {Key(VK_DOWN), Key(VK_UP), Key(VK_SPACE)}, IDYES},
+                         {MB_YESNO, {Key(VK_SPACE)}, IDYES},
+                         {MB_YESNO, {Key('N')}, IDNO},
+                         {MB_YESNO, {Key(VK_TAB), Key('Y')}, IDYES},
+                         {MB_YESNOCANCEL, {shiftTab, Key(VK_SPACE)}, IDCANCEL},
+                         {MB_YESNOCANCEL, {Key(VK_LEFT), Key(VK_LEFT), Key(VK_RETURN)}, IDNO},
+                         {MB_YESNOCANCEL, {Key('C')}, IDCANCEL},
+                         {MB_YESNOCANCEL, {Key('X'), Key('N')}, IDNO},
+                         {MB_OKCANCEL, {Key(VK_TAB), Key(VK_SPACE)}, IDCANCEL}};
+  for (const Moves& m : moves) {
+    Script(loop, m.keys);
+    EXPECT_EQ(wb::RunMessageBoxWindow("Sure?", "Question", m.type), m.answer) << m.type << " " << m.keys.size() << " keys";
+  }
   // A click on the second of two buttons (84 x 26, right-aligned 10 pixels apart, 12 above the
   // bottom of the 260 x 88 box): No.
   Script(loop, {[] {
@@ -131,6 +161,43 @@ TEST_F(DialogWindows, TheMessageBoxAnswersItsButtons) {
   int elsewhere = -1;
   std::thread([&] { elsewhere = wb::RunMessageBoxWindow("Sure?", "Question", MB_YESNO); }).join();
   EXPECT_EQ(elsewhere, 0);
+}
+
+// The button that has the keyboard shows it: the default's blue border and a dotted frame inside
+// (Yes at first, No after Tab; the buttons of the 260 x 88 box lie from x 72 and 166, y 50 to 76).
+TEST_F(DialogWindows, TheButtonWithTheKeyboardIsDrawnSo) {
+  struct Look {
+    Gdiplus::ARGB yesEdge, noEdge;
+    int yesDots, noDots;
+  };
+  std::vector<Look> looks;
+  const auto look = [&looks] {
+    CWnd* box = FromHandle(GetFocus());
+    box->UpdateWindow();
+    std::unique_ptr<Gdiplus::Bitmap> shot(wb::CaptureWindow(box->GetSafeHwnd()));
+    Look seen{};
+    shot->GetPixel(72, 63, &seen.yesEdge);
+    shot->GetPixel(166, 63, &seen.noEdge);
+    for (int x = 72 + 4; x < 72 + 80; ++x) {
+      Gdiplus::ARGB a = 0, b = 0;
+      shot->GetPixel(x, 54, &a);
+      shot->GetPixel(x + 94, 54, &b);
+      seen.yesDots += (a & 0xFFFFFF) == 0;
+      seen.noDots += (b & 0xFFFFFF) == 0;
+    }
+    looks.push_back(seen);
+  };
+  Script(loop, {look, Key(VK_TAB), look, Key(VK_ESCAPE)});
+  EXPECT_EQ(wb::RunMessageBoxWindow("Sure?", "Question", MB_YESNO), IDNO);
+  ASSERT_EQ(looks.size(), 2u);
+  EXPECT_EQ(looks[0].yesEdge, 0xFF0078D7u);
+  EXPECT_EQ(looks[0].noEdge, 0xFFADADADu);
+  EXPECT_GT(looks[0].yesDots, 10);
+  EXPECT_EQ(looks[0].noDots, 0);
+  EXPECT_EQ(looks[1].yesEdge, 0xFFADADADu);
+  EXPECT_EQ(looks[1].noEdge, 0xFF0078D7u);
+  EXPECT_EQ(looks[1].yesDots, 0);
+  EXPECT_GT(looks[1].noDots, 10);
 }
 
 // A message box opens centred over the window that has the keyboard (else the main window),

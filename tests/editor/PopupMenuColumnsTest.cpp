@@ -69,6 +69,28 @@ TEST_F(PopupMenuColumns, TheSecondColumnStartsAtItsEntry) {
             1u);
 }
 
+// A right press outside the menus closes them and goes on to the window under it, which opens
+// its own menu there at once; a left press outside only closes them.
+TEST_F(PopupMenuColumns, ARightPressOutsideGoesOnToTheWindowUnderIt) {
+  class CPresses : public CWnd {
+   public:
+    std::vector<UINT> heard;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) heard.push_back(message);
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+  } other;
+  ASSERT_TRUE(other.Create(RECT{900, 0, 1200, 300}, nullptr, 0, true, true, "other"));
+  for (const UINT press : {WM_RBUTTONDOWN, WM_LBUTTONDOWN}) {
+    other.heard.clear();
+    wb::test::Script(loop, {[&other, press] { other.PostMessage(press, 0, MAKELPARAM(50, 60)); }});
+    EXPECT_EQ(TrackPopupMenu(menu, POINT{100, 100}, &owner), 0u);
+    while (loop.PumpMessages() > 0) {
+    }
+    EXPECT_EQ(other.heard, press == WM_RBUTTONDOWN ? std::vector<UINT>{WM_RBUTTONDOWN} : std::vector<UINT>{}) << press;
+  }
+}
+
 TEST_F(PopupMenuColumns, ASubmenuOpensBesideItsColumn) {
   // More is row 1 of the second column; its submenu opens at (100 + 280 - 2, 100 + 1 + 20), and
   // F is its second row.

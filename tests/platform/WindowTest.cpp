@@ -233,10 +233,10 @@ class CForeignAtBackend : public wb::CHeadlessWindowBackend {
 
 class CInputWnd : public CWnd {
  public:
-  std::vector<std::pair<UINT, WPARAM>> heard;  // key and wheel messages with their wParam
+  std::vector<std::pair<UINT, WPARAM>> heard;  // key, character and wheel messages with their wParam
   LPARAM lastLParam = 0;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if ((message >= WM_KEYDOWN && message <= WM_SYSKEYUP) || message == WM_MOUSEWHEEL) {
+    if ((message >= WM_KEYDOWN && message <= WM_SYSKEYUP) || message == WM_CHAR || message == WM_MOUSEWHEEL) {
       heard.emplace_back(message, wParam);
       lastLParam = lParam;
     }
@@ -295,6 +295,55 @@ TEST_F(InputHooks, TheWheelGoesToTheWindowOfOursUnderThePointer) {
     const LPARAM carried = c.hears == &top ? MAKELPARAM(1, 2) : MAKELPARAM(c.pointer.x, c.pointer.y);
     EXPECT_EQ(c.hears->lastLParam, carried) << c.name;
   }
+}
+
+// A key sent to a window goes to the window that has the focus when it is dispatched, where that
+// window lies inside it (a key that reached the desktop's top window before a click gave a child
+// the focus); a focus elsewhere leaves it where it was sent.
+TEST_F(InputHooks, AKeyGoesToTheFocusInsideTheWindowItWasSentTo) {
+  CInputWnd top, child, grandchild, other;
+  ASSERT_TRUE(top.Create(RECT{0, 0, 200, 200}, nullptr, 0, true));
+  ASSERT_TRUE(child.Create(RECT{50, 50, 150, 150}, &top, 0, true));
+  ASSERT_TRUE(grandchild.Create(RECT{10, 10, 40, 40}, &child, 0, true));
+  ASSERT_TRUE(other.Create(RECT{300, 0, 400, 100}, nullptr, 0, true));
+  struct Case {
+    const char* name;
+    CInputWnd* focus;
+    CInputWnd* sentTo;
+    CInputWnd* hears;
+  } cases[] = {
+      {"the focus is a child", &child, &top, &child},
+      {"the focus is a child's child", &grandchild, &top, &grandchild},
+      {"the focus is the window itself", &top, &top, &top},
+      {"the focus is another top window", &other, &top, &top},
+      {"the focus is the window's parent", &top, &child, &child},
+  };
+  using Heard = std::vector<std::pair<UINT, WPARAM>>;
+  const Heard key{{WM_KEYDOWN, 'Z'}, {WM_CHAR, 'z'}};
+  for (const Case& c : cases) {
+    for (CInputWnd* w : {&top, &child, &grandchild, &other}) w->heard.clear();
+    c.focus->SetFocus();
+    c.sentTo->PostMessage(WM_KEYDOWN, 'Z', 1);
+    c.sentTo->PostMessage(WM_CHAR, 'z', 1);
+    loop.PumpMessages();
+    for (CInputWnd* w : {&top, &child, &grandchild, &other}) EXPECT_EQ(w->heard, w == c.hears ? key : Heard{}) << c.name;
+  }
+}
+
+// The key table as a back end reports the keyboard (it came back holding Ctrl and the left Alt;
+// it went to another program): the keys held then, whatever messages came before.
+TEST_F(InputHooks, TheKeyTableTakesTheKeyboardTheBackEndReports) {
+  CInputWnd wnd;
+  ASSERT_TRUE(wnd.Create(RECT{0, 0, 20, 20}, nullptr, 0, true));
+  wnd.PostMessage(WM_KEYDOWN, VK_SHIFT, 1);
+  loop.PumpMessages();
+  EXPECT_TRUE(IsKeyDown(VK_SHIFT));
+  wb::OnNativeKeysHeld({VK_CONTROL, VK_MENU, VK_LMENU});
+  EXPECT_FALSE(IsKeyDown(VK_SHIFT));
+  EXPECT_TRUE(IsKeyDown(VK_CONTROL) && IsKeyDown(VK_MENU) && IsKeyDown(VK_LMENU));
+  EXPECT_FALSE(IsKeyDown(VK_RMENU));
+  wb::OnNativeKeysHeld({});
+  for (const int vk : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LMENU}) EXPECT_FALSE(IsKeyDown(vk)) << vk;
 }
 
 // Key messages as a keyboard sends them for keys held down: the ones the window hears.

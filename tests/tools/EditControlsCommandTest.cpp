@@ -45,6 +45,13 @@ TEST(EditControlsCommand, OnAnXDisplay) {
   EXPECT_TRUE(wb::test::CasesPass("check_controls_x11.py", "paste copy popup int focusout escape"));
 }
 
+// On the same X display with openbox: Alt+Tab to another program's window, and Alt+F4 answered
+// Cancel, leave no Alt held (a drag after them moves a component), and the close question, a
+// dialog window, answers No to Tab and Space (tests/tools/check_controls_x11.py).
+TEST(EditControlsCommand, DesktopKeysOnAnXDisplay) {
+  EXPECT_TRUE(wb::test::CasesPass("check_controls_x11.py", "alttab altf4 prompt"));
+}
+
 // The message box, file and folder dialogs as windows on an X display of the check's own, clicked
 // and typed into with xdotool (tests/tools/check_dialogs_x11.py).
 TEST(EditControlsCommand, DialogWindowsOnAnXDisplay) {

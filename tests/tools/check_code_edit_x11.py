@@ -4,7 +4,11 @@ check's own, driven by xdotool: a click on the last line of the code opens the e
 and typed text go to it through the X keyboard, a click on empty space ends editing, and Escape
 in the schematic window ends the command, which saves. The saved code is the edited text. Before
 editing ends, Shift+Up, Shift+Home and Ctrl+C copy the last two lines: xclip reads them from the X
-clipboard with a CR LF between them.
+clipboard with a CR LF between them. Then Ctrl+End and "\n// x" typed by `xdotool type` (which
+sends Linefeed for the line break) add a line; and with the pointer moved onto the schematic and
+the keyboard given to the schematic window itself (as a window manager gives it back after another
+window had it), "y" typed still goes to the editor, which keeps the caret: the code ends
+"\r\n// xy".
 
     check_code_edit_x11.py TOOL WORK_DIR
 
@@ -78,6 +82,13 @@ def main():
                                   timeout=10).stdout
             if clip != copied:
                 time.sleep(0.1)
+        # A line typed with its line break; then a key that reaches the schematic window while the
+        # editor keeps the caret.
+        xdo("key", "ctrl+End")
+        xdo("type", "--delay", 20, "\n// x")
+        xdo("mousemove", "--window", wid, 600, 400)
+        xdo("windowfocus", "--sync", wid)
+        xdo("type", "--delay", 20, "y")
         # The click outside ends editing; a lost press is given again in the same way.
         if not click_until_focus(600, 400, lambda focus: focus == wid,
                                  "x11: the schematic window did not get the keyboard back (focus %s, not %s): %s"):
@@ -89,8 +100,8 @@ def main():
         return 1
     d = subprocess.run([tool, "module", "dump", saved], capture_output=True, text=True)
     code = json.loads(d.stdout)["components"][0].get("code") if d.returncode == 0 else d.stderr
-    if code != code_edit.EDITED:
-        print("x11: code %r, not %r" % (code, code_edit.EDITED))
+    if code != code_edit.EDITED + "\r\n// xy":
+        print("x11: code %r, not %r" % (code, code_edit.EDITED + "\r\n// xy"))
         return 1
     if clip != copied:
         print("x11: clipboard %r, not %r" % (clip, copied))

@@ -19,9 +19,21 @@ Cases:
   focusout  the pop-up closes when the X server gives the keyboard to another window.
   escape    the pop-up opened again is closed by Escape alone: the screen afterwards shows the
             schematic where the pop-up was as before the press, and the module is saved unchanged.
+  alttab    another program's window (xmessage) beside the schematic window; Alt held, Tab, Alt
+            let go 0.4 s later: openbox gives that window the keyboard. A click on the schematic
+            window takes it back, and a drag of the first component moves it (the held Alt, whose
+            release went elsewhere, would pan the view instead).
+  altf4     a component moved, then Alt+F4: openbox closes the window, which asks first, and
+            Escape answers Cancel; after it a drag moves the component again (Alt does not count
+            as held). Twice: Alt let go as the question opens (Alt+F4 typed at once), then while
+            the question has the keyboard. Ctrl+S saves the three moves.
+  prompt    a component moved and the window closed by its close box: the question is a dialog
+            window (_NET_WM_WINDOW_TYPE_DIALOG); Tab moves the keyboard from Yes to No and Space
+            presses No: the program ends without saving.
 """
 import json
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -29,7 +41,7 @@ import time
 from PIL import Image, ImageGrab
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xvfb_display import XvfbDisplay, move_away, painted_screen, wait_for_window, window_origin  # noqa: E402
+from xvfb_display import XvfbDisplay, close_box, move_away, painted_screen, wait_for_window, window_origin  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
@@ -298,6 +310,163 @@ def case_focusout(tool, work, display, built, _, connector):
         p.kill()
         return ["the pop-up stayed when the keyboard went elsewhere"]
     return end(p, display)
+
+
+def body_point(label):
+    """A point on the first component's body, from its label point (6 right of its corner, 8 above
+    it): 16 right of and 8 below the corner."""
+    return label[0] + 10, label[1] + 16
+
+
+def drag(display, wid, start, by):
+    """A drag by the left button from a client point of the window by (dx, dy), in ten moves."""
+    run(["xdotool", "mousemove", "--window", wid, str(start[0]), str(start[1]), "mousedown", "1"], display)
+    for k in range(1, 11):
+        run(["xdotool", "mousemove", "--window", wid, str(start[0] + round(by[0] * k / 10)),
+             str(start[1] + round(by[1] * k / 10))], display)
+    run(["xdotool", "mouseup", "1"], display)
+
+
+def focus_on(display, wanted, seconds=30):
+    """Whether the window with the keyboard came to satisfy wanted(id) within the time."""
+    end_by = time.monotonic() + seconds
+    while time.monotonic() < end_by:
+        ids = run(["xdotool", "getwindowfocus", "-f"], display).stdout.split()
+        if ids and wanted(ids[0]):
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def click_for_focus(display, wid):
+    """Clicks an empty spot of the window until it has the keyboard (openbox gives it at a click)."""
+    for _ in range(3):
+        run(["xdotool", "mousemove", "--window", wid, str(EMPTY[0]), str(EMPTY[1]), "click", "1"], display)
+        if focus_on(display, lambda f: f == wid, 10):
+            return True
+    return False
+
+
+def question(display, process, seconds=60):
+    """The shown window of the question before closing ("Wirebench"), or None."""
+    end_by = time.monotonic() + seconds
+    while time.monotonic() < end_by and process.poll() is None:
+        ids = run(["xdotool", "search", "--onlyvisible", "--name", "^Wirebench$"], display).stdout.split()
+        if ids:
+            return ids[0]
+        time.sleep(0.05)
+    return None
+
+
+def place_of(tool, path):
+    first = dump(tool, path)["components"][0]
+    return first["x"], first["y"]
+
+
+def case_alttab(tool, work, display, built, label, _):
+    saved = os.path.join(work, "alttab.bin")
+    p = start(tool, display, [built, "--seconds", "300", "--save", saved])
+    wid = window_of(display, "controls\\.bin$")
+    if not wid or not painted_screen(display, wid):
+        p.kill()
+        return ["no window"]
+    other = subprocess.Popen(["xmessage", "-geometry", "+20+900", "other"], env=dict(os.environ, DISPLAY=display),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        shown = run(["xdotool", "search", "--sync", "--onlyvisible", "--class", "xmessage"], display, timeout=60)
+        if not shown.stdout.split() or not click_for_focus(display, wid):
+            p.kill()
+            return ["no window of another program beside the schematic window, or no keyboard for the schematic"]
+        run(["xdotool", "keydown", "alt", "key", "Tab"], display)
+        time.sleep(0.4)
+        run(["xdotool", "keyup", "alt"], display)
+        if not focus_on(display, lambda f: f != wid):
+            p.kill()
+            return ["Alt+Tab did not give the keyboard to the other window"]
+        if not click_for_focus(display, wid):
+            p.kill()
+            return ["a click did not give the keyboard back to the schematic window"]
+        drag(display, wid, body_point(label), (72, 56))
+        run(["xdotool", "key", "Escape"], display)  # the selection goes; the next Escape ends
+        problems = end(p, display)
+    finally:
+        other.kill()
+        other.wait(timeout=30)
+    if problems:
+        return problems
+    moved = place_of(tool, saved)
+    return [] if moved == (13, 11) else ["the drag after Alt+Tab left the component at %s, not (13, 11)" % (moved,)]
+
+
+def case_altf4(tool, work, display, built, label, _):
+    path = os.path.join(work, "altf4.bin")
+    shutil.copyfile(built, path)
+    p = start(tool, display, [path, "--seconds", "300"])
+    wid = window_of(display, "altf4\\.bin$")
+    if not wid or not painted_screen(display, wid) or not click_for_focus(display, wid):
+        p.kill()
+        return ["no window"]
+    at = body_point(label)
+    drag(display, wid, at, (72, 0))
+    at = (at[0] + 72, at[1])
+    # Alt let go as the question opens (Alt+F4 typed at once), then while it has the keyboard.
+    for keys, after in ((["key", "alt+F4"], []), (["keydown", "alt", "key", "F4"], ["keyup", "alt"])):
+        run(["xdotool"] + keys, display)
+        box = question(display, p)
+        if not box or not focus_on(display, lambda f: f == box):
+            run(["xdotool", "keyup", "alt"], display)
+            p.kill()
+            return ["%s asked nothing, or the question did not get the keyboard" % " ".join(keys)]
+        if after:
+            run(["xdotool"] + after, display)
+        run(["xdotool", "key", "Escape"], display)
+        if not focus_on(display, lambda f: f == wid) or not click_for_focus(display, wid):
+            p.kill()
+            return ["the schematic window did not get the keyboard back after Cancel"]
+        drag(display, wid, at, (0, 28))
+        at = (at[0], at[1] + 28)
+    run(["xdotool", "key", "ctrl+s"], display)
+    end_by, moved = time.monotonic() + 60, None
+    while moved != (13, 11) and time.monotonic() < end_by:
+        time.sleep(0.2)
+        moved = place_of(tool, path)
+    p.terminate()
+    p.wait(timeout=30)
+    return [] if moved == (13, 11) else ["after Alt+F4 and Cancel the saved component is at %s, not (13, 11)" % (moved,)]
+
+
+def case_prompt(tool, work, display, built, label, _):
+    path = os.path.join(work, "prompt.bin")
+    shutil.copyfile(built, path)
+    p = start(tool, display, [path, "--seconds", "300"])
+    wid = window_of(display, "prompt\\.bin$")
+    if not wid or not painted_screen(display, wid) or not click_for_focus(display, wid):
+        p.kill()
+        return ["no window"]
+    drag(display, wid, body_point(label), (72, 56))
+    close_box(display, wid)
+    box = question(display, p)
+    if not box or not focus_on(display, lambda f: f == box):
+        p.kill()
+        return ["closing asked nothing, or the question did not get the keyboard"]
+    problems = []
+    kind = run(["xprop", "-id", box, "_NET_WM_WINDOW_TYPE"], display).stdout
+    if "_NET_WM_WINDOW_TYPE_DIALOG" not in kind:
+        problems.append("the question's window type: %s" % kind.strip())
+    run(["xdotool", "key", "Tab"], display)
+    run(["xdotool", "key", "space"], display)
+    try:
+        out, err = p.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.communicate()
+        return problems + ["Tab and Space did not answer the question"]
+    if p.returncode != 0 or "close: cancelled" in out:
+        problems.append("the program did not end at No: %s%s" % (out, err))
+    kept = place_of(tool, path)
+    if kept != (4, 4):
+        problems.append("No saved the move: the component is at %s" % (kept,))
+    return problems
 
 
 def main():
