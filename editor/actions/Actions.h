@@ -163,6 +163,8 @@ class CSchematicActionResizeItem : public CActionOf<wb::ActionKind::ResizeItem> 
   CModulePlace m_before, m_after;
 };
 
+// Both labels are the rename box's texts (CItemHandle::GetEditLabel): a module input's or
+// output's long label comes back with its label.
 class CSchematicActionRenameItem : public CActionOf<wb::ActionKind::RenameItem> {
  public:
   CSchematicActionRenameItem(CSchematicView* view, const CItemHandle& item, const CString& label);

@@ -251,6 +251,11 @@ CASES += [
      lambda rect, conns, bar: ["down:" + pt(conns[0]), "rclick:%d,%d" % (conns[0][0] + 106, conns[0][1] - 32),
                                "click:-10,-10", "mark"] + ["key:Ctrl+Z"] * 4, ["bytes"]),
 ]
+# A Module Input renamed in place, undone: its long label comes back with its label.
+CASES += [
+    ("a Module Input renamed, undone", "small_module.bin", 0, ["--fit"],
+     lambda rect, conns, bar: ["click:88,81", "type:x", "key:Return", "mark", "key:Ctrl+Z"], ["steps 0"]),
+]
 RELEASE_SYNC = ["rclick:900,600", "key:Up", "key:Return"]
 NESTED_INSERTS = ["move:500,300", "key:Ctrl+Shift+3", "click:505,305", "dblclick:505,305", "move:300,300",
                   "key:Ctrl+Shift+6", "key:Ctrl+Z", "key:Ctrl+Z"]
