@@ -346,9 +346,20 @@ bool CInst::IsOutputSoundProcess(CMonoSoundProcess* process, int index, int extr
 // The editor asks for the data of kinds whose state it changes; a kind that does not keep any
 // answers nothing. This can be reached from preset changes on the audio thread, so it never shows a
 // message box: it logs once.
+namespace {
+thread_local bool t_askingIfKept = false;
+}  // namespace
+
 CStateData* CInst::GetData() {
-  wb::LogOnce("CInst::GetData", "Error: GetData");
+  if (!t_askingIfKept) wb::LogOnce("CInst::GetData", "Error: GetData");
   return nullptr;
+}
+
+CStateData* CInst::GetDataIfKept() {
+  t_askingIfKept = true;
+  CStateData* data = GetData();
+  t_askingIfKept = false;
+  return data;
 }
 
 // --- drawing: through the kind's drawing table (model/DrawingTable.h) ---

@@ -74,6 +74,9 @@ class CInst {
   bool IsInTriggerFanOut() const;
   // Applies the data (taking it over) as one undoable Change Data step of the editor.
   void PushDataChangeUndo(CStateData* data);
+  // GetData of a kind that keeps data; null, without GetData's error message, for any other: for
+  // the editor's undo, which keeps the data of every component an edit may reach.
+  CStateData* GetDataIfKept();
   void DrawFitted(Gdiplus::Graphics* g, const Gdiplus::RectF& target, int flags);
 
   // --- fields ---

@@ -14,6 +14,10 @@ class CMultiLineStateData : public CStateData {
   CMultiLineStateData(const CMultiLineStateData&) = default;
   CMultiLineStateData& operator=(const CMultiLineStateData&) = default;
   CMultiLineStateData* Clone() const override { return new CMultiLineStateData(*this); }
+  bool Equals(const CStateData& other) const override {
+    const auto fields = [](const CMultiLineStateData& d) { return std::tie(d.m_text, d.m_lineFlags, d.m_topLine); };
+    return SameStateData(*this, other, fields);
+  }
 
   CString m_text;
   std::map<int, int> m_lineFlags;

@@ -25,6 +25,9 @@ class CEditStateData : public CStateData {
  public:
   explicit CEditStateData(const CString& text) : m_text(text) {}
   CStateData* Clone() const override { return new CEditStateData(*this); }
+  bool Equals(const CStateData& other) const override {
+    return SameStateData(*this, other, [](const CEditStateData& d) { return std::tie(d.m_text); });
+  }
   CString m_text;
 };
 

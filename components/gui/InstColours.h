@@ -23,6 +23,9 @@ class CColorEditStateData : public CStateData {
  public:
   explicit CColorEditStateData(Gdiplus::ARGB colour) : m_colour(colour) {}
   CStateData* Clone() const override { return new CColorEditStateData(*this); }
+  bool Equals(const CStateData& other) const override {
+    return SameStateData(*this, other, [](const CColorEditStateData& d) { return std::tie(d.m_colour); });
+  }
   Gdiplus::ARGB m_colour;
 };
 

@@ -22,6 +22,9 @@ class CPathDialogStateData : public CStateData {
  public:
   explicit CPathDialogStateData(const CString& path) : m_path(path) {}
   CStateData* Clone() const override { return new CPathDialogStateData(*this); }
+  bool Equals(const CStateData& other) const override {
+    return SameStateData(*this, other, [](const CPathDialogStateData& d) { return std::tie(d.m_path); });
+  }
   CString m_path;
 };
 
@@ -29,6 +32,9 @@ class CColorDialogStateData : public CStateData {
  public:
   explicit CColorDialogStateData(unsigned colour) : m_colour(colour) {}
   CStateData* Clone() const override { return new CColorDialogStateData(*this); }
+  bool Equals(const CStateData& other) const override {
+    return SameStateData(*this, other, [](const CColorDialogStateData& d) { return std::tie(d.m_colour); });
+  }
   unsigned m_colour;  // red, green, blue in the low three bytes, red lowest
 };
 

@@ -15,6 +15,10 @@ class CTeachingGoalStateData : public CStateData {
  public:
   CTeachingGoalStateData(bool completed, int seconds) : m_completed(completed), m_seconds(seconds) {}
   CStateData* Clone() const override { return new CTeachingGoalStateData(*this); }
+  bool Equals(const CStateData& other) const override {
+    const auto fields = [](const CTeachingGoalStateData& d) { return std::tie(d.m_completed, d.m_seconds); };
+    return SameStateData(*this, other, fields);
+  }
   bool m_completed;
   int m_seconds;
 };

@@ -14,13 +14,13 @@
 #include "editor/items/LinkHandle.h"
 #include "model/GuiItems.h"
 #include "model/PanelRecord.h"
+#include "model/StateData.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 
 class CConnectorIn;
 class CConnectorOut;
 class CInstModuleGui;
 class CLink;
-class CStateData;
 
 // The parts of the skeleton that the actions share, one line each in a class: the edit done and
 // undone (the action's own), the clone for a synchronised copy, both (the most), and the two
@@ -71,6 +71,27 @@ struct CEdgeTypesAround {
   std::vector<CModuleEdgeTypes> edges;
   void Take(const CItemHandle& parent, const std::vector<CItemHandle>& items);
   void Give() const;
+};
+
+// The data (CInst::GetData) of every component that keeps any in the module tree an edit happens
+// in. A link's trigger or retyping runs on to components that the edit never names, wherever
+// they lie (a goal progress's reset clears every teaching goal, a preset manager sends its
+// programs to every preset component). Taken before the edit; after a do's or redo's phase 4 only
+// the components whose data the edit changed stay, and after an undo's phase 4 (its own notices
+// run) they get it back (AfterPhase).
+struct CTreeStates {
+  struct Kept {
+    CItemHandle item;
+    std::unique_ptr<CStateData> data;
+  };
+  std::vector<Kept> kept;
+  // The tree of the item's topmost module.
+  void Take(const CItemHandle& item);
+  void KeepChanged();
+  // Every kept component whose data differs from what was taken gets it back, in rounds while
+  // any still differs (a component given its data may send it on to others).
+  void Give() const;
+  void AfterPhase(int direction, int phase);
 };
 
 // What items taken out of a module change in it besides the items: a front panel component taken
@@ -163,6 +184,8 @@ class CSchematicActionResizeItem : public CActionOf<wb::ActionKind::ResizeItem> 
   CModulePlace m_before, m_after;
 };
 
+// Both labels are the rename box's texts (CItemHandle::GetEditLabel): a module input's or
+// output's long label comes back with its label.
 class CSchematicActionRenameItem : public CActionOf<wb::ActionKind::RenameItem> {
  public:
   CSchematicActionRenameItem(CSchematicView* view, const CItemHandle& item, const CString& label);
@@ -196,6 +219,7 @@ class CSchematicActionAddLink : public CActionOf<wb::ActionKind::AddLink> {
   ~CSchematicActionAddLink() override;
   bool SkipRefresh() const override { return CSchematicAction::SkipRefresh() || m_quiet; }
   bool NeedsRelink() const override;
+  void Run(int direction, int phase) override;
   WB_ACTION_EDIT;
   void Redo(int, int) override;
   WB_ACTION_PHASES;
@@ -214,8 +238,9 @@ class CSchematicActionAddLink : public CActionOf<wb::ActionKind::AddLink> {
   bool m_quiet;
   int m_inputTypeBefore = 0, m_inputTypeAfter = 0, m_outputTypeBefore = 0, m_outputTypeAfter = 0;
   CLink* m_keptLink = nullptr;
-  // The state of each component the link changes for good, as it was before the link.
-  std::vector<std::pair<CItemHandle, std::unique_ptr<CStateData>>> m_savedData;
+  // The data the link changes for good, and the template edges its retyping changes.
+  CTreeStates m_states;
+  CEdgeTypesAround m_typesBefore;
   std::vector<Moved> m_moved;
   bool m_panelGrown = false;
   Gdiplus::RectF m_panelBefore, m_panelAfter;
@@ -226,6 +251,7 @@ class CSchematicActionDeleteLink : public CActionOf<wb::ActionKind::DeleteLink> 
   CSchematicActionDeleteLink(CSchematicView* view, const CLinkRecord& record);
   ~CSchematicActionDeleteLink() override;
   bool NeedsRelink() const override;
+  void Run(int direction, int phase) override;
   WB_ACTION_EDIT;
   WB_ACTION_PHASES;
 
@@ -233,6 +259,7 @@ class CSchematicActionDeleteLink : public CActionOf<wb::ActionKind::DeleteLink> 
   CLinkRecord m_record;
   CLink* m_keptLink = nullptr;
   int m_inputTypeBefore = 0, m_outputTypeBefore = 0, m_inputTypeAfter = 0, m_outputTypeAfter = 0;
+  CTreeStates m_states;
   CEdgeTypesAround m_typesBefore;
 };
 
@@ -242,12 +269,15 @@ class CSchematicActionMoveLink : public CActionOf<wb::ActionKind::MoveLink> {
  public:
   CSchematicActionMoveLink(CSchematicView* view, const CItemHandle& a, int inputA, const CItemHandle& b, int inputB);
   bool NeedsRelink() const override;
+  void Run(int direction, int phase) override;
   WB_ACTION_EDIT;
   WB_ACTION_PHASES;
 
  private:
   CItemHandle m_a, m_b;
   int m_inputA, m_inputB;
+  CTreeStates m_states;
+  CEdgeTypesAround m_typesBefore;
 };
 
 // The link found again in a synchronised copy: the same ends translated.

@@ -378,7 +378,7 @@ CSchematicAction* CSchematicActionResizeItem::CloneForSyncCopy(const CItemHandle
 
 CSchematicActionRenameItem::CSchematicActionRenameItem(CSchematicView* view, const CItemHandle& item,
                                                        const CString& label)
-    : CActionOf(view), m_item(item), m_newLabel(label), m_oldLabel(item.GetLabel()) {
+    : CActionOf(view), m_item(item), m_newLabel(label), m_oldLabel(item.GetEditLabel()) {
   if (m_view && ItemActionsIsWireless(m_item)) {
     m_viewWirelessLabel = m_view->m_wirelessTemplateLabel;
     m_viewWirelessType = m_view->m_wirelessTemplateType;

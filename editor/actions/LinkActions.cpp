@@ -2,12 +2,9 @@
 #include <algorithm>
 
 #include "catalogue/ConnectorTypes.h"
-#include "catalogue/TypeIdNames.h"
-#include "catalogue/TypeIds.h"
 #include "editor/actions/Actions.h"
 #include "editor/items/PanelReferences.h"
 #include "editor/view/SchematicView.h"
-#include "components/media/presets/InstPresetBase.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/Inst.h"
@@ -40,35 +37,6 @@ void RetriggerEnds(const CLinkRecord& r) {
   if (wb::IsIntWirelessOutputKind(LinkActionsKindOf(r.m_to))) r.m_to.Wireless().RetriggerWirelessOutput();
 }
 
-// The kinds whose state a link into them changes for good: the value components that show a typed
-// value until they are linked, and a teaching goal (its retyped input starts it again).
-bool KeepsTypedValue(int typeId) {
-  return typeId == TypeIds::AllEdit_11 || typeId == TypeIds::AllEdit_29 || typeId == TypeIds::AllEdit_88 ||
-         typeId == TypeIds::AllEdit_406 || typeId == TypeIds::MultiLineEdit || typeId == TypeIds::AllTeachingGoal;
-}
-
-// The components whose state a link into `to` changes for good. Besides the kinds above: a preset
-// parameter component (a link into its value writes the current program) and a preset manager,
-// whose inputs set the program count, the current program, the names and the lock, and which
-// sends the programs on to every preset component it drives (a smaller count cuts their stored
-// values): the manager and every preset component of the schematic.
-std::vector<CInst*> ComponentsTheLinkChanges(const CItemHandle& to) {
-  std::vector<CInst*> found;
-  if (to.IsEmpty()) return found;
-  CInst* item = to.GetItem();
-  if (KeepsTypedValue(to.GetTypeId()) || dynamic_cast<CInstPresetBase*>(item)) found.push_back(item);
-  if (to.GetTypeId() == TypeIds::PresetManager) {
-    found.push_back(item);
-    CInst* root = item;
-    while (root->GetParent()) root = root->GetParent();
-    std::vector<CInst*> tree;
-    CollectComponentTree(root, tree);
-    for (CInst* component : tree)
-      if (dynamic_cast<CInstPresetBase*>(component)) found.push_back(component);
-  }
-  return found;
-}
-
 // The front panel whose view output the link leaves (null for any other output).
 CInstModuleGui* ViewSourcePanel(const CLinkRecord& r) {
   if (r.m_outputIndex != 0 || r.m_from.IsEmpty()) return nullptr;
@@ -76,7 +44,51 @@ CInstModuleGui* ViewSourcePanel(const CLinkRecord& r) {
   return panel && !panel->IsPropertyPanel() ? panel : nullptr;
 }
 
+bool DataChanged(const CTreeStates::Kept& kept) {
+  if (kept.item.IsEmpty()) return false;
+  const std::unique_ptr<CStateData> now(kept.item.GetItem()->GetDataIfKept());
+  return now && !now->Equals(*kept.data);
+}
+
 }  // namespace
+
+// --- the data of a module tree ---
+
+void CTreeStates::Take(const CItemHandle& item) {
+  kept.clear();
+  CInst* top = item.GetItem();
+  if (!top) return;
+  while (top->GetParent()) top = top->GetParent();
+  std::vector<CInst*> tree;
+  CollectComponentTree(top, tree);
+  for (CInst* component : tree)
+    if (CStateData* data = component->GetDataIfKept())
+      kept.push_back({CItemHandle(component), std::unique_ptr<CStateData>(data)});
+}
+
+void CTreeStates::KeepChanged() {
+  std::erase_if(kept, [](const Kept& k) { return !DataChanged(k); });
+}
+
+void CTreeStates::Give() const {
+  for (int round = 0; round < 4; ++round) {
+    bool gave = false;
+    for (const Kept& k : kept)
+      if (DataChanged(k)) {
+        k.item.GetItem()->SetData(k.data.get());
+        gave = true;
+      }
+    if (!gave) return;
+  }
+}
+
+void CTreeStates::AfterPhase(int direction, int phase) {
+  if (phase != 4) return;
+  if (direction == 1)
+    Give();
+  else
+    KeepChanged();
+}
 
 CLink* RetargetLink(CLink* link, const CItemHandle& source, const CItemHandle& target) {
   if (!link) return nullptr;
@@ -92,8 +104,7 @@ CSchematicActionAddLink::CSchematicActionAddLink(CSchematicView* view, const CLi
     : CActionOf(view), m_record(record), m_quiet(quiet) {
   m_inputTypeBefore = m_record.m_to.Connectors().GetInputType(m_record.m_inputIndex);
   m_outputTypeBefore = m_record.m_from.Connectors().GetOutputType(OutputNumber(m_record));
-  for (CInst* item : ComponentsTheLinkChanges(m_record.m_to))
-    if (CStateData* data = item->GetData()) m_savedData.push_back({CItemHandle(item), std::unique_ptr<CStateData>(data)});
+  m_states.Take(m_record.m_to);
 }
 
 CSchematicActionAddLink::~CSchematicActionAddLink() {
@@ -109,7 +120,13 @@ bool CSchematicActionAddLink::NeedsRelink() const {
          LinkActionsNeedsCompile(m_record.m_to.Connectors().GetInputType(m_record.m_inputIndex));
 }
 
+void CSchematicActionAddLink::Run(int direction, int phase) {
+  Base::Run(direction, phase);
+  m_states.AfterPhase(direction, phase);
+}
+
 void CSchematicActionAddLink::Do(int, int) {
+  m_typesBefore.Take(m_record.m_to.GetParent(), {m_record.m_from, m_record.m_to});
   // Done again after an undo (an edit replayed into the history), the link the undo kept returns
   // instead of a second one, so that none is left without an owner.
   if (m_keptLink) {
@@ -131,8 +148,7 @@ void CSchematicActionAddLink::Undo(int, int) {
   if (!m_keptLink) return;
   ApplyPlacement(false);
   m_keptLink->Detach(true);
-  for (const auto& [item, data] : m_savedData)
-    if (!item.IsEmpty()) item.GetItem()->SetData(data.get());
+  m_typesBefore.Give();
 }
 
 void CSchematicActionAddLink::Redo(int, int) {
@@ -215,6 +231,7 @@ CSchematicActionDeleteLink::CSchematicActionDeleteLink(CSchematicView* view, con
     : CActionOf(view), m_record(record) {
   m_inputTypeBefore = m_record.m_to.Connectors().GetInputType(m_record.m_inputIndex);
   m_outputTypeBefore = m_record.m_from.Connectors().GetOutputType(OutputNumber(m_record));
+  m_states.Take(m_record.m_to);
 }
 
 CSchematicActionDeleteLink::~CSchematicActionDeleteLink() {
@@ -224,6 +241,11 @@ CSchematicActionDeleteLink::~CSchematicActionDeleteLink() {
 bool CSchematicActionDeleteLink::NeedsRelink() const {
   if (!m_record.m_to.Connectors().IsInputIndex(m_record.m_inputIndex)) return true;
   return LinkActionsNeedsCompile(m_record.m_to.Connectors().GetInputType(m_record.m_inputIndex));
+}
+
+void CSchematicActionDeleteLink::Run(int direction, int phase) {
+  Base::Run(direction, phase);
+  m_states.AfterPhase(direction, phase);
 }
 
 void CSchematicActionDeleteLink::Do(int, int) {
@@ -258,14 +280,22 @@ CSchematicAction* CSchematicActionDeleteLink::CloneForSyncCopy(const CItemHandle
 
 CSchematicActionMoveLink::CSchematicActionMoveLink(CSchematicView* view, const CItemHandle& a, int inputA,
                                                    const CItemHandle& b, int inputB)
-    : CActionOf(view), m_a(a), m_b(b), m_inputA(inputA), m_inputB(inputB) {}
+    : CActionOf(view), m_a(a), m_b(b), m_inputA(inputA), m_inputB(inputB) {
+  m_states.Take(m_a);
+}
 
 bool CSchematicActionMoveLink::NeedsRelink() const {
   return LinkActionsNeedsCompile(m_a.Connectors().GetConnectorType(m_inputA)) ||
          LinkActionsNeedsCompile(m_b.Connectors().GetConnectorType(m_inputB));
 }
 
+void CSchematicActionMoveLink::Run(int direction, int phase) {
+  Base::Run(direction, phase);
+  m_states.AfterPhase(direction, phase);
+}
+
 void CSchematicActionMoveLink::Do(int, int) {
+  m_typesBefore.Take(m_a.GetParent(), {m_a, m_b});
   if (m_a == m_b && m_inputA == m_inputB)
     m_a.Links().ReorderInputLink(m_inputA, -1, 0);
   else
@@ -278,6 +308,7 @@ void CSchematicActionMoveLink::Undo(int, int) {
     m_a.Links().ReorderInputLink(m_inputA, 0, -1);
   else
     m_b.Links().MoveInputLink(m_inputB, m_a, m_inputA);
+  m_typesBefore.Give();
 }
 
 void CSchematicActionMoveLink::Phase1(int, int) {

@@ -251,6 +251,22 @@ CASES += [
      lambda rect, conns, bar: ["down:" + pt(conns[0]), "rclick:%d,%d" % (conns[0][0] + 106, conns[0][1] - 32),
                                "click:-10,-10", "mark"] + ["key:Ctrl+Z"] * 4, ["bytes"]),
 ]
+# A Module Input renamed in place, undone: its long label comes back with its label. A link from a
+# goal progress's report to its own reset (which starts every goal again), and a goal's link moved
+# onto the completed goal 6 units below, undone: the completed goal stays completed. A loop link
+# from a sub-module's output to its input, undone: its template pins and the module input and
+# output behind them take back the types they had.
+CASES += [
+    ("a Module Input renamed, undone", "small_module.bin", 0, ["--fit"],
+     lambda rect, conns, bar: ["click:88,81", "type:x", "key:Return", "mark", "key:Ctrl+Z"], ["steps 0"]),
+    ("a link into a goal progress's reset, undone", "teaching_goals.json", None, [],
+     lambda rect, conns, bar: ["drag:248,72,160,40", "mark", "key:Ctrl+Z"], ["bytes"]),
+    ("a goal's link moved onto a completed goal, undone", "teaching_goals.json", 1, [],
+     lambda rect, conns, bar: ["drag:%s,%d,%d" % (pt(conns[0]), conns[0][0], conns[0][1] + 6 * ZOOM), "mark",
+                               "key:Ctrl+Z"], ["bytes"]),
+] + [("a loop link around a sub-module with template pins, undone (%s)" % name, name, None, [],
+      lambda rect, conns, bar: ["drag:15,6,9,6", "mark", "key:Ctrl+Z"], [extra])
+     for name, extra in (("module_nested_v120.bin", "resaved"), ("module_nested_v175.bin", "bytes"))]
 RELEASE_SYNC = ["rclick:900,600", "key:Up", "key:Return"]
 NESTED_INSERTS = ["move:500,300", "key:Ctrl+Shift+3", "click:505,305", "dblclick:505,305", "move:300,300",
                   "key:Ctrl+Shift+6", "key:Ctrl+Z", "key:Ctrl+Z"]

@@ -52,6 +52,10 @@ template <class V>
 class CPresetProgramsData : public CStateData {
  public:
   CStateData* Clone() const override { return new CPresetProgramsData(*this); }
+  bool Equals(const CStateData& other) const override {
+    const auto fields = [](const CPresetProgramsData& d) { return std::tie(d.programs, d.live, d.current, d.locked); };
+    return SameStateData(*this, other, fields);
+  }
   std::vector<V> programs;
   V live{};
   int current = 0;

@@ -29,6 +29,10 @@
 class CPresetManagerData : public CStateData {
  public:
   CStateData* Clone() const override { return new CPresetManagerData(*this); }
+  bool Equals(const CStateData& other) const override {
+    const auto fields = [](const CPresetManagerData& d) { return std::tie(d.names, d.count, d.current, d.locked); };
+    return SameStateData(*this, other, fields);
+  }
   std::vector<CString> names;
   int count = 1;
   int current = 0;
