@@ -382,6 +382,11 @@ void CInstStreamAsioOut::UpdateChannelConnectors() {
                    [&](int channel) { AddInput(ConnectorTypes::Mono, 0, 2 * channel + 3); }, wb::GetAsioOutputName);
 }
 
+void CInstStreamAsioOut::AdaptInputTypes(int) {
+  if (std::any_of(m_spare.begin(), m_spare.end(), [](const CConnectorIn* pin) { return pin->HasLinks(); }))
+    UpdateChannelConnectors();
+}
+
 void CInstStreamAsioOut::StartDevice() {
   wb::StartAsio(*m_synth, false);
   UpdateChannelConnectors();
