@@ -25,6 +25,7 @@ import wbrun  # noqa: E402
 from monkey_edit import TESTS, dump, first_difference, sanitizer_report, schematic  # noqa: E402
 
 MAKE_MODULE, ENABLE_PROPERTY, TOGGLE_FRONT_PANEL, TOGGLE_MINIMIZE, TOGGLE_SHOW_IN_PARENT = 3, 6, 7, 8, 9
+TOGGLE_EDIT_PANEL = 10
 ZOOM = 8  # the fixtures' own zoom
 
 
@@ -251,6 +252,23 @@ CASES += [
      lambda rect, conns, bar: ["down:" + pt(conns[0]), "rclick:%d,%d" % (conns[0][0] + 106, conns[0][1] - 32),
                                "click:-10,-10", "mark"] + ["key:Ctrl+Z"] * 4, ["bytes"]),
 ]
+# A link partner's connectors and a front panel's whole layout come back with the undo. The DSP
+# code's Delete is undone after a click on ASIO Out's first driver, which the headless driver
+# opens with no channels: the inputs its links left went aside, and the undo's links bring them
+# back (the choice of a driver is no undo step). A press on the panel's left edge (one pixel in,
+# with the edit panel unlocked) released where it was resizes nothing; a drag of that edge is
+# undone to the edge flags and content rectangle it had.
+CASES += [
+    ("a DSP code deleted, a driver chosen on ASIO Out, the Delete undone", "tone_asio.json", 0, ["--fit"],
+     lambda rect, conns, bar: ["key:Delete", "wheel:605,257,-40", "click:400,64", "mark", "key:Ctrl+Z"],
+     ["steps 0"])] + [
+    ("a front panel's edge %s, undone (%s)" % (how, name), name, 0, [],
+     lambda rect, conns, bar, edge=edge: ["click:" + pt(bar[TOGGLE_EDIT_PANEL])] + edge(rect[0] + 1, rect[1] + 2) +
+     ["key:Ctrl+Z"], ["steps 0", "bytes" if name.endswith("v175.bin") else "resaved"])
+    for how, edge in (("clicked", lambda x, y: ["click:%d,%d" % (x, y)]),
+                      ("dragged 3 pixels right", lambda x, y: ["drag:%d,%d,%d,%d" % (x, y, x + 3, y), "mark"]))
+    for name in ("module_panel_chains_v60.bin", "module_panel_chains_v61.bin", "module_panel_chains_v101.bin",
+                 "module_panel_chains_v175.bin")]
 RELEASE_SYNC = ["rclick:900,600", "key:Up", "key:Return"]
 NESTED_INSERTS = ["move:500,300", "key:Ctrl+Shift+3", "click:505,305", "dblclick:505,305", "move:300,300",
                   "key:Ctrl+Shift+6", "key:Ctrl+Z", "key:Ctrl+Z"]
