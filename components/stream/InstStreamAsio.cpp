@@ -72,6 +72,12 @@ void MatchChannelPins(std::vector<Pin*>& pins, std::vector<Pin*>& spare, int fir
   }
 }
 
+// Whether a pin kept aside has links again (an undo gave one back to it).
+template <class Pin>
+bool AnyLinked(const std::vector<Pin*>& spare) {
+  return std::any_of(spare.begin(), spare.end(), [](const Pin* pin) { return pin->HasLinks(); });
+}
+
 std::vector<CString> DriverNames() {
   std::vector<CString> names;
   wb::ListAsioDrivers(names);
@@ -334,7 +340,7 @@ void CInstStreamAsioIn::AfterLoad() {
 }
 
 void CInstStreamAsioIn::AdaptOutputTypes(int) {
-  if (GetFirstSelected() >= 0) UpdateChannelConnectors();
+  if (GetFirstSelected() >= 0 || AnyLinked(m_spare)) UpdateChannelConnectors();
 }
 
 void CInstStreamAsioIn::AfterControlPanel() {
@@ -383,8 +389,7 @@ void CInstStreamAsioOut::UpdateChannelConnectors() {
 }
 
 void CInstStreamAsioOut::AdaptInputTypes(int) {
-  if (std::any_of(m_spare.begin(), m_spare.end(), [](const CConnectorIn* pin) { return pin->HasLinks(); }))
-    UpdateChannelConnectors();
+  if (AnyLinked(m_spare)) UpdateChannelConnectors();
 }
 
 void CInstStreamAsioOut::StartDevice() {

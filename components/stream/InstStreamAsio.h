@@ -107,6 +107,8 @@ class CInstStreamAsioIn : public CAsioStreamSelector<CInstOptionSelector>, publi
   void Register(CInst* component) override;
   void Unregister(CInst* component) override;
   void AfterLoad() override;
+  // Matches the outputs to the open driver again; a link given back to an output kept aside
+  // brings it back even when no driver is chosen now.
   void AdaptOutputTypes(int) override;
   void R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD outIndex) override;
   void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD outIndex) override;
