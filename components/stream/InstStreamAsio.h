@@ -4,8 +4,8 @@
 // one on either opens it for the engine (engine/DeviceStreams.h) and both then show it. Their
 // channel pins follow the open driver's channels (Mono, named after them); pins beyond them that
 // are still linked stay as Template pins "*not applicable", unlinked ones are kept aside for
-// reuse (and come back when an undo gives a link back to one). The saved record holds the pin count, so that saved links find their pins before a
-// driver is open. In a plug-in nothing starts and they only keep their selection.
+// reuse (and come back when an undo gives a link back to one). The saved record holds the pin
+// count, so that saved links find their pins before a driver is open. In a plug-in nothing starts and they only keep their selection.
 //
 // CInstStreamAsioIn (TypeIds::StreamAsioIn): each block the engine hands it the driver's input
 // channels (at most 32, blocks of at most 32768 samples); its code copies sample number (read

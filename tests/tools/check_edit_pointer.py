@@ -122,11 +122,12 @@ PANEL_CASES = [
 def check_panels(tool, work):
     """The steps of PANEL_CASES in the bare view and among the panels, with and without --fit."""
     built = os.path.join(work, "gain.bin")
-    r = wbrun.call([tool, "module", "build", os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures",
-                                                           "gain.json"), built], capture_output=True, text=True)
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "gain.json")
+    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
     if r.returncode != 0:
         return ["build gain: " + r.stderr.strip()]
-    x0 = json.loads(wbrun.call([tool, "module", "dump", built], capture_output=True, text=True).stdout)["components"][0]["x"]
+    with open(source) as f:
+        x0 = json.load(f)["components"][0]["x"]
     problems = []
     for options in ([], ["--fit"], ["--panels"], ["--panels", "--fit"]):
         probe = wbrun.call([tool, "edit", built, "--headless", "--select", "0", "--seconds", "0.01"] + options,
