@@ -76,8 +76,12 @@ void CStepFeeder::QueueDrop(const EditStep& step) {
     data.files = step.files;
     data.offersText = step.files.empty();
     data.text = step.text;
+    // With the panels the point is the main window's, as the other pointer steps' are.
     POINT at = step.at;
-    m_window.ClientToScreen(&at);
+    if (CEditPanels* panels = m_window.m_panels)
+      panels->GetMain()->ClientToScreen(&at);
+    else
+      m_window.ClientToScreen(&at);
     wb::DragMoveAt(data, MK_LBUTTON, at);
     const bool done = wb::DropAt(data, MK_LBUTTON, at);
     std::printf("drop: %s\n", done ? "done" : "nothing done");

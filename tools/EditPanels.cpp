@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "editor/controls/EditAutoClose.h"
 #include "editor/items/DirectoryWatcher.h"
@@ -103,7 +105,10 @@ struct CEditPanels::Parts {
   std::unique_ptr<CKeylessPanelWnd> toolboxWnd, navigatorWnd, bookmarksWnd, statusbarWnd;
   std::unique_ptr<CTagEditor> tagEditor;
   int viewWidth = 0, viewHeight = 0;
+  // The window a press took the pointer to, until the release of the button that pressed
+  // (captureUp), as the window system's capture does.
   CWnd* captured = nullptr;
+  UINT captureUp = 0;
   CWnd* hovered = nullptr;  // the window of the last pointer move
   CString openLabel;        // the title's line without a status text
 
@@ -120,6 +125,9 @@ struct CEditPanels::Parts {
     const CWnd* panels[] = {main.get(), toolboxWnd.get(), navigatorWnd.get(), bookmarksWnd.get(), statusbarWnd.get()};
     return focus && std::find(std::begin(panels), std::end(panels), focus) == std::end(panels) ? focus : &view;
   }
+  // The windows that take pointer steps, each with its rectangle in the main window (a later one
+  // above an earlier one).
+  std::vector<std::pair<CWnd*, RECT>> PointerWindows(ISchematicWindow& view) const;
   void MakeWnd(ISchematicWindow& view, std::unique_ptr<CKeylessPanelWnd>& wnd, CPanelWnd::Handlers handlers,
                const RECT& rect);
   void AttachToolbox(ISchematicWindow& view);
@@ -155,6 +163,18 @@ bool CEditPanels::Create(int viewWidth, int viewHeight, const std::string& title
 CWnd* CEditPanels::GetMain() { return m_parts->main.get(); }
 
 RECT CEditPanels::GetViewRect() const { return m_parts->ViewRect(); }
+
+std::vector<std::pair<CWnd*, RECT>> CEditPanels::Parts::PointerWindows(ISchematicWindow& view) const {
+  std::vector<std::pair<CWnd*, RECT>> windows;
+  for (CWnd* wnd : {view.GetWnd(), static_cast<CWnd*>(toolboxWnd.get()), static_cast<CWnd*>(navigatorWnd.get()),
+                    static_cast<CWnd*>(bookmarksWnd.get()), static_cast<CWnd*>(statusbarWnd.get())}) {
+    if (!wnd || !wnd->GetSafeHwnd()) continue;
+    RECT r;
+    wnd->GetWindowRect(&r);
+    windows.emplace_back(wnd, r);
+  }
+  return windows;
+}
 
 // The steps of CEditPanels::Attach, each for one panel.
 void CEditPanels::Parts::MakeWnd(ISchematicWindow& view, std::unique_ptr<CKeylessPanelWnd>& wnd,
@@ -369,20 +389,22 @@ void CEditPanels::Post(ISchematicWindow& view, UINT message, WPARAM wParam, LPAR
   const POINT local{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   CWnd* target = p.captured;
   if (!target) {
+    // The window under the point, where it really lies.
     target = p.main.get();
-    const std::pair<CWnd*, RECT> windows[] = {{view.GetWnd(), p.ViewRect()},
-                                              {p.toolboxWnd.get(), p.ToolboxRect()},
-                                              {p.navigatorWnd.get(), p.NavigatorRect()},
-                                              {p.bookmarksWnd.get(), p.BookmarksRect()},
-                                              {p.statusbarWnd.get(), p.StatusbarRect()}};
-    for (const auto& [wnd, r] : windows)
-      if (wnd && local.x >= r.left && local.x < r.right && local.y >= r.top && local.y < r.bottom) target = wnd;
+    for (const auto& [wnd, r] : p.PointerWindows(view))
+      if (local.x >= r.left && local.x < r.right && local.y >= r.top && local.y < r.bottom) target = wnd;
   }
-  const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
-                     message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK;
-  const bool release = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
-  if (press) p.captured = target;
-  if (release) p.captured = nullptr;
+  // A press takes the pointer unless another button holds it already; only the release of the
+  // button that took it gives it up.
+  UINT up = 0;
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) up = WM_LBUTTONUP;
+  if (message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK) up = WM_RBUTTONUP;
+  if (message == WM_MBUTTONDOWN) up = WM_MBUTTONUP;
+  if (up && !p.captured) {
+    p.captured = target;
+    p.captureUp = up;
+  }
+  if (p.captured && message == p.captureUp) p.captured = nullptr;
   if (message == WM_MOUSEMOVE && target != p.hovered) {
     if (p.hovered && p.hovered != p.main.get()) p.hovered->PostMessage(WM_MOUSELEAVE, 0, 0);
     p.hovered = target;
@@ -401,13 +423,7 @@ Gdiplus::Bitmap* CEditPanels::Capture(ISchematicWindow& view) {
   std::unique_ptr<Gdiplus::Bitmap> main(wb::CaptureWindow(p.main->GetSafeHwnd()));
   if (!main) return nullptr;
   std::unique_ptr<Gdiplus::Graphics> g(Gdiplus::Graphics::FromImage(main.get()));
-  const std::pair<CWnd*, RECT> windows[] = {{view.GetWnd(), p.ViewRect()},
-                                            {p.toolboxWnd.get(), p.ToolboxRect()},
-                                            {p.navigatorWnd.get(), p.NavigatorRect()},
-                                            {p.bookmarksWnd.get(), p.BookmarksRect()},
-                                            {p.statusbarWnd.get(), p.StatusbarRect()}};
-  for (const auto& [wnd, r] : windows) {
-    if (!wnd || !wnd->GetSafeHwnd()) continue;
+  for (const auto& [wnd, r] : p.PointerWindows(view)) {
     std::unique_ptr<Gdiplus::Bitmap> part(wb::CaptureWindow(wnd->GetSafeHwnd()));
     if (part) g->DrawImage(part.get(), static_cast<float>(r.left), static_cast<float>(r.top));
   }

@@ -1,8 +1,9 @@
 // The panels of `wirebench edit --panels`: a main window holding the toolbox on the left, the
 // navigator and the bookmarks above the schematic window and the status bar below it. Step points
 // are the main window's: a press goes to the window under it (which keeps the pointer until the
-// release), other pointer steps to the window under the point (a window the pointer left hears
-// of it); keys go to the focused panel window (the tag edit of the toolbox) or else to the
+// release of the button that pressed, whatever other buttons do meanwhile), other pointer steps to
+// the window under the point, where that window really lies (a window the pointer left hears of
+// it); keys go to the focused panel window (the tag edit of the toolbox) or else to the
 // schematic window. The status bar's title shows the status texts of what the pointer rests on.
 // The screenshot is the main window's with every panel in its place.
 #pragma once

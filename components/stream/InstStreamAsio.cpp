@@ -72,6 +72,12 @@ void MatchChannelPins(std::vector<Pin*>& pins, std::vector<Pin*>& spare, int fir
   }
 }
 
+// Whether a pin kept aside has links again (an undo gave one back to it).
+template <class Pin>
+bool AnyLinked(const std::vector<Pin*>& spare) {
+  return std::any_of(spare.begin(), spare.end(), [](const Pin* pin) { return pin->HasLinks(); });
+}
+
 std::vector<CString> DriverNames() {
   std::vector<CString> names;
   wb::ListAsioDrivers(names);
@@ -334,7 +340,7 @@ void CInstStreamAsioIn::AfterLoad() {
 }
 
 void CInstStreamAsioIn::AdaptOutputTypes(int) {
-  if (GetFirstSelected() >= 0) UpdateChannelConnectors();
+  if (GetFirstSelected() >= 0 || AnyLinked(m_spare)) UpdateChannelConnectors();
 }
 
 void CInstStreamAsioIn::AfterControlPanel() {
@@ -380,6 +386,10 @@ void CInstStreamAsioOut::UpdateChannelConnectors() {
   const int channels = wb::GetAsioOutputCount();
   MatchChannelPins(m_inputs, m_spare, 0, channels, 0,
                    [&](int channel) { AddInput(ConnectorTypes::Mono, 0, 2 * channel + 3); }, wb::GetAsioOutputName);
+}
+
+void CInstStreamAsioOut::AdaptInputTypes(int) {
+  if (AnyLinked(m_spare)) UpdateChannelConnectors();
 }
 
 void CInstStreamAsioOut::StartDevice() {

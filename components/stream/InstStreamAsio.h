@@ -4,8 +4,8 @@
 // one on either opens it for the engine (engine/DeviceStreams.h) and both then show it. Their
 // channel pins follow the open driver's channels (Mono, named after them); pins beyond them that
 // are still linked stay as Template pins "*not applicable", unlinked ones are kept aside for
-// reuse. The saved record holds the pin count, so that saved links find their pins before a
-// driver is open. In a plug-in nothing starts and they only keep their selection.
+// reuse (and come back when an undo gives a link back to one). The saved record holds the pin
+// count, so that saved links find their pins before a driver is open. In a plug-in nothing starts and they only keep their selection.
 //
 // CInstStreamAsioIn (TypeIds::StreamAsioIn): each block the engine hands it the driver's input
 // channels (at most 32, blocks of at most 32768 samples); its code copies sample number (read
@@ -107,6 +107,8 @@ class CInstStreamAsioIn : public CAsioStreamSelector<CInstOptionSelector>, publi
   void Register(CInst* component) override;
   void Unregister(CInst* component) override;
   void AfterLoad() override;
+  // Matches the outputs to the open driver again; a link given back to an output kept aside
+  // brings it back even when no driver is chosen now.
   void AdaptOutputTypes(int) override;
   void R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD outIndex) override;
   void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD outIndex) override;
@@ -143,6 +145,9 @@ class CInstStreamAsioOut : public CAsioStreamSelector<CInstDeviceStreamOut> {
 
   // Matches the channel inputs to the open driver's outputs.
   void UpdateChannelConnectors() override;
+  // A link given back to an input kept aside (the undo of a Delete after a driver with fewer
+  // channels was chosen) brings the input back, as a linked input beyond the driver's channels.
+  void AdaptInputTypes(int inputIndex) override;
 
   // --- IAudioOutputProcessing ---
   void GenerateCode(DWORD passId) override;

@@ -502,16 +502,18 @@ class CSchematicActionChangeShowInParent : public CActionOf<wb::ActionKind::Chan
 
 class CSchematicActionResizeFrontPanel : public CActionOf<wb::ActionKind::ResizeFrontPanel> {
  public:
-  // Rectangles in view pixels of the open module's zoom now (kept with that zoom, so that a zoom
-  // changed before an undo or redo gives the same units).
-  CSchematicActionResizeFrontPanel(CSchematicView* view, const CItemHandle& module, const Gdiplus::RectF& oldRect,
-                                   const Gdiplus::RectF& newRect);
+  // The new rectangle in view pixels of the open module's zoom now (kept with that zoom, so that a
+  // zoom changed before a redo gives the same units). The module is as before the resize: the
+  // undo gives back its place and whole panel layouts as taken here (the edge flags and content
+  // rectangle, which no rectangle alone gives back).
+  CSchematicActionResizeFrontPanel(CSchematicView* view, const CItemHandle& module, const Gdiplus::RectF& newRect);
   WB_ACTION_EDIT;
 
  private:
   CItemHandle m_item;
-  Gdiplus::RectF m_oldRect, m_newRect;
+  Gdiplus::RectF m_newRect;
   float m_zoom;
+  CModulePlace m_before;
 };
 
 class CSchematicGuiActionMoveItems : public CActionOf<wb::ActionKind::GuiMoveItems> {

@@ -253,22 +253,22 @@ void CSchematicActionChangeShowInParent::Undo(int, int) {
 // --- Resize Front Panel ---
 
 CSchematicActionResizeFrontPanel::CSchematicActionResizeFrontPanel(CSchematicView* view, const CItemHandle& module,
-                                                                   const Gdiplus::RectF& oldRect,
                                                                    const Gdiplus::RectF& newRect)
-    : CActionOf(view), m_item(module), m_oldRect(oldRect), m_newRect(newRect), m_zoom(view ? view->GetZoom() : 1.0f) {}
+    : CActionOf(view), m_item(module), m_newRect(newRect), m_zoom(view ? view->GetZoom() : 1.0f) {
+  m_before.Take(m_item);
+}
 
 void CSchematicActionResizeFrontPanel::Do(int, int) {
   if (m_view) m_item.Panels().SetPanelRect(m_newRect, m_zoom);
 }
 
 void CSchematicActionResizeFrontPanel::Undo(int, int) {
-  if (m_view) m_item.Panels().SetPanelRect(m_oldRect, m_zoom);
+  if (m_view) m_before.Give(m_item);
 }
 
 CSchematicAction* CSchematicActionResizeFrontPanel::CloneForSyncCopy(const CItemHandle& source,
                                                                      const CItemHandle& target) const {
-  auto* clone = new CSchematicActionResizeFrontPanel(m_view, RetargetItemHandle(m_item, source, target), m_oldRect,
-                                                     m_newRect);
+  auto* clone = new CSchematicActionResizeFrontPanel(m_view, RetargetItemHandle(m_item, source, target), m_newRect);
   clone->m_zoom = m_zoom;
   return InCopy(clone, source, target);
 }

@@ -45,6 +45,7 @@ class ISchematicPainting {
   virtual bool IsBufferStale() const = 0;
   // While frozen, item redraws are not painted.
   virtual void SetFreezeItemRedraw(bool freeze) = 0;
-  // Opens the view on a frame of view pixels: zoom, scroll to its corner, the window sized to it.
+  // Opens the view on a frame of view pixels: zoom, scroll to its corner, the window sized to it
+  // where it lies.
   virtual void ShowFrame(const Gdiplus::RectF& frame, float zoom) = 0;
 };

@@ -731,7 +731,10 @@ void CSchematicWnd::RedrawItemWithMarks(CInst* item, int extraWidth) {
 void CSchematicWnd::ShowFrame(const RectF& frame, float zoom) {
   if (CInstCustom* module = m_view.GetOpenModule()) module->SetViewZoom(std::max(1.0f, std::round(zoom)));
   m_view.ScrollTo(PointF(frame.X, frame.Y), false);
-  MoveWindow(0, 0, static_cast<int>(frame.Width), static_cast<int>(frame.Height));
+  // The window keeps its place (in the edit command's panels, the view's place beside them).
+  RECT place;
+  GetWindowRect(&place);
+  MoveWindow(place.left, place.top, static_cast<int>(frame.Width), static_cast<int>(frame.Height));
   m_schematicBuffer.Release();
   m_bufferStale = true;
 }

@@ -564,6 +564,7 @@ class CSchematicWnd : public CWnd,
   std::vector<COwnerItemList> m_guiBandBaseSelection;
   POINT m_panelResizeStart{};
   Gdiplus::RectF m_panelResizeRect;
+  CModulePlace m_panelResizeBefore;  // the module and its panel layouts when the edge drag started
   int m_guiHandleKind = 1;
   COwnerItemList m_guiResizeItem;
   int m_guiItemHandleKind = 0;

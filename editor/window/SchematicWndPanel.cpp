@@ -87,6 +87,7 @@ bool CSchematicWnd::FrontPanelButtonDown(const CItemHandle& item, UINT flags, PO
     m_panelResizeStart = point;
     m_guiHandleKind = edge;
     m_panelResizeRect = layer.GetFocus().Panels().GetGuiRect(z);
+    m_panelResizeBefore.Take(layer.GetFocus());
     return true;
   }
   if ((flags & MK_CONTROL) && IsOnGuiCoordinates(view, z)) {
@@ -267,9 +268,16 @@ void CSchematicWnd::FrontPanelButtonUp(UINT flags, POINT point) {
   CGuiEditLayer& layer = GetEditLayer();
   const int mode = m_dragMode;
   switch (mode) {
-    case kResizingPanel:
-      ExecuteAction(new CSchematicActionResizeFrontPanel(&m_view, layer.GetFocus(), m_panelResizeRect, GetPanelResizeRect(point)));
+    case kResizingPanel: {
+      // The live change goes back; the action makes it again, undoably, when the edge moved.
+      const RectF r = GetPanelResizeRect(point);
+      m_panelResizeBefore.Give(layer.GetFocus());
+      if (r == m_panelResizeRect)
+        RedrawSelectionArea(0);
+      else
+        ExecuteAction(new CSchematicActionResizeFrontPanel(&m_view, layer.GetFocus(), r));
       break;
+    }
     case kResizingPanelItem: {
       const RectF r = GetGuiItemResizeRect(point, z);
       // The live change goes back; the action makes it again, undoably.

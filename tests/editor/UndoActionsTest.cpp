@@ -196,8 +196,7 @@ std::vector<UndoActionsCase> Cases() {
       {"Resize Front Panel",
        [](Bench& t) {
          const float z = t.view.GetZoom();
-         return new CSchematicActionResizeFrontPanel(&t.view, CItemHandle(t.sub),
-                                                     CItemHandle(t.sub).Panels().GetGuiRect(z), RectF(2 * z, z, z, z));
+         return new CSchematicActionResizeFrontPanel(&t.view, CItemHandle(t.sub), RectF(2 * z, z, z, z));
        }},
       {"Move GUI Items",
        [](Bench& t) {

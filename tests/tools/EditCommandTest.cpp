@@ -52,8 +52,9 @@ TEST(EditCommand, AlphaDragIsOneUndoStep) {
 }
 
 // Wheel zoom about the pointer and its limits, Ctrl+wheel scrolling, middle and Alt panning in the
-// headless window, checked on the saved zoom and scroll and on the grid of the last picture, and
-// the selection a left press makes (tests/tools/check_edit_pointer.py: one edit run per table).
+// headless window, checked on the saved zoom and scroll and on the grid of the last picture, the
+// selection a left press makes, and pointer steps that reach the view alike bare and among the
+// panels, with and without --fit (tests/tools/check_edit_pointer.py: one batch).
 TEST(EditCommand, WheelZoomsScrollsAndButtonsPan) {
   EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_pointer.py"), "ok pointer\n");
 }

@@ -19,6 +19,16 @@ The window is 960 x 640 pixels on an empty module. Python follows the rules on i
 A second edit run, on three Float edit fields, checks the selection a left press makes through
 what Delete then removes: a press on empty space clears the selection, a press on a component
 selects it alone, Shift+press adds a component to the selection or takes it out again.
+A third part feeds the same steps to the bare view and to the view among the panels (--panels,
+whose step points are the main window's), each with and without --fit, on the gain fixture: the
+view's place in the main window is the printed `panel view X Y W H` (0, 0 without the panels),
+and the probe's `--select 0` gives component 0's rectangle in the view. Every step point is a
+view point moved by that place, so each case ends alike in all four:
+  - a click on component 0 selects it and Right moves it one grid unit right (one undo step);
+  - with component 0 selected, Right, then a left press on it, a right release elsewhere (among
+    the panels: on the navigator) and the left release far outside: the press's window hears
+    its own button's release, the move ends there without a step, and Ctrl+Z undoes the Right
+    (no undo step left, the component back where it was).
 Prints "ok pointer" or what differs, and exits 1 when anything differs.
 """
 import json
@@ -98,6 +108,60 @@ def check_selection(tool, work):
         labels = [c.get("label") for c in json.loads(d.stdout)["components"]] if d.returncode == 0 else None
         if labels != left:
             problems.append("%s: Delete left %s, not %s" % (name, labels, left))
+    return problems
+
+
+PANEL_CASES = [
+    # name, --select 0 or not, steps (view points; C the centre of component 0, L a point near its
+    # left edge), the grid units it moved right, undo steps left
+    ("click-right", False, ["click:C", "key:Right"], 1, 1),
+    ("right-release-in-drag", True, ["key:Right", "down:L", "rup:34,-88", "up:-250,-138", "key:Ctrl+Z"], 0, 0),
+]
+
+
+def check_panels(tool, work):
+    """The steps of PANEL_CASES in the bare view and among the panels, with and without --fit."""
+    built = os.path.join(work, "gain.bin")
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "gain.json")
+    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
+    if r.returncode != 0:
+        return ["build gain: " + r.stderr.strip()]
+    with open(source) as f:
+        x0 = json.load(f)["components"][0]["x"]
+    problems = []
+    for options in ([], ["--fit"], ["--panels"], ["--panels", "--fit"]):
+        probe = wbrun.call([tool, "edit", built, "--headless", "--select", "0", "--seconds", "0.01"] + options,
+                           capture_output=True, text=True)
+        rect = place = None
+        for line in probe.stdout.splitlines():
+            if line.startswith("selected: "):
+                rect = [float(v) for v in line.split()[1:]]
+            if line.startswith("panel view "):
+                place = [int(v) for v in line.split()[2:4]]
+        if rect is None or ("--panels" in options) != (place is not None):
+            problems.append("%s: the probe printed %r" % (options, probe.stdout))
+            continue
+        dx, dy = place or (0, 0)
+        points = {"C": (rect[0] + rect[2] / 2, rect[1] + rect[3] / 2), "L": (rect[0] + 2, rect[1] + rect[3] / 2)}
+        for name, select, steps, moved, left in PANEL_CASES:
+            saved = os.path.join(work, "panels-%s-%s.bin" % (name, "-".join(o[2:] for o in options) or "bare"))
+            args = [tool, "edit", built, "--headless"] + options + (["--select", "0"] if select else [])
+            for step in steps:
+                word, _, at = step.partition(":")
+                if word in ("click", "down", "rup", "up"):
+                    x, y = points[at] if at in points else (float(v) for v in at.split(","))
+                    step = "%s:%d,%d" % (word, x + dx, y + dy)
+                args += ["--step", step]
+            r = wbrun.call(args + ["--save", saved], capture_output=True, text=True)
+            d = wbrun.call([tool, "module", "dump", saved], capture_output=True, text=True)
+            if r.returncode != 0 or d.returncode != 0:
+                problems.append("%s %s: %s" % (name, options, (r.stderr + d.stderr).strip()[-300:]))
+                continue
+            x = json.loads(d.stdout)["components"][0]["x"]
+            steps_left = "(%d undo steps)" % left in r.stdout
+            if x != x0 + moved or not steps_left:
+                problems.append("%s %s: component 0 at x %s (not %s), %s" % (
+                    name, options, x, x0 + moved, [l for l in r.stdout.splitlines() if l.startswith("saved: ")]))
     return problems
 
 
@@ -201,6 +265,7 @@ def main():
     if wrong:
         problems.append("%d grid pixels differ at zoom %d, first %s" % (len(wrong), z, wrong[:3]))
     problems += check_selection(tool, work)
+    problems += check_panels(tool, work)
     return wbrun.report(problems, "pointer")
 
 

@@ -6,9 +6,9 @@ each, in one `wirebench batch`.
 
     check_edit_undo_faults.py TOOL WORK_DIR
 
-Each case opens a fixture (a JSON schematic built to a blob first), may select one component
-(`--select N` also prints the component's rectangle, its connectors' points and the action bar's
-buttons, which a probe run reads first), feeds its steps and saves at the end. A case passes
+Each case opens a fixture or a schematic of SCHEMATICS (a JSON schematic built to a blob first),
+may select one component (`--select N` also prints the component's rectangle, its connectors'
+points and the action bar's buttons, which a probe run reads first), feeds its steps and saves at the end. A case passes
 when the command ends well with no sanitizer report and the saved module holds the components
 and links it was opened with (the view's zoom and scroll aside), and what the case adds holds:
 "bytes" the very bytes opened, "steps N" N steps left to undo, "resaved" the bytes `module resave`
@@ -25,6 +25,7 @@ import wbrun  # noqa: E402
 from monkey_edit import TESTS, dump, first_difference, sanitizer_report, schematic  # noqa: E402
 
 MAKE_MODULE, ENABLE_PROPERTY, TOGGLE_FRONT_PANEL, TOGGLE_MINIMIZE, TOGGLE_SHOW_IN_PARENT = 3, 6, 7, 8, 9
+TOGGLE_EDIT_PANEL = 10
 ZOOM = 8  # the fixtures' own zoom
 
 
@@ -37,7 +38,12 @@ def fixture(name):
 
 
 def built(tool, work, name, problems):
-    path = fixture(name)
+    if name in SCHEMATICS:
+        path = os.path.join(work, name)
+        with open(path, "w") as f:
+            json.dump(SCHEMATICS[name], f)
+    else:
+        path = fixture(name)
     if not path.endswith(".json"):
         return path
     out = os.path.join(work, name[:-5] + ".bin")
@@ -267,6 +273,33 @@ CASES += [
 ] + [("a loop link around a sub-module with template pins, undone (%s)" % name, name, None, [],
       lambda rect, conns, bar: ["drag:15,6,9,6", "mark", "key:Ctrl+Z"], [extra])
      for name, extra in (("module_nested_v120.bin", "resaved"), ("module_nested_v175.bin", "bytes"))]
+# A link partner's connectors and a front panel's whole layout come back with the undo. A DSP
+# code's Delete is undone after a click on the first driver of the ASIO Out it feeds (or of the
+# ASIO In feeding it), which the headless driver opens with no channels: the pins its links left
+# went aside, and the undo's links bring them back (the choice of a driver is no undo step). A
+# press on the panel's left edge (one pixel in, with the edit panel unlocked) released where it
+# was resizes nothing; a drag of that edge is undone to the edge flags and content rectangle it had.
+CASES += [
+    ("a DSP code deleted, a driver chosen on ASIO Out, the Delete undone", "tone_asio.json", 0, ["--fit"],
+     lambda rect, conns, bar: ["key:Delete", "wheel:605,257,-40", "click:400,64", "mark", "key:Ctrl+Z"],
+     ["steps 0"]),
+    # ASIO In's driver box lies at (130, 96), left of its two outputs.
+    ("a DSP code deleted, a driver chosen on ASIO In, the Delete undone", "asio_in_sink.json", 1, ["--fit"],
+     lambda rect, conns, bar: ["key:Delete", "click:130,96", "mark", "key:Ctrl+Z"], ["steps 0"])] + [
+    ("a front panel's edge %s, undone (%s)" % (how, name), name, 0, [],
+     lambda rect, conns, bar, edge=edge: ["click:" + pt(bar[TOGGLE_EDIT_PANEL])] + edge(rect[0] + 1, rect[1] + 2) +
+     ["key:Ctrl+Z"], ["steps 0", "bytes" if name.endswith("v175.bin") else "resaved"])
+    for how, edge in (("clicked", lambda x, y: ["click:%d,%d" % (x, y)]),
+                      ("dragged 3 pixels right", lambda x, y: ["drag:%d,%d,%d,%d" % (x, y, x + 3, y), "mark"]))
+    for name in ("module_panel_chains_v60.bin", "module_panel_chains_v61.bin", "module_panel_chains_v101.bin",
+                 "module_panel_chains_v175.bin")]
+# Schematics that only this table opens, written to the work folder: ASIO In's two outputs linked
+# to the two inputs of a DSP code.
+SCHEMATICS = {"asio_in_sink.json": {
+    "type": 1, "label": "jackin",
+    "components": [{"type": 158, "label": "In", "x": 2, "y": 2, "data": "0000404100000041ffffffff02000000"},
+                   {"type": 154, "label": "sink", "x": 30, "y": 2, "code": "streamin a; streamin b;\r\n"}],
+    "links": [{"from": [0, 0], "to": [1, 0]}, {"from": [0, 1], "to": [1, 1]}]}}
 RELEASE_SYNC = ["rclick:900,600", "key:Up", "key:Return"]
 NESTED_INSERTS = ["move:500,300", "key:Ctrl+Shift+3", "click:505,305", "dblclick:505,305", "move:300,300",
                   "key:Ctrl+Shift+6", "key:Ctrl+Z", "key:Ctrl+Z"]

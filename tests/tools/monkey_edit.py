@@ -8,9 +8,11 @@ opened with.
     monkey_edit.py TOOL WORK_DIR [--runs R | --seconds S] [--shard K/M] [--seed N] [--steps K]
 
 Run k uses seed N + k (N from --seed, else WB_MONKEY_SEED, else 1); the seed chooses the fixture
-(the module fixtures of tests/ in turn, a JSON schematic built to a blob first), the view and the
-steps, so that `--seed N --runs 1` repeats run N exactly. With --runs the test makes R runs (the
-seeds N to N + R - 1, every fixture in turn); `--shard K/M` makes only the runs k with k % M = K,
+(the module fixtures of tests/ in turn, a JSON schematic built to a blob first), the view (the
+window's own size, or fitted to the module with --fit, a third of those with the panels around
+it, --panels, where the steps' points are moved onto the view) and the steps, so that
+`--seed N --runs 1` repeats run N exactly. With --runs the test makes R runs (the seeds N to
+N + R - 1, every fixture in turn); `--shard K/M` makes only the runs k with k % M = K,
 so that M jobs share them. Without --runs, runs follow one another until S seconds (default 25)
 have passed. The toolbox's module files beside the tool (Modules/ next to its bin/), when built,
 are what the nested inserts drop. A run fails when the command fails or prints a sanitizer
@@ -40,6 +42,10 @@ FIXTURES = ["tools/fixtures/*.json", "tools/fixtures/*.bin", "vst3host/*.json", 
 VIEW_KEYS = {"zoom", "scroll", "scrollX", "scrollY", "view"}
 REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "AddressSanitizer:DEADLYSIGNAL")
 WIDTH, HEIGHT = 960, 640  # the headless window without --fit
+# With --panels the view lies at this point of the main window, whose points the steps take.
+PANELS_VIEW = (240, 128)
+# The steps that carry points: number pairs first (a drag two, the others one).
+POINTER_STEPS = {"click", "dblclick", "rclick", "down", "up", "rup", "mdown", "mup", "move", "drag", "wheel", "drop"}
 KEYS = ["Delete", "Space", "Return", "Tab", "Left", "Right", "Up", "Down", "Backspace", "Home", "End", "Ctrl+Z",
         "Ctrl+Y", "Ctrl+Shift+Z", "Ctrl+C", "Ctrl+V", "Ctrl+A", "Ctrl+D", "a", "e", "m", "o", "1", "F2"]
 WORDS = ["x", "gain", "12", "0.5", "add", "str"]
@@ -160,6 +166,23 @@ def random_steps(rng, count, width, height, modules=()):
     return steps
 
 
+def shifted(steps, dx, dy):
+    """The steps with every point moved by (dx, dy)."""
+    out = []
+    for step in steps:
+        word, _, rest = step.partition(":")
+        if word not in POINTER_STEPS:
+            out.append(step)
+            continue
+        parts = rest.split(",")
+        pairs = 1 if word in ("wheel", "drop") else len(parts) // 2
+        for k in range(pairs):
+            parts[2 * k] = str(int(parts[2 * k]) + dx)
+            parts[2 * k + 1] = str(int(parts[2 * k + 1]) + dy)
+        out.append(word + ":" + ",".join(parts))
+    return out
+
+
 def blob_of(tool, work, fixture, problems):
     """The fixture as a module blob (a JSON schematic built to one in the work folder)."""
     if not fixture.endswith(".json"):
@@ -181,9 +204,9 @@ def toolbox_modules(tool):
     return [f for f in found if os.path.basename(f) in names]
 
 
-def edit_and_undo(tool, work, fixture, fit, steps, closing):
-    """The steps on a copy of the fixture, the CLOSING steps, then every step undone: the problem,
-    or None."""
+def edit_and_undo(tool, work, fixture, fit, steps, closing, panels=False):
+    """The steps on a copy of the fixture, the CLOSING steps, then every step undone (with the
+    panels around the view, the steps' points moved onto it): the problem, or None."""
     start, end = os.path.join(work, "start.bin"), os.path.join(work, "end.bin")
     # A copy is opened, in the work folder: a menu walked to Save writes the file, Save As a name
     # in the working folder.
@@ -195,7 +218,10 @@ def edit_and_undo(tool, work, fixture, fit, steps, closing):
     # Return closes, its text unchanged (in the view Return does nothing).
     tail = closing + ["click:-10,-10", "wait:50", "click:-10,-10", "wait:50", "key:Return", "wait:50"]
     tail += ["key:Ctrl+Z"] * (len(steps) + 8)
-    args = [tool, "edit", opened, "--headless"] + (["--fit"] if fit else [])
+    args = [tool, "edit", opened, "--headless"] + (["--fit"] if fit else []) + (["--panels"] if panels else [])
+    if panels:
+        # (The tail's clicks stay outside every window.)
+        steps = shifted(steps, *PANELS_VIEW)
     for step in ["save:" + start] + steps + tail:
         args += ["--step", step]
     args += ["--save", end]
@@ -225,17 +251,20 @@ def edit_and_undo(tool, work, fixture, fit, steps, closing):
 def run_once(tool, work, seed, fixture, count, name, modules=()):
     """One seeded run: its problem, or None."""
     rng = random.Random(seed)
-    fit = rng.random() < 0.3
+    # A third of the runs fit the view to the module, a third of those with the panels around it.
+    view = rng.random()
+    fit, panels = view < 0.3, view < 0.1
     steps = random_steps(rng, count, WIDTH if not fit else 400, HEIGHT if not fit else 300, modules)
-    problem = edit_and_undo(tool, work, fixture, fit, steps, [])
+    problem = edit_and_undo(tool, work, fixture, fit, steps, [], panels)
     if problem and problem.startswith("steps were left to undo"):
         # A menu walked to a command that asks for a file leaves its dialog open, and the dialog
         # takes no click or undo meant for the view; Escape cancels it. Escape alone in the view
         # would end the command, so only a run left with steps is made again with it first.
-        problem = edit_and_undo(tool, work, fixture, fit, steps, ["wait:50", "key:Escape", "wait:50"])
+        problem = edit_and_undo(tool, work, fixture, fit, steps, ["wait:50", "key:Escape", "wait:50"], panels)
     if not problem:
         return None
-    return "seed %d, %s%s: %s\n  steps: %s" % (seed, name, " --fit" if fit else "", problem, " ".join(steps))
+    return "seed %d, %s%s%s: %s\n  steps (the view's points): %s" % (
+        seed, name, " --fit" if fit else "", " --panels" if panels else "", problem, " ".join(steps))
 
 
 def main():
