@@ -60,6 +60,8 @@ inline testing::AssertionResult CasesPass(const std::string& script, const std::
 
 // One run of a check over every case that its suite's tests name, made when the first of them
 // asks and read by each: the suite starts python and its wirebench batch once, not once a test.
+// When only some of the suite's tests run in this process (ctest runs each case of the programs
+// whose cases start programs on its own), each test runs the check over its own cases alone.
 //
 //   const wb::test::SharedCheckRun kXCases("check_x.py", "a b c");
 //   TEST(X, A) { EXPECT_TRUE(kXCases.CasesPass("a")); }
@@ -73,33 +75,47 @@ class SharedCheckRun {
       : m_script(std::move(script)), m_cases(std::move(cases)), m_environment(std::move(environment)) {}
 
   testing::AssertionResult CasesPass(const std::string& cases) const {
-    if (!m_output) Run();
-    bool allOk = true;
-    for (const auto& [name, text] : m_texts) allOk = allOk && text == "ok " + name + "\n";
-    std::string failures;
-    std::istringstream names(cases);
-    for (std::string name; names >> name;) {
-      const std::string* text = nullptr;
-      for (const auto& [known, printed] : m_texts) text = known == name ? &printed : text;
-      if (!text) {
-        failures += name + ": not among the run's cases\n";
-      } else if (*text != "ok " + name + "\n" || (allOk && m_status != 0)) {
-        failures += name + ":\n" + (text->empty() ? "(nothing)\n" : *text);
-      }
-    }
-    if (failures.empty()) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << m_script << " " << m_cases << " (exit status " << m_status
-                                       << ") printed for " << cases << ":\n" << failures << "and in all:\n" << *m_output;
+    const testing::TestSuite* suite = testing::UnitTest::GetInstance()->current_test_suite();
+    const bool wholeSuite = !suite || suite->test_to_run_count() == suite->total_test_count();
+    if (!wholeSuite) return Run(cases).CasesPass(m_script, cases);
+    if (!m_shared) m_shared = Run(m_cases);
+    return m_shared->CasesPass(m_script, cases);
   }
 
  private:
-  void Run() const {
+  // What one run of the check over CASES printed, and for each case the part that is its own.
+  struct Outcome {
+    std::string cases;
+    std::string output;
+    int status = 0;
+    std::vector<std::pair<std::string, std::string>> texts;
+
+    testing::AssertionResult CasesPass(const std::string& script, const std::string& asked) const {
+      bool allOk = true;
+      for (const auto& [name, text] : texts) allOk = allOk && text == "ok " + name + "\n";
+      std::string failures;
+      std::istringstream names(asked);
+      for (std::string name; names >> name;) {
+        const std::string* text = nullptr;
+        for (const auto& [known, printed] : texts) text = known == name ? &printed : text;
+        if (!text) {
+          failures += name + ": not among the run's cases\n";
+        } else if (*text != "ok " + name + "\n" || (allOk && status != 0)) {
+          failures += name + ":\n" + (text->empty() ? "(nothing)\n" : *text);
+        }
+      }
+      if (failures.empty()) return testing::AssertionSuccess();
+      return testing::AssertionFailure() << script << " " << cases << " (exit status " << status << ") printed for "
+                                         << asked << ":\n" << failures << "and in all:\n" << output;
+    }
+  };
+
+  Outcome Run(const std::string& cases) const {
     TempFolder work;
-    const ShellResult r = RunCheckScriptWith(m_script, work.Path() + " " + m_cases, m_environment);
-    m_output = r.out;
-    m_status = r.status;
-    std::istringstream names(m_cases);
-    for (std::string name; names >> name;) m_texts.emplace_back(name, std::string());
+    const ShellResult r = RunCheckScriptWith(m_script, work.Path() + " " + cases, m_environment);
+    Outcome outcome{cases, r.out, r.status, {}};
+    std::istringstream names(cases);
+    for (std::string name; names >> name;) outcome.texts.emplace_back(name, std::string());
     // A line goes to the next case whose verdict line ("ok CASE", "FAIL CASE" or "FAIL CASE:")
     // comes; indented lines right after a verdict, and what follows the last one, go to that
     // verdict's case.
@@ -108,7 +124,7 @@ class SharedCheckRun {
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
       std::string* verdict = nullptr;
-      for (auto& [name, text] : m_texts) {
+      for (auto& [name, text] : outcome.texts) {
         if (line == "ok " + name || line == "FAIL " + name || line.rfind("FAIL " + name + ":", 0) == 0) verdict = &text;
       }
       if (verdict) {
@@ -122,14 +138,13 @@ class SharedCheckRun {
       }
     }
     if (last) *last += pending;
+    return outcome;
   }
 
   std::string m_script;
   std::string m_cases;
   std::string m_environment;
-  mutable std::optional<std::string> m_output;
-  mutable int m_status = 0;
-  mutable std::vector<std::pair<std::string, std::string>> m_texts;
+  mutable std::optional<Outcome> m_shared;
 };
 
 }  // namespace wb::test

@@ -40,9 +40,13 @@ TEST(EditCommand, DraggedLinksFollowTheRuleAndTheSynchronisedCopy) {
 
 // The shortest steps of what the editor's monkey test found, each undone to what the file held
 // with no sanitizer report, and files opened and saved with no edit kept as they were
-// (tests/tools/check_edit_undo_faults.py: one batch).
-TEST(EditCommand, MonkeyFindingsUndoToTheFile) {
-  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_undo_faults.py"), "ok undo faults\n");
+// (tests/tools/check_edit_undo_faults.py: one batch for each half of its checks).
+TEST(EditCommand, MonkeyFindingsUndoToTheFileFirstHalf) {
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_undo_faults.py", "1/2"), "ok undo faults\n");
+}
+
+TEST(EditCommand, MonkeyFindingsUndoToTheFileSecondHalf) {
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_edit_undo_faults.py", "2/2"), "ok undo faults\n");
 }
 
 // A drag on the colour component's alpha slider is one undo step: the saved colour record after

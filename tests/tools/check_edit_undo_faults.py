@@ -4,7 +4,10 @@ open-then-save with no edit, and `run --panel` of modules whose panel is a modul
 the shortest steps of what the editor's monkey test found (tests/tools/monkey_edit.py), one case
 each, in one `wirebench batch`.
 
-    check_edit_undo_faults.py TOOL WORK_DIR
+    check_edit_undo_faults.py TOOL WORK_DIR [PART/PARTS]
+
+With PART/PARTS (1/2, 2/2) it runs every PARTS-th of its checks from the PART-th on, the table's
+cases among them, so that the parts of the table run as tests of their own.
 
 Each case opens a fixture or a schematic of SCHEMATICS (a JSON schematic built to a blob first),
 may select one component (`--select N` also prints the component's rectangle, its connectors'
@@ -427,22 +430,22 @@ def check_release_sync_answered_yes(tool, work, problems):
 
 def main():
     tool, work = sys.argv[1], sys.argv[2]
+    part, parts = (int(n) for n in (sys.argv[3] if len(sys.argv) > 3 else "1/1").split("/"))
     problems = []
     settings = os.path.join(work, "data", "Wirebench", "Settings")
     os.makedirs(settings, exist_ok=True)
     with open(os.path.join(settings, "quick.setting"), "w") as f:
         f.write(QUICK_KEYS)
     os.environ["XDG_DATA_HOME"] = os.path.join(work, "data")
-    check_panels(tool, work, problems)
     TOOLBOX["knob"] = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(tool))), "Modules", "Controls",
                                    "Knob.hom")
     SOURCE["t"] = probe(tool, built(tool, work, "teaching_goals.json", problems), 0)[1][-1]
-    for case in CASES:
-        problem = run_case(tool, work, case, problems)
+    table = [lambda tool, work, problems, case=case: run_case(tool, work, case, problems) for case in CASES]
+    checks = [check_panels] + table + [check_save_as_answers, check_release_sync_answered_yes]
+    for check in checks[part - 1::parts]:
+        problem = check(tool, work, problems)
         if problem:
             problems.append(problem)
-    check_save_as_answers(tool, work, problems)
-    check_release_sync_answered_yes(tool, work, problems)
     return wbrun.report(problems, "undo faults")
 
 
