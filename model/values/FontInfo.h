@@ -1,6 +1,6 @@
 // CFontInfo: the value of Font connectors: a family with fallback names, a size in pixels and a
 // style, whose GDI+ font is made on first use from the installed fonts, the fonts a schematic
-// carries with it (its font table, engine/FontTable.h) or the fallbacks.
+// carries with it (the collection of its font table, engine/FontTable.h) or the fallbacks.
 #pragma once
 
 #include <vector>
@@ -8,8 +8,6 @@
 #include "platform/Archive.h"
 #include "platform/CString.h"
 #include "platform/gdiplus/Gdiplus.h"
-
-class CFontTable;
 
 class CFontInfo {
  public:
@@ -22,12 +20,14 @@ class CFontInfo {
   ~CFontInfo();
 
   CFontInfo* CloneWithSize(float size) const;
-  // The value's font, made on first use; kept by the value. GetFont and FindFamily look the family
-  // up in a schematic's font table, so they are defined with the table (engine/FontTable.cpp).
-  Gdiplus::Font* GetFont(const CFontTable* table);
-  // Flag 1: among the installed fonts; flag 2: then in the table's collection. The caller
+  // The value's font, made on first use; kept by the value. `carried` is the collection of the
+  // fonts the schematic carries (CFontTable::GetCollection), or null: the family and then each
+  // fallback are looked up there and among the installed fonts, then the family among the
+  // installed fonts alone, then "Arial".
+  Gdiplus::Font* GetFont(const Gdiplus::FontCollection* carried);
+  // Flag 1: among the installed fonts; flag 2: then in the carried collection. The caller
   // deletes the family; null when not found.
-  static Gdiplus::FontFamily* FindFamily(const CFontTable* table, const CString& name, int flags);
+  static Gdiplus::FontFamily* FindFamily(const Gdiplus::FontCollection* carried, const CString& name, int flags);
   void Load(CArchive& ar, WORD fileVersion);
   void Save(CArchive& ar) const;
 
