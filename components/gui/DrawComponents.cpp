@@ -101,7 +101,7 @@ void CInstDrawText::DrawOwn(DWORD triggerId, Gdiplus::Graphics* g, const Gdiplus
     const CFontInfo* fontValue = fontIn ? fontIn->R2L_GetFont(NewTriggerId(), 1.0f) : nullptr;
     std::unique_ptr<CFontInfo> sized(fontValue ? fontValue->CloneWithSize(fontValue->GetSize() * scale) : nullptr);
     std::unique_ptr<Gdiplus::Font> fallback;
-    Gdiplus::Font* font = sized ? sized->GetFont(m_synth ? FontTableOf(*m_synth).GetCollection() : nullptr) : nullptr;
+    Gdiplus::Font* font = sized ? sized->GetFont(m_synth ? &FontTableOf(*m_synth) : nullptr) : nullptr;
     if (!font) {
       fallback = std::make_unique<Gdiplus::Font>(u"Arial Black", scale, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
       font = fallback.get();

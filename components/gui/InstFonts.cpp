@@ -143,7 +143,7 @@ void CInstMeasureText::Measure(DWORD id) {
   const CFontInfo* given = fontIn ? fontIn->R2L_GetFont(id, 1.0f) : nullptr;
   std::unique_ptr<CFontInfo> scaled(given ? given->CloneWithSize(given->GetSize() * kMeasureScale)
                                           : new CFontInfo("Arial Black", kMeasureScale, 0));
-  Gdiplus::Font* font = scaled->GetFont(m_synth ? FontTableOf(*m_synth).GetCollection() : nullptr);
+  Gdiplus::Font* font = scaled->GetFont(m_synth ? &FontTableOf(*m_synth) : nullptr);
   CStringFormatInfo* format = formatIn ? formatIn->R2L_GetStringFormat(id) : nullptr;
   Gdiplus::StringFormat centred(0);
   centred.SetAlignment(Gdiplus::StringAlignmentCenter);

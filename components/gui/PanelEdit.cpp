@@ -98,7 +98,7 @@ void CInstPanelAreaControl::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics
     const float fallbackSize = scale * (area->Height - 0.5f);
     const float size = given && look.keepsFontSize && given->GetSize() > 0 ? given->GetSize() * scale : fallbackSize;
     std::unique_ptr<CFontInfo> sized(given ? given->CloneWithSize(size) : new CFontInfo("Arial", size, 0));
-    Gdiplus::Font* font = sized->GetFont(m_synth ? FontTableOf(*m_synth).GetCollection() : nullptr);
+    Gdiplus::Font* font = sized->GetFont(m_synth ? &FontTableOf(*m_synth) : nullptr);
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetLineAlignment(look.lineAlignment);

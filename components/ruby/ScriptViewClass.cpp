@@ -394,12 +394,11 @@ std::u16string ScriptViewClassTextOf(VALUE value) {
   return wide;
 }
 
-// The fonts that the running script's schematic carries, or null.
-const Gdiplus::FontCollection* CurrentCarriedFonts() {
+const CFontTable* CurrentFontTable() {
   CRubyInterpreter* host = CRubyInterpreter::GetInstance();
   IRubyScriptOwner* owner = host ? host->GetCurrentOwner() : nullptr;
   CSynth* engine = owner ? owner->GetScriptEngine() : nullptr;
-  return engine ? FontTableOf(*engine).GetCollection() : nullptr;
+  return engine ? &FontTableOf(*engine) : nullptr;
 }
 
 // A Font object's font at the grid step; "Arial" 1.25 grid units high for anything else.
@@ -452,7 +451,7 @@ VALUE ViewDrawString(int argc, VALUE* argv, VALUE self) {
     return Qnil;
   }
   std::unique_ptr<CFontInfo> fontInfo = ScaledFont(args[1], v.grid);
-  const Gdiplus::Font* font = fontInfo->GetFont(CurrentCarriedFonts());
+  const Gdiplus::Font* font = fontInfo->GetFont(CurrentFontTable());
   std::unique_ptr<Gdiplus::StringFormat> format = ScaledFormat(args[2], v.grid, font);
   CPaintTool tool;
   if (!PaintToolFromRuby(args[4], tool)) tool.SetBrush(new Gdiplus::SolidBrush(0xFF000000u), PaintToolKind::Brush);
@@ -477,7 +476,7 @@ VALUE ViewMeasureString(VALUE self, VALUE textValue, VALUE fontValue, VALUE form
     return Qnil;
   }
   std::unique_ptr<CFontInfo> fontInfo = ScaledFont(fontValue, v.grid);
-  const Gdiplus::Font* font = fontInfo->GetFont(CurrentCarriedFonts());
+  const Gdiplus::Font* font = fontInfo->GetFont(CurrentFontTable());
   std::unique_ptr<Gdiplus::StringFormat> format = ScaledFormat(formatValue, v.grid, font);
   const std::u16string text = ScriptViewClassTextOf(textValue);
   Gdiplus::RectF bounds;

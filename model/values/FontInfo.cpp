@@ -39,7 +39,7 @@ CFontInfo* CFontInfo::CloneWithSize(float size) const { return new CFontInfo(m_f
 
 // --- the font of the value ---
 
-FontFamily* CFontInfo::FindFamily(const FontCollection* carried, const CString& name, int flags) {
+FontFamily* CFontInfo::FindFamily(const CCarriedFonts* table, const CString& name, int flags) {
   Gdiplus::Startup();
   const std::u16string wide = AnsiToWide(name.GetString(), name.GetLength());
   if (flags & 1) {
@@ -47,20 +47,20 @@ FontFamily* CFontInfo::FindFamily(const FontCollection* carried, const CString& 
     if (family->IsAvailable()) return family;
     delete family;
   }
-  if ((flags & 2) && carried) {
-    auto* family = new FontFamily(wide.c_str(), carried);
+  if ((flags & 2) && table && table->GetCollection()) {
+    auto* family = new FontFamily(wide.c_str(), table->GetCollection());
     if (family->IsAvailable()) return family;
     delete family;
   }
   return nullptr;
 }
 
-Font* CFontInfo::GetFont(const FontCollection* carried) {
+Font* CFontInfo::GetFont(const CCarriedFonts* table) {
   if (m_font) return m_font;
   std::unique_ptr<FontFamily> family;
-  if (carried) {
-    family.reset(FindFamily(carried, m_family, 3));
-    for (size_t i = 0; !family && i < m_fallbacks.size(); ++i) family.reset(FindFamily(carried, m_fallbacks[i], 3));
+  if (table) {
+    family.reset(FindFamily(table, m_family, 3));
+    for (size_t i = 0; !family && i < m_fallbacks.size(); ++i) family.reset(FindFamily(table, m_fallbacks[i], 3));
   }
   if (!family) family.reset(FindFamily(nullptr, m_family, 1));
   if (!family) family.reset(FindFamily(nullptr, "Arial", 1));

@@ -1,6 +1,6 @@
 // CFontInfo: the value of Font connectors: a family with fallback names, a size in pixels and a
 // style, whose GDI+ font is made on first use from the installed fonts, the fonts a schematic
-// carries with it (the collection of its font table, engine/FontTable.h) or the fallbacks.
+// carries with it (its font table, engine/FontTable.h) or the fallbacks.
 #pragma once
 
 #include <vector>
@@ -8,6 +8,17 @@
 #include "platform/Archive.h"
 #include "platform/CString.h"
 #include "platform/gdiplus/Gdiplus.h"
+
+// The fonts a schematic carries with it, as a font value looks its families up in them: the
+// engine's font table (CFontTable, engine/FontTable.h) is one.
+class CCarriedFonts {
+ public:
+  // The collection of the carried fonts; null while there are none.
+  virtual const Gdiplus::FontCollection* GetCollection() const = 0;
+
+ protected:
+  ~CCarriedFonts() = default;
+};
 
 class CFontInfo {
  public:
@@ -20,14 +31,13 @@ class CFontInfo {
   ~CFontInfo();
 
   CFontInfo* CloneWithSize(float size) const;
-  // The value's font, made on first use; kept by the value. `carried` is the collection of the
-  // fonts the schematic carries (CFontTable::GetCollection), or null: the family and then each
-  // fallback are looked up there and among the installed fonts, then the family among the
-  // installed fonts alone, then "Arial".
-  Gdiplus::Font* GetFont(const Gdiplus::FontCollection* carried);
-  // Flag 1: among the installed fonts; flag 2: then in the carried collection. The caller
+  // The value's font, made on first use; kept by the value. With the fonts of a schematic, the
+  // family and then each fallback are looked up among the installed fonts and the carried ones;
+  // then (and without them) the family among the installed fonts alone, then "Arial".
+  Gdiplus::Font* GetFont(const CCarriedFonts* table);
+  // Flag 1: among the installed fonts; flag 2: then among the table's carried fonts. The caller
   // deletes the family; null when not found.
-  static Gdiplus::FontFamily* FindFamily(const Gdiplus::FontCollection* carried, const CString& name, int flags);
+  static Gdiplus::FontFamily* FindFamily(const CCarriedFonts* table, const CString& name, int flags);
   void Load(CArchive& ar, WORD fileVersion);
   void Save(CArchive& ar) const;
 

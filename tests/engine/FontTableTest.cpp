@@ -81,7 +81,7 @@ TEST(FontTable, BytesRoundTripAndEmbeddedFamiliesComeFirst) {
   EXPECT_EQ(wb::test::ReadThrough(saved, [&](CArchive& ar) { loaded.Load(ar, 175, false); }), 0u);
   EXPECT_EQ(loaded.GetKeptFileCount(), 0u);  // not kept: nothing to save again
   ASSERT_NE(loaded.GetCollection(), nullptr);
-  std::unique_ptr<FontFamily> family(CFontInfo::FindFamily(loaded.GetCollection(), "DejaVu Sans Mono", 2));
+  std::unique_ptr<FontFamily> family(CFontInfo::FindFamily(&loaded, "DejaVu Sans Mono", 2));
   EXPECT_NE(family, nullptr);
 
   CFontTable empty;
@@ -99,7 +99,7 @@ TEST(FontTable, FallbacksAreTriedOnlyWithATable) {
   StartupGdiplus();
   CFontTable table;
   CFontInfo value("No Such Family Anywhere", {"Courier New"}, 13, 0);
-  Font* withTable = value.GetFont(table.GetCollection());
+  Font* withTable = value.GetFont(&table);
   ASSERT_TRUE(withTable->IsAvailable());
   std::unique_ptr<FontFamily> family(FontFamily(u"Courier New").Clone());
   char16_t wanted[32] = {}, got[32] = {};
