@@ -99,22 +99,27 @@ void ApplyPinTextRule(CString& name, CString& help) {
 }
 float StdPinY(int pin) { return 2.0f * static_cast<float>(pin) + 1.0f; }
 CString TextOfId(UINT id) { return id ? wb::LoadStringResource(id) : CString(); }
+
+// A standard look's pin with the pin text rule, and in the editor its label part.
+void AddStdPin(CPrimitiveSymbol& symbol, bool input, int pin, int type, const CString& name, const CString& help,
+               float middleGap) {
+  CString label = name, text = help;
+  ApplyPinTextRule(label, text);
+  if (input)
+    symbol.AddInput(StdPinY(pin), type, label, text);
+  else
+    symbol.AddOutput(StdPinY(pin), type, label, text);
+  if (const wb::SymbolLookTable* look = EditorLook(); look && !label.IsEmpty())
+    symbol.AddItem(look->newPinLabel(input, pin - 1, label, middleGap));
+}
 }  // namespace
 
 void CPrimitiveSymbol::AddStdInput(int pin, int type, const CString& name, const CString& help, float middleGap) {
-  CString label = name, text = help;
-  ApplyPinTextRule(label, text);
-  AddInput(StdPinY(pin), type, label, text);
-  if (const wb::SymbolLookTable* look = EditorLook(); look && !label.IsEmpty())
-    AddItem(look->newPinLabel(true, pin - 1, label, middleGap));
+  AddStdPin(*this, true, pin, type, name, help, middleGap);
 }
 
 void CPrimitiveSymbol::AddStdOutput(int pin, int type, const CString& name, const CString& help, float middleGap) {
-  CString label = name, text = help;
-  ApplyPinTextRule(label, text);
-  AddOutput(StdPinY(pin), type, label, text);
-  if (const wb::SymbolLookTable* look = EditorLook(); look && !label.IsEmpty())
-    AddItem(look->newPinLabel(false, pin - 1, label, middleGap));
+  AddStdPin(*this, false, pin, type, name, help, middleGap);
 }
 
 void CPrimitiveSymbol::AddStdInputById(int pin, int type, UINT nameId, UINT helpId, float middleGap) {
