@@ -24,7 +24,7 @@ CString Text(const char* literal, UINT id) {
 }
 
 void AddParts(CPrimitiveSymbol* symbol, const Row& row) {
-  for (int i = 0; i < row.partCount; ++i) symbol->AddItem(NewPart(row.parts[i]));
+  for (int i = 0; i < row.partCount; ++i) symbol->AddPart(row.parts[i]);
 }
 
 // Adds the group labels of one side from *next on whose first slot is at most slot (all of that

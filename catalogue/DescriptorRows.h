@@ -10,8 +10,6 @@
 
 #include "platform/WinTypes.h"
 
-class CGraphicsObj;
-
 namespace wb::descriptors {
 
 // Direct and Custom rows are set field by field; a Custom row's drawn parts, like those of the
@@ -43,12 +41,26 @@ struct GroupLabel {
   UINT textId;
 };
 
-enum class PartClass : unsigned char { EditBackground, EditArea, InlineBackground, RoundBackground, TriggerButton };
+// The classes of drawn parts. The rows name the first five; the set-up helpers of the looks
+// (PrimitiveSymbol.h) also make the standard look's background and title, the value edit's drag
+// area and the in/out looks' background.
+enum class PartClass : unsigned char {
+  EditBackground,
+  EditArea,
+  InlineBackground,
+  RoundBackground,
+  TriggerButton,
+  StdBackground,
+  StdTitle,
+  DragArea,
+  InOutBackground,
+};
 
-// A drawn part that a row creates itself (Direct rows, and the button of the trigger button).
+// A drawn part that a row creates itself (Direct rows, and the button of the trigger button), or
+// that a set-up helper asks the drawing layer for (catalogue/SymbolLookTable.h).
 struct Part {
   PartClass cls;
-  int kind;
+  int kind;          // the background's kind; for StdTitle the title flag (0 or 1)
   const char* text;  // null: no text
   float x, y, w, h;
 };
@@ -83,8 +95,5 @@ struct Row {
 std::span<const Row> AllRows();
 // The row of a type id, or null.
 const Row* FindRow(int id);
-// A new drawn part of a row, owned by the caller (defined by the drawing layer,
-// look/SymbolLook.cpp).
-CGraphicsObj* NewPart(const Part& part);
 
 }  // namespace wb::descriptors

@@ -6,8 +6,9 @@
 //
 // Drawn parts and the layout of the standard look exist only in run mode 0 (the editor); in the
 // other run modes a descriptor is its name, body, pins and flags. The drawn parts are figures of
-// the drawing layer: the members and helpers that make, lay out, draw and free them are defined
-// there (look/SymbolLook.cpp), so that the catalogue includes nothing of it.
+// the drawing layer, which the catalogue holds but neither makes, lays out nor frees: it asks the
+// look table that the drawing layer fills in (catalogue/SymbolLookTable.h). Finding and drawing
+// the parts is the drawing layer's own (look/SymbolLook.h).
 #pragma once
 
 #include <vector>
@@ -17,14 +18,15 @@
 #include "platform/gdiplus/GdiplusTypes.h"
 
 class CGraphicsObj;
-class CGOPrimitiveBackground;
-class CGOStdPrimitiveLabel;
 class CInst;
 class CConnectorOut;
 class CConnectorIn;
 namespace wb {
 struct ConnectorTypeInfo;
+namespace descriptors {
+struct Part;
 }
+}  // namespace wb
 
 // One pin of a descriptor: the connector a component of the kind gets at (x, y).
 class CSymbolPin {
@@ -93,7 +95,7 @@ class CPrimitiveSymbol {
   // Appends an output at (body width - 2, y); throws "Symbol %d: output symbol %d not found".
   void AddOutput(float y, int type, const CString& name, const CString& help);
 
-  // --- the standard look (defined by the drawing layer) ---
+  // --- the standard look (its drawn parts made by the look table) ---
   // Name, body (-1, 0, 0, 2) and, in run mode 0, the standard background and title.
   void SetupStdPrimitive(const CString& name, bool titleFlag);
   // Pin numbers count from 1; the pin lies at y = 2 * pin + 1. An empty help takes the name, and
@@ -108,18 +110,13 @@ class CPrimitiveSymbol {
   // Appends a group text unless it is empty.
   void AddText(const CString& text);
 
-  // --- drawn parts (defined by the drawing layer) ---
+  // --- drawn parts (made and freed by the look table; found and drawn by look/SymbolLook.h) ---
   const std::vector<CGraphicsObj*>& GetItems() const { return m_items; }
-  // Takes ownership of a drawn part and appends it.
+  // Takes ownership of a drawn part of the look table and appends it.
   void AddItem(CGraphicsObj* item);
-  // The shadow pass draws the shadows of visible backgrounds; the normal pass draws every visible
-  // part, in list order.
-  void DrawItems(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin, bool shadowPass) const;
-  CGraphicsObj* FindItemById(int id) const;
-  // The first background part (which adds the component's outline to a path), or null.
-  CGOPrimitiveBackground* FindOutlineItem() const;
-  // The pin labels of the inputs (kInputLabelId) or outputs (kOutputLabelId), sorted by row.
-  std::vector<CGOStdPrimitiveLabel*> GetPinLabelItems(bool inputs) const;
+  // Appends the part the look table makes from the description; nothing while no table is
+  // registered.
+  void AddPart(const wb::descriptors::Part& part);
 
   // --- questions ---
   // True when a pin has the type, or an adaptable stream pin accepts it.
@@ -132,13 +129,10 @@ class CPrimitiveSymbol {
   void CreateOutputConnectors(CInst* owner, std::vector<CConnectorOut*>& outputs) const;
   void CreateInputConnectors(CInst* owner, std::vector<CConnectorIn*>& inputs) const;
 
-  // The builders and the layout work on the body and the pins directly.
-  friend void LayoutStdPrimitiveSymbol(Gdiplus::Graphics* measuring, CPrimitiveSymbol* symbol);
-
  private:
   void AddPin(std::vector<CSymbolPin*>& pins, float x, float y, int type, const CString& name,
               const CString& help, const char* side);
-  // Deletes the drawn parts (defined by the drawing layer).
+  // Deletes the drawn parts through the look table.
   void DeleteItems();
 
   WORD m_id;
@@ -184,8 +178,8 @@ void BuildPrimitiveSymbols3(CPrimitiveSymbol** table, Gdiplus::Graphics* measuri
 void BuildPrimitiveSymbols4(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring);  // ids 900..1094
 void BuildPrimitiveSymbols5(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring);  // ids 1104..1199
 
-// --- set-up helpers: body, pins with empty texts, and in run mode 0 the drawn parts (defined by
-// the drawing layer, but for SetupStdPrimitiveSymbol) ---
+// --- set-up helpers: body, pins with empty texts, and in run mode 0 the drawn parts that the look
+// table makes ---
 // Value edit: body (-1, -1, w, 4), w 10 for Boolean else 14; one input and output at y 1.
 void SetupEditPrimitiveSymbol(CPrimitiveSymbol* symbol, int type, const CString& name);
 // In/out source: body (-1, 0, width, 2); one output at y 1.
@@ -212,8 +206,8 @@ void SetupRoundPrimitiveSymbol(CPrimitiveSymbol* symbol, int inputType1, int inp
 // The standard look with the name from a string resource.
 void SetupStdPrimitiveSymbol(CPrimitiveSymbol* symbol, UINT nameId, bool titleFlag);
 
-// Lays out a standard descriptor (defined by the drawing layer): body width and height from the title, the pin labels and the
-// lowest pin; labels placed; outputs moved to the right edge. Nothing unless the run mode is 0
-// and the measuring graphics exists. Throws the integer 42 when the first two drawn parts are not
-// the standard background and title.
+// Lays out a standard descriptor through the look table: body width and height from the title,
+// the pin labels and the lowest pin; labels placed; outputs moved to the right edge. Nothing
+// unless the run mode is 0, the measuring graphics exists and a look table is registered. Throws
+// the integer 42 when the first two drawn parts are not the standard background and title.
 void LayoutStdPrimitiveSymbol(Gdiplus::Graphics* measuring, CPrimitiveSymbol* symbol);

@@ -72,37 +72,3 @@ void CFontTable::ListFontFamilies(std::vector<CString>& names, int flags) const 
     for (const std::u16string& name : installed.GetFamilyNames()) names.push_back(WideToAnsi(name));
   }
 }
-
-// ============================================================================================
-// CFontInfo against a font table
-// ============================================================================================
-
-FontFamily* CFontInfo::FindFamily(const CFontTable* table, const CString& name, int flags) {
-  Gdiplus::Startup();
-  const std::u16string wide = AnsiToWide(name.GetString(), name.GetLength());
-  if (flags & 1) {
-    auto* family = new FontFamily(wide.c_str());
-    if (family->IsAvailable()) return family;
-    delete family;
-  }
-  if ((flags & 2) && table && table->GetCollection()) {
-    auto* family = new FontFamily(wide.c_str(), table->GetCollection());
-    if (family->IsAvailable()) return family;
-    delete family;
-  }
-  return nullptr;
-}
-
-Font* CFontInfo::GetFont(const CFontTable* table) {
-  if (m_font) return m_font;
-  std::unique_ptr<FontFamily> family;
-  if (table) {
-    family.reset(FindFamily(table, m_family, 3));
-    for (size_t i = 0; !family && i < m_fallbacks.size(); ++i) family.reset(FindFamily(table, m_fallbacks[i], 3));
-  }
-  if (!family) family.reset(FindFamily(nullptr, m_family, 1));
-  if (!family) family.reset(FindFamily(nullptr, "Arial", 1));
-  // Without any family the font keeps GDI+'s failure in its status.
-  m_font = new Font(family.get(), m_size, m_style, UnitPixel);
-  return m_font;
-}

@@ -16,7 +16,7 @@
 
 class CSynth;
 
-class CFontTable {
+class CFontTable final : public CCarriedFonts {
  public:
   CFontTable() = default;
   ~CFontTable() { Clear(); }
@@ -33,7 +33,7 @@ class CFontTable {
   void Save(CArchive& ar) const;
   // Flag 2: the families of the table's collection; flag 1: then the installed families.
   void ListFontFamilies(std::vector<CString>& names, int flags) const;
-  const Gdiplus::PrivateFontCollection* GetCollection() const { return m_collection.get(); }
+  const Gdiplus::PrivateFontCollection* GetCollection() const override { return m_collection.get(); }
   size_t GetKeptFileCount() const { return m_keptFiles.size(); }
 
  private:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "catalogue/PrimitiveSymbol.h"
+#include "look/SymbolLook.h"
 #include "look/SymbolParts.h"
 #include "platform/CString.h"
 #include "platform/gdiplus/GdiplusTypes.h"
@@ -23,7 +24,7 @@ struct GrownBody {
 
 // The title text of the kind's descriptor; empty when it has none.
 inline CString SymbolTitleText(const CPrimitiveSymbol* symbol) {
-  const auto* title = symbol ? dynamic_cast<const CGOStdPrimitiveTitle*>(symbol->FindItemById(kStdTitleId)) : nullptr;
+  const auto* title = symbol ? dynamic_cast<const CGOStdPrimitiveTitle*>(wb::FindSymbolItem(*symbol, kStdTitleId)) : nullptr;
   return title ? title->GetText() : CString();
 }
 

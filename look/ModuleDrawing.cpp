@@ -5,6 +5,7 @@
 #include "look/ModuleDrawing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -24,6 +25,13 @@
 using namespace Gdiplus;
 
 namespace wb {
+
+namespace {
+std::atomic<bool> g_moduleLabels{true};
+}  // namespace
+
+bool ModuleLabelsOn() { return g_moduleLabels.load(std::memory_order_relaxed); }
+void SetModuleLabels(bool on) { g_moduleLabels.store(on, std::memory_order_relaxed); }
 
 namespace {
 
@@ -290,7 +298,7 @@ void DrawModuleBody(CInst& inst, Graphics* g, PointF position, float zoom, const
   // A module that shares its sync id with another copy (not while it is being pressed).
   if (!module->IsSyncMarkHidden() && module->GetSyncGroupSize() > 1)
     DrawModuleSyncMark(g, body, z, module->HasError(), module->HasFrontPanel());
-  inst.DrawLabel(g, position, zoom);
+  if (ModuleLabelsOn()) inst.DrawLabel(g, position, zoom);
   if (panel) DrawShownPanel(panel, g, position, z, clip, flags);
   // A module whose contents send wireless to the outside (active once a receiver is linked): the
   // mark sits at the bottom right, or at the top right above a property panel's mark.

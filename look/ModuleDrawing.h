@@ -9,6 +9,10 @@ class CInstCustom;
 namespace wb {
 
 void RegisterModuleDrawing();
+// The process-wide module label switch: on, except while the toolbox draws the picture of a module
+// file, which carries no label.
+bool ModuleLabelsOn();
+void SetModuleLabels(bool on);
 // The pills of the labels of a module's inner inputs (left) and outputs (right), one row per
 // connector pair, in the body whose left, top and width (grid units) are given. A label "<0>"
 // counts as none; a label that does not fit ends in ".." and drops the output label of its row.

@@ -14,6 +14,7 @@
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
 #include "look/StyleTable.h"
+#include "look/SymbolLook.h"
 #include "look/SymbolParts.h"
 #include "model/Connector.h"
 #include "model/DrawingTable.h"
@@ -31,7 +32,7 @@ namespace {
 // descriptor is shared by the kind, so the mark is set from the component before each use.
 void MarkPropertyBody(CInst& inst, const CPrimitiveSymbol* symbol) {
   if (!inst.CanMakeProperty()) return;
-  if (auto* background = dynamic_cast<CGOPrimitiveBackground*>(symbol->FindItemById(kStdBackgroundId)))
+  if (auto* background = dynamic_cast<CGOPrimitiveBackground*>(wb::FindSymbolItem(*symbol, kStdBackgroundId)))
     background->SetMark(inst.IsPropertyEnabled() ? 1 : 0);
 }
 
@@ -39,7 +40,7 @@ void GetOutline(CInst& inst, Gdiplus::GraphicsPath* path, Gdiplus::PointF positi
   const CPrimitiveSymbol* symbol = inst.GetSymbol();
   if (!symbol) return;
   MarkPropertyBody(inst, symbol);
-  if (const CGOPrimitiveBackground* background = symbol->FindOutlineItem()) {
+  if (const CGOPrimitiveBackground* background = wb::FindSymbolOutlineItem(*symbol)) {
     background->AddOutlinePath(path, zoom, position);
     return;
   }
@@ -57,10 +58,10 @@ void DrawBody(CInst& inst, Gdiplus::Graphics* g, Gdiplus::PointF position, float
   if (!symbol || zoom == 0.0f) return;
   MarkPropertyBody(inst, symbol);
   if (wb::HighlightPassOn()) {
-    symbol->DrawItems(g, zoom, position, true);
+    wb::DrawSymbolItems(*symbol, g, zoom, position, true);
     inst.DrawConnectors(g, position, zoom, true);
   }
-  symbol->DrawItems(g, zoom, position, false);
+  wb::DrawSymbolItems(*symbol, g, zoom, position, false);
   inst.DrawContents(g, position, zoom);
   if (inst.IsSuperseded())
     inst.DrawSupersededOutline(g, position, zoom);

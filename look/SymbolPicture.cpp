@@ -10,6 +10,7 @@
 #include "look/SchematicDrawing.h"
 #include "look/SchematicPainter.h"
 #include "look/StyleTable.h"
+#include "look/SymbolLook.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "model/Link.h"
@@ -62,9 +63,9 @@ Bitmap* DrawSymbolPicture(const CPrimitiveSymbol& symbol, float zoom) {
           type->Draw(g, zoom, at);
       }
   };
-  symbol.DrawItems(g, zoom, origin, true);
+  wb::DrawSymbolItems(symbol, g, zoom, origin, true);
   pins(true);
-  symbol.DrawItems(g, zoom, origin, false);
+  wb::DrawSymbolItems(symbol, g, zoom, origin, false);
   pins(false);
   g->Flush();
   delete g;

@@ -45,7 +45,7 @@ struct PanelMenuEntry {
   CString text;
   UINT id = 0;
   bool separator = false, checked = false, columnBreak = false, greyed = false;
-  std::vector<PanelMenuEntry> sub;
+  std::vector<PanelMenuEntry> sub = {};
   bool IsSubMenu() const { return !sub.empty(); }
 };
 

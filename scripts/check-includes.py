@@ -10,6 +10,12 @@ sources is read, and each of these is printed as `file:line: ...`:
   - an include that crosses an edge not in the tables;
   - an include with `..` in its path, or one that names a file beside the including file rather
     than its path from the project root (every include names its path from the root);
+  - a function that a header declares and a source of a folder that the header's folder may not
+    include defines (a call upward that no include shows, such as a catalogue member defined by
+    the drawing layer): the lower folder calls the upper one through a table it fills in instead
+    (model/DrawingTable.h, catalogue/SymbolLookTable.h). Functions are read at namespace scope and
+    as members of the classes a header defines; a static function or one in an unnamed namespace
+    is the source's own.
 A folder is the longest key of RULES that prefixes a path (model/values before model). An
 include whose first folder is not ours (a system header, or a generated one such as
 code/ConnectorTypeIds.h, which carries the folder of its data) is checked by that folder.
@@ -164,6 +170,8 @@ LIBRARIES = {
 FILE_LIBRARIES = {
     # the type-id rows with the creator of every built class, above the component families
     'catalogue/TypeIdRows.cpp': 'wbcreators',
+    # the drawing layer's look table of the descriptors, linked whole as it registers itself
+    'look/SymbolLook.cpp': 'wbsymbollook',
     'plugin/PluginEntry.cpp': 'wbplugin64',  # the bundle's exported entry points
     # the vision components' companion library, the only one that links OpenCV
     'components/devices/vision/companion/VisionLibrary.cpp': 'wbvision',
@@ -241,6 +249,140 @@ def check_includes(root):
     return problems
 
 
+# --- functions declared below and defined above ---
+
+WORD = re.compile(r'[A-Za-z_]\w*')
+HEADING_NAME = re.compile(r'((?:[A-Za-z_]\w*\s*(?:<[^<>]*>)?\s*::\s*)*~?[A-Za-z_]\w*)\s*$')
+RECORD = re.compile(r'(?:^|[\s;])(class|struct|union)\s+(?:\[\[[^\]]*\]\]\s*)?([A-Za-z_]\w*)[^;]*$')
+NAMESPACE = re.compile(r'(?:^|[\s;])namespace\s*([\w:]*)\s*$')
+NOT_FUNCTIONS = ('using', 'typedef', 'static_assert', 'return', 'template', 'friend', 'extern', 'operator')
+
+
+NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|R"([^(\s]*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|'
+                      r"(?<![\w])'(?:\\.|[^'\\\n])*'|^[ \t]*#(?:\\\n|[^\n])*", re.S | re.M)
+
+
+def code_only(text):
+    """The text with comments, string and character literals and preprocessor lines blanked
+    (newlines kept, so that offsets keep their lines)."""
+    return NOT_CODE.sub(lambda m: re.sub(r'[^\n]', ' ', m.group(0)), text)
+
+
+def function_name(statement, member=False):
+    """The qualified name before the first parenthesis of a function's heading or declaration,
+    or None for other statements (and for a static function outside a class)."""
+    depth = 0
+    for i, c in enumerate(statement):
+        if c == '<':
+            depth += 1
+        elif c == '>' and depth:
+            depth -= 1
+        elif c == '(' and depth == 0:
+            head = statement[:i]
+            if '=' in head or ':' in head.replace('::', ''):
+                return None
+            m = HEADING_NAME.search(head)
+            if not m:
+                return None
+            words = WORD.findall(head[:m.start()])
+            if any(w in NOT_FUNCTIONS or (w == 'static' and not member) for w in words):
+                return None
+            return re.sub(r'\s+|<[^<>]*>', '', m.group(1))
+    return None
+
+
+def scan_functions(text):
+    """(kind, name, line) for the functions of a file: ('member', 'Class::name') for a member that
+    a class of the file declares, ('declared', 'ns::name') for a function declared at namespace
+    scope, ('defined', 'ns::[Class::]name') for a function defined at namespace scope, outside
+    unnamed namespaces."""
+    code = code_only(text)
+    found = []
+    # Each scope: ('namespace', name) with None for an unnamed one, ('class', name), ('other',).
+    stack = []
+    start, line = 0, 1
+    for brace in re.finditer(r'[{};]', code):
+        i, c = brace.start(), brace.group(0)
+        statement = code[start:i]
+        lead = len(statement) - len(statement.lstrip())
+        line += statement.count('\n', 0, lead)
+        at_line = line
+        line += statement.count('\n', lead)
+        start = i + 1
+        kinds = [s[0] for s in stack]
+        at_namespace = all(k == 'namespace' for k in kinds)
+        in_unnamed = any(s == ('namespace', None) for s in stack)
+        names = [s[1] for s in stack if s[0] == 'namespace' and s[1]]
+        if c == '}':
+            if stack:
+                stack.pop()
+            continue
+        if c == '{':
+            m = NAMESPACE.search(statement)
+            if m and at_namespace:
+                stack.append(('namespace', m.group(1) or None))
+                continue
+            if re.search(r'extern\s*"\s*"\s*$', statement):
+                stack.append(('namespace', ''))  # extern "C" { ... }: transparent
+                continue
+            r = RECORD.search(statement)
+            if r and '(' not in statement and (at_namespace or kinds[-1:] == ['class']):
+                stack.append(('class', r.group(2)))
+                continue
+            name = function_name(statement) if at_namespace and not in_unnamed else None
+            if name:
+                found.append(('defined', '::'.join(names + [name]), at_line))
+            elif kinds[-1:] == ['class']:
+                member = function_name(statement, member=True)
+                if member and '::' not in member:
+                    found.append(('member', f'{stack[-1][1]}::{member}', at_line))
+            stack.append(('other',))
+            continue
+        # ';'
+        if kinds[-1:] == ['class']:
+            member = function_name(statement, member=True)
+            if member and '::' not in member:
+                found.append(('member', f'{stack[-1][1]}::{member}', at_line))
+        elif at_namespace and not in_unnamed:
+            name = function_name(statement)
+            if name and not re.search(r'\)\s*(?:const\s*)?=\s*(?:default|delete)', statement):
+                found.append(('declared', '::'.join(names + [name]), at_line))
+    return found
+
+
+def check_definitions(root):
+    """Functions declared in a header and defined by a source of a folder that the header's
+    folder may not include."""
+    declared = {}  # name -> [(folder, header, line)]
+    defined = []   # (folder, source, line, name)
+    for folder, path in own_files(root, RULES):
+        if not path.endswith(SOURCE_SUFFIXES):
+            continue
+        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
+            text = f.read()
+        for kind, name, line in scan_functions(text):
+            if kind in ('member', 'declared') and path.endswith(('.h', '.hpp')):
+                declared.setdefault(name, []).append((folder, path, line))
+            elif kind == 'defined' and path.endswith(COMPILED_SUFFIXES):
+                defined.append((folder, path, line, name))
+    problems = []
+    for folder, path, line, name in defined:
+        # A member defined as Outer::Class::name is declared as Class::name in its class.
+        parts = name.split('::')
+        keys = ['::'.join(parts[-2:]), name] if len(parts) >= 2 else [name]
+        seen = set()
+        for key in keys:
+            for header_folder, header, _ in declared.get(key, []):
+                if header_folder == folder or folder in RULES[header_folder] or header in seen:
+                    continue
+                if any(f == folder or folder in RULES[f] for f, _, _ in declared[key]):
+                    continue  # also declared where the defining folder is seen: an overload of its own
+                seen.add(header)
+                problems.append(f'{path}:{line}: defines {key}, which {header} declares, but {header_folder}/ may '
+                                f'not include {folder}/ (call {folder}/ through a table that it fills in)')
+    return problems
+
+
 def read_libraries(path):
     """{project path: [targets]} from the build's list of sources per target."""
     members = {}
@@ -278,6 +420,7 @@ def main(argv):
         del args[i:i + 2]
     root = os.path.abspath(args[0] if args else os.path.join(os.path.dirname(__file__), '..'))
     problems = check_includes(root)
+    problems += check_definitions(root)
     if libraries:
         problems += check_libraries(root, read_libraries(libraries))
     for p in problems:

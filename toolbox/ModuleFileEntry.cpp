@@ -8,6 +8,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/ConnectorTypes.h"
 #include "code/ConnectorTypeIds.h"
+#include "look/ModuleDrawing.h"
 #include "model/Connector.h"
 #include "model/FileVersion.h"
 #include "model/InstCustom.h"
@@ -286,7 +287,13 @@ bool CModuleFileEntry::EnsurePreview(float w, float h) {
   m_preview = std::make_unique<Gdiplus::Bitmap>(W, H, Gdiplus::PixelFormat32bppARGB);
   std::unique_ptr<Gdiplus::Graphics> g(Gdiplus::Graphics::FromImage(m_preview.get()));
   g->SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+  // A module's picture carries neither its label nor its shadows.
+  const bool labels = wb::ModuleLabelsOn(), highlight = wb::HighlightPassOn();
+  wb::SetModuleLabels(false);
+  wb::SetHighlightPass(false);
   m_module->DrawFitted(g.get(), Gdiplus::RectF(5, 5, w, h), 3);
+  wb::SetModuleLabels(labels);
+  wb::SetHighlightPass(highlight);
   return true;
 }
 

@@ -146,6 +146,10 @@ class CGOToolboxItem : public CGOButton {
   Gdiplus::SizeF m_labelSize;
   int m_labelCut = -1;
   Gdiplus::SizeF m_pictureSize{-999, -999};
+  // What the prototype paints, in grid units where its rectangle at zoom 1 lies; measured on first
+  // draw (width below 0 until then).
+  Gdiplus::RectF m_paintedBounds{0, 0, -1, -1};
+  Gdiplus::RectF PaintedBounds();
 };
 
 // Whether a descriptor's flag word lets its kind be listed with these switches.

@@ -1,9 +1,12 @@
 // A toolbox row's layout and drawing: the picture, the favourite star, the label cut with "...",
 // the tag chips with the tag button, the insert counter and the experimental marker, each in the
 // UI style's colours of the row's state.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "catalogue/PrimitiveSymbol.h"
 #include "look/DrawingHelpers.h"
@@ -61,6 +64,46 @@ void CGOToolboxItemAddTagBtn::Draw(Gdiplus::Graphics* g, float zoom, PointF offs
 }
 
 // --- the row ---
+
+// Some kinds paint beyond their rectangle (the code boxes made without an engine are as tall as
+// their background, not their rectangle): the prototype is drawn once, offscreen at
+// kMeasureZoom pixels a grid unit with its rectangle's size around it on every side, and what it
+// painted grows its rectangle.
+RectF CGOToolboxItem::PaintedBounds() {
+  if (m_paintedBounds.Width >= 0) return m_paintedBounds;
+  const RectF body = m_prototype->GetRect(1.0f);
+  m_paintedBounds = body;
+  constexpr float kMeasureZoom = 8;
+  const int w = static_cast<int>(std::ceil(3 * body.Width * kMeasureZoom));
+  const int h = static_cast<int>(std::ceil(3 * body.Height * kMeasureZoom));
+  if (body.Width <= 0 || body.Height <= 0 || w > 4096 || h > 4096) return m_paintedBounds;
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  {
+    Gdiplus::Bitmap canvas(w, h, w * 4, Gdiplus::PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(pixels.data()));
+    std::unique_ptr<Gdiplus::Graphics> g(Gdiplus::Graphics::FromImage(&canvas));
+    g->SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+    m_prototype->DrawFitted(g.get(), RectF(body.Width * kMeasureZoom, body.Height * kMeasureZoom,
+                                           body.Width * kMeasureZoom, body.Height * kMeasureZoom), 3);
+  }
+  int left = w, top = h, right = -1, bottom = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] >> 24) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  if (right < 0) return m_paintedBounds;
+  // Pixel p lies at body.X - body.Width + p / kMeasureZoom grid units.
+  const float x0 = body.X - body.Width + static_cast<float>(left) / kMeasureZoom;
+  const float y0 = body.Y - body.Height + static_cast<float>(top) / kMeasureZoom;
+  const float x1 = body.X - body.Width + static_cast<float>(right + 1) / kMeasureZoom;
+  const float y1 = body.Y - body.Height + static_cast<float>(bottom + 1) / kMeasureZoom;
+  const float l = std::min(body.X, x0), t = std::min(body.Y, y0);
+  m_paintedBounds = RectF(l, t, std::max(body.GetRight(), x1) - l, std::max(body.GetBottom(), y1) - t);
+  return m_paintedBounds;
+}
 
 SizeF CGOToolboxItem::GetPictureSize() {
   if (m_pictureSize.Width < 0) {
@@ -209,7 +252,14 @@ void CGOToolboxItem::Draw(Gdiplus::Graphics* g, float zoom, PointF offset) {
     } else if (m_prototype) {
       const bool highlight = wb::HighlightPassOn();
       wb::SetHighlightPass(false);
-      m_prototype->DrawFitted(g, picture, 3);
+      // All the prototype paints fits the picture's rectangle: its own rectangle lies where the
+      // painted bounds fitted there put it.
+      const RectF painted = PaintedBounds(), body = m_prototype->GetRect(1.0f);
+      const float z = std::min(picture.Width / painted.Width, picture.Height / painted.Height);
+      m_prototype->DrawFitted(g,
+                              RectF(picture.X + (body.X - painted.X) * z, picture.Y + (body.Y - painted.Y) * z,
+                                    body.Width * z, body.Height * z),
+                              3);
       wb::SetHighlightPass(highlight);
     }
   }

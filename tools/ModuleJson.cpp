@@ -669,7 +669,7 @@ std::string DescribeParseError(const std::string& text, const Json::parse_error&
 
 std::string JsonParseFailure(const std::string& text) {
   try {
-    (void)Json::parse(text);
+    [[maybe_unused]] const Json parsed = Json::parse(text);
     return std::string();
   } catch (const Json::parse_error& e) {
     return DescribeParseError(text, e);

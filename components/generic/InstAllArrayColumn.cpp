@@ -4,6 +4,7 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
+#include "look/SymbolLook.h"
 #include "look/SymbolParts.h"
 #include "code/ConnectorTypeIds.h"
 #include "model/Connector.h"
@@ -241,7 +242,7 @@ struct ColumnBody {
 };
 
 CString TitleText(const CPrimitiveSymbol* symbol) {
-  const auto* title = symbol ? dynamic_cast<const CGOStdPrimitiveTitle*>(symbol->FindItemById(kStdTitleId)) : nullptr;
+  const auto* title = symbol ? dynamic_cast<const CGOStdPrimitiveTitle*>(wb::FindSymbolItem(*symbol, kStdTitleId)) : nullptr;
   return title ? title->GetText() : CString();
 }
 

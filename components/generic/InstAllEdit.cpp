@@ -16,6 +16,7 @@
 #include "engine/SchematicViewFace.h"
 #include "look/GdiplusNames.h"
 #include "look/StyleTable.h"
+#include "look/SymbolLook.h"
 #include "look/SymbolParts.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
@@ -54,7 +55,7 @@ int ValueTypeOfKind(int kind) {
 
 int SavedAs(int typeId) {
   const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
-  return row && row->savedAs ? row->savedAs : TypeIds::AllEdit_88;
+  return row && row->savedAs ? row->savedAs : static_cast<int>(TypeIds::AllEdit_88);
 }
 
 // A box width in whole grid units, at least 1; a damaged record's NaN or huge width (which would
@@ -338,14 +339,14 @@ Gdiplus::RectF CInstAllEdit::GetLabelRect(Gdiplus::PointF position) {
 }
 
 Gdiplus::RectF CInstAllEdit::EditAreaRect() const {
-  if (!m_symbol || !m_symbol->FindItemById(2101)) return Gdiplus::RectF();
-  const bool drag = m_symbol->FindItemById(2102) != nullptr;
+  if (!m_symbol || !wb::FindSymbolItem(*m_symbol, 2101)) return Gdiplus::RectF();
+  const bool drag = wb::FindSymbolItem(*m_symbol, 2102) != nullptr;
   return Gdiplus::RectF(1.25f, 0.0f, drag ? m_width - 1.75f : m_width - 0.5f, 2.0f);
 }
 
 Gdiplus::RectF CInstAllEdit::DragAreaRect() const {
   const Gdiplus::RectF e = EditAreaRect();
-  if (!m_symbol || !m_symbol->FindItemById(2102) || e.Width <= 1.1920929e-7f || e.Height <= 1.1920929e-7f)
+  if (!m_symbol || !wb::FindSymbolItem(*m_symbol, 2102) || e.Width <= 1.1920929e-7f || e.Height <= 1.1920929e-7f)
     return Gdiplus::RectF();
   return Gdiplus::RectF(e.X + e.Width, e.Y, 1.25f, e.Height);
 }
@@ -374,10 +375,10 @@ struct BoxBody {
   std::optional<CGOEditPrimitiveDragArea> dragArea;
   BoxBody(const CPrimitiveSymbol* symbol, float width, const Gdiplus::RectF& edit, const Gdiplus::RectF& drag)
       : background(0, Gdiplus::RectF(0, -0.4f, width + 2, 2.8f)), editArea(EditKind(symbol), edit) {
-    if (symbol && symbol->FindItemById(kDragAreaId)) dragArea.emplace(drag);
+    if (symbol && wb::FindSymbolItem(*symbol, kDragAreaId)) dragArea.emplace(drag);
   }
   static int EditKind(const CPrimitiveSymbol* symbol) {
-    const auto* area = symbol ? dynamic_cast<const CGOEditPrimitiveEditArea*>(symbol->FindItemById(kEditAreaId)) : nullptr;
+    const auto* area = symbol ? dynamic_cast<const CGOEditPrimitiveEditArea*>(wb::FindSymbolItem(*symbol, kEditAreaId)) : nullptr;
     return area ? area->GetKind() : 0;
   }
 };
@@ -400,7 +401,7 @@ void CInstAllEdit::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, floa
     DrawConnectors(g, position, zoom, true);
   }
   body.background.Draw(g, zoom, position);
-  if (m_symbol && m_symbol->FindItemById(kEditAreaId)) body.editArea.Draw(g, zoom, position);
+  if (m_symbol && wb::FindSymbolItem(*m_symbol, kEditAreaId)) body.editArea.Draw(g, zoom, position);
   if (body.dragArea) body.dragArea->Draw(g, zoom, position);
   if (HasError()) DrawErrorOutline(g, position, zoom);
   DrawConnectors(g, position, zoom, false);

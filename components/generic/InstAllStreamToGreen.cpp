@@ -34,7 +34,7 @@ bool Listed(int type) { return std::find(kStreamTypes.begin(), kStreamTypes.end(
 
 int PresetStreamType(int typeId) {
   const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
-  return row && row->presets.streamType > 0 ? row->presets.streamType : Template;
+  return row && row->presets.streamType > 0 ? row->presets.streamType : static_cast<int>(Template);
 }
 
 }  // namespace

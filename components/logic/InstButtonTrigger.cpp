@@ -1,12 +1,13 @@
 #include "components/logic/InstButtonTrigger.h"
 
 #include "catalogue/PrimitiveSymbol.h"
+#include "look/SymbolLook.h"
 #include "look/SymbolParts.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
 
 Gdiplus::RectF CInstButtonTrigger::ButtonRect() const {
-  const auto* button = m_symbol ? m_symbol->FindItemById(kTriggerButtonId) : nullptr;
+  const auto* button = m_symbol ? wb::FindSymbolItem(*m_symbol, kTriggerButtonId) : nullptr;
   return button ? button->GetRect() : Gdiplus::RectF();
 }
 

@@ -40,7 +40,6 @@ class CInstStreamRubyToMono : public CInstStreamBase, public IBufferedInput {
  private:
   int m_frameSize = 256;
   int m_writePosition = 0;
-  int m_ringLength = kRingLength;
   float m_ring[2 * kRingLength] = {};
   int m_readCounter = 0;
 };

@@ -86,7 +86,7 @@ CInstStateMachine::CInstStateMachine(int typeId, CInstCustom* parent, Gdiplus::P
 void CInstStateMachine::AfterLoad() {
   const DWORD id = NewTriggerId();
   CConnectorIn* in = GetInput(1);
-  Load(in ? in->GetString(id) : CString());
+  LoadMachine(in ? in->GetString(id) : CString());
 }
 
 void CInstStateMachine::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
@@ -94,7 +94,7 @@ void CInstStateMachine::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     case 0: Event(triggerId); break;
     case 1: {
       CConnectorIn* in = GetInput(1);
-      Load(in ? in->GetString(triggerId) : CString());
+      LoadMachine(in ? in->GetString(triggerId) : CString());
       break;
     }
     case 2: Reset(triggerId); break;
@@ -102,7 +102,7 @@ void CInstStateMachine::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   }
 }
 
-void CInstStateMachine::Load(const CString& text) {
+void CInstStateMachine::LoadMachine(const CString& text) {
   wb::StateMachineDefinition definition = wb::ParseStateMachine(text);
   m_states = std::move(definition.states);
   m_valid = definition.valid;

@@ -48,7 +48,7 @@ class CInstStateMachine : public CInst {
   bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override { return m_valid; }
 
  private:
-  void Load(const CString& text);
+  void LoadMachine(const CString& text);
   void Event(DWORD triggerId);
   void Reset(DWORD triggerId);
 

@@ -13,6 +13,7 @@
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
 #include "look/StyleTable.h"
+#include "look/SymbolLook.h"
 #include "look/SymbolParts.h"
 #include "model/Connector.h"
 #include "util/StringUtils.h"
@@ -481,8 +482,8 @@ void CInstMCDAQ1208FS::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, 
   const CPrimitiveSymbol* symbol = GetSymbol();
   if (!symbol) return CInstMCDAQ::DrawBody(g, position, zoom, clip, flags);
   // The labels of the pins that the configuration leaves unused take the alternate colours.
-  const auto inputLabels = symbol->GetPinLabelItems(true);
-  const auto outputLabels = symbol->GetPinLabelItems(false);
+  const auto inputLabels = wb::SymbolPinLabelItems(*symbol, true);
+  const auto outputLabels = wb::SymbolPinLabelItems(*symbol, false);
   std::vector<CGOStdPrimitiveLabel*> marked;
   const auto mark = [&](const std::vector<CGOStdPrimitiveLabel*>& labels, int pin) {
     if (pin < 0 || static_cast<size_t>(pin) >= labels.size() || !labels[static_cast<size_t>(pin)]) return;

@@ -467,7 +467,7 @@ class CSchematicActionSwitchProperties : public CActionOf<wb::ActionKind::Switch
     CItemHandle module;
     int panelMode = 0;
     bool switched = false;
-    CModulePlace place;  // with the properties-pinned mark
+    CModulePlace place{};  // with the properties-pinned mark
   };
   std::vector<Before> m_modules;
   bool m_switch;

@@ -9,7 +9,16 @@
 #include "platform/CString.h"
 #include "platform/gdiplus/Gdiplus.h"
 
-class CFontTable;
+// The fonts a schematic carries with it, as a font value looks its families up in them: the
+// engine's font table (CFontTable, engine/FontTable.h) is one.
+class CCarriedFonts {
+ public:
+  // The collection of the carried fonts; null while there are none.
+  virtual const Gdiplus::FontCollection* GetCollection() const = 0;
+
+ protected:
+  ~CCarriedFonts() = default;
+};
 
 class CFontInfo {
  public:
@@ -22,12 +31,13 @@ class CFontInfo {
   ~CFontInfo();
 
   CFontInfo* CloneWithSize(float size) const;
-  // The value's font, made on first use; kept by the value. GetFont and FindFamily look the family
-  // up in a schematic's font table, so they are defined with the table (engine/FontTable.cpp).
-  Gdiplus::Font* GetFont(const CFontTable* table);
-  // Flag 1: among the installed fonts; flag 2: then in the table's collection. The caller
+  // The value's font, made on first use; kept by the value. With the fonts of a schematic, the
+  // family and then each fallback are looked up among the installed fonts and the carried ones;
+  // then (and without them) the family among the installed fonts alone, then "Arial".
+  Gdiplus::Font* GetFont(const CCarriedFonts* table);
+  // Flag 1: among the installed fonts; flag 2: then among the table's carried fonts. The caller
   // deletes the family; null when not found.
-  static Gdiplus::FontFamily* FindFamily(const CFontTable* table, const CString& name, int flags);
+  static Gdiplus::FontFamily* FindFamily(const CCarriedFonts* table, const CString& name, int flags);
   void Load(CArchive& ar, WORD fileVersion);
   void Save(CArchive& ar) const;
 

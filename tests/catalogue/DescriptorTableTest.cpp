@@ -9,6 +9,7 @@
 #include <map>
 
 #include "catalogue/TypeIdNames.h"
+#include "look/SymbolLook.h"
 #include "tests/support/DescriptorKinds.h"
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/DescriptorRows.h"
@@ -84,7 +85,7 @@ TEST(DescriptorTable, StandardPinsHaveTheirTexts) {
     EXPECT_FALSE(resize.GetInputs()[i]->m_name.IsEmpty()) << i;
     EXPECT_FALSE(resize.GetInputs()[i]->m_help.IsEmpty()) << i;
   }
-  EXPECT_EQ(resize.GetPinLabelItems(true).size(), 3u);
+  EXPECT_EQ(wb::SymbolPinLabelItems(resize, true).size(), 3u);
   EXPECT_EQ(resize.GetInputs()[3]->GetConnectorType(), Trigger);
   EXPECT_EQ(resize.GetOutputs()[0]->GetConnectorType(), View);
 }
@@ -121,7 +122,7 @@ TEST(DescriptorTable, CodeEditorsDrawTheirKinds) {
     EXPECT_EQ(s.GetOutputs()[0]->GetConnectorType(), String);
     EXPECT_EQ(s.GetOutputs()[0]->m_x, 22);
   }
-  EXPECT_EQ(Kind(TypeIds::StreamCodeDsp).FindItemById(2101)->GetRect(), Gdiplus::RectF(1, 0, 20, 16));
+  EXPECT_EQ(wb::FindSymbolItem(Kind(TypeIds::StreamCodeDsp), 2101)->GetRect(), Gdiplus::RectF(1, 0, 20, 16));
 }
 
 TEST(DescriptorTable, StandardKindsWithoutPinsOrWithABodyOfTheirOwn) {
@@ -129,7 +130,7 @@ TEST(DescriptorTable, StandardKindsWithoutPinsOrWithABodyOfTheirOwn) {
   EXPECT_TRUE(lowLevel.GetInputs().empty());
   EXPECT_TRUE(lowLevel.GetOutputs().empty());
   wb::CMeasuringSurface surface;
-  const float title = std::ceil(lowLevel.FindItemById(2008)->GetSize(surface.GetGraphics()).Width);
+  const float title = std::ceil(wb::FindSymbolItem(lowLevel, 2008)->GetSize(surface.GetGraphics()).Width);
   EXPECT_EQ(lowLevel.GetBody(), Gdiplus::RectF(-1, 0, title + 2, 4));
 
   const CPrimitiveSymbol& button = Kind(TypeIds::ButtonTrigger);
@@ -137,8 +138,8 @@ TEST(DescriptorTable, StandardKindsWithoutPinsOrWithABodyOfTheirOwn) {
   ASSERT_EQ(button.GetOutputs().size(), 1u);
   EXPECT_EQ(button.GetOutputs()[0]->m_y, 3);
   EXPECT_EQ(button.GetOutputs()[0]->m_x, button.GetBody().Width - 2);
-  ASSERT_NE(button.FindItemById(2500), nullptr);
-  EXPECT_EQ(button.FindItemById(2500)->GetRect(), Gdiplus::RectF(1, 2, 2, 2));
+  ASSERT_NE(wb::FindSymbolItem(button, 2500), nullptr);
+  EXPECT_EQ(wb::FindSymbolItem(button, 2500)->GetRect(), Gdiplus::RectF(1, 2, 2, 2));
   EXPECT_EQ(button.GetItems().back()->GetId(), 2500);
 
   const CPrimitiveSymbol& colour = Kind(TypeIds::Color);

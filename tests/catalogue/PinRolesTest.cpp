@@ -16,6 +16,7 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
+#include "look/SymbolLook.h"
 #include "look/SymbolParts.h"
 #include "tests/support/DescriptorKinds.h"
 
@@ -176,7 +177,7 @@ TEST(PinRoles, LabelsOfKindsThatNamedOtherPins) {
     ASSERT_EQ(pins.size(), kind.labels.size()) << kind.id;
     std::vector<std::string> labels, drawn;
     for (const CSymbolPin* pin : pins) labels.push_back(pin->m_name.str());
-    for (const auto* item : Kind(kind.id).GetPinLabelItems(kind.input)) drawn.push_back(item->GetText().str());
+    for (const auto* item : wb::SymbolPinLabelItems(Kind(kind.id), kind.input)) drawn.push_back(item->GetText().str());
     EXPECT_EQ(labels, kind.labels) << kind.id << (kind.input ? " inputs" : " outputs");
     EXPECT_EQ(drawn, kind.labels) << kind.id << (kind.input ? " inputs" : " outputs");
   }

@@ -11,6 +11,7 @@
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/LayoutGuard.h"
 #include "catalogue/PrimitiveSymbol.h"
+#include "look/SymbolLook.h"
 #include "look/SymbolParts.h"
 #include "look/TextMeasure.h"
 #include "platform/RunMode.h"
@@ -53,7 +54,7 @@ TEST_F(StdLook, StartsWithBackgroundAndTitle) {
   ExpectRect(m_symbol.GetBody(), Gdiplus::RectF(-1, 0, 0, 2));
   EXPECT_EQ(m_symbol.GetName(), "Resize");
   EXPECT_EQ(m_symbol.GetItems()[1]->GetRect().Height, 1.5f);
-  EXPECT_EQ(m_symbol.FindOutlineItem(), m_symbol.GetItems()[0]);
+  EXPECT_EQ(wb::FindSymbolOutlineItem(m_symbol), m_symbol.GetItems()[0]);
 }
 
 TEST_F(StdLook, ThreeInputsOneOutput) {
@@ -82,10 +83,10 @@ TEST_F(StdLook, ThreeInputsOneOutput) {
   EXPECT_EQ(m_symbol.GetOutputs()[0]->m_y, 3);
 
   // Labels sit over their pins; the output label is right-aligned to the body's edge.
-  auto inputs = m_symbol.GetPinLabelItems(true);
+  auto inputs = wb::SymbolPinLabelItems(m_symbol, true);
   ASSERT_EQ(inputs.size(), 3u);
   ExpectRect(inputs[2]->GetRect(), Gdiplus::RectF(0, 2 * 2 + 2.2f, in[2], 1.6f));
-  auto outputs = m_symbol.GetPinLabelItems(false);
+  auto outputs = wb::SymbolPinLabelItems(m_symbol, false);
   ASSERT_EQ(outputs.size(), 1u);
   ExpectRect(outputs[0]->GetRect(), Gdiplus::RectF(h - out, 2.2f, out, 1.6f));
 }
@@ -121,15 +122,15 @@ TEST_F(StdLook, PinTextRule) {
   EXPECT_EQ(pins[1]->m_help, "");
   EXPECT_EQ(m_symbol.GetOutputs()[0]->m_name, "Out");
   EXPECT_EQ(m_symbol.GetOutputs()[0]->m_help, "Result");
-  EXPECT_TRUE(m_symbol.GetPinLabelItems(true).empty());
-  EXPECT_EQ(m_symbol.GetPinLabelItems(false).size(), 1u);
+  EXPECT_TRUE(wb::SymbolPinLabelItems(m_symbol, true).empty());
+  EXPECT_EQ(wb::SymbolPinLabelItems(m_symbol, false).size(), 1u);
 }
 
 TEST_F(StdLook, PinLabelsComeSortedByRow) {
   m_symbol.AddStdInput(3, Float, "C", "c", 0);
   m_symbol.AddStdInput(1, Float, "A", "a", 0);
   m_symbol.AddStdInput(2, Float, "B", "b", 0);
-  auto labels = m_symbol.GetPinLabelItems(true);
+  auto labels = wb::SymbolPinLabelItems(m_symbol, true);
   ASSERT_EQ(labels.size(), 3u);
   EXPECT_EQ(labels[0]->GetText(), "A");
   EXPECT_EQ(labels[1]->GetText(), "B");
@@ -152,10 +153,10 @@ TEST_F(StdLook, GroupLabels) {
     if (candidate > h) h = std::trunc(candidate);
   EXPECT_EQ(m_symbol.GetBody().Width, h + 2);
 
-  auto* empty = m_symbol.FindItemById(2003);
+  auto* empty = wb::FindSymbolItem(m_symbol, 2003);
   ASSERT_NE(empty, nullptr);
   ExpectRect(empty->GetRect(), Gdiplus::RectF(0, 2.2f, h, 3.6f));  // spans the whole width
-  auto* named = m_symbol.FindItemById(2004);
+  auto* named = wb::FindSymbolItem(m_symbol, 2004);
   ASSERT_NE(named, nullptr);
   ExpectRect(named->GetRect(), Gdiplus::RectF(h - group, 2.2f, group, 3.6f));  // right-aligned
 }

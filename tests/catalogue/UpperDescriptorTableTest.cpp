@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/TypeIdNames.h"
+#include "look/SymbolLook.h"
 #include "tests/support/DescriptorKinds.h"
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/DescriptorRows.h"
@@ -101,7 +102,7 @@ TEST(UpperDescriptorTable, EmptySlotsAndLabelWidths) {
   EXPECT_EQ(Ys(labJack.GetOutputs()).at(2), 19);  // slot 9, after the six empty ones
   ASSERT_EQ(labJack.GetOutputs().size(), 22u);
   int widened = 0;
-  for (const CGOStdPrimitiveLabel* label : labJack.GetPinLabelItems(true)) {
+  for (const CGOStdPrimitiveLabel* label : wb::SymbolPinLabelItems(labJack, true)) {
     const bool wide = label->GetRow() == 8 || label->GetRow() >= 10;
     EXPECT_EQ(label->GetMiddleGap(), wide ? 2.0f : 0.0f) << label->GetRow();
     widened += wide;
@@ -155,7 +156,7 @@ TEST(UpperDescriptorTable, PinTextsOfTheStandardLook) {
     EXPECT_TRUE(pin->m_name.IsEmpty());
     EXPECT_FALSE(pin->m_help.IsEmpty());
   }
-  EXPECT_EQ(sysex.GetPinLabelItems(false).size(), 0u);
+  EXPECT_EQ(wb::SymbolPinLabelItems(sysex, false).size(), 0u);
   EXPECT_EQ(Types(sysex.GetOutputs()), (std::vector<int>{String, Trigger}));
   // The kinds that work in the 32-bit build only show the badge in their title.
   for (int id : {603, 661, 1025, 1031, 1037, 1041, 1073})
@@ -274,7 +275,7 @@ TEST(UpperDescriptorTable, CustomKinds) {
 
   const CPrimitiveSymbol& ruby = Kind(TypeIds::RubyEdit);
   EXPECT_EQ(ruby.GetBody(), Gdiplus::RectF(-1, 0, 24, 12));
-  EXPECT_EQ(ruby.FindItemById(2100)->GetRect(), Gdiplus::RectF(0, -0.4f, 22, 18.8f));
+  EXPECT_EQ(wb::FindSymbolItem(ruby, 2100)->GetRect(), Gdiplus::RectF(0, -0.4f, 22, 18.8f));
   EXPECT_EQ(Part<CGOEditPrimitiveBackground>(ruby, 2100)->GetKind(), 4);
   EXPECT_EQ(ruby.GetOutputs()[0]->m_x, 22);
   EXPECT_FALSE(ruby.GetOutputs()[0]->m_help.IsEmpty());
@@ -290,7 +291,7 @@ TEST(UpperDescriptorTable, CustomKinds) {
     const CPrimitiveSymbol& s = Kind(id);
     EXPECT_EQ(s.GetName(), name);
     EXPECT_EQ(Part<CGOInlinePrimitiveBackground>(s, 2200)->GetText(), text);
-    EXPECT_EQ(s.FindItemById(2200)->GetRect(), Gdiplus::RectF(0.5f, 1, 3, 2));
+    EXPECT_EQ(wb::FindSymbolItem(s, 2200)->GetRect(), Gdiplus::RectF(0.5f, 1, 3, 2));
     EXPECT_EQ(Types(s.GetInputs()), (std::vector<int>{Poly, second}));
     EXPECT_EQ(Types(s.GetOutputs()), (std::vector<int>{first, String}));
     EXPECT_EQ(s.GetOutputs()[1]->m_x, 4);

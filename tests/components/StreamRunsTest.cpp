@@ -601,7 +601,7 @@ TEST(StreamRuns, WhatHoldsStillInARunIsComputedOnceARun) {
     std::string text;
     int steady;  // x64
     bool faults;
-    std::function<void(BYTE*)> change;
+    std::function<void(BYTE*)> change = {};
     int values = 0;  // x64
     int inner = 0;   // x64: copies further on made before the loop
   } cases[] = {

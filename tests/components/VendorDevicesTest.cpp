@@ -18,6 +18,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "look/DrawingHelpers.h"
 #include "look/SchematicDrawing.h"
+#include "look/SymbolLook.h"
 #include "look/SymbolParts.h"
 #include "platform/MessageBox.h"
 #include "tests/support/TestKinds.h"
@@ -135,7 +136,7 @@ TEST(VendorDevices, LabJackPinLabelsShowTheConfiguration) {
       if (std::abs(2.0f * static_cast<float>(l->GetRow()) + 3.0f - pinY) < 0.5f) return l;
     return nullptr;
   };
-  const auto ins = symbol->GetPinLabelItems(true), outs = symbol->GetPinLabelItems(false);
+  const auto ins = wb::SymbolPinLabelItems(*symbol, true), outs = wb::SymbolPinLabelItems(*symbol, false);
   struct Case {
     int channel;
     bool inputAlternate, outputAlternate;
@@ -185,7 +186,7 @@ TEST(VendorDevices, LabJackPinLabelsShowTheConfiguration) {
   {
     Gdiplus::Graphics g(&again);
     g.Clear(0);
-    symbol->DrawItems(&g, z, pos, false);
+    wb::DrawSymbolItems(*symbol, &g, z, pos, false);
   }
   const CGOStdPrimitiveLabel* nine = labelAt(outs, symbol->GetOutputs()[11]->m_y);
   EXPECT_LE(CountColour(again, nine->GetRect(), pos, z, alternate), 2);

@@ -156,7 +156,8 @@ TEST(MidiMessage, CopiesAreDeepAndATakenBufferIsOwned) {
   EXPECT_EQ(a, b);
   CMidiMessage c;
   c = a;
-  c = c;  // self-assignment keeps the bytes
+  const CMidiMessage& same = c;
+  c = same;  // self-assignment keeps the bytes
   EXPECT_EQ(MessageBytes(c), (std::vector<BYTE>{0xB0, 7, 100}));
   c = CMidiMessage();
   EXPECT_TRUE(c.IsEmpty());

@@ -151,6 +151,83 @@ class IncludeRules(unittest.TestCase):
         self.assertIn('name it from the project root: "tests/ruby/Host.h"', problems[2])
 
 
+class UpwardDefinitions(unittest.TestCase):
+    """A function that a header declares, defined by a folder that the header's folder may not
+    include: a call upward that no include shows."""
+
+    HEADER = """// Pins and parts.
+#pragma once
+#include "platform/CString.h"
+class CGraphicsObj;
+class CSymbol {
+ public:
+  CSymbol() = default;
+  void AddPart(int id);
+  static CSymbol* Make(const CString& name);
+  int Size() const { return m_size; }
+ private:
+  int m_size = 0;
+};
+void SetupSymbol(CSymbol* symbol, const char* text = "a(b);");
+namespace wb::rows {
+struct Part { int id; };
+CGraphicsObj* NewPart(const Part& part);
+}  // namespace wb::rows
+"""
+
+    def problems(self, files):
+        tree = Tree(files)
+        try:
+            return check.check_definitions(tree.root)
+        finally:
+            tree.close()
+
+    def test_definitions_above_the_header(self):
+        upward = """#include "catalogue/Symbol.h"
+void CSymbol::AddPart(int id) {
+  m_size += id;
+}
+CSymbol* CSymbol::Make(const CString& name) { return new CSymbol; }
+void SetupSymbol(CSymbol* symbol, const char* text) {}
+namespace wb {
+namespace rows {
+CGraphicsObj* NewPart(const Part& part) { return nullptr; }
+}  // namespace rows
+}  // namespace wb
+"""
+        problems = self.problems({'catalogue/Symbol.h': self.HEADER, 'look/Look.cpp': upward})
+        self.assertEqual([p.split(': defines ')[0] for p in problems],
+                         ['look/Look.cpp:2', 'look/Look.cpp:5', 'look/Look.cpp:6', 'look/Look.cpp:9'])
+        self.assertIn('defines CSymbol::AddPart, which catalogue/Symbol.h declares, but catalogue/ may not include '
+                      'look/', problems[0])
+        self.assertIn('defines wb::rows::NewPart,', problems[3])
+
+    def test_definitions_that_are_no_call_upward(self):
+        own = """#include "catalogue/Symbol.h"
+static void SetupSymbol(CSymbol* symbol, const char* text) {}
+namespace {
+CGraphicsObj* NewPart(const wb::rows::Part& part) { return nullptr; }
+}  // namespace
+namespace look {
+void SetupSymbol(CSymbol* symbol, const char* text) {}
+}  // namespace look
+// void CSymbol::AddPart(int id) {}
+const char* kText = "void CSymbol::AddPart(int id) {}";
+"""
+        files = {
+            'catalogue/Symbol.h': self.HEADER,
+            'catalogue/Symbol.cpp': '#include "catalogue/Symbol.h"\nvoid CSymbol::AddPart(int id) {}\n',
+            'look/Own.cpp': own,
+            # a folder that the header's folder may include defines what it declares: a call downward
+            'model/Model.h': 'void Paint(int colour);\n',
+            'catalogue/Paint.cpp': 'void Paint(int colour) {}\n',
+            # a name that the defining folder declares too is its own overload
+            'look/Setup.h': 'class CSymbol;\nvoid SetupSymbol(CSymbol* symbol, const char* text);\n',
+            'look/Setup.cpp': 'void SetupSymbol(CSymbol* symbol, const char* text) {}\n',
+        }
+        self.assertEqual(self.problems(files), [])
+
+
 class LibraryMembership(unittest.TestCase):
     def test_each_source_in_its_folders_library_once(self):
         tree = Tree({p: '' for p in ['model/A.cpp', 'model/values/B.cpp', 'look/C.cpp', 'plugin/Vst3D.cpp',

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/PrimitiveSymbol.h"
+#include "look/SymbolLook.h"
 #include "platform/RunMode.h"
 
 namespace wb::test {
@@ -22,7 +23,7 @@ inline const CPrimitiveSymbol& Kind(int id) {
 
 template <class T>
 const T* Part(const CPrimitiveSymbol& symbol, int id) {
-  return dynamic_cast<const T*>(symbol.FindItemById(id));
+  return dynamic_cast<const T*>(wb::FindSymbolItem(symbol, id));
 }
 
 }  // namespace wb::test

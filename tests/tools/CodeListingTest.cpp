@@ -74,7 +74,7 @@ TEST(CodeListing, PrintsTheLinkedPiecesInOrder) {
   EXPECT_TRUE(pieces[1].bytes.empty());
   EXPECT_TRUE(pieces[3].bytes.empty());
   if (!wbtest::HaveObjdump()) GTEST_SKIP() << "objdump is not installed";
-  auto texts = [x64](const Piece& p) { return wbtest::Texts(wbtest::Objdump(p.bytes.data(), p.bytes.size(), x64)); };
+  auto texts = [](const Piece& p) { return wbtest::Texts(wbtest::Objdump(p.bytes.data(), p.bytes.size(), x64)); };
   const Listing prologue = x64 ? Listing{"push rbp", "mov rbp,rdx", "movaps XMMWORD PTR [rbp+0x1060],xmm6",
                                           "movaps XMMWORD PTR [rbp+0x1070],xmm7"}
                                 : Listing{"push ebp", "mov ebp,edx"};

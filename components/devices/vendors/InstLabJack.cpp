@@ -14,6 +14,7 @@
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
 #include "look/StyleTable.h"
+#include "look/SymbolLook.h"
 #include "look/SymbolParts.h"
 #include "components/devices/DeviceLibraries.h"
 #include "components/devices/PinTexts.h"
@@ -305,8 +306,8 @@ void CInstLabJack::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, floa
                             int flags) {
   const CPrimitiveSymbol* symbol = GetSymbol();
   if (!symbol) return CInstIOComponentTickerBase::DrawBody(g, position, zoom, clip, flags);
-  const auto inputLabels = symbol->GetPinLabelItems(true);
-  const auto outputLabels = symbol->GetPinLabelItems(false);
+  const auto inputLabels = wb::SymbolPinLabelItems(*symbol, true);
+  const auto outputLabels = wb::SymbolPinLabelItems(*symbol, false);
   const auto& inputs = symbol->GetInputs();
   const auto& outputs = symbol->GetOutputs();
   const wb::labjack::TimerConfig& t = m_device.Timers();
