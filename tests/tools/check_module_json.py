@@ -187,7 +187,14 @@ def round_trip(tool, path, work):
     if built.returncode != 0:
         return [f"build failed: {built.stdout}{built.stderr}"]
     second = run(tool, "module", "dump", stem + ".bin")
-    return [] if second.stdout == first.stdout else ["the dumps differ"]
+    if second.stdout == first.stdout:
+        return []
+    # A file that loading itself changes (an old one whose wireless outputs stored no partner: the
+    # search after the load finds them) comes back as the program writes it again after a load.
+    resaved = run(tool, "module", "resave", path, stem + ".resaved.bin")
+    if resaved.returncode == 0 and run(tool, "module", "dump", stem + ".resaved.bin").stdout == second.stdout:
+        return []
+    return ["the dumps differ"]
 
 
 def check_fixtures(tool, tests, work):
