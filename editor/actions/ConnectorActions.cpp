@@ -136,7 +136,7 @@ CSchematicActionRenameConnector::CSchematicActionRenameConnector(CSchematicView*
       m_item(item),
       m_number(number),
       m_newLabel(label),
-      m_oldLabel(item.Connectors().GetConnectorLabel(number)) {}
+      m_oldLabel(item.Connectors().GetStoredConnectorLabel(number)) {}
 
 CSchematicAction* CSchematicActionRenameConnector::CloneForSyncCopy(const CItemHandle& source,
                                                                     const CItemHandle& target) const {

@@ -41,6 +41,9 @@ class CItemConnectors : private CItemHandle {
   // marker "<0>" of an explicitly empty one), else that component's label; other items: the
   // connector's label.
   CString GetConnectorLabel(int i) const;
+  // The label the connector itself keeps (empty where it shows its help text): what a rename
+  // replaces and its undo gives back. A module's connector: as GetConnectorLabel.
+  CString GetStoredConnectorLabel(int i) const;
   // A module's connector: as GetConnectorLabel; other items: the connector's default label.
   CString GetConnectorDefaultLabel(int i) const;
   // The hover text of connector i: its name on the first line (its type and side when it has

@@ -352,6 +352,12 @@ CString CItemConnectors::GetConnectorLabel(int i) const {
   return c->GetShownLabel();
 }
 
+CString CItemConnectors::GetStoredConnectorLabel(int i) const {
+  CConnectorBase* c = GetConnector(i);
+  if (!c) return CString();
+  return IsModule() ? GetConnectorLabel(i) : c->GetLabel();
+}
+
 CString CItemConnectors::GetConnectorDefaultLabel(int i) const {
   CConnectorBase* c = GetConnector(i);
   if (!c) return CString();

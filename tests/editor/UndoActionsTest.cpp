@@ -60,7 +60,8 @@ struct Bench : wbtest::EditedSchematic {
     edit = Place(a, TypeIds::AllEdit_11, 4, 12);
     out = Place(a, TypeIds::AllOut, 24, 4);
     ruby = static_cast<CInstRubyEdit*>(Place(a, TypeIds::RubyEdit, 12, 20));
-    ruby->SetConnectors({{Float, "x"}, {Int, "n"}}, {{Float, "y"}});
+    // Its second output has no label of its own: it shows its help text.
+    ruby->SetConnectors({{Float, "x"}, {Int, "n"}}, {{Float, "y"}, {Float, ""}});
     // Switched off: the script's own record of its connectors follows on its thread, which the
     // byte comparisons cannot wait for; the connectors themselves are what the table checks.
     ruby->SetOff(true, false);
@@ -180,6 +181,8 @@ std::vector<UndoActionsCase> Cases() {
        [](Bench& t) { return new CSchematicActionMoveConnector(&t.view, CItemHandle(t.ruby), 1, true); }},
       {"Rename Connector",
        [](Bench& t) { return new CSchematicActionRenameConnector(&t.view, CItemHandle(t.ruby), 0, "gain"); }},
+      {"Rename Connector without a label of its own",
+       [](Bench& t) { return new CSchematicActionRenameConnector(&t.view, CItemHandle(t.ruby), 3, "level"); }},
       {"Change Connector Type",
        [](Bench& t) { return new CSchematicActionChangeConnectorType(&t.view, CItemHandle(t.ruby), 1, Float); }},
       {"Change Sync", [](Bench& t) { return new CSchematicActionChangeSync(&t.view, {CItemHandle(t.sub)}, 7, false); },
