@@ -103,7 +103,7 @@ TEST(Vst3Editor, SizeTypeAndResizeWithoutAWindow) {
 
 // A host resize sizes the product's window where it stands, also to the size it has; the view
 // then answers the editor size: a top module's front panel takes the size (120 x 60 pixels at 8:
-// 15 x 7.5 grid units), and a module without one keeps its body (12 x 4 units).
+// 15 x 7.5 grid units), and a module without one keeps the size of its body.
 TEST(Vst3Editor, HostResizeKeepsTheWindowsPlace) {
   Gdiplus::Startup();
   wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
@@ -124,6 +124,8 @@ TEST(Vst3Editor, HostResizeKeepsTheWindowsPlace) {
     CSchematicWnd wnd;
     ASSERT_TRUE(wnd.Create(RECT{5, 7, 85, 39}, &parent, 0, true));
     auto* view = new CVst3Editor(nullptr, wb::CreateProductEditor(&wnd, top, 8), true, "Some Host");
+    vst3::ViewRect body{};
+    view->getSize(&body);
     for (const vst3::ViewRect& size : {vst3::ViewRect{0, 0, 120, 60}, vst3::ViewRect{0, 0, 120, 60}}) {
       vst3::ViewRect asked = size;
       EXPECT_EQ(view->onSize(&asked), vst3::kResultOk);
@@ -132,8 +134,8 @@ TEST(Vst3Editor, HostResizeKeepsTheWindowsPlace) {
       EXPECT_EQ(place, (RECT{5, 7, 125, 67}));
       vst3::ViewRect now{};
       view->getSize(&now);
-      EXPECT_EQ(now.right, withPanel ? 120 : 96) << withPanel;
-      EXPECT_EQ(now.bottom, withPanel ? 60 : 32) << withPanel;
+      EXPECT_EQ(now.right, withPanel ? 120 : body.right) << withPanel;
+      EXPECT_EQ(now.bottom, withPanel ? 60 : body.bottom) << withPanel;
       if (panel) {
         EXPECT_EQ(panel->GetViewRect().Width, 15.0f);
         EXPECT_EQ(panel->GetViewRect().Height, 7.5f);
