@@ -30,7 +30,8 @@
 // --answer TEXT (repeatable) answers the dialogs and the drop lists' menus that the schematic's
 // components show, and the window's own questions, in order, as `wirebench run --answer` does:
 // each first prints its `? dialog KIND key="value" ...` line (platform/Dialogs.h).
-// --save OUT writes it after the last step (or when the window is closed) and ends the command.
+// --save OUT writes it after the last step (or when the window is closed) and ends the command
+// (both as JSON when the name ends in ".json").
 // --hints prints what the pointer's place shows whenever it changes: "hint: CURSOR | TIP | TITLE |
 // TEXT" (the cursor by its id, line feeds as \n).
 // --clipboard OUT writes what the clipboard holds at the end (a PNG picture, else UTF-8 text); FILE
