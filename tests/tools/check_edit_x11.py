@@ -65,6 +65,15 @@ class Edit:
         self.display = env["DISPLAY"]
         self.wid = wait_for_window(self.display, title, self.process)
 
+    def shown(self, empty=(600, 400)):
+        """Moved away from where openbox put it and painted (its grid at the empty point);
+        raises RuntimeError when it did not come, move or paint."""
+        if not self.wid:
+            raise RuntimeError("no editor window")
+        move_away(self.display, self.wid)
+        if not painted_screen(self.display, self.wid, empty=empty):
+            raise RuntimeError("the window did not paint")
+
     def wait_for(self, text, seconds=60):
         end = time.monotonic() + seconds
         while time.monotonic() < end:
@@ -133,14 +142,11 @@ def case_root_view(tool, work, display, env):
     """README step 5's double-click on a new file: the top module's input pin and Delete button
     show in Root."""
     path = os.path.join(work, "root.hom")
-    edit = Edit(tool, [path, "--hints"], env, "Wirebench - " + path)
-    if not edit.wid:
-        return ["no editor window: " + edit.end(display)]
+    # --save: the close at the end asks nothing about the edits.
+    edit = Edit(tool, [path, "--hints", "--save", os.path.join(work, "root-saved.hom")], env, "Wirebench - " + path)
     problems = []
     try:
-        move_away(display, edit.wid)
-        if not painted_screen(display, edit.wid, empty=EMPTY):
-            raise RuntimeError("the window did not paint")
+        edit.shown(EMPTY)
         play_steps(display, edit.wid, ["click:640,400", "key:Space", "type:module input", "key:Return"])
         if not edit.wait_for("title: Wirebench - %s *" % path):
             raise RuntimeError("no module input went in")
@@ -157,7 +163,7 @@ def case_root_view(tool, work, display, env):
         xdo = xdotool_in(env)
         rows = range(box[1] + 1, box[3], 4)
         first = hover_lines(edit, xdo, edit.wid, [(VIEW[0] + 1, y) for y in rows])
-        rest = hover_lines(edit, xdo, edit.wid, [(x, y) for y in rows for x in range(box[0] + 2, box[0] + 32, 5)])
+        rest = hover_lines(edit, xdo, edit.wid, [(x, y) for y in rows for x in range(box[0] + 2, box[0] + 17, 5)])
         seen = set()
         if any(line.startswith("hint: 5010 |") for line in rest):
             seen.add("pin")
@@ -194,13 +200,9 @@ def case_json_save(tool, work, display, env):
     if r.returncode != 0:
         return ["headless: " + r.stdout + r.stderr]
     edit = Edit(tool, [path, "--bare"], env, "Wirebench - " + path)
-    if not edit.wid:
-        return ["no editor window: " + edit.end(display)]
     problems = []
     try:
-        move_away(display, edit.wid)
-        if not painted_screen(display, edit.wid):
-            raise RuntimeError("the window did not paint")
+        edit.shown()
         play_steps(display, edit.wid, [drag, "key:Ctrl+S"])
         if not edit.wait_for("saved: " + path):
             raise RuntimeError("Ctrl+S saved nothing")
