@@ -155,9 +155,12 @@ vst3::tresult CVst3Editor::onSize(vst3::ViewRect* newSize) {
   if (!newSize) return vst3::kResultOk;
   try {
     m_inSize = true;
+    // The top module's panel takes the size the host gives and the window shows it to its edges;
+    // the view then reports the editor size, which follows the panel.
     m_window->Resize(newSize->right - newSize->left, newSize->bottom - newSize->top);
-    // The view rectangle follows the window (the panel keeps its size until panels resize).
-    m_rect = vst3::ViewRect{0, 0, newSize->right - newSize->left, newSize->bottom - newSize->top};
+    int w = 0, h = 0;
+    GetEditorSize(w, h);
+    m_rect = vst3::ViewRect{0, 0, w, h};
     m_inSize = false;
   } catch (...) {
     m_inSize = false;

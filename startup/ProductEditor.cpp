@@ -82,18 +82,24 @@ void CProductEditor::RestoreToDesktop() {
 
 void CProductEditor::Resize(int width, int height) {
   OnUiThread([&] {
-    // The top module's front panel takes the new size and redraws.
+    const bool window = m_wnd && m_wnd->GetWnd()->GetSafeHwnd();
+    // The top module's front panel takes the new size and redraws, and the window is painted
+    // again from it.
     if (CInstModuleGui* panel = m_topModule && m_zoom > 0 ? m_topModule->GetFrontPanel() : nullptr) {
       const Gdiplus::RectF view = panel->GetViewRect();
       const float w = static_cast<float>(width) / m_zoom, h = static_cast<float>(height) / m_zoom;
       if (view.Width != w || view.Height != h) {
         panel->SetViewRect(false, Gdiplus::RectF(view.X, view.Y, w, h));
         if (CConnectorIn* above = panel->GetInput(0)) above->R2L_Redraw(panel->NewTriggerId());
-        if (m_wnd && m_wnd->GetWnd()->GetSafeHwnd()) m_wnd->SetBufferStale();
+        if (window) {
+          m_wnd->SetBufferStale();
+          m_wnd->Repaint(1);
+        }
       }
     }
-    if (!m_wnd || !m_wnd->GetWnd()->GetSafeHwnd()) return;
-    // The window keeps its place and is not redrawn here (the host's resize exposes it).
+    if (!window) return;
+    // The window keeps its place and z-order and is not redrawn by the move (the host's resize
+    // exposes what it newly shows).
     RECT place;
     m_wnd->GetWnd()->GetWindowRect(&place);
     m_wnd->GetWnd()->MoveWindow(place.left, place.top, width, height, false);

@@ -3,9 +3,11 @@
 // opens the schematic window on a module file as a top-level window on the X display (run mode
 // 0). Without FILE, or when FILE is not there yet, it opens a new schematic (an empty top module,
 // "new schematic: FILE" printed; when FILE's folder does not exist either, standard error says
-// so), titled with the file's name ("Untitled" without one). Ctrl+S,
-// or Save in the background menu, writes the schematic to its file (a new one without a name
-// asks for one through the file chooser); Ctrl+Shift+S and Save As write it under a name the file
+// so), titled with the file's name ("Untitled" without one), its top module placed with room
+// around it in the root module. Ctrl+S,
+// or Save in the background menu, writes the schematic to its file in the form it was read in
+// (JSON stays JSON, tools/EditWindow.h; a new one without a name asks for one through the file
+// chooser); Ctrl+Shift+S and Save As write it under a name the file
 // chooser gives, which becomes the window's file; each prints "saved: PATH, title "TITLE"", and the
 // title's " *" goes. A file is written through a temporary beside it and a rename, so a failed
 // save leaves the earlier file whole (a message box says why). Escape or closing the window ends
@@ -28,7 +30,8 @@
 // --answer TEXT (repeatable) answers the dialogs and the drop lists' menus that the schematic's
 // components show, and the window's own questions, in order, as `wirebench run --answer` does:
 // each first prints its `? dialog KIND key="value" ...` line (platform/Dialogs.h).
-// --save OUT writes it after the last step (or when the window is closed) and ends the command.
+// --save OUT writes it after the last step (or when the window is closed) and ends the command
+// (both as JSON when the name ends in ".json").
 // --hints prints what the pointer's place shows whenever it changes: "hint: CURSOR | TIP | TITLE |
 // TEXT" (the cursor by its id, line feeds as \n).
 // --clipboard OUT writes what the clipboard holds at the end (a PNG picture, else UTF-8 text); FILE
@@ -146,11 +149,28 @@ bool IsNewSchematic(const std::string& file) {
   return file.empty() || !std::filesystem::exists(file, error);
 }
 
+// The form Ctrl+S writes the file in: the form the file holds (JSON stays JSON), or for a new
+// file the form of its name.
+wb::tool::SchematicForm FormToKeep(const std::string& file, bool newSchematic) {
+  using wb::tool::SchematicForm;
+  if (newSchematic) return wb::tool::FormOfName(file, SchematicForm::Blob);
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return wb::tool::ModuleFileFormOf(bytes) == wb::tool::ModuleFileForm::Json ? SchematicForm::Json : SchematicForm::Blob;
+}
+
+// Where a new schematic's top module stands in the root module, in grid units: far enough from
+// the root's top-left corner, where its view stops scrolling, that the module's label above it,
+// its input pins left of it and the action bar under it (which starts left of the module) show
+// whole when the view goes up to the root.
+constexpr float kNewTopModuleAt = 8;
+
 // The top module of a new schematic: an empty module, as a new document of the editor starts,
-// held by the engine's root module as a loaded file is.
+// held by the engine's root module as a loaded file is (a stored file keeps its own place).
 wb::tool::ModuleInRoot NewSchematic(CSynth& synth) {
   CInstCustom* root = synth.GetRootModule();
-  wb::tool::ModuleInRoot top(new CInstCustom(TypeIds::Custom, root, Gdiplus::PointF(0, 0), &synth));
+  wb::tool::ModuleInRoot top(
+      new CInstCustom(TypeIds::Custom, root, Gdiplus::PointF(kNewTopModuleAt, kNewTopModuleAt), &synth));
   root->GetContents()->AddComponent(top.get());
   return top;
 }
@@ -328,6 +348,7 @@ void SetUpWindow(CEditWindow& window, const EditOptions& options, CInstCustom& m
   window.SetDocumentModule(&module);
   window.m_history = &history;
   window.m_path = options.file;
+  window.m_form = options.form;
   window.Commands().SetUndoHistory(&history);
   window.Gestures().SetPointerSettings(GetAppSettings().m_mouseWheelScroll, GetAppSettings().m_middleClickResetView);
   // Ctrl+click on a front panel's coordinates label switches the setting itself.
@@ -480,6 +501,7 @@ int RunEdit(const std::vector<std::string>& args) {
   CSynth synth(!options.headless);
   wb::tool::ModuleInRoot module;
   const bool newSchematic = IsNewSchematic(options.file);
+  options.form = FormToKeep(options.file, newSchematic);
   std::string error;
   if (!OpenSchematic(options, newSchematic, synth, module, error)) return wb::tool::Fail(error);
   CEditLoop loop(options);

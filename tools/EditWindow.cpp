@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,26 +27,61 @@
 #include "toolbox/Toolbox.h"
 #include "toolbox/ToolboxItem.h"
 #include "tools/EditPanels.h"
+#include "tools/ModuleJson.h"
 
 namespace wb::tool {
 
-bool WriteSchematicFile(CInstCustom& module, const std::string& path, std::string& why) {
-  std::vector<BYTE> bytes;
+namespace {
+
+bool EndsWith(std::string name, const char* tail) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const size_t n = std::strlen(tail);
+  return name.size() >= n && name.compare(name.size() - n, n, tail) == 0;
+}
+
+// The bytes of the module in the form; false with the reason. The JSON tree is built once more
+// as `module build` builds it, so that a tree that would not read back is never written.
+bool SchematicBytes(CInstCustom& module, SchematicForm form, std::vector<BYTE>& bytes, std::string& why) {
   try {
-    bytes = wb::WriteModuleBlob(module);
+    if (form == SchematicForm::Blob) {
+      bytes = wb::WriteModuleBlob(module);
+      return true;
+    }
+    const std::string text = ModuleToJson(module) + "\n";
+    (void)BuildModuleBlob(text);
+    bytes.assign(text.begin(), text.end());
+    return true;
   } catch (const std::exception& e) {
-    why = e.what();
-    return false;
+    why = form == SchematicForm::Json ? std::string("the JSON form cannot hold it: ") + e.what() : e.what();
+  } catch (const CString& text) {
+    why = form == SchematicForm::Json ? "the JSON form cannot hold it: " + text.str() : text.str();
   }
+  return false;
+}
+
+bool WriteBytes(const std::vector<BYTE>& bytes, const std::string& path, std::string& why) {
   CReplacingFile file;
   if (file.Open(path) && file.Write(bytes.data(), bytes.size()) && file.Commit()) return true;
   why = std::strerror(file.LastError() ? file.LastError() : EIO);
   return false;
 }
 
+}  // namespace
+
+SchematicForm FormOfName(const std::string& path, SchematicForm otherwise) {
+  if (EndsWith(path, ".json")) return SchematicForm::Json;
+  if (EndsWith(path, ".hom")) return SchematicForm::Blob;
+  return otherwise;
+}
+
+bool WriteSchematicFile(CInstCustom& module, const std::string& path, SchematicForm form, std::string& why) {
+  std::vector<BYTE> bytes;
+  return SchematicBytes(module, form, bytes, why) && WriteBytes(bytes, path, why);
+}
+
 bool SaveBlob(CInstCustom& module, const std::string& path) {
   std::string why;
-  if (WriteSchematicFile(module, path, why)) return true;
+  if (WriteSchematicFile(module, path, FormOfName(path, SchematicForm::Blob), why)) return true;
   std::fprintf(stderr, "wirebench: cannot write %s: %s\n", path.c_str(), why.c_str());
   return false;
 }
@@ -234,30 +270,58 @@ bool CEditWindow::SearchTakesKeys() {
   return m_toolbox && m_panels && GetDragMode() == kIdle && !(GetKeyState(VK_MENU) & 0x8000);
 }
 
+std::optional<std::string> CEditWindow::ChooseSaveName(const std::string& before, bool askName, SchematicForm form) {
+  wb::FileDialogRequest request;
+  request.save = true;
+  request.title = askName ? "Save Schematic As" : "Save Schematic";
+  const bool json = form == SchematicForm::Json;
+  request.filter = json ? "Module JSON files (*.json)|*.json|Module files (*.hom)|*.hom|All files (*.*)|*.*||"
+                        : "Module files (*.hom)|*.hom|All files (*.*)|*.*||";
+  request.extension = json ? "json" : "hom";
+  const std::filesystem::path shown(before.empty() ? "Untitled.hom" : before);
+  request.fileName = CString(shown.filename().string());
+  if (shown.has_parent_path()) request.folder = CString(shown.parent_path().string());
+  const std::optional<CString> chosen = wb::ChooseFile(request);
+  if (!chosen || chosen->IsEmpty()) return std::nullopt;
+  return chosen->str();
+}
+
 bool CEditWindow::SaveSchematic(bool askName) {
   if (!m_module) return false;
   std::string path = m_path;
+  SchematicForm form = m_form;
   if (askName || path.empty()) {
-    wb::FileDialogRequest request;
-    request.save = true;
-    request.title = askName ? "Save Schematic As" : "Save Schematic";
-    request.filter = "Module files (*.hom)|*.hom|All files (*.*)|*.*||";
-    request.extension = "hom";
-    const std::filesystem::path shown(path.empty() ? "Untitled.hom" : path);
-    request.fileName = CString(shown.filename().string());
-    if (shown.has_parent_path()) request.folder = CString(shown.parent_path().string());
-    const std::optional<CString> chosen = wb::ChooseFile(request);
-    if (!chosen || chosen->IsEmpty()) return false;
-    path = chosen->str();
+    const std::optional<std::string> chosen = ChooseSaveName(path, askName, m_form);
+    if (!chosen) return false;
+    path = *chosen;
+    form = FormOfName(path, m_form);
   }
+  std::vector<BYTE> bytes;
   std::string why;
-  if (!WriteSchematicFile(*m_module, path, why)) {
+  bool made = SchematicBytes(*m_module, form, bytes, why);
+  if (!made && form == SchematicForm::Json) {
+    // A JSON file keeps JSON: a schematic its JSON form cannot hold goes under a new name as a
+    // module file, never as a blob under the JSON file's name.
+    std::fprintf(stderr, "wirebench: cannot save %s as JSON: %s\n", path.c_str(), why.c_str());
+    std::fflush(stderr);
+    wb::ShowDialogBox(CString("The schematic cannot be saved as JSON to " + path + ": " + why +
+                              ".\nChoose a name to save it under as a module file."),
+                      "Wirebench", MB_OK | MB_ICONWARNING);
+    const std::optional<std::string> chosen =
+        ChooseSaveName(std::filesystem::path(path).replace_extension(".hom").string(), true, SchematicForm::Blob);
+    if (!chosen) return false;
+    path = *chosen;
+    form = FormOfName(path, SchematicForm::Blob);
+    made = form == SchematicForm::Blob && SchematicBytes(*m_module, form, bytes, why);
+  }
+  if (!made || !WriteBytes(bytes, path, why)) {
     std::fprintf(stderr, "wirebench: cannot save %s: %s\n", path.c_str(), why.c_str());
     std::fflush(stderr);
     wb::ShowDialogBox(CString("The schematic could not be saved to " + path + ": " + why + "."), "Wirebench",
                       MB_OK | MB_ICONERROR);
     return false;
   }
+  m_form = form;
   if (path != m_path) {
     m_title = SchematicTitle(ShownPath(path, m_path));
     m_path = path;

@@ -7,12 +7,14 @@
 #include "catalogue/TypeIdNames.h"
 #include "editor/window/SchematicWnd.h"
 #include "model/InstCustom.h"
+#include "model/InstModuleGui.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/RunMode.h"
 #include "platform/WindowBackend.h"
 #include "plugin/Vst3Editor.h"
 #include "startup/ProductEditor.h"
 #include "tests/support/CodeEditorsInstalled.h"
+#include "tests/support/PlaceComponent.h"
 #include "tests/support/TestKinds.h"
 #include "tests/support/Vst3Host.h"
 
@@ -99,21 +101,31 @@ TEST(Vst3Editor, SizeTypeAndResizeWithoutAWindow) {
   EXPECT_EQ(view->release(), 0u);
 }
 
-// A host resize sizes the product's window where it stands, also to the size it has.
+// A host resize sizes the product's window where it stands, also to the size it has; the view
+// then answers the editor size: a top module's front panel takes the size (120 x 60 pixels at 8:
+// 15 x 7.5 grid units), and a module without one keeps the size of its body.
 TEST(Vst3Editor, HostResizeKeepsTheWindowsPlace) {
   Gdiplus::Startup();
   wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
-  {
+  for (const bool withPanel : {false, true}) {
     wb::ScopedRunMode product(3);
     wb::CHeadlessMessageLoop loop;
     wbtest::Schematic s;
     auto* top = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0)));
     top->Resize(Gdiplus::SizeF(12, 4));
+    CInstModuleGui* panel = nullptr;
+    if (withPanel) {
+      panel = static_cast<CInstModuleGui*>(wb::test::Place(top, TypeIds::ModuleGui_1191, 2, 2));
+      panel->SetViewRect(true, Gdiplus::RectF(0, 0, 10, 4));
+      top->ChoosePanels(254);
+    }
     CWnd parent;
     ASSERT_TRUE(parent.Create(RECT{0, 0, 400, 300}, nullptr, 0, true));
     CSchematicWnd wnd;
     ASSERT_TRUE(wnd.Create(RECT{5, 7, 85, 39}, &parent, 0, true));
     auto* view = new CVst3Editor(nullptr, wb::CreateProductEditor(&wnd, top, 8), true, "Some Host");
+    vst3::ViewRect body{};
+    view->getSize(&body);
     for (const vst3::ViewRect& size : {vst3::ViewRect{0, 0, 120, 60}, vst3::ViewRect{0, 0, 120, 60}}) {
       vst3::ViewRect asked = size;
       EXPECT_EQ(view->onSize(&asked), vst3::kResultOk);
@@ -122,8 +134,12 @@ TEST(Vst3Editor, HostResizeKeepsTheWindowsPlace) {
       EXPECT_EQ(place, (RECT{5, 7, 125, 67}));
       vst3::ViewRect now{};
       view->getSize(&now);
-      EXPECT_EQ(now.right, 120);
-      EXPECT_EQ(now.bottom, 60);
+      EXPECT_EQ(now.right, withPanel ? 120 : body.right) << withPanel;
+      EXPECT_EQ(now.bottom, withPanel ? 60 : body.bottom) << withPanel;
+      if (panel) {
+        EXPECT_EQ(panel->GetViewRect().Width, 15.0f);
+        EXPECT_EQ(panel->GetViewRect().Height, 7.5f);
+      }
     }
     EXPECT_EQ(view->onSize(nullptr), vst3::kResultOk);
     EXPECT_EQ(view->release(), 0u);

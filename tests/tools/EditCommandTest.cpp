@@ -102,6 +102,19 @@ TEST(EditCommand, X11KeysPlayByPlaceAndHeldModifiersDoNotRepeat) {
   EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_keyboard_x11.py"), "ok keyboard x11\n");
 }
 
+// On an openbox desktop (tests/tools/check_edit_x11.py root-view): a new file's top module,
+// shown in Root by a double-click on an empty spot, has its input pin and its action bar's
+// Delete button inside the view.
+TEST(EditCommand, X11NewTopModuleShowsWholeInRoot) {
+  EXPECT_TRUE(wb::test::CasesPass("check_edit_x11.py", "root-view"));
+}
+
+// On an openbox desktop (tests/tools/check_edit_x11.py json-save): Ctrl+S after a move keeps a
+// JSON file JSON, which builds to the module the headless window saves after the same move.
+TEST(EditCommand, X11CtrlSKeepsAJsonFileJson) {
+  EXPECT_TRUE(wb::test::CasesPass("check_edit_x11.py", "json-save"));
+}
+
 TEST(EditCommand, RefusesWhatItCannotOpen) {
   wb::test::TempFolder work;
   // A file that is not there opens a new schematic (EditFiles' checks); one that holds neither

@@ -6,30 +6,253 @@ the same steps as `--step`s. One headless run, one X11 run; the X11 one on a des
 manager (openbox), its window moved away from where openbox put it, so that the points the window
 computes from the screen (the wheel's) are tested away from the screen's corner.
 
-    check_edit_x11.py TOOL WORK_DIR
+    check_edit_x11.py TOOL WORK_DIR [CASE...]
 
 The module: three Add components a, b, c and a module m holding one Add (as check_edit_gestures.py
 builds it). The gestures: a dragged by (37, 21) pixels; two quick clicks on m (it opens); a click
 on its inner Add and Delete; two quick clicks on empty space (back to the top); the wheel turned
 away from the user once over (300, 200) (zoom 8 to 10); Escape twice (the second ends the
 command, which saves). Prints "ok x11" or what differs, and exits 1 when anything differs.
+
+With CASEs, those cases instead, each on an openbox desktop with the editor's window moved away
+from where openbox put it, each printing "ok CASE" or what differs:
+  root-view  the README's first plug-in on a file that is not there yet (the editor with its
+             panels): a module input goes in by the toolbox's search (Space, "module input",
+             Return), then a double-click on an empty spot shows the new top module selected in
+             Root. The pointer is then moved over the left part of what the view shows besides its
+             grid: the module's input pin (the connector pointer) and the action bar's Delete
+             button (its status line) are met there, the whole button inside the view (the
+             view's first column shows something else).
+  json-save  a copy of tests/tools/fixtures/gain.json in a folder ex/ opened by its name, its
+             module input dragged 6 grid units right and down and Ctrl+S pressed: the file is
+             still JSON, and `module build` makes of it the module that the headless window saves
+             after the same drag (the same `module dump`).
 """
 import json
 import os
+import shutil
+import subprocess
 import sys
+import threading
+import time
 
 from PIL import Image, ImageChops
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
-from xvfb_display import MOVED, XvfbDisplay, open_edit_window, output_of, xdotool_in  # noqa: E402
+from xvfb_display import (GRID, MOVED, XvfbDisplay, close_box, move_away, open_edit_window, output_of,  # noqa: E402
+                          painted_screen, play_steps, wait_for_window, window_origin, xdotool_in)
 import check_edit_gestures as gestures  # noqa: E402
 import wbrun  # noqa: E402
 
 
+# The main window's view (--panels), in its client pixels, and an empty spot of it.
+VIEW = (240, 128, 960, 640)
+EMPTY = (1000, 700)
+
+
+class Edit:
+    """`wirebench edit` on the display with its output read as it comes: lines() is what it printed
+    so far."""
+
+    def __init__(self, tool, args, env, title):
+        self.process = subprocess.Popen([tool, "edit"] + args + ["--seconds", "600"], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True)
+        self.out = []
+        self.reader = threading.Thread(target=lambda: self.out.extend(self.process.stdout))
+        self.reader.start()
+        self.display = env["DISPLAY"]
+        self.wid = wait_for_window(self.display, title, self.process)
+
+    def shown(self, empty=(600, 400)):
+        """Moved away from where openbox put it and painted (its grid at the empty point);
+        raises RuntimeError when it did not come, move or paint."""
+        if not self.wid:
+            raise RuntimeError("no editor window")
+        move_away(self.display, self.wid)
+        if not painted_screen(self.display, self.wid, empty=empty):
+            raise RuntimeError("the window did not paint")
+
+    def wait_for(self, text, seconds=60):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if any(text in line for line in self.out):
+                return True
+            time.sleep(0.05)
+        return False
+
+    def end(self, display):
+        if self.wid and self.process.poll() is None:
+            close_box(display, self.wid)
+        try:
+            self.process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        self.reader.join()
+        return "".join(self.out)
+
+
+def view_picture(display, wid):
+    """The view's pixels on the screen, as a numpy array (rows, columns, RGB)."""
+    import numpy as np
+    from PIL import ImageGrab
+    left, top = window_origin(display, wid)
+    im = ImageGrab.grab(xdisplay=display).convert("RGB")
+    return np.asarray(im.crop((left + VIEW[0], top + VIEW[1], left + VIEW[0] + VIEW[2], top + VIEW[1] + VIEW[3])))
+
+
+def shown_box(display, wid, before):
+    """Once the view shows other pixels than BEFORE (view_picture) and two grabs running show the
+    same: its pixels that are not its grid, as (left, top, right, bottom) in client pixels; None
+    when nothing but grid shows or the view did not change."""
+    import numpy as np
+    last, end = None, time.monotonic() + 60
+    while True:
+        if time.monotonic() > end:
+            return None
+        view = view_picture(display, wid)
+        changed = not np.array_equal(view, before)
+        if changed and last is not None and np.array_equal(view, last):
+            break
+        last = view if changed else None
+        time.sleep(0.2)
+    grid = np.zeros(view.shape[:2], bool)
+    for colour in GRID:
+        grid |= (view == colour).all(axis=2)
+    ys, xs = np.nonzero(~grid)
+    if not len(xs):
+        return None
+    return VIEW[0] + int(xs.min()), VIEW[1] + int(ys.min()), VIEW[0] + int(xs.max()), VIEW[1] + int(ys.max())
+
+
+def hover_lines(edit, xdo, wid, points):
+    """What the editor printed while the pointer went over the points in turn (one xdotool run),
+    and then rested away from them."""
+    before = len(edit.out)
+    left, top = window_origin(edit.display, wid)
+    words = []
+    for x, y in points + [EMPTY]:
+        words += ["mousemove", left + x, top + y, "sleep", "0.02"]
+    xdo(*(words + ["sleep", "0.3"]))
+    return edit.out[before:]
+
+
+def case_root_view(tool, work, display, env):
+    """README step 5's double-click on a new file: the top module's input pin and Delete button
+    show in Root."""
+    path = os.path.join(work, "root.hom")
+    # --save: the close at the end asks nothing about the edits.
+    edit = Edit(tool, [path, "--hints", "--save", os.path.join(work, "root-saved.hom")], env, "Wirebench - " + path)
+    problems = []
+    try:
+        edit.shown(EMPTY)
+        play_steps(display, edit.wid, ["click:640,400", "key:Space", "type:module input", "key:Return"])
+        if not edit.wait_for("title: Wirebench - %s *" % path):
+            raise RuntimeError("no module input went in")
+        # The pointer away from the module input, so that its hover does not show.
+        xdotool_in(env)("mousemove", "--window", edit.wid, EMPTY[0], EMPTY[1])
+        time.sleep(0.5)
+        before = view_picture(display, edit.wid)
+        play_steps(display, edit.wid, ["dblclick:%d,%d" % EMPTY])
+        box = shown_box(display, edit.wid, before)
+        if not box:
+            raise RuntimeError("the double-click on an empty spot changed nothing, or Root shows nothing")
+        # The pointer down the view's first column, then over the left part of what shows, row by
+        # row.
+        xdo = xdotool_in(env)
+        rows = range(box[1] + 1, box[3], 4)
+        first = hover_lines(edit, xdo, edit.wid, [(VIEW[0] + 1, y) for y in rows])
+        rest = hover_lines(edit, xdo, edit.wid, [(x, y) for y in rows for x in range(box[0] + 2, box[0] + 17, 5)])
+        seen = set()
+        if any(line.startswith("hint: 5010 |") for line in rest):
+            seen.add("pin")
+        if any(line.startswith("status: Delete |") for line in rest):
+            seen.add("delete")
+        if any(line.startswith("status: Delete |") for line in first):
+            seen.add("delete cut")
+        if "pin" not in seen:
+            problems.append("no pin of the module met in the view (what shows: %s)" % (box,))
+        if "delete" not in seen:
+            problems.append("no Delete button met in the view (what shows: %s)" % (box,))
+        if "delete cut" in seen:
+            problems.append("the Delete button reaches the view's first column: it lies partly left of the view")
+    except (RuntimeError, subprocess.SubprocessError) as e:
+        problems.append(str(e))
+    out = edit.end(display)
+    if problems:
+        problems.append("the editor said:\n" + out)
+    return problems
+
+
+def case_json_save(tool, work, display, env):
+    """Ctrl+S on a JSON file after a move: JSON that builds to the module the headless window saves."""
+    folder = os.path.join(work, "ex")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "gain.json")
+    shutil.copy(os.path.join(HERE, "fixtures", "gain.json"), path)
+    drag = "drag:24,40,72,72"
+    reference = os.path.join(work, "moved.bin")
+    plain = dict(env)
+    plain.pop("DISPLAY", None)
+    r = wbrun.call([tool, "edit", path, "--headless", "--save", reference, "--step", drag], capture_output=True,
+                   text=True, env=plain)
+    if r.returncode != 0:
+        return ["headless: " + r.stdout + r.stderr]
+    edit = Edit(tool, [path, "--bare"], env, "Wirebench - " + path)
+    problems = []
+    try:
+        edit.shown()
+        play_steps(display, edit.wid, [drag, "key:Ctrl+S"])
+        if not edit.wait_for("saved: " + path):
+            raise RuntimeError("Ctrl+S saved nothing")
+    except (RuntimeError, subprocess.SubprocessError) as e:
+        problems.append(str(e))
+    out = edit.end(display)
+    if problems:
+        return problems + ["the editor said:\n" + out]
+    with open(path, "rb") as f:
+        saved = f.read()
+    try:
+        tree = json.loads(saved.decode("utf-8"))
+    except (UnicodeDecodeError, ValueError) as e:
+        return ["%s is no JSON after Ctrl+S (%s): %r" % (path, e, saved[:16])]
+    if tree.get("type") != 1 or len(tree.get("components", [])) != 3:
+        problems.append("the saved JSON is no module of three components: %s" % saved[:200])
+    built = os.path.join(work, "saved.bin")
+    r = wbrun.call([tool, "module", "build", path, built], capture_output=True, text=True)
+    if r.returncode != 0:
+        return problems + ["module build of the saved file: " + r.stderr]
+    dumps = [wbrun.call([tool, "module", "dump", p], capture_output=True, text=True).stdout for p in (built, reference)]
+    if dumps[0] != dumps[1] or not dumps[0]:
+        problems.append("the saved JSON builds to another module than the headless window saved")
+    if tree["components"][0].get("x") != 8:
+        problems.append("the module input is at x %s, not moved to 8" % tree["components"][0].get("x"))
+    return problems
+
+
+CASES = {"root-view": case_root_view, "json-save": case_json_save}
+
+
+def run_cases(tool, work, names):
+    failed = False
+    env = dict(os.environ)
+    with XvfbDisplay(window_manager=True) as display:
+        env["DISPLAY"] = display
+        # The editor's settings and toolbox of the check's own.
+        env["HOME"] = os.path.join(work, "home")
+        env["XDG_CONFIG_HOME"] = os.path.join(work, "config")
+        env["XDG_STATE_HOME"] = os.path.join(work, "state")
+        os.makedirs(env["HOME"], exist_ok=True)
+        for name in names:
+            failed |= wbrun.report_case(name, CASES[name](tool, work, display, env))
+    return 1 if failed else 0
+
+
 def main():
     tool, work = sys.argv[1], sys.argv[2]
+    if len(sys.argv) > 3:
+        return run_cases(tool, work, sys.argv[3:])
     source = os.path.join(work, "gestures.json")
     with open(source, "w") as f:
         json.dump(gestures.schematic(), f)

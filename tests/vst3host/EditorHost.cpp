@@ -246,10 +246,46 @@ bool Screenshot(Display* display, Window parent, int width, int height, const ch
   return true;
 }
 
+// The screenshot's path with a word before its extension ("OUT-resized.png").
+std::string Beside(const char* screenshot, const char* word) {
+  std::string path(screenshot);
+  const size_t dot = path.rfind('.');
+  path.insert(dot == std::string::npos ? path.size() : dot, std::string("-") + word);
+  return path;
+}
+
+// A host that lays the view out wider than it asked: the windows filled with the marker colour,
+// resized to the offered width and the size given through onSize; the view's answer printed and
+// what the window shows then saved.
+bool OfferWidth(HostWindow& host, vst3::IPlugView* view, int width, int height, const char* screenshot) {
+  constexpr unsigned long kMarker = 0xFF00FF;
+  Display* display = host.display;
+  for (const Window w : {host.parent, host.embed}) {
+    XSetWindowBackground(display, w, kMarker);
+    XClearWindow(display, w);
+  }
+  FixWindowSize(display, host.parent, width + 2 * host.inset, height + 2 * host.inset, false);
+  XResizeWindow(display, host.parent, static_cast<unsigned>(width + 2 * host.inset),
+                static_cast<unsigned>(height + 2 * host.inset));
+  if (host.embed != host.parent) XResizeWindow(display, host.embed, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(display, False);
+  vst3::ViewRect offered{0, 0, width, height};
+  view->onSize(&offered);
+  Pump(host, 0.3);
+  vst3::ViewRect size{};
+  view->getSize(&size);
+  unsigned cw = 0, ch = 0;
+  Children(display, host.embed, cw, ch);
+  std::printf("offered: %d x %d, view %d x %d, window %u x %u\n", width, height, size.right - size.left,
+              size.bottom - size.top, cw, ch);
+  std::fflush(stdout);
+  return !screenshot || Screenshot(display, host.embed, width, height, Beside(screenshot, "offered").c_str());
+}
+
 }  // namespace
 
 int RunEditor(vst3::IEditController* controller, double seconds, const char* screenshot, const EditorAudio& audio,
-              int inset) {
+              int inset, int offeredWidth) {
   if (!controller) {
     std::fprintf(stderr, "wbvst3host: the product has no edit controller\n");
     return 1;
@@ -317,6 +353,11 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
   std::printf("child windows: %d, %u x %u\n", children, cw, ch);
   int status = 0;
   if (screenshot && !Screenshot(display, embed, width, height, screenshot)) status = 1;
+  if (offeredWidth > 0) {
+    host.view = view;
+    if (!OfferWidth(host, view, offeredWidth, height, screenshot)) status = 1;
+    host.view = nullptr;
+  }
 
   // The host resizes its window (the view says whether it may); the product's window follows.
   vst3::ViewRect bigger{0, 0, width + 40, height + 30};
@@ -344,12 +385,9 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
   std::printf("resized: view %d x %d, window %u x %u\n", size.right - size.left, size.bottom - size.top, cw, ch);
   // What the window shows at its new size, beside the first screenshot ("-resized" before the
   // extension).
-  if (screenshot) {
-    std::string after(screenshot);
-    const size_t dot = after.rfind('.');
-    after.insert(dot == std::string::npos ? after.size() : dot, "-resized");
-    if (!Screenshot(display, embed, bigger.right - bigger.left, bigger.bottom - bigger.top, after.c_str())) status = 1;
-  }
+  if (screenshot && !Screenshot(display, embed, bigger.right - bigger.left, bigger.bottom - bigger.top,
+                                Beside(screenshot, "resized").c_str()))
+    status = 1;
 
   const vst3::tresult removed = view->removed();
   Pump(host, 0.05);

@@ -1,5 +1,6 @@
-// wbvst3host --editor SECONDS [--screenshot OUT.png] [--inset N]: the product's editor view in an
-// X11 window of the host's own (on $DISPLAY), or in a window N pixels inside it, see EditorHost.cpp.
+// wbvst3host --editor SECONDS [--screenshot OUT.png] [--inset N] [--offer-width W]: the product's
+// editor view in an X11 window of the host's own (on $DISPLAY), or in a window N pixels inside it,
+// see EditorHost.cpp.
 #pragma once
 
 #include <functional>
@@ -14,5 +15,9 @@ using EditorAudio = std::function<float(double seconds)>;
 // "editor level out: X dBFS" each half second (the peak of that half second) when audio is given.
 // A window the user closes (or destroys) ends the run at once with 0, "editor closed by the user".
 // With an inset the view goes into a window `inset` pixels inside the host's window from each edge.
+// With an offered width the host lays the view out that wide once it is shown, as a host lays it
+// out at the width of its own bar above it: its windows are filled with #FF00FF (so that what the
+// product does not paint shows), resized and the width offered through onSize, whether or not the
+// view may resize; then "offered: W x H, view W x H, window W x H" and a screenshot (OUT-offered.png).
 int RunEditor(vst3::IEditController* controller, double seconds, const char* screenshot, const EditorAudio& audio = {},
-              int inset = 0);
+              int inset = 0, int offeredWidth = 0);

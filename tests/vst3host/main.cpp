@@ -15,7 +15,7 @@
 // A broken rule or a refused state ends with exit status 1.
 //
 //   wbvst3host BUNDLE.vst3|LIBRARY.so [--seconds S] [--rate R] [--block N]
-//              [--editor SECONDS [--screenshot OUT.png] [--inset N]]
+//              [--editor SECONDS [--screenshot OUT.png] [--inset N] [--offer-width W]]
 //
 // With --editor it then opens the product's editor view in an X11 window of its own for that
 // long (the sine going through in real time meanwhile, "editor level out: X dBFS" printed for each
@@ -23,7 +23,9 @@
 // closes it (EditorHost.cpp). The window has the view's size (fixed unless the view says the host
 // may resize it, when the view follows the window); when the user closes it, the host ends there.
 // With --inset N the view goes into a window N pixels inside the host's window from each edge,
-// as hosts hold it below their own bars.
+// as hosts hold it below their own bars. With --offer-width W the host lays the shown view out W
+// pixels wide through onSize, as a host lays it out at the width of its own bar, its windows
+// filled with #FF00FF beforehand (OUT-offered.png shows what the product did not paint).
 #include <unistd.h>
 
 #include <atomic>
@@ -296,7 +298,7 @@ Found ScanParameters(vst3::IEditController& controller, const std::set<vst3::Uni
 
 constexpr const char* kUsage =
     "usage: wbvst3host BUNDLE.vst3|LIBRARY.so [--seconds S] [--rate R] [--block N] [--editor SECONDS "
-    "[--screenshot OUT.png] [--inset N]] [--notes P,P...] [--record OUT.f32]\n";
+    "[--screenshot OUT.png] [--inset N] [--offer-width W]] [--notes P,P...] [--record OUT.f32]\n";
 
 int main(int argc, char** argv) {
   // --help anywhere: the usage on standard output; no bundle, or a wrong option: on standard error.
@@ -313,13 +315,14 @@ int main(int argc, char** argv) {
   double seconds = 1.0, rate = 48000.0;
   int block = 256;
   double editorSeconds = -1;
-  int inset = 0;
+  int inset = 0, offeredWidth = 0;
   std::string screenshotPath, recordPath;
   std::vector<int> pitches;
   for (int i = 2; i < argc; i += 2) {
     const std::string option = argv[i];
     const bool known = option == "--seconds" || option == "--rate" || option == "--block" || option == "--editor" ||
-                       option == "--screenshot" || option == "--record" || option == "--notes" || option == "--inset";
+                       option == "--screenshot" || option == "--record" || option == "--notes" || option == "--inset" ||
+                       option == "--offer-width";
     if (!known || i + 1 >= argc) {
       std::fprintf(stderr, "wbvst3host: %s %s\n", known ? "no value for" : "unknown option", option.c_str());
       std::fputs(kUsage, stderr);
@@ -336,6 +339,12 @@ int main(int argc, char** argv) {
       const long n = std::strtol(argv[i + 1], &end, 10);
       if (end == argv[i + 1] || *end || n < 0 || n > 1000) return Fail("--inset takes 0 to 1000 pixels");
       inset = static_cast<int>(n);
+    }
+    else if (option == "--offer-width") {
+      char* end = nullptr;
+      const long n = std::strtol(argv[i + 1], &end, 10);
+      if (end == argv[i + 1] || *end || n < 1 || n > 4000) return Fail("--offer-width takes 1 to 4000 pixels");
+      offeredWidth = static_cast<int>(n);
     }
     else {
       for (const char* p = argv[i + 1]; *p;) {
@@ -501,7 +510,7 @@ int main(int argc, char** argv) {
     return peak;
   };
   if (editorSeconds >= 0)
-    editorStatus = plugin.controller ? RunEditor(plugin.controller, editorSeconds, screenshot, audio, inset)
+    editorStatus = plugin.controller ? RunEditor(plugin.controller, editorSeconds, screenshot, audio, inset, offeredWidth)
                                      : RunEditor(nullptr, 0, nullptr);
   if (g_problems) return Fail(std::to_string(g_problems) + " problem(s)");
   return editorStatus;
