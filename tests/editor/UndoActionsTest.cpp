@@ -181,8 +181,6 @@ std::vector<UndoActionsCase> Cases() {
        [](Bench& t) { return new CSchematicActionMoveConnector(&t.view, CItemHandle(t.ruby), 1, true); }},
       {"Rename Connector",
        [](Bench& t) { return new CSchematicActionRenameConnector(&t.view, CItemHandle(t.ruby), 0, "gain"); }},
-      {"Rename Connector without a label of its own",
-       [](Bench& t) { return new CSchematicActionRenameConnector(&t.view, CItemHandle(t.ruby), 3, "level"); }},
       {"Change Connector Type",
        [](Bench& t) { return new CSchematicActionChangeConnectorType(&t.view, CItemHandle(t.ruby), 1, Float); }},
       {"Change Sync", [](Bench& t) { return new CSchematicActionChangeSync(&t.view, {CItemHandle(t.sub)}, 7, false); },
@@ -464,6 +462,19 @@ TEST(UndoActions, MakeModuleOfASubModuleWithAPanelChainKeepsItInTheTreeOfViews) 
   SessionOf(s.synth).SetCurrentModule(nullptr);
   s.root()->GetContents()->RemoveComponent(top);
   delete top;
+}
+
+// A connector without a label of its own shows its help text; renamed and undone, it has no label
+// of its own again, and the saved bytes are those from before.
+TEST(UndoActions, ARenamedConnectorThatShowedItsHelpTextGetsNoLabelBack) {
+  Bench t;
+  const std::vector<BYTE> before = t.Bytes();
+  ASSERT_TRUE(t.ruby->GetOutput(1)->GetLabel().IsEmpty());
+  t.Edit(new CSchematicActionRenameConnector(&t.view, CItemHandle(t.ruby), 3, "level"));
+  EXPECT_EQ(t.ruby->GetOutput(1)->GetLabel(), CString("level"));
+  ASSERT_TRUE(t.history.Undo());
+  EXPECT_TRUE(t.ruby->GetOutput(1)->GetLabel().IsEmpty()) << t.ruby->GetOutput(1)->GetLabel().GetString();
+  EXPECT_TRUE(Same(t.Bytes(), before));
 }
 
 }  // namespace
