@@ -355,7 +355,7 @@ CString CItemConnectors::GetConnectorLabel(int i) const {
 CString CItemConnectors::GetStoredConnectorLabel(int i) const {
   CConnectorBase* c = GetConnector(i);
   if (!c) return CString();
-  return IsModule() ? GetConnectorLabel(i) : c->GetLabel();
+  return IsModule() ? GetConnectorLabel(i) : c->GetStoredLabel();
 }
 
 CString CItemConnectors::GetConnectorDefaultLabel(int i) const {

@@ -60,8 +60,7 @@ struct Bench : wbtest::EditedSchematic {
     edit = Place(a, TypeIds::AllEdit_11, 4, 12);
     out = Place(a, TypeIds::AllOut, 24, 4);
     ruby = static_cast<CInstRubyEdit*>(Place(a, TypeIds::RubyEdit, 12, 20));
-    // Its second output has no label of its own: it shows its help text.
-    ruby->SetConnectors({{Float, "x"}, {Int, "n"}}, {{Float, "y"}, {Float, ""}});
+    ruby->SetConnectors({{Float, "x"}, {Int, "n"}}, {{Float, "y"}});
     // Switched off: the script's own record of its connectors follows on its thread, which the
     // byte comparisons cannot wait for; the connectors themselves are what the table checks.
     ruby->SetOff(true, false);
@@ -468,12 +467,16 @@ TEST(UndoActions, MakeModuleOfASubModuleWithAPanelChainKeepsItInTheTreeOfViews) 
 // of its own again, and the saved bytes are those from before.
 TEST(UndoActions, ARenamedConnectorThatShowedItsHelpTextGetsNoLabelBack) {
   Bench t;
+  auto* fresh = static_cast<CInstRubyEdit*>(Place(t.a, TypeIds::RubyEdit, 12, 40));
+  fresh->SetOff(true, false);
+  CConnectorBase* in = fresh->GetInput(0);
+  ASSERT_TRUE(in->GetStoredLabel().IsEmpty());
+  ASSERT_FALSE(in->GetLabel().IsEmpty());  // its help text
   const std::vector<BYTE> before = t.Bytes();
-  ASSERT_TRUE(t.ruby->GetOutput(1)->GetLabel().IsEmpty());
-  t.Edit(new CSchematicActionRenameConnector(&t.view, CItemHandle(t.ruby), 3, "level"));
-  EXPECT_EQ(t.ruby->GetOutput(1)->GetLabel(), CString("level"));
+  t.Edit(new CSchematicActionRenameConnector(&t.view, CItemHandle(fresh), 0, "level"));
+  EXPECT_EQ(in->GetStoredLabel(), CString("level"));
   ASSERT_TRUE(t.history.Undo());
-  EXPECT_TRUE(t.ruby->GetOutput(1)->GetLabel().IsEmpty()) << t.ruby->GetOutput(1)->GetLabel().GetString();
+  EXPECT_TRUE(in->GetStoredLabel().IsEmpty()) << in->GetStoredLabel().GetString();
   EXPECT_TRUE(Same(t.Bytes(), before));
 }
 
