@@ -33,6 +33,7 @@ Cases:
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -398,14 +399,24 @@ def case_alttab(tool, work, display, built, label, _):
     return [] if moved == (13, 11) else ["the drag after Alt+Tab left the component at %s, not (13, 11)" % (moved,)]
 
 
-def case_altf4(tool, work, display, built, label, _):
-    path = os.path.join(work, "altf4.bin")
+def open_copy(tool, work, display, built, name):
+    """A copy of the built schematic, open in the editor with the keyboard: (path, process, window),
+    or None when no window showed (the process killed)."""
+    path = os.path.join(work, name + ".bin")
     shutil.copyfile(built, path)
     p = start(tool, display, [path, "--seconds", "300"])
-    wid = window_of(display, "altf4\\.bin$")
+    wid = window_of(display, re.escape(name) + "\\.bin$")
     if not wid or not painted_screen(display, wid) or not click_for_focus(display, wid):
         p.kill()
+        return None
+    return path, p, wid
+
+
+def case_altf4(tool, work, display, built, label, _):
+    opened = open_copy(tool, work, display, built, "altf4")
+    if not opened:
         return ["no window"]
+    path, p, wid = opened
     at = body_point(label)
     drag(display, wid, at, (72, 0))
     at = (at[0] + 72, at[1])
@@ -436,13 +447,10 @@ def case_altf4(tool, work, display, built, label, _):
 
 
 def case_prompt(tool, work, display, built, label, _):
-    path = os.path.join(work, "prompt.bin")
-    shutil.copyfile(built, path)
-    p = start(tool, display, [path, "--seconds", "300"])
-    wid = window_of(display, "prompt\\.bin$")
-    if not wid or not painted_screen(display, wid) or not click_for_focus(display, wid):
-        p.kill()
+    opened = open_copy(tool, work, display, built, "prompt")
+    if not opened:
         return ["no window"]
+    path, p, wid = opened
     drag(display, wid, body_point(label), (72, 56))
     close_box(display, wid)
     box = question(display, p)
