@@ -151,12 +151,12 @@ bool IsNewSchematic(const std::string& file) {
 
 // The form Ctrl+S writes the file in: the form the file holds (JSON stays JSON), or for a new
 // file the form of its name.
-wb::tool::SchematicForm FormToKeep(const std::string& file, bool newSchematic) {
-  using wb::tool::SchematicForm;
-  if (newSchematic) return wb::tool::FormOfName(file, SchematicForm::Blob);
+wb::tool::ModuleFileForm FormToKeep(const std::string& file, bool newSchematic) {
+  using wb::tool::ModuleFileForm;
+  if (newSchematic) return wb::tool::FormOfName(file, ModuleFileForm::Blob);
   std::ifstream in(file, std::ios::binary);
   const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return wb::tool::ModuleFileFormOf(bytes) == wb::tool::ModuleFileForm::Json ? SchematicForm::Json : SchematicForm::Blob;
+  return wb::tool::ModuleFileFormOf(bytes) == wb::tool::ModuleFileForm::Json ? ModuleFileForm::Json : ModuleFileForm::Blob;
 }
 
 // Where a new schematic's top module stands in the root module, in grid units: far enough from

@@ -41,9 +41,9 @@ bool EndsWith(std::string name, const char* tail) {
 
 // The bytes of the module in the form; false with the reason. The JSON tree is built once more
 // as `module build` builds it, so that a tree that would not read back is never written.
-bool SchematicBytes(CInstCustom& module, SchematicForm form, std::vector<BYTE>& bytes, std::string& why) {
+bool SchematicBytes(CInstCustom& module, ModuleFileForm form, std::vector<BYTE>& bytes, std::string& why) {
   try {
-    if (form == SchematicForm::Blob) {
+    if (form == ModuleFileForm::Blob) {
       bytes = wb::WriteModuleBlob(module);
       return true;
     }
@@ -52,9 +52,9 @@ bool SchematicBytes(CInstCustom& module, SchematicForm form, std::vector<BYTE>& 
     bytes.assign(text.begin(), text.end());
     return true;
   } catch (const std::exception& e) {
-    why = form == SchematicForm::Json ? std::string("the JSON form cannot hold it: ") + e.what() : e.what();
+    why = form == ModuleFileForm::Json ? std::string("the JSON form cannot hold it: ") + e.what() : e.what();
   } catch (const CString& text) {
-    why = form == SchematicForm::Json ? "the JSON form cannot hold it: " + text.str() : text.str();
+    why = form == ModuleFileForm::Json ? "the JSON form cannot hold it: " + text.str() : text.str();
   }
   return false;
 }
@@ -68,20 +68,20 @@ bool WriteBytes(const std::vector<BYTE>& bytes, const std::string& path, std::st
 
 }  // namespace
 
-SchematicForm FormOfName(const std::string& path, SchematicForm otherwise) {
-  if (EndsWith(path, ".json")) return SchematicForm::Json;
-  if (EndsWith(path, ".hom")) return SchematicForm::Blob;
+ModuleFileForm FormOfName(const std::string& path, ModuleFileForm otherwise) {
+  if (EndsWith(path, ".json")) return ModuleFileForm::Json;
+  if (EndsWith(path, ".hom")) return ModuleFileForm::Blob;
   return otherwise;
 }
 
-bool WriteSchematicFile(CInstCustom& module, const std::string& path, SchematicForm form, std::string& why) {
+bool WriteSchematicFile(CInstCustom& module, const std::string& path, ModuleFileForm form, std::string& why) {
   std::vector<BYTE> bytes;
   return SchematicBytes(module, form, bytes, why) && WriteBytes(bytes, path, why);
 }
 
 bool SaveBlob(CInstCustom& module, const std::string& path) {
   std::string why;
-  if (WriteSchematicFile(module, path, FormOfName(path, SchematicForm::Blob), why)) return true;
+  if (WriteSchematicFile(module, path, FormOfName(path, ModuleFileForm::Blob), why)) return true;
   std::fprintf(stderr, "wirebench: cannot write %s: %s\n", path.c_str(), why.c_str());
   return false;
 }
@@ -270,11 +270,11 @@ bool CEditWindow::SearchTakesKeys() {
   return m_toolbox && m_panels && GetDragMode() == kIdle && !(GetKeyState(VK_MENU) & 0x8000);
 }
 
-std::optional<std::string> CEditWindow::ChooseSaveName(const std::string& before, bool askName, SchematicForm form) {
+std::optional<std::string> CEditWindow::ChooseSaveName(const std::string& before, bool askName, ModuleFileForm form) {
   wb::FileDialogRequest request;
   request.save = true;
   request.title = askName ? "Save Schematic As" : "Save Schematic";
-  const bool json = form == SchematicForm::Json;
+  const bool json = form == ModuleFileForm::Json;
   request.filter = json ? "Module JSON files (*.json)|*.json|Module files (*.hom)|*.hom|All files (*.*)|*.*||"
                         : "Module files (*.hom)|*.hom|All files (*.*)|*.*||";
   request.extension = json ? "json" : "hom";
@@ -289,7 +289,7 @@ std::optional<std::string> CEditWindow::ChooseSaveName(const std::string& before
 bool CEditWindow::SaveSchematic(bool askName) {
   if (!m_module) return false;
   std::string path = m_path;
-  SchematicForm form = m_form;
+  ModuleFileForm form = m_form;
   if (askName || path.empty()) {
     const std::optional<std::string> chosen = ChooseSaveName(path, askName, m_form);
     if (!chosen) return false;
@@ -299,7 +299,7 @@ bool CEditWindow::SaveSchematic(bool askName) {
   std::vector<BYTE> bytes;
   std::string why;
   bool made = SchematicBytes(*m_module, form, bytes, why);
-  if (!made && form == SchematicForm::Json) {
+  if (!made && form == ModuleFileForm::Json) {
     // A JSON file keeps JSON: a schematic its JSON form cannot hold goes under a new name as a
     // module file, never as a blob under the JSON file's name.
     std::fprintf(stderr, "wirebench: cannot save %s as JSON: %s\n", path.c_str(), why.c_str());
@@ -308,11 +308,11 @@ bool CEditWindow::SaveSchematic(bool askName) {
                               ".\nChoose a name to save it under as a module file."),
                       "Wirebench", MB_OK | MB_ICONWARNING);
     const std::optional<std::string> chosen =
-        ChooseSaveName(std::filesystem::path(path).replace_extension(".hom").string(), true, SchematicForm::Blob);
+        ChooseSaveName(std::filesystem::path(path).replace_extension(".hom").string(), true, ModuleFileForm::Blob);
     if (!chosen) return false;
     path = *chosen;
-    form = FormOfName(path, SchematicForm::Blob);
-    made = form == SchematicForm::Blob && SchematicBytes(*m_module, form, bytes, why);
+    form = FormOfName(path, ModuleFileForm::Blob);
+    made = form == ModuleFileForm::Blob && SchematicBytes(*m_module, form, bytes, why);
   }
   if (!made || !WriteBytes(bytes, path, why)) {
     std::fprintf(stderr, "wirebench: cannot save %s: %s\n", path.c_str(), why.c_str());

@@ -11,6 +11,7 @@
 
 #include "editor/window/SchematicWnd.h"
 #include "tools/EditSteps.h"
+#include "tools/ModuleFile.h"
 
 class CEditPanels;
 class CInstCustom;
@@ -22,14 +23,10 @@ namespace wb::tool {
 constexpr UINT_PTR kEndTimer = 900;
 constexpr UINT_PTR kStepTimer = 901;  // the end of a wait: step
 
-// The two forms a schematic file is written in: a module blob, or its JSON tree
-// (tools/ModuleJson.h), which `wirebench module build` reads back.
-enum class SchematicForm { Blob, Json };
-
 struct EditOptions {
   std::string file, screenshot, save, modules, clipboard;
-  // The form FILE was read in: Ctrl+S writes it back in that form.
-  SchematicForm form = SchematicForm::Blob;
+  // The form FILE was read in (a blob or its JSON tree): Ctrl+S writes it back in that form.
+  ModuleFileForm form = ModuleFileForm::Blob;
   std::vector<std::string> steps, answers;
   std::vector<wb::tool::EditStep> parsed;
   double seconds = 0;
@@ -41,12 +38,12 @@ struct EditOptions {
 
 // The form of a file name: JSON for a name that ends in ".json", a blob for one that ends in
 // ".hom" (either in any case); any other name keeps `otherwise` (the form the file was opened in).
-SchematicForm FormOfName(const std::string& path, SchematicForm otherwise);
+ModuleFileForm FormOfName(const std::string& path, ModuleFileForm otherwise);
 
 // Writes the module in the form through a temporary file beside the path and a rename, so that a
 // failed save leaves the file that was there whole; false with the reason. A module whose JSON
 // tree does not build again is not written as JSON ("the JSON form cannot hold it: WHY").
-bool WriteSchematicFile(CInstCustom& module, const std::string& path, SchematicForm form, std::string& why);
+bool WriteSchematicFile(CInstCustom& module, const std::string& path, ModuleFileForm form, std::string& why);
 // As WriteSchematicFile in the form of the name (a blob unless it ends in ".json"), the reason
 // printed to the standard error.
 bool SaveBlob(CInstCustom& module, const std::string& path);
@@ -68,7 +65,7 @@ class CEditWindow : public CSchematicWnd {
   CInstCustom* m_module = nullptr;
   CUndoHistory* m_history = nullptr;
   std::string m_path;
-  SchematicForm m_form = SchematicForm::Blob;  // the form m_path is written in
+  ModuleFileForm m_form = ModuleFileForm::Blob;  // the form m_path is written in
 
  protected:
   // The history's notice of an edit (99006): "*" in the title while the module differs from its
@@ -114,7 +111,7 @@ class CEditWindow : public CSchematicWnd {
   // schematic asks for a new name instead. True when it was saved.
   bool SaveSchematic(bool askName);
   // The file chooser's name for a save (in the folder of `before`, offering the form's files).
-  std::optional<std::string> ChooseSaveName(const std::string& before, bool askName, SchematicForm form);
+  std::optional<std::string> ChooseSaveName(const std::string& before, bool askName, ModuleFileForm form);
 
   // Closing with unsaved edits asks Save (Yes), Don't Save (No) or Cancel; true when the window
   // may close. With --save the command writes the schematic itself; a box that could not be
