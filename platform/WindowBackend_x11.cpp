@@ -198,7 +198,8 @@ class CX11WindowBackend : public IWindowBackend {
       attributes.border_pixel = 0;
       attributes.colormap = XCreateColormap(m_display, DefaultRootWindow(m_display), m_visual, AllocNone);
       attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                              ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | FocusChangeMask;
+                              ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | FocusChangeMask |
+                              KeymapStateMask;
       window = XCreateWindow(m_display, parent, rect.left, rect.top, static_cast<unsigned>(std::max<LONG>(1, rect.right - rect.left)),
                              static_cast<unsigned>(std::max<LONG>(1, rect.bottom - rect.top)), 0, 24, InputOutput, m_visual,
                              CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
@@ -893,7 +894,8 @@ class CX11WindowBackend : public IWindowBackend {
           XWindowAttributes attributes{};
           if (XGetWindowAttributes(m_display, parent, &attributes)) {
             // Their focus changes too: the keyboard may be with a host's window that holds ours.
-            XSelectInput(m_display, parent, attributes.your_event_mask | StructureNotifyMask | FocusChangeMask);
+            XSelectInput(m_display, parent,
+                         attributes.your_event_mask | StructureNotifyMask | FocusChangeMask | KeymapStateMask);
             m_watched.insert(parent);
           }
         }
@@ -905,8 +907,8 @@ class CX11WindowBackend : public IWindowBackend {
 
   // A watched ancestor of our windows moved, was resized, changed parents or went away.
   void OnAncestorChanged(const XEvent& event) {
-    if (event.type == FocusIn || event.type == FocusOut) {
-      FollowKeyboardLater();
+    if (event.type == FocusOut) {
+      if (LeftForGood(event.xfocus)) KeysHeldLater({});
       return;
     }
     if (event.type == DestroyNotify) {
@@ -944,45 +946,34 @@ class CX11WindowBackend : public IWindowBackend {
     m_loop->PostMessage(MSG{hwnd, message, wParam, lParam, m_loop->Now()});
   }
 
-  // The keys held follow the keyboard (once for the focus events read together): while it is
-  // with our windows, or with another program's window that holds ours (a host's), the key table
-  // takes the keys the keyboard holds now; while it is elsewhere no key counts as held, as their
-  // releases go elsewhere. Posted, so that the key messages read before the change are
-  // dispatched first.
-  void FollowKeyboardLater() {
-    if (m_keyboardCheckPosted) return;
-    m_keyboardCheckPosted = true;
-    m_loop->Post([this] {
-      m_keyboardCheckPosted = false;
-      std::vector<UINT> held;
-      if (KeyboardIsOurs()) {
-        char keys[32] = {};
-        XQueryKeymap(m_display, keys);
-        for (unsigned code = 8; code < 256; ++code) {
-          if (!(static_cast<unsigned char>(keys[code / 8]) & (1u << (code % 8)))) continue;
-          const KeySym sym = XkbKeycodeToKeysym(m_display, static_cast<KeyCode>(code), 0, 0);
-          UINT vk = VirtualKeyOf(sym);
-          if (!vk) vk = VirtualKeyOfScanCode(ScanCodeOfX11KeyCode(code));
-          if (vk) held.push_back(vk);
-          if (vk == VK_MENU) held.push_back(sym == XK_Alt_R ? VK_RMENU : VK_LMENU);
-        }
-      } else {
-        m_keysDown.reset();
-      }
-      OnNativeKeysHeld(held);
-      PumpLater();  // the replies may have brought events into Xlib's queue
-    });
+  // The keys held follow the keyboard. Where it goes to another program's window, no key counts
+  // as held, as their releases go elsewhere. Where it comes to a window of ours, or to another
+  // program's window that holds ours (a host's), the server follows the focus event at once with
+  // the keys the keyboard held at that moment (KeymapNotify): the table takes them then, in
+  // their place among the key messages, whatever keys were pressed or let go since.
+  void KeysHeldLater(std::vector<UINT> held) {
+    m_loop->Post([held = std::move(held)] { OnNativeKeysHeld(held); });
   }
 
-  // Whether the keys typed now come to us: the focus is on a window of ours or on an ancestor of
-  // one (a host's window, a window manager's frame), or follows the pointer. A grab of another
-  // program's that takes the keys for a while (a window manager's Alt+Tab) ends with a focus
-  // event, which asks again.
-  bool KeyboardIsOurs() {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(m_display, &focus, &revert);
-    return focus == PointerRoot || Find(focus) || m_watched.contains(focus);
+  void TakeKeymap(const XKeymapEvent& keymap) {
+    std::vector<UINT> held;
+    m_keysDown.reset();
+    for (unsigned code = 8; code < 256; ++code) {
+      if (!(static_cast<unsigned char>(keymap.key_vector[code / 8]) & (1u << (code % 8)))) continue;
+      m_keysDown[code] = true;
+      const KeySym sym = XkbKeycodeToKeysym(m_display, static_cast<KeyCode>(code), 0, 0);
+      UINT vk = VirtualKeyOf(sym);
+      if (!vk) vk = VirtualKeyOfScanCode(ScanCodeOfX11KeyCode(code));
+      if (vk) held.push_back(vk);
+      if (vk == VK_MENU) held.push_back(sym == XK_Alt_R ? VK_RMENU : VK_LMENU);
+    }
+    KeysHeldLater(std::move(held));
+  }
+
+  // The keyboard went elsewhere for good: not for a grab, nor to a window inside this one, nor
+  // to where the pointer is.
+  static bool LeftForGood(const XFocusChangeEvent& focus) {
+    return focus.mode == NotifyNormal && focus.detail != NotifyInferior && focus.detail != NotifyPointer;
   }
 
   // A release that the server's repeat of a held key made: the press of the same key at the
@@ -996,6 +987,19 @@ class CX11WindowBackend : public IWindowBackend {
   }
 
   void Translate(XEvent& event) {
+    // The keys held arrive right after the focus event they belong to.
+    if (event.type == KeymapNotify) {
+      if (m_keymapDue) TakeKeymap(event.xkeymap);
+      m_keymapDue = false;
+      return;
+    }
+    m_keymapDue = event.type == FocusIn;
+    // The keyboard's map changed (another layout, or the keyboard of another device): the
+    // symbols of the keys are read anew.
+    if (event.type == MappingNotify) {
+      if (event.xmapping.request != MappingPointer) XRefreshKeyboardMapping(&event.xmapping);
+      return;
+    }
     if (m_clipboardWindow && event.xany.window == m_clipboardWindow) {
       if (event.type == SelectionRequest) AnswerSelectionRequest(event.xselectionrequest);
       if (event.type == SelectionClear) {
@@ -1099,17 +1103,12 @@ class CX11WindowBackend : public IWindowBackend {
       case LeaveNotify:
         Post(hwnd, WM_MOUSELEAVE, 0, 0);
         break;
-      case FocusIn:
-        FollowKeyboardLater();
-        break;
       case FocusOut:
-        // The keyboard went elsewhere for good (not for a grab, nor to a window inside this one).
-        if (event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior &&
-            event.xfocus.detail != NotifyPointer) {
+        if (LeftForGood(event.xfocus)) {
           m_keysDown.reset();  // their releases go elsewhere
           m_loop->Post([hwnd] { OnNativeFocusLost(hwnd); });
+          KeysHeldLater({});
         }
-        FollowKeyboardLater();
         break;
       case ClientMessage:
         if (event.xclient.message_type == m_protocolsAtom && static_cast<Atom>(event.xclient.data.l[0]) == m_deleteAtom)
@@ -1148,7 +1147,8 @@ class CX11WindowBackend : public IWindowBackend {
   // Our windows without a parent of ours (on the root, in a window manager's frame, in a host's
   // window), and the other programs' windows around them whose moves we follow.
   std::set<Window> m_outer, m_watched;
-  bool m_pumpPosted = false, m_keyboardCheckPosted = false;
+  bool m_pumpPosted = false;
+  bool m_keymapDue = false;  // the event before was a focus event, whose keys held follow
   Window m_focusWhenShown = 0;  // has the focus of the window layer, once it is viewable
   std::bitset<256> m_keysDown;  // by X key code, as our windows heard them
   unsigned m_lastButton = 0;

@@ -31,6 +31,15 @@ def _client_reaches(display):
     return r.returncode == 0
 
 
+def _first_key(display):
+    """The first key that XTEST types on a new server gives the server XTEST's keymap, and every
+    client then hears that the keymap changed: a window manager takes up its key bindings again,
+    and a key typed meanwhile (the Tab of an Alt+Tab) misses them. One key (Shift) here, before
+    any other client runs, makes that change while it disturbs nobody."""
+    subprocess.run(["xdotool", "key", "shift"], env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=30)
+
+
 class XvfbDisplay:
     def __init__(self, window_manager=False):
         self.window_manager = window_manager
@@ -44,6 +53,7 @@ class XvfbDisplay:
             for _ in range(3):
                 display = self._start()
                 if _client_reaches(display):
+                    _first_key(display)
                     if self.window_manager:
                         self._start_window_manager(display)
                     return display
