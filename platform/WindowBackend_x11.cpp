@@ -908,7 +908,7 @@ class CX11WindowBackend : public IWindowBackend {
   // A watched ancestor of our windows moved, was resized, changed parents or went away.
   void OnAncestorChanged(const XEvent& event) {
     if (event.type == FocusOut) {
-      if (LeftForGood(event.xfocus)) KeysHeldLater({});
+      if (LeftForGood(event.xfocus)) KeyboardLeft();
       return;
     }
     if (event.type == DestroyNotify) {
@@ -968,6 +968,12 @@ class CX11WindowBackend : public IWindowBackend {
       if (vk == VK_MENU) held.push_back(sym == XK_Alt_R ? VK_RMENU : VK_LMENU);
     }
     KeysHeldLater(std::move(held));
+  }
+
+  // No key counts as held any more, here or in the window layer: their releases go elsewhere.
+  void KeyboardLeft() {
+    m_keysDown.reset();
+    KeysHeldLater({});
   }
 
   // The keyboard went elsewhere for good: not for a grab, nor to a window inside this one, nor
@@ -1105,9 +1111,8 @@ class CX11WindowBackend : public IWindowBackend {
         break;
       case FocusOut:
         if (LeftForGood(event.xfocus)) {
-          m_keysDown.reset();  // their releases go elsewhere
           m_loop->Post([hwnd] { OnNativeFocusLost(hwnd); });
-          KeysHeldLater({});
+          KeyboardLeft();
         }
         break;
       case ClientMessage:
