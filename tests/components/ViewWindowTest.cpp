@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "catalogue/ConnectorTypes.h"
@@ -273,11 +272,8 @@ auto OnLoop(wb::CPosixMessageLoop& loop, F&& task) {
 
 // Waits (a few seconds at most) until the condition holds on the loop's thread.
 bool WaitFor(wb::CPosixMessageLoop& loop, const std::function<bool()>& condition) {
-  for (int i = 0; i < 250; ++i) {
-    if (OnLoop(loop, [&] { return condition(); })) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  using std::chrono::milliseconds;
+  return wb::test::ComesToHold(loop, condition, milliseconds(20), milliseconds(5000));
 }
 
 TEST(ViewWindowX11, StylesEscapeRedrawAndMouseThroughXdotool) {

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "platform/MessageLoop_posix.h"
 #include "platform/Window.h"
@@ -27,13 +26,8 @@ bool Xdotool(const std::string& display, const std::string& words) {
 // Whether the key's state in the window layer came to be `held` (the layer's loop handles the X
 // events in its own time; the bound is far beyond a loaded machine's delays).
 bool KeyComesTo(wb::CPosixMessageLoop& loop, int vk, bool held) {
-  for (int i = 0; i < 2000; ++i) {
-    bool now = !held;
-    loop.Send([&] { now = IsKeyDown(vk); });
-    if (now == held) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  using std::chrono::milliseconds;
+  return wb::test::ComesToHold(loop, [&] { return IsKeyDown(vk) == held; }, milliseconds(10), milliseconds(20000));
 }
 
 TEST(KeyboardX11, TheKeysHeldFollowTheKeyboardInAHostsWindow) {
