@@ -13,6 +13,11 @@
 // interpreter interrupts its threads' blocking calls with it), SIGCHLD (it learns that a child
 // process of `system` ended through it) and SIGPIPE (a script that writes to a closed pipe or
 // socket gets an error instead of ending the host).
+// A request to end the process (SIGTERM, SIGINT and the like) that comes while the interpreter
+// starts would reach the interpreter's handler, which keeps it for scripts and so drops it. The
+// interpreter leaves in place a handler that is not the default, so for the signals the host
+// left at their defaults one that notes the signal stands there while it starts; once the
+// host's handlers are back, a noted signal is raised again and ends the process as it would have.
 #include <signal.h>
 
 #include <atomic>
@@ -68,6 +73,14 @@ namespace {
 std::atomic<bool> g_interpreterUp{false};
 std::atomic<bool> g_interpreterEnded{false};
 
+// The signal that asked to end the process while the interpreter started, or 0.
+volatile sig_atomic_t g_signalWhileStarting = 0;
+
+extern "C" void NoteSignalWhileStarting(int signal) { g_signalWhileStarting = signal; }
+
+// The signals that end the process by default and that the interpreter takes for its scripts.
+constexpr int kEndingSignals[] = {SIGINT, SIGHUP, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2};
+
 // Signal handlers and the alternate signal stack of the calling thread, saved before the
 // interpreter starts and put back after.
 class SavedSignalState {
@@ -76,6 +89,13 @@ class SavedSignalState {
     for (int signal = 1; signal < NSIG; ++signal)
       m_saved[signal].valid = sigaction(signal, nullptr, &m_saved[signal].action) == 0;
     m_stackValid = sigaltstack(nullptr, &m_stack) == 0;
+    g_signalWhileStarting = 0;
+    struct sigaction note {};
+    note.sa_handler = NoteSignalWhileStarting;
+    sigemptyset(&note.sa_mask);
+    for (const int signal : kEndingSignals)
+      if (m_saved[signal].valid && HandlerOf(m_saved[signal].action) == reinterpret_cast<void*>(SIG_DFL))
+        sigaction(signal, &note, nullptr);
   }
 
   void Restore() {
@@ -90,6 +110,7 @@ class SavedSignalState {
       sigaction(signal, &saved.action, nullptr);
     }
     if (m_stackValid) sigaltstack(&m_stack, nullptr);
+    if (const int signal = g_signalWhileStarting) raise(signal);
   }
 
  private:

@@ -3,12 +3,15 @@
 // stock interpreter), the console, the global functions (goal data from module files written by
 // python), the bitmap table of the running component and the script-object operations.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/BitmapStore.h"
 #include "engine/Synth.h"
@@ -56,6 +59,32 @@ TEST(RubyHost, StartsWithoutTakingTheHostsSignals) {
     sigaction(signal, nullptr, &now);
     EXPECT_EQ(HandlerOf(now), HandlerOf(wb::test::HandlerBeforeStart(signal))) << "signal " << signal;
   }
+}
+
+// A request to end the process that comes while the interpreter starts ends it, as it does
+// before and after. The child sends SIGTERM as soon as a handler other than the default stands
+// for it, which is while the interpreter starts.
+TEST(RubyHostDeathTest, AnEndRequestWhileTheInterpreterStartsEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atomic<bool> started{false};
+        std::thread sender([&] {
+          while (!started) {
+            struct sigaction now {};
+            sigaction(SIGTERM, nullptr, &now);
+            if (HandlerOf(now) != reinterpret_cast<void*>(SIG_DFL)) {
+              kill(getpid(), SIGTERM);
+              return;
+            }
+          }
+        });
+        StartedRubyHost();
+        started = true;
+        sender.join();
+        std::_Exit(0);
+      },
+      testing::KilledBySignal(SIGTERM), "");
 }
 
 TEST(RubyHost, PreludeTakesFolderNamesAsTheyAre) {
