@@ -92,8 +92,12 @@ def write_settings(work, values, subkeys=None):
         for name, value in entries.items():
             text = f"dword:{value:08x}" if isinstance(value, int) else '"' + value.replace("\\", "\\\\") + '"'
             lines.append(f'"{name}"={text}')
-    with open(os.path.join(folder, "wirebench", "HKEY_CURRENT_USER.reg"), "w") as f:
+    # Written beside and moved into place: a run that reads the settings while they change (a
+    # step's action) finds the old file or the new one, never half of one.
+    path = os.path.join(folder, "wirebench", "HKEY_CURRENT_USER.reg")
+    with open(path + ".new", "w") as f:
         f.write("\n".join(lines) + "\n")
+    os.replace(path + ".new", path)
     os.environ["XDG_CONFIG_HOME"] = folder
 
 
@@ -273,11 +277,13 @@ def case_hid(tool, work):
         ("send!", hear(65), None),
         ("pos=-1", None, None),
         ("connect!", None, {"connected": False, "report": ""}),
+        # The sleeps after a change of the settings leave python time to write them on a busy
+        # machine: the run goes on with its steps meanwhile.
         (f"pos={skip}", lambda: write_settings(work, {}, swapped), None),
-        ("sleep:100", None, None),
+        ("sleep:500", None, None),
         ("connect!", None, {"connected": False}),
         ("refresh!", lambda: write_settings(work, {}, devices), {"products": tail(["Other", "Stand-in"])}),
-        ("sleep:100", None, None),
+        ("sleep:500", None, None),
         ("refresh!", None, {"products": tail(["Stand-in", "Other"])}),
         ("connect!", unplug, {"connected": True}),
         ("sleep:200", None, {"connected": False}),
