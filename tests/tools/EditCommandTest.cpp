@@ -115,6 +115,13 @@ TEST(EditCommand, X11CtrlSKeepsAJsonFileJson) {
   EXPECT_TRUE(wb::test::CasesPass("check_edit_x11.py", "json-save"));
 }
 
+// On an openbox desktop (tests/tools/check_edit_x11.py cut-short): a right click while the left
+// button holds a rubber band opens no menu; the left release ends the band, and Ctrl+Z then undoes
+// the move before it.
+TEST(EditCommand, X11RightClickDuringABandLeavesUndoWorking) {
+  EXPECT_TRUE(wb::test::CasesPass("check_edit_x11.py", "cut-short"));
+}
+
 TEST(EditCommand, RefusesWhatItCannotOpen) {
   wb::test::TempFolder work;
   // A file that is not there opens a new schematic (EditFiles' checks); one that holds neither
