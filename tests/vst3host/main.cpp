@@ -20,7 +20,8 @@
 // With --editor it then opens the product's editor view in an X11 window of its own for that
 // long (the sine going through in real time meanwhile, "editor level out: X dBFS" printed for each
 // half second), saves what the window shows (--screenshot), resizes it, saves it again (OUT-resized.png) and
-// closes it (EditorHost.cpp). The window has the view's size (fixed unless the view says the host
+// closes it (EditorHost.cpp); a parameter the plug-in reports edited there (a control moved on its
+// panel) prints "host edit ID VALUE". The window has the view's size (fixed unless the view says the host
 // may resize it, when the view follows the window); when the user closes it, the host ends there.
 // With --inset N the view goes into a window N pixels inside the host's window from each edge,
 // as hosts hold it below their own bars. With --offer-width W the host lays the shown view out W
@@ -75,7 +76,12 @@ void Problem(const std::string& text) {
 class Handler : public HostObject<vst3::IComponentHandler> {
  public:
   vst3::tresult beginEdit(vst3::ParamID) override { return vst3::kResultOk; }
-  vst3::tresult performEdit(vst3::ParamID, vst3::ParamValue) override { return vst3::kResultOk; }
+  // An edit that the plug-in reports (a control moved on its panel): "host edit ID VALUE".
+  vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue value) override {
+    std::printf("host edit %u %g\n", id, value);
+    std::fflush(stdout);
+    return vst3::kResultOk;
+  }
   vst3::tresult endEdit(vst3::ParamID) override { return vst3::kResultOk; }
   vst3::tresult restartComponent(vst3::int32 flags) override {
     restarts.fetch_or(flags);
@@ -395,6 +401,10 @@ int main(int argc, char** argv) {
     if (file) std::fclose(file);
   }
 
+  // The state as the plug-in came, which the editor shows again after the checks below.
+  std::vector<unsigned char> initial;
+  const bool haveInitial = plugin.GetState(initial);
+
   // The controller: units, the program list and the parameters.
   Found found;
   std::vector<std::string> programs;
@@ -509,6 +519,10 @@ int main(int argc, char** argv) {
     }
     return peak;
   };
+  // The checks leave their values in the plug-in: the editor shows it as it came (a product's
+  // ready controls are host parameters that the checks turned).
+  if (editorSeconds >= 0 && haveInitial && plugin.SetState(initial) != vst3::kResultOk)
+    Problem("the state the plug-in came with is refused");
   if (editorSeconds >= 0)
     editorStatus = plugin.controller ? RunEditor(plugin.controller, editorSeconds, screenshot, audio, inset, offeredWidth)
                                      : RunEditor(nullptr, 0, nullptr);
