@@ -17,7 +17,10 @@ test host's box (9025) left ticked. Checked:
   - `wbvst3host --editor` on the exported bundle: the screenshot shows the knob whole (its dark
     body reaches within 3 pixels of each edge of its 40 x 40 pixels 4 units from the left, as the
     ready control draws it), and the level out follows the knob: 0.5 at first (-24.02 dBFS from
-    the -18 dBFS sine), 0.7 after a drag of 2 grid units up (-21.10 dBFS).
+    the -18 dBFS sine), 0.7 after a drag of 2 grid units up (-21.10 dBFS);
+  - the knob is the plug-in's host parameter "Knob": `wirebench product list` counts one parameter,
+    the test host lists it with its value 0.5, and the drag on the panel reaches the host as an
+    edit of that parameter to 0.7.
 
     check_readme_plugin.py BUILD [SCREENSHOT.png]
 """
@@ -272,6 +275,16 @@ def main():
         reader.join()
         if host.returncode != 0:
             problems.append("wbvst3host: status %s" % host.returncode)
+        if 'parameter 1048576 "Knob" units "" steps 0 default 0.5 flags automate' not in lines:
+            problems.append("the test host lists no host parameter \"Knob\" of 0.5")
+        edits = [line for line in lines if line.startswith("host edit 1048576 ")]
+        if not edits or edits[-1] != "host edit 1048576 0.7":
+            problems.append("the knob turned to 0.7 reached the host as %s" % (edits[-1:] or "no edit"))
+        listed = subprocess.run([tool, "product", "list", os.path.join(bundle, "Contents", "x86_64-linux",
+                                                                       "My Gain (64).so")],
+                                env=env, capture_output=True, text=True).stdout
+        if not re.search(r"^  parameters +1$", listed, re.M):
+            problems.append("`wirebench product list` does not count the knob's parameter:\n" + listed)
         problems += knob_problems(shot)
         if problems:
             problems.append("wbvst3host said:\n" + "\n".join(lines))

@@ -15,12 +15,15 @@
 // A broken rule or a refused state ends with exit status 1.
 //
 //   wbvst3host BUNDLE.vst3|LIBRARY.so [--seconds S] [--rate R] [--block N]
-//              [--editor SECONDS [--screenshot OUT.png] [--inset N] [--offer-width W]]
+//              [--editor SECONDS [--screenshot OUT.png] [--inset N] [--offer-width W]] [--set ID=VALUE]...
 //
+// --set gives parameter ID the normalised VALUE after the checks (before the editor opens) in a
+// process call, as a host's automation does, and prints "set: level out: X dBFS".
 // With --editor it then opens the product's editor view in an X11 window of its own for that
 // long (the sine going through in real time meanwhile, "editor level out: X dBFS" printed for each
 // half second), saves what the window shows (--screenshot), resizes it, saves it again (OUT-resized.png) and
-// closes it (EditorHost.cpp). The window has the view's size (fixed unless the view says the host
+// closes it (EditorHost.cpp); a parameter the plug-in reports edited there (a control moved on its
+// panel) prints "host edit ID VALUE". The window has the view's size (fixed unless the view says the host
 // may resize it, when the view follows the window); when the user closes it, the host ends there.
 // With --inset N the view goes into a window N pixels inside the host's window from each edge,
 // as hosts hold it below their own bars. With --offer-width W the host lays the shown view out W
@@ -75,7 +78,12 @@ void Problem(const std::string& text) {
 class Handler : public HostObject<vst3::IComponentHandler> {
  public:
   vst3::tresult beginEdit(vst3::ParamID) override { return vst3::kResultOk; }
-  vst3::tresult performEdit(vst3::ParamID, vst3::ParamValue) override { return vst3::kResultOk; }
+  // An edit that the plug-in reports (a control moved on its panel): "host edit ID VALUE".
+  vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue value) override {
+    std::printf("host edit %u %g\n", id, value);
+    std::fflush(stdout);
+    return vst3::kResultOk;
+  }
   vst3::tresult endEdit(vst3::ParamID) override { return vst3::kResultOk; }
   vst3::tresult restartComponent(vst3::int32 flags) override {
     restarts.fetch_or(flags);
@@ -298,7 +306,7 @@ Found ScanParameters(vst3::IEditController& controller, const std::set<vst3::Uni
 
 constexpr const char* kUsage =
     "usage: wbvst3host BUNDLE.vst3|LIBRARY.so [--seconds S] [--rate R] [--block N] [--editor SECONDS "
-    "[--screenshot OUT.png] [--inset N] [--offer-width W]] [--notes P,P...] [--record OUT.f32]\n";
+    "[--screenshot OUT.png] [--inset N] [--offer-width W]] [--notes P,P...] [--record OUT.f32] [--set ID=VALUE]...\n";
 
 int main(int argc, char** argv) {
   // --help anywhere: the usage on standard output; no bundle, or a wrong option: on standard error.
@@ -318,11 +326,12 @@ int main(int argc, char** argv) {
   int inset = 0, offeredWidth = 0;
   std::string screenshotPath, recordPath;
   std::vector<int> pitches;
+  std::vector<std::pair<vst3::ParamID, double>> sets;
   for (int i = 2; i < argc; i += 2) {
     const std::string option = argv[i];
     const bool known = option == "--seconds" || option == "--rate" || option == "--block" || option == "--editor" ||
                        option == "--screenshot" || option == "--record" || option == "--notes" || option == "--inset" ||
-                       option == "--offer-width";
+                       option == "--offer-width" || option == "--set";
     if (!known || i + 1 >= argc) {
       std::fprintf(stderr, "wbvst3host: %s %s\n", known ? "no value for" : "unknown option", option.c_str());
       std::fputs(kUsage, stderr);
@@ -339,6 +348,13 @@ int main(int argc, char** argv) {
       const long n = std::strtol(argv[i + 1], &end, 10);
       if (end == argv[i + 1] || *end || n < 0 || n > 1000) return Fail("--inset takes 0 to 1000 pixels");
       inset = static_cast<int>(n);
+    }
+    else if (option == "--set") {
+      char* end = nullptr;
+      const unsigned long id = std::strtoul(argv[i + 1], &end, 0);
+      const double value = *end == '=' ? std::strtod(end + 1, &end) : -1.0;
+      if (*end || value < 0.0 || value > 1.0) return Fail("--set takes ID=VALUE, the value 0 to 1");
+      sets.emplace_back(static_cast<vst3::ParamID>(id), value);
     }
     else if (option == "--offer-width") {
       char* end = nullptr;
@@ -394,6 +410,10 @@ int main(int argc, char** argv) {
       Problem("cannot write " + recordPath);
     if (file) std::fclose(file);
   }
+
+  // The state as the plug-in came, which the editor shows again after the checks below.
+  std::vector<unsigned char> initial;
+  const bool haveInitial = plugin.GetState(initial);
 
   // The controller: units, the program list and the parameters.
   Found found;
@@ -509,6 +529,16 @@ int main(int argc, char** argv) {
     }
     return peak;
   };
+  // The checks leave their values in the plug-in: the editor shows it as it came (a product's
+  // ready controls are host parameters that the checks turned).
+  if (editorSeconds >= 0 && haveInitial && plugin.SetState(initial) != vst3::kResultOk)
+    Problem("the state the plug-in came with is refused");
+  // The parameters set as the host's automation sets them: through a process call.
+  if (!sets.empty()) {
+    ParamChanges changes;
+    for (const auto& [id, value] : sets) changes.Add(id, value);
+    std::printf("set: level out: %.2f dBFS\n", plugin.Level(piece, &changes));
+  }
   if (editorSeconds >= 0)
     editorStatus = plugin.controller ? RunEditor(plugin.controller, editorSeconds, screenshot, audio, inset, offeredWidth)
                                      : RunEditor(nullptr, 0, nullptr);

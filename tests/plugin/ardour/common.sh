@@ -34,6 +34,12 @@ bundle_and_scan() {
   local name=$1 class_id=$2 module=$3 build=$4 category=${5:-5}
   local extra=("${@:6}")
   if [[ "$module" == *.json ]]; then
+    # The toolbox's modules that the JSON names are this build's files.
+    if grep -q '"toolbox"' "$module"; then
+      /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../toolbox_modules.py" "$build" "$module" "$work/module.json" ||
+        { echo "FAILED: the toolbox's modules"; exit 1; }
+      module=$work/module.json
+    fi
     "$build/bin/wirebench" module build "$module" "$work/module.bin" || { echo "FAILED: module build"; exit 1; }
     module=$work/module.bin
   fi
