@@ -350,8 +350,11 @@ void CRubyInterpreter::ServeThreadRequests() {
 bool CRubyInterpreter::HostsOtherCopies() { return g_threadsForOthers > 0; }
 
 void CRubyInterpreter::DefineClasses() {
-  // Under a shared interpreter this copy's classes are taken as a set of their own.
+  // Under a shared interpreter this copy's classes are taken as a set of their own. A copy on
+  // another's interpreter that cannot take its set defines none: its classes would otherwise be
+  // the other copy's, reopened with this copy's functions.
   const VALUE before = m_shared ? CallClassSetCode("snapshot", {}) : Qnil;
+  if (m_attached && NIL_P(before)) return;
   DefineClassesHere();
   if (NIL_P(before)) return;
   VALUE set = CallClassSetCode("capture", {before});
