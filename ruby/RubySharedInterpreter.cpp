@@ -88,9 +88,10 @@ const WbRubySharedInterpreter* FindSharedInterpreter() {
   for (const std::string& name : names) {
     void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
     if (!handle) continue;
-    using Getter = const WbRubySharedInterpreter* (*)();
+    // The library exports it as answering `const void*`.
+    using Getter = const void* (*)();
     auto get = reinterpret_cast<Getter>(dlsym(handle, kWbRubySharedSymbol));
-    const WbRubySharedInterpreter* shared = get ? get() : nullptr;
+    const auto* shared = static_cast<const WbRubySharedInterpreter*>(get ? get() : nullptr);
     dlclose(handle);
     if (shared && shared != &kInterface && shared->version == kWbRubySharedVersion && shared->size >= sizeof(WbRubySharedInterpreter) &&
         shared->isUp())

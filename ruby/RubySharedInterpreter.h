@@ -41,7 +41,8 @@ struct WbRubySharedInterpreter {
 
 }
 
-// The name under which a plug-in library exports the function that answers its copy's interface.
+// The name under which a plug-in library exports the function that answers its copy's interface
+// (as `const void*`, a function of no arguments).
 constexpr const char kWbRubySharedSymbol[] = "WirebenchRubySharedInterpreter";
 
 constexpr uint32_t kWbRubySharedVersion = 1;
