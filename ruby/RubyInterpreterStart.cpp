@@ -18,6 +18,10 @@
 // interpreter leaves in place a handler that is not the default, so for the signals the host
 // left at their defaults one that notes the signal stands there while it starts; once the
 // host's handlers are back, a noted signal is raised again and ends the process as it would have.
+// The copy of this code that starts the interpreter shares it with the other Wirebench libraries
+// of the process (RubySharedInterpreter.h): it starts their Ruby threads as threads of its
+// interpreter, and every copy takes the events' lock and puts its script classes in place
+// around its class definitions and each batch of its events.
 #include <signal.h>
 
 #include <atomic>
@@ -255,7 +259,7 @@ bool CRubyInterpreter::StartInterpreter(void* stackStart) {
     return true;
   }
   if (ruby_current_vm_ptr) {
-    OutputDebugString("The Ruby interpreter of this process is used by another library\n");
+    OutputDebugString("The Ruby interpreter of this process is held by a library that does not share it\n");
     return false;
   }
   SavedSignalState signals;
