@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The editor's plug-in export on an X display with a window manager (openbox): `wirebench edit`
-on a schematic holding the module "Tone", the module selected (--select 0) and the window moved
-away from the screen's corner; the action bar's VST button opens the dialog "Export Plug-in",
-driven by xdotool.
+on a schematic holding the module "Tone" (tests/tools/fixtures/gain_panel.json: the README's gain
+module with its knob on its front panel, a plug-in candidate), the module selected (--select 0)
+and the window moved away from the screen's corner; the action bar's VST button opens the dialog
+"Export Plug-in", driven by xdotool.
 
     check_edit_export_x11.py TOOL WORK_DIR [CASES...]   (cases: vst2message reaped)
 
@@ -28,7 +29,6 @@ from xvfb_display import (MOVED, XvfbDisplay, close_box, open_edit_window, play_
                           wait_for_window)
 import wbrun  # noqa: E402
 
-ALL_IN = 138
 CREATE_PLUGIN = 11  # the action-bar kind of "Create VST/VSTi"
 # The dialog's tabs and the VST 3 page's export boxes, in the dialog's client pixels.
 VST2_TAB, VST3_TAB = "click:100,20", "click:330,20"
@@ -70,7 +70,8 @@ def shown(display, title):
 
 def run_case(case, tool, work):
     source, built = os.path.join(work, "outer.json"), os.path.join(work, "outer.bin")
-    tone = {"type": 1, "label": "Tone", "x": 4, "y": 4, "components": [{"type": ALL_IN, "label": "a", "x": 4, "y": 4}]}
+    with open(os.path.join(HERE, "fixtures", "gain_panel.json")) as f:
+        tone = dict(json.load(f), label="Tone", x=4, y=4)
     if not wbrun.build_or_print(tool, source, built, {"type": 1, "label": "outer", "components": [tone]}):
         return ["module build failed"]
     env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_CONFIG_HOME=os.path.join(work, "config"),
