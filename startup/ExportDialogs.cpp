@@ -243,6 +243,17 @@ NotConfirmed RefusedAnswer(const AnswerControl (&controls)[N], const char* dialo
   return {given + ": " + why, true};
 }
 
+// Whether a dialog takes an answer: a press of one of its buttons, a later question's box, or a
+// value that `set` (the dialog's SetControl) takes; otherwise `refused` says why.
+template <size_t N>
+bool TakeAnswer(const AnswerControl (&controls)[N], const char* dialog, const DialogAnswer& answer,
+                NotConfirmed& refused, const std::function<bool(int, const CString&)>& set) {
+  if (AnswerFitsKind(controls, answer) && (answer.press || IsLaterAnswer(controls, answer) || set(answer.id, answer.value)))
+    return true;
+  refused = RefusedAnswer(controls, dialog, answer);
+  return false;
+}
+
 // Why a dialog's confirming button stays disabled for these records (both bitnesses): no export
 // box checked, or a checked one's folder or the name empty. Ids: the 32-bit export box (the
 // 64-bit one follows), the name, the 32-bit folder (the 64-bit one follows).
@@ -423,11 +434,9 @@ int CExportExecutableDlg::RunHeadless(const DialogAnswers& answers) {
   for (const DialogAnswer& answer : answers) {
     for (int b = 0; b < 2; ++b)
       if (TicksBox(kExeExportBoxes[b], answer.id, boxesAnswered)) m_records[b].m_export = true;
-    if (!AnswerFitsKind(kExeControls, answer) ||
-        (!answer.press && !IsLaterAnswer(kExeControls, answer) && !SetControl(answer.id, answer.value))) {
-      m_notConfirmed = RefusedAnswer(kExeControls, "program dialog", answer);
+    if (!TakeAnswer(kExeControls, "program dialog", answer, m_notConfirmed,
+                    [this](int id, const CString& value) { return SetControl(id, value); }))
       return kDialogCancel;
-    }
     if (answer.press)
       if (const int closed = Press(answer.id)) return closed;
   }
@@ -633,11 +642,9 @@ int CExportVst::RunHeadless(const DialogAnswers& answers) {
   const std::vector<int> boxesAnswered = AnsweredBoxes(answers, kPluginExportBoxes);
   for (const DialogAnswer& answer : answers) {
     PrepareAnswer(answer.id, boxesAnswered);
-    if (!AnswerFitsKind(kPluginControls, answer) ||
-        (!answer.press && !IsLaterAnswer(kPluginControls, answer) && !SetControl(answer.id, answer.value))) {
-      m_notConfirmed = RefusedAnswer(kPluginControls, "plug-in dialog", answer);
+    if (!TakeAnswer(kPluginControls, "plug-in dialog", answer, m_notConfirmed,
+                    [this](int id, const CString& value) { return SetControl(id, value); }))
       return kDialogCancel;
-    }
     if (answer.press)
       if (const int closed = Press(answer.id)) return closed;
   }

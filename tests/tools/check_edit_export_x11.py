@@ -5,7 +5,7 @@ module with its knob on its front panel, a plug-in candidate), the module select
 and the window moved away from the screen's corner; the action bar's VST button opens the dialog
 "Export Plug-in", driven by xdotool.
 
-    check_edit_export_x11.py TOOL WORK_DIR [CASES...]   (cases: vst2message reaped)
+    check_edit_export_x11.py TOOL [WORK_DIR] [CASE...]   (cases: vst2message reaped)
 
 vst2message: the VST2 tab, then Return (its Export): no VST 2 plug-in can be made here, and a
     message window (caption "Wirebench") over the editor says so; Return closes it.
@@ -20,13 +20,12 @@ import os
 import subprocess
 import sys
 import threading
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
 from xvfb_display import (MOVED, XvfbDisplay, close_box, open_edit_window, play_steps,  # noqa: E402
-                          wait_for_window)
+                          wait_for_window, wait_until)
 import wbrun  # noqa: E402
 
 CREATE_PLUGIN = 11  # the action-bar kind of "Create VST/VSTi"
@@ -53,15 +52,6 @@ def children(pid):
     return found
 
 
-def wait_until(condition, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if condition():
-            return True
-        time.sleep(0.1)
-    return condition()
-
-
 def shown(display, title):
     r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
                        env=dict(os.environ, DISPLAY=display), capture_output=True, text=True, timeout=30)
@@ -69,6 +59,8 @@ def shown(display, title):
 
 
 def run_case(case, tool, work):
+    work = os.path.join(os.path.abspath(work), case)
+    os.makedirs(work)
     source, built = os.path.join(work, "outer.json"), os.path.join(work, "outer.bin")
     with open(os.path.join(HERE, "fixtures", "gain_panel.json")) as f:
         tone = dict(json.load(f), label="Tone", x=4, y=4)
@@ -132,22 +124,7 @@ def run_case(case, tool, work):
     return problems
 
 
-def main():
-    tool, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    failed = False
-    for case in sys.argv[3:] or ["vst2message", "reaped"]:
-        folder = os.path.join(work, case)
-        os.makedirs(folder)
-        problems = run_case(case, tool, folder)
-        if problems:
-            failed = True
-            print("FAIL %s:" % case)
-            for p in problems:
-                print("  " + p)
-        else:
-            print("ok " + case)
-    return 1 if failed else 0
-
+CASES = {case: (lambda tool, work, case=case: run_case(case, tool, work)) for case in ("vst2message", "reaped")}
 
 if __name__ == "__main__":
-    sys.exit(main())
+    wbrun.main(CASES)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What the command line remembers and what it refuses, seen from outside.
 
-    check_export_answers.py TOOL WORK_DIR [CASES...]   (cases: remembered failures)
+    check_export_answers.py TOOL [WORK_DIR] [CASE...]   (cases: remembered failures)
 
 remembered: two `export plugin` runs of tests/tools/fixtures/gain.json with one HOME (no
     XDG_CONFIG_HOME, no display): the first answers the vendor, the second does not. Both
@@ -33,6 +33,12 @@ import wbrun  # noqa: E402
 GAIN = os.path.join(wbrun.ROOT, "tests", "tools", "fixtures", "gain.json")
 
 
+def case_folder(work, case):
+    folder = os.path.join(os.path.abspath(work), case)
+    os.makedirs(folder)
+    return folder
+
+
 def home_env(work):
     """HOME in WORK as the only place of settings and plug-ins; no display, so no test host."""
     env = dict(os.environ, HOME=os.path.join(work, "home"))
@@ -55,6 +61,7 @@ def library(folder, name):
 
 
 def check_remembered(tool, work):
+    work = case_folder(work, "remembered")
     problems = []
     env = home_env(work)
     out = [os.path.join(work, "out%d" % k) for k in range(6)]
@@ -96,6 +103,7 @@ def check_remembered(tool, work):
 
 
 def check_failures(tool, work):
+    work = case_folder(work, "failures")
     problems = []
     env = home_env(work)
     out = os.path.join(work, "never")
@@ -165,23 +173,7 @@ def check_failures(tool, work):
     return problems
 
 
-def main():
-    tool, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    cases = sys.argv[3:] or ["remembered", "failures"]
-    failed = False
-    for case in cases:
-        folder = os.path.join(work, case)
-        os.makedirs(folder)
-        problems = {"remembered": check_remembered, "failures": check_failures}[case](tool, folder)
-        if problems:
-            failed = True
-            print("FAIL %s:" % case)
-            for p in problems:
-                print("  " + p)
-        else:
-            print("ok " + case)
-    return 1 if failed else 0
-
+CASES = {"remembered": check_remembered, "failures": check_failures}
 
 if __name__ == "__main__":
-    sys.exit(main())
+    wbrun.main(CASES)
