@@ -8,7 +8,8 @@ and the window moved away from the screen's corner; the action bar's VST button 
     check_edit_export_x11.py TOOL [WORK_DIR] [CASE...]   (cases: vst2message reaped)
 
 vst2message: the VST2 tab, then Return (its Export): no VST 2 plug-in can be made here, and a
-    message window (caption "Wirebench") over the editor says so; Return closes it.
+    message window (caption "Wirebench") over the editor says so; Return closes it. The dialog
+    saved what it confirmed: the settings file says that the VST 2 page was confirmed last.
 reaped: the VST3 tab, the 32-bit box off and the 64-bit box on (its folder ~/.vst3 and its
     launch box as they are by default), Return: the plug-in is written and our test host shows
     its editor. Once the host's window is closed (as a window manager closes it) the host ends,
@@ -99,6 +100,11 @@ def run_case(case, tool, work):
                     play_steps(display, message[0], ["key:Return"])
                     if not wait_until(lambda: not shown(display, "^Wirebench$"), 60):
                         problems.append("the message window stayed after Return")
+                # The confirmed dialog saved the settings: the next dialog opens on the VST 2 page.
+                settings = os.path.join(env["XDG_CONFIG_HOME"], "wirebench", "HKEY_CURRENT_USER.reg")
+                text = open(settings).read() if os.path.exists(settings) else ""
+                if '"Exported VST3 last"=hex:00,00,00,00' not in text:
+                    problems.append("the settings do not say that the VST 2 page was confirmed last: %r" % text[:200])
             else:
                 play_steps(display, dialog, [VST3_TAB, BOX_32, BOX_64, "key:Return"])
                 bundle = os.path.join(env["HOME"], ".vst3", "Tone (64).vst3")
