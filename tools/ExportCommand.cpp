@@ -115,15 +115,16 @@ int RunExport(const std::vector<std::string>& args) {
     answers.push_back(answer);
     ++i;
   }
+  // The editor offers no program export without a template; here that is said, not kept quiet.
+  if (args[0] == "exe" && !ExecutableTemplateExists())
+    return wb::tool::Fail("this build has no program template (" + GetExeTemplatePath(true).str() + " does not exist)");
+  // Each message box prints its line while the export runs (the handler goes with the command).
   int messages = 0;
   const wb::MessageBoxHandler previous = wb::SetMessageBoxHandler([&messages](const CString& text, UINT type) {
     ++messages;
     std::printf("message: %s\n", text.GetString());
     return wb::DefaultMessageBoxAnswer(type);
   });
-  // The editor offers no program export without a template; here that is said, not kept quiet.
-  if (args[0] == "exe" && !ExecutableTemplateExists())
-    return wb::tool::Fail("this build has no program template (" + GetExeTemplatePath(true).str() + " does not exist)");
   int code = 0;
   try {
     wb::ScopedSdkBaseFolder base(modules.c_str());
