@@ -152,6 +152,7 @@ def check_failures(tool, work):
         ([tool, "run", folder], 1, "wirebench: cannot read %s: Is a directory" % folder),
         ([tool, "asm", folder], 1, "wirebench: cannot read %s: Is a directory" % folder),
         ([tool, "export", "plugin", folder], 1, "wirebench: cannot read %s: Is a directory" % folder),
+        ([tool, "edit", folder, "--headless"], 1, "wirebench: cannot read %s: Is a directory" % folder),
     ]
     for argv, status, line in table:
         r = wbrun.call(argv, capture_output=True, text=True, env=env, cwd=work)
