@@ -209,6 +209,16 @@ def output_of(process, timeout=120):
         return process.communicate()[0]
 
 
+def wait_until(test, seconds=60, step=0.1):
+    """Whether test() came true within the time, asked every STEP seconds."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if test():
+            return True
+        time.sleep(step)
+    return False
+
+
 def focus(display):
     """The window that has the keyboard (0 when none of a client's does)."""
     out = _xdotool(display, "getwindowfocus", "-f").stdout.split()

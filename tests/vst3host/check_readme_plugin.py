@@ -32,10 +32,10 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xvfb_display import XvfbDisplay, close_box, move_away, painted_screen, play_steps, wait_for_window  # noqa: E402
+from xvfb_display import (XvfbDisplay, close_box, move_away, painted_screen, play_steps, wait_for_window,  # noqa: E402
+                          wait_until)
 
 from product_bundle import plain_env, report  # noqa: E402
 
@@ -62,15 +62,6 @@ KNOB_X = 4 * S  # the knob's left edge on it
 
 def level(gain):
     return "%.2f" % (20 * math.log10(10 ** (-18 / 20) * gain))
-
-
-def wait_for(test, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if test():
-            return True
-        time.sleep(0.1)
-    return False
 
 
 def read_text(path):
@@ -113,7 +104,7 @@ def saved_by_keys(edit, display, wid, name, saved):
                                     capture_output=True, text=True, env=dict(os.environ, DISPLAY=display)).stdout.split()
         return bool(chooser)
 
-    if not wait_for(lambda: saved() or asked(), 60) or not saved():
+    if not wait_until(lambda: saved() or asked(), 60) or not saved():
         names = [subprocess.run(["xdotool", "getwindowname", c], capture_output=True, text=True,
                                 env=dict(os.environ, DISPLAY=display)).stdout.strip() for c in chooser]
         edit.kill()
@@ -213,7 +204,7 @@ def main():
             problems.append("the export names no test host log:\n" + r.stdout + r.stderr)
         else:
             log = log.group(1)
-            if not wait_for(lambda: "editor level out: %s dBFS" % level(0.5) in read_text(log), 120):
+            if not wait_until(lambda: "editor level out: %s dBFS" % level(0.5) in read_text(log), 120):
                 problems.append("no level of %s dBFS in the test host's log %s:\n%s" % (level(0.5), log,
                                                                                          read_text(log)))
             if "editor size: %d x %d" % PANEL not in read_text(log):
@@ -224,7 +215,7 @@ def main():
                 problems.append("no test host window")
             else:
                 close_box(display, found[0])
-                if not wait_for(lambda: "editor closed by the user" in read_text(log), 60):
+                if not wait_until(lambda: "editor closed by the user" in read_text(log), 60):
                     problems.append("the closed window did not end the test host:\n" + read_text(log))
 
         # The exported plug-in's editor in the test host: the knob whole, its levels as it turns.
@@ -236,7 +227,7 @@ def main():
         reader.start()
 
         def heard(gain, seconds):
-            return wait_for(lambda: "editor level out: %s dBFS" % level(gain) in lines[-3:], seconds)
+            return wait_until(lambda: "editor level out: %s dBFS" % level(gain) in lines[-3:], seconds)
 
         def view():
             tree = ""
