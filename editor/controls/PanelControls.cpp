@@ -8,11 +8,11 @@
 #include <string>
 
 #include "editor/controls/EditAutoClose.h"
-#include "editor/controls/Menu.h"
 #include "look/TextMeasure.h"
 #include "model/PanelControlsFace.h"
 #include "model/PopupList.h"
 #include "platform/Dialogs.h"
+#include "platform/Menu.h"
 #include "platform/gdiplus/Gdiplus.h"
 
 namespace wb {

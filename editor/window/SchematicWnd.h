@@ -40,7 +40,6 @@
 #include "editor/controls/DragImage.h"
 #include "editor/controls/EditAutoClose.h"
 #include "editor/controls/GuiEditLayer.h"
-#include "editor/controls/Menu.h"
 #include "editor/controls/ToolTip.h"
 #include "editor/items/ItemHandle.h"
 #include "editor/view/SchematicView.h"
@@ -58,6 +57,7 @@
 #include "editor/items/ToolboxItemKey.h"
 #include "engine/SchematicViewFace.h"
 #include "look/DrawingHelpers.h"
+#include "platform/Menu.h"
 #include "platform/Window.h"
 
 class CConnectorBase;
