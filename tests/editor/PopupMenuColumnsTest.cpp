@@ -6,11 +6,11 @@
 #include <functional>
 #include <vector>
 
-#include "editor/controls/Menu.h"
 #include "editor/controls/PanelControls.h"
 #include "editor/controls/PopupMenu.h"
 #include "model/PanelControlsFace.h"
 #include "platform/Dialogs.h"
+#include "platform/Menu.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/Window.h"
 #include "platform/WindowBackend.h"
