@@ -510,7 +510,8 @@ int main(int argc, char** argv) {
     return peak;
   };
   if (editorSeconds >= 0)
-    editorStatus = plugin.controller ? RunEditor(plugin.controller, editorSeconds, screenshot, audio, inset, offeredWidth)
+    editorStatus = plugin.controller ? RunEditor(plugin.controller, editorSeconds, screenshot, audio, inset, offeredWidth,
+                                                 info.name)
                                      : RunEditor(nullptr, 0, nullptr);
   if (g_problems) return Fail(std::to_string(g_problems) + " problem(s)");
   return editorStatus;
