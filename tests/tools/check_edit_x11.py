@@ -99,6 +99,20 @@ class Edit:
             time.sleep(0.05)
         return False
 
+    def run(self, display, steps):
+        """STEPS(problems) on the window, a RuntimeError or a failed program ending them as one
+        more problem; then the window closed (end). Answers the problems, with what the editor said
+        when there are any."""
+        problems = []
+        try:
+            steps(problems)
+        except (RuntimeError, subprocess.SubprocessError) as e:
+            problems.append(str(e))
+        out = self.end(display)
+        if problems:
+            problems.append("the editor said:\n" + out)
+        return problems
+
     def end(self, display):
         if self.wid and self.process.poll() is None:
             close_box(display, self.wid)
@@ -180,8 +194,8 @@ def case_root_view(tool, work, display, env):
     path = os.path.join(work, "root.hom")
     # --save: the close at the end asks nothing about the edits.
     edit = Edit(tool, [path, "--hints", "--save", os.path.join(work, "root-saved.hom")], env, "Wirebench - " + path)
-    problems = []
-    try:
+
+    def steps(problems):
         edit.shown(EMPTY)
         play_steps(display, edit.wid, ["click:640,400", "key:Space", "type:module input", "key:Return"])
         if not edit.wait_for("title: Wirebench - %s *" % path):
@@ -195,12 +209,8 @@ def case_root_view(tool, work, display, env):
         if not box:
             raise RuntimeError("the double-click on an empty spot changed nothing, or Root shows nothing")
         problems += pin_and_delete_problems(edit, xdotool_in(env), box)
-    except (RuntimeError, subprocess.SubprocessError) as e:
-        problems.append(str(e))
-    out = edit.end(display)
-    if problems:
-        problems.append("the editor said:\n" + out)
-    return problems
+
+    return edit.run(display, steps)
 
 
 def case_json_save(tool, work, display, env):
@@ -314,8 +324,8 @@ def case_resize(tool, work, display, env):
     """The main window laid out again at each new size, down to its smallest."""
     path = os.path.join(work, "resize.hom")
     edit = Edit(tool, [path], env, "Wirebench - " + path)
-    problems = []
-    try:
+
+    def steps(problems):
         edit.shown(EMPTY)
         problems += desktop_name_problems(display, edit.wid, edit.process.pid, "the editor's window")
         xdo = xdotool_in(env)
@@ -331,12 +341,8 @@ def case_resize(tool, work, display, env):
                     break
                 time.sleep(0.2)
             problems += found
-    except (RuntimeError, subprocess.SubprocessError) as e:
-        problems.append(str(e))
-    out = edit.end(display)
-    if problems:
-        problems.append("the editor said:\n" + out)
-    return problems
+
+    return edit.run(display, steps)
 
 
 # The save dialog's fields (client pixels), and the colour of a focused field's selection.
@@ -351,8 +357,8 @@ def case_save_name(tool, work, display, env):
     folder = os.path.join(work, "fresh")
     os.makedirs(folder, exist_ok=True)
     edit = Edit(tool, ["--hints"], env, "Wirebench - Untitled", cwd=folder)
-    problems = []
-    try:
+
+    def steps(problems):
         edit.shown(EMPTY)
         play_steps(display, edit.wid, ["click:640,400", "key:Space", "type:module input", "key:Return"])
         if not edit.wait_for("title: Wirebench - Untitled *"):
@@ -380,12 +386,8 @@ def case_save_name(tool, work, display, env):
         saved = os.path.join(folder, "mine.hom")
         if not edit.wait_for("saved: " + saved):
             problems.append("the typed name saved no %s" % saved)
-    except (RuntimeError, subprocess.SubprocessError) as e:
-        problems.append(str(e))
-    out = edit.end(display)
-    if problems:
-        problems.append("the editor said:\n" + out)
-    return problems
+
+    return edit.run(display, steps)
 
 
 def case_corner(tool, work, display, env):
@@ -393,8 +395,8 @@ def case_corner(tool, work, display, env):
     path = os.path.join(work, "corner.json")
     shutil.copy(os.path.join(HERE, "fixtures", "gain.json"), path)
     edit = Edit(tool, [path, "--hints"], env, "Wirebench - " + path)
-    problems = []
-    try:
+
+    def steps(problems):
         edit.shown(EMPTY)
         xdo = xdotool_in(env)
         # A first click (a press on a window just shown may be lost), then the pointer at rest.
@@ -416,12 +418,8 @@ def case_corner(tool, work, display, env):
         if not box:
             raise RuntimeError("the pan moved nothing, or Root shows nothing")
         problems += pin_and_delete_problems(edit, xdo, box)
-    except (RuntimeError, subprocess.SubprocessError) as e:
-        problems.append(str(e))
-    out = edit.end(display)
-    if problems:
-        problems.append("the editor said:\n" + out)
-    return problems
+
+    return edit.run(display, steps)
 
 
 CASES = {"root-view": case_root_view, "json-save": case_json_save, "resize": case_resize, "save-name": case_save_name,
