@@ -121,17 +121,14 @@ void CCrystalTextBuffer::AddUndoRecord(bool insert, TextPosition start, TextPosi
   // What could be redone is gone; a saved text there can no longer be reached.
   m_undo.erase(m_undo.begin() + m_undoPosition, m_undo.end());
   if (m_syncPosition > m_undoPosition) m_syncPosition = -1;
-  if (m_nextBeginsGroup) m_groupStart = static_cast<int>(m_undo.size());
-  // At the cap the oldest group goes, never the one being recorded; the saved position moves
-  // with the records so that the modified flag stays true to the text.
-  if (static_cast<int>(m_undo.size()) >= m_undoSize) {
+  // At the cap the oldest group goes: the records up to the next one that begins a group. When
+  // the group being recorded is the only one, that is every earlier record of it. The saved
+  // position moves with the records so that the modified flag stays true to the text.
+  if (static_cast<int>(m_undo.size()) >= m_undoSize && !m_undo.empty()) {
     size_t drop = 1;
     while (drop < m_undo.size() && !m_undo[drop].beginsGroup) ++drop;
-    if (static_cast<int>(drop) <= m_groupStart) {
-      m_undo.erase(m_undo.begin(), m_undo.begin() + static_cast<std::ptrdiff_t>(drop));
-      m_groupStart -= static_cast<int>(drop);
-      if (m_syncPosition >= 0) m_syncPosition = m_syncPosition >= static_cast<int>(drop) ? m_syncPosition - static_cast<int>(drop) : -1;
-    }
+    m_undo.erase(m_undo.begin(), m_undo.begin() + static_cast<std::ptrdiff_t>(drop));
+    if (m_syncPosition >= 0) m_syncPosition = m_syncPosition >= static_cast<int>(drop) ? m_syncPosition - static_cast<int>(drop) : -1;
   }
   UndoRecord r;
   r.insert = insert;

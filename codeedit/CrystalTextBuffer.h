@@ -136,7 +136,6 @@ class CCrystalTextBuffer {
   int m_undoSize = kDefaultUndoSize;
   bool m_groupOpen = false;
   bool m_nextBeginsGroup = true;
-  int m_groupStart = 0;  // the index of the open group's first record
   bool m_modified = false;
   bool m_readOnly = false;
   ITextBufferListener* m_listener = nullptr;

@@ -8,11 +8,11 @@
 
 #include "look/DrawingHelpers.h"
 #include "editor/controls/EditAutoClose.h"
-#include "editor/controls/Menu.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clipboard.h"
 #include "platform/CodePage.h"
 #include "platform/DragDrop.h"
+#include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -586,8 +586,7 @@ bool CMultiLineEditor::OnKey(UINT vk, bool ctrl, bool shift) {
       if (ctrl && shift) {
         m_buffer.ClearFlagOnAllLines(kLineFlagAnyBookmark);
       } else if (ctrl) {
-        const bool has = (m_buffer.GetLineFlags(line) & kLineFlagAnonymousBookmark) != 0;
-        m_buffer.SetLineFlag(line, kLineFlagAnonymousBookmark, !has, false);
+        ToggleBookmark(line);
       } else {
         const int to = shift ? m_buffer.FindPrevBookmarkLine(line) : m_buffer.FindNextBookmarkLine(line);
         if (to >= 0 && to != line) SetCursor({0, to}, false);
@@ -687,11 +686,49 @@ TextPosition CMultiLineEditor::PositionAt(POINT p) const {
 
 void CMultiLineEditor::ClickAt(POINT p, bool extend) { SetCursor(PositionAt(p), extend); }
 
+bool CMultiLineEditor::IsInMargin(float x) const { return m_lineNumbers && x < MarginWidth(); }
+
+bool CMultiLineEditor::IsOverSelection(POINT p) const {
+  if (!HasSelection() || static_cast<float>(p.x) < MarginWidth()) return false;
+  const TextPosition at = PositionAt(p);
+  return !(at < First(m_cursor, m_anchor)) && at < Last(m_cursor, m_anchor);
+}
+
+void CMultiLineEditor::ToggleBookmark(int line) {
+  if (line < 0 || line >= m_buffer.GetLineCount()) return;
+  const uint32_t flags = m_buffer.GetLineFlags(line);
+  // A line with a numbered bookmark takes no anonymous one.
+  if (flags & kLineFlagAnonymousBookmark) m_buffer.SetLineFlag(line, kLineFlagAnonymousBookmark, false, false);
+  else if (!(flags & kLineFlagAnyBookmark)) m_buffer.SetLineFlag(line, kLineFlagAnonymousBookmark, true, false);
+}
+
+void CMultiLineEditor::RightPress(POINT p) {
+  RECT client;
+  GetClientRect(&client);
+  if (p.x < client.left || p.x >= client.right || p.y < client.top || p.y >= client.bottom || IsOnScrollBar(p)) return;
+  // In the margin the press toggles the line's bookmark; in the selection it keeps it for the
+  // menu that the release opens; elsewhere the caret goes there with nothing selected, so that
+  // the menu acts where the user clicked.
+  if (IsInMargin(static_cast<float>(p.x) + m_charWidth / 2)) ToggleBookmark(LineAt(p.y));
+  else if (!IsOverSelection(p)) SetCursor(PositionAt(p), false);
+  Invalidate();
+}
+
+void CMultiLineEditor::ChooseCursor(POINT p) {
+  RECT client;
+  GetClientRect(&client);
+  if (p.x < client.left || p.x >= client.right || p.y < client.top || p.y >= client.bottom) return;
+  HCURSOR cursor = IDC_IBEAM;
+  if (IsOnScrollBar(p) || IsOverSelection(p)) cursor = IDC_ARROW;
+  else if (IsInMargin(static_cast<float>(p.x))) cursor = kMarginCursor;
+  ::SetCursor(cursor);
+}
+
 // --- the mouse selection -----------------------------------------------------------------------
 
 void CMultiLineEditor::StartSelecting(POINT p, bool shift, bool ctrl) {
   m_mouse = p;
-  m_lineMode = static_cast<float>(p.x) < MarginWidth() && m_lineNumbers;
+  m_lineMode = IsInMargin(static_cast<float>(p.x));
   if (m_lineMode && ctrl) {
     m_anchor = {0, 0};
     m_cursor = m_buffer.End();
@@ -714,6 +751,11 @@ void CMultiLineEditor::StartSelecting(POINT p, bool shift, bool ctrl) {
 
 void CMultiLineEditor::FollowMouse(POINT p) {
   m_mouse = p;
+  if (m_lineMode && !IsInMargin(static_cast<float>(p.x))) {
+    // Out of the margin a drag of whole lines goes on by characters, with the text's cursor.
+    m_lineMode = false;
+    if (IsEditing()) ::SetCursor(IDC_IBEAM);
+  }
   // Outside the view the nearest row counts; the timer scrolls the text towards the mouse.
   const TextPosition at =
       PositionAt(POINT{p.x, std::max(0, std::min(p.y, static_cast<int>(m_screenLines * m_lineHeight) - 1))});
@@ -820,6 +862,12 @@ RECT CMultiLineEditor::GetHorzScrollThumb() const {
   const int w = client.right - client.left - (HasScrollBar() ? kScrollBarWidth : 0);
   const auto [left, right] = ThumbSpan(w, m_screenChars, GetLongestLine(), m_offsetChar);
   return RECT{left, client.bottom - kScrollBarWidth, right, client.bottom};
+}
+
+bool CMultiLineEditor::IsOnScrollBar(POINT p) const {
+  RECT client;
+  GetClientRect(&client);
+  return (HasScrollBar() && p.x >= client.right - kScrollBarWidth) || (HasHorzScrollBar() && p.y >= client.bottom - kScrollBarWidth);
 }
 
 bool CMultiLineEditor::PressScrollBar(POINT p) {
@@ -1143,7 +1191,7 @@ void CMultiLineEditor::ShowContextMenu(POINT client) {
   if (client.x == -1 && client.y == -1) {
     client.x = static_cast<int>(MarginWidth() + m_charWidth * static_cast<float>(VisualColumn(m_cursor.line, m_cursor.ch)));
     client.y = static_cast<int>(m_lineHeight * static_cast<float>(m_cursor.line - m_topLine + 1));
-  } else if (m_lineNumbers && static_cast<float>(client.x) + m_charWidth / 2 < MarginWidth()) {
+  } else if (IsInMargin(static_cast<float>(client.x) + m_charWidth / 2)) {
     return;
   }
   const std::vector<CodeMenuItem> menu = BuildContextMenu();
@@ -1520,9 +1568,7 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       SetFocus();
       const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       if (PressScrollBar(p)) return 0;
-      const TextPosition at = PositionAt(p);
-      if (HasSelection() && static_cast<float>(p.x) >= MarginWidth() && !(at < First(m_cursor, m_anchor)) &&
-          at < Last(m_cursor, m_anchor)) {
+      if (IsOverSelection(p)) {
         // In the selection, whatever keys are held: a drag of it may begin (Ctrl at the drop
         // copies).
         m_pendingDrag = true;
@@ -1587,11 +1633,16 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       if (m_selecting) {
         FollowMouse(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         Invalidate();
+      } else {
+        ChooseCursor(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       }
       return 0;
-    case WM_RBUTTONUP:
-      ShowContextMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_RBUTTONDOWN:
+      RightPress(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
+    case WM_RBUTTONUP:
+      // Passed on: the window layer answers it with WM_CONTEXTMENU, which shows the menu.
+      return CWnd::WindowProc(message, wParam, lParam);
     case WM_CONTEXTMENU: {
       POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       if (at.x != -1 || at.y != -1) ScreenToClient(&at);

@@ -112,6 +112,9 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   static CMultiLineEditor* GetActive();
   // The auto-scroll timer of a mouse selection (every 100 ms while the button is held).
   static constexpr UINT_PTR kSelectTimer = 1001;
+  // The mouse cursor over the line numbers, where a press selects whole lines; the text has the
+  // I-beam, the selection and the scroll bars the arrow.
+  static constexpr HCURSOR kMarginCursor = 3101;
 
   // --- the context menu and its commands ---------------------------------------------------------
   enum Command : UINT {
@@ -234,6 +237,17 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   void StopSelecting();
   int LineAt(int y) const;
   TextPosition PositionAt(POINT p) const;
+  // Whether a client x lies in the margin of line numbers (none without them).
+  bool IsInMargin(float x) const;
+  // Whether a client point lies on the selected text.
+  bool IsOverSelection(POINT p) const;
+  bool IsOnScrollBar(POINT p) const;
+  // The anonymous bookmark of a line on or off; a line with a numbered bookmark takes none.
+  void ToggleBookmark(int line);
+  // A right press at client pixels (the release brings the context menu).
+  void RightPress(POINT p);
+  // The mouse cursor for the pointer at client pixels.
+  void ChooseCursor(POINT p);
   void OnEditOperation(int action, const CString& text) override;
   // One tab more (or less) at the start of each line of a selection over several lines.
   void IndentBlock(bool in);

@@ -202,6 +202,10 @@ void StopDirectSound(CSynth& engine, bool showStopped) {
   if (playing && playing != &engine) playing->SetDeviceStreamRunning(false);
 }
 
+CSynth* GetDirectSoundStreamEngine() {
+  return GetDeviceLayer() == DeviceLayer::DirectSound ? DirectSoundRenderer().m_engine.load() : nullptr;
+}
+
 bool IsDirectSoundDeviceSelected(CSynth& engine) { return IsLayerDeviceSelected(engine, DeviceLayer::DirectSound); }
 
 int GetDirectSoundInIndex(CSynth& engine) {

@@ -81,6 +81,8 @@ void StartAsio(CSynth& engine, bool fromInput);
 void StopAsio(CSynth& engine, bool showStopped);
 void StartDirectSound(CSynth& engine);
 void StopDirectSound(CSynth& engine, bool showStopped);
+// The engine whose DirectSound stream runs (for output, input or both); null when none runs.
+CSynth* GetDirectSoundStreamEngine();
 
 // Audio plays for the engine on a device: the layer runs ASIO for it and its ASIO output has a
 // device selected, or the layer runs DirectSound for it and it has a DirectSound output.

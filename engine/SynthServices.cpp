@@ -78,10 +78,10 @@ bool CSynth::SetSampleRate(float sampleRate, bool force) {
       m_sampleRate = previous;
       wb::StartAsio(*this, false);
     }
-  } else if (wb::GetDeviceLayer() == wb::DeviceLayer::DirectSound && wb::IsDirectSoundDeviceSelected(*this)) {
-    // A running DirectSound stream opens again at the rate, also at the rate it runs at (a forced
-    // rate reopens the device). An engine without a device of its own leaves the stream alone:
-    // stopped for it, no stream would open again.
+  } else if (wb::GetDirectSoundStreamEngine() == this) {
+    // The DirectSound stream of this engine opens again at the rate, also at the rate it runs at
+    // (a forced rate reopens the device), whether it plays, records or both. Another engine's
+    // stream is left alone, also when this engine has a device chosen that it does not play now.
     wb::StopDirectSound(*this, false);
     wb::StartDirectSound(*this);
   }

@@ -65,6 +65,14 @@ void CloseEditorModule(CPropertyEditor& editor) {
   delete module;
 }
 
+bool DropEditor(std::unique_ptr<CPropertyEditor>& editor) {
+  if (!editor) return true;
+  if (editor->IsKeptOpen()) return false;
+  CloseEditorModule(*editor);
+  editor.reset();
+  return true;
+}
+
 }  // namespace wb
 
 CInstProperty::~CInstProperty() {
@@ -108,6 +116,8 @@ void CInstProperty::ToggleMakeProperty() {
 void CInstProperty::OpenEditor() {
   if (m_editor && !m_editor->GetModule()) wb::OpenEditorModule(*m_editor, EditorModuleId());
 }
+
+bool CInstProperty::DropPropertyEditor() { return !m_propertyFlag && wb::DropEditor(m_editor); }
 
 void CInstProperty::TriggerEditor() {
   TriggerEditorInput(0);

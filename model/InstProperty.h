@@ -14,7 +14,7 @@
 #include "model/Inst.h"
 #include "model/PropertyEditor.h"
 
-class CInstProperty : public CInst {
+class CInstProperty : public CInst, public IPropertyEditorOwner {
  public:
   using CInst::CInst;
   // The editor, and with it its module, goes before the component.
@@ -38,6 +38,7 @@ class CInstProperty : public CInst {
   void OpenEditor() override;
   // Fires the module's inputs 0 (the label) and 1 (the first value).
   void TriggerEditor() override;
+  bool DropPropertyEditor() override;
   // Lets the editor module go (its layout kept in the editor) and deletes it; the events queued
   // for its components are dropped first, so none fires on a deleted component.
   void CloseEditor() override;
@@ -74,4 +75,6 @@ void CloseEditorModule(CPropertyEditor& editor);
 // Drops the events queued for every component of the editor's module tree, so that none fires on
 // a component deleted with the module.
 void DropEditorModuleEvents(CPropertyEditor& editor);
+// Closes the editor's module and deletes the editor; false (the editor kept) when it is kept open.
+bool DropEditor(std::unique_ptr<CPropertyEditor>& editor);
 }  // namespace wb

@@ -61,6 +61,7 @@ class IPanelControls {
   // The owner is going away: its edit closes without telling it.
   virtual void Forget(IPanelEditOwner& owner) = 0;
   // Shows the menu at a client point of `host` and answers the chosen command id (0: dismissed).
+  // A host that is an ISchematicControlParent (model/SchematicControlArea.h) tracks it itself.
   virtual UINT TrackMenu(CWnd* host, POINT client, const std::vector<PanelMenuEntry>& menu) = 0;
   // The height of a menu row (pixels), which decides when a long menu needs columns.
   virtual int GetMenuRowHeight() const = 0;

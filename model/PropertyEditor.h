@@ -123,3 +123,16 @@ namespace wb {
 CPropertyEditor* EditorOfModule(CInstCustom* module);
 
 }  // namespace wb
+
+// A component that makes its property editor the first time it is made a property, and keeps it
+// (its layout saved in its record) when made a plain value again: the editor's undo of that first
+// toggle lets it go, so that the record is as it was.
+class IPropertyEditorOwner {
+ public:
+  // Closes the editor's module and deletes the editor, when the component is no property (nor
+  // shown as one) and the editor is not kept open; false when it keeps it.
+  virtual bool DropPropertyEditor() = 0;
+
+ protected:
+  ~IPropertyEditorOwner() = default;
+};

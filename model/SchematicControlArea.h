@@ -3,10 +3,23 @@
 // the view there, and the window that hosts it. Hosts keep one and hand it out by pointer.
 #pragma once
 
+#include "platform/Window.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 
 class CInst;
-class CWnd;
+class CMenu;
+
+// What a window that shows views (the schematic window, a view window) does for the controls and
+// pop-ups placed in it.
+class ISchematicControlParent {
+ public:
+  virtual ~ISchematicControlParent() = default;
+  // Shows a context menu at a client point; answers the chosen command id (0: none). Whatever
+  // held the mouse for a press lets it go first, so that the release after the menu reaches no
+  // one that held it.
+  virtual int TrackContextMenu(POINT client, const CMenu& menu) = 0;
+  virtual CWnd* GetWnd() = 0;
+};
 
 class CSchematicControlArea {
  public:

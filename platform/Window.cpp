@@ -890,8 +890,15 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM, LPARAM) {
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM, LPARAM lParam) {
   if (message == WM_ERASEBKGND) return 1;
+  // As on Windows, a right-button release that the window passes on asks it for its context
+  // menu at the release's screen point.
+  if (message == WM_RBUTTONUP && m_hwnd) {
+    POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(&at);
+    SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hwnd), MAKELPARAM(at.x, at.y));
+  }
   return 0;
 }
 

@@ -41,6 +41,9 @@ constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SHOWWINDOW = 0x0018;  // wParam: shown (sent when ShowWindow changes it)
 constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_NOTIFY = 0x004E;
+// wParam: the window; lParam: the screen point, (-1, -1) when the keyboard asks. DefWindowProc
+// sends it to the window on a right-button release.
+constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
@@ -131,6 +134,9 @@ struct HWND__;
 // A mouse cursor shape, named by its resource id (0: none). The window layer records the cursor
 // that SetCursor chose; a back end may show it.
 using HCURSOR = UINT_PTR;
+// The system's cursors by their Windows ids.
+constexpr HCURSOR IDC_ARROW = 32512, IDC_IBEAM = 32513;
+constexpr HCURSOR IDC_SIZENWSE = 32642, IDC_SIZENESW = 32643, IDC_SIZEWE = 32644, IDC_SIZENS = 32645;
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 // The cursor display count, kept as Windows keeps it: 0 at first, raised by ShowCursor(TRUE) and
@@ -282,6 +288,8 @@ class CWnd {
 
   // The message entry point: the handlers below, else DefWindowProc.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // The default handling: WM_ERASEBKGND answers 1, WM_RBUTTONUP sends the window WM_CONTEXTMENU,
+  // the rest answers 0.
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   // Called before the message reaches WindowProc; true when it was handled there.
   virtual bool PreTranslateMessage(MSG* msg) {

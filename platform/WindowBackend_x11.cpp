@@ -42,9 +42,9 @@ namespace {
 constexpr unsigned kNoGlyph = ~0u, kBlankGlyph = ~1u;
 
 // The glyph of the X cursor font that shows a cursor id: the system cursors by their Windows ids,
-// and the editor's own (5001-5025: link, pan, move, add and deny pointers) by the nearest
-// shape of the font; kBlankGlyph for the hidden cursor, kNoGlyph for an id without a shape (the
-// window's default then).
+// and the editor's own (5001-5025: link, pan, move, add and deny pointers; 3101: the code
+// editor's margin) by the nearest shape of the font; kBlankGlyph for the hidden cursor,
+// kNoGlyph for an id without a shape (the window's default then).
 unsigned CursorFontGlyph(std::uintptr_t id) {
   static const std::map<std::uintptr_t, unsigned> glyphs = {
       {32512, XC_left_ptr},          {32513, XC_xterm},
@@ -65,6 +65,7 @@ unsigned CursorFontGlyph(std::uintptr_t id) {
       {5020, XC_hand2},              {5021, XC_X_cursor},  // properties; remove
       {5022, XC_sb_h_double_arrow},  {5023, XC_sb_v_double_arrow},  // the splitters
       {5024, XC_sb_h_double_arrow},  {5025, XC_plus},  // straighten; a suggestion
+      {3101, XC_right_ptr},  // the code editor's margin
   };
   const auto it = glyphs.find(id);
   return it == glyphs.end() ? kNoGlyph : it->second;

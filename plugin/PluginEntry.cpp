@@ -60,6 +60,9 @@ WB_EXPORT bool ModuleExit() {
   return true;
 }
 
+// Another Wirebench library in the process finds this one's Ruby interpreter through it.
+WB_EXPORT const void* WirebenchRubySharedInterpreter() { return wb::SharedRubyInterpreter(); }
+
 WB_EXPORT void* GetPluginFactory() {
   try {
     return wb::GetPluginFactory();

@@ -226,7 +226,12 @@ vst3::tresult CVst3Plugin::setParamNormalized(vst3::ParamID id, vst3::ParamValue
       }
       return vst3::kResultOk;
     }
-    // A preset parameter's value reaches the engine through process.
+    // A preset parameter's value reaches the engine through process; the engine is not touched
+    // here. The controller's copy takes the value all the same: it is what getParamNormalized
+    // answers, which hosts read back at once (a generic editor shows it, a host compares a new
+    // value with it before it sends one). Left at the old value, a value the host set would read
+    // back as the old one until the next process call brings it, and for good while the host
+    // does not process (a deactivated plug-in).
     if (id & kPresetParameterBit) {
       if (wb::CVst3Parameter* parameter = FindParameter(id)) parameter->SetNormalized(value);
       return vst3::kResultOk;

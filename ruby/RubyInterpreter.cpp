@@ -15,6 +15,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -34,6 +35,7 @@
 #include "ruby/RubyConsole.h"
 #include "ruby/RubyScriptOwner.h"
 #include "ruby/RubySettings.h"
+#include "ruby/RubySharedInterpreter.h"
 #include "ruby/RubyThreadEvent.h"
 #include "util/Folders.h"
 
@@ -193,6 +195,8 @@ void CRubyInterpreter::DestroyInstance() {
     g_parked = host;
     return;
   }
+  // Another copy's Ruby thread runs on this host's interpreter, which is not ended under it.
+  if (HostsOtherCopies()) return;
   host->Stop(false);
   // A thread that did not end keeps the host: it is leaked rather than freed under the thread.
   if (host->m_thread->hasId && !host->m_thread->finished) return;
@@ -207,6 +211,8 @@ void CRubyInterpreter::SetPreludeFolders(const CString& moduleFolder, const CStr
 
 bool CRubyInterpreter::IsStarted() const { return m_started.load(); }
 bool CRubyInterpreter::StartFailed() const { return m_thread->startFailed.load(); }
+
+const char CRubyInterpreter::kStartFailedMessage[] = "The Ruby interpreter could not be started: Ruby scripts will not run.";
 
 bool CRubyInterpreter::IsRubyThread() const {
   if (m_thread->hasId.load() && pthread_equal(pthread_self(), m_thread->id)) return true;
@@ -246,6 +252,19 @@ void CRubyInterpreter::Start() {
   t.ended.Reset();
   t.finished = false;
 
+  // Another copy of this code in the process (another product) runs the interpreter: this
+  // host's thread runs on it.
+  if (const WbRubySharedInterpreter* shared = wb::FindSharedInterpreter()) {
+    if (!StartAttached(shared)) {
+      m_started = false;
+      ReportStartFailure();
+      return;
+    }
+    if (t.priorityFailed) AfxMessageBox("Failed to set thread priority for Ruby interpreter");
+    if (this == GetRubyInterpreterPointer()) CTimedEventQueue::SetScriptThreadPoster(&PostDeleteEvent);
+    return;
+  }
+
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, kRubyThreadStackSize);
@@ -265,10 +284,34 @@ void CRubyInterpreter::Start() {
     pthread_join(t.handle, nullptr);
     t.running = false;
     m_started = false;
-    AfxMessageBox("The Ruby interpreter could not be started: Ruby scripts will not run.");
+    ReportStartFailure();
     return;
   }
   if (this == GetRubyInterpreterPointer()) CTimedEventQueue::SetScriptThreadPoster(&PostDeleteEvent);
+}
+
+bool CRubyInterpreter::StartAttached(const WbRubySharedInterpreter* shared) {
+  Thread& t = *m_thread;
+  m_shared = shared;
+  m_attached = true;
+  if (!shared->startThread(&CRubyInterpreter::AttachedThreadProc, this)) {
+    t.startFailed = true;
+    return false;
+  }
+  t.running = true;
+  // The thread is the interpreter's: there is nothing to join. One that never came is as one
+  // that could not start.
+  if (!t.idle.Wait(kStartWaitMs) && !t.hasId) t.startFailed = true;
+  if (!t.startFailed) return true;
+  t.running = false;
+  return false;
+}
+
+void CRubyInterpreter::ReportStartFailure() {
+  // Hosts keep a plug-in's standard error in their logs: the message goes there as well.
+  std::fprintf(stderr, "Wirebench: %s\n", kStartFailedMessage);
+  std::fflush(stderr);
+  AfxMessageBox(kStartFailedMessage);
 }
 
 bool CRubyInterpreter::Park() {
@@ -314,9 +357,9 @@ void CRubyInterpreter::Stop(bool noWait) {
   const bool ended = t.finished;
   if (this == GetRubyInterpreterPointer()) CTimedEventQueue::SetScriptThreadPoster(nullptr);
   if (ended) {
-    pthread_join(t.handle, nullptr);
+    if (!m_attached) pthread_join(t.handle, nullptr);
     t.wake.Reset();
-  } else {
+  } else if (!m_attached) {
     // There is no way to end a thread from outside: it is told to stop (its quit flag and wake
     // signal stay set) and left to itself, with what it holds.
     pthread_detach(t.handle);
@@ -336,11 +379,18 @@ void CRubyInterpreter::Stop(bool noWait) {
   if (ended) m_quit = false;
 }
 
+void CRubyInterpreter::WakeThread(Thread* thread) { thread->wake.Set(); }
+
 void* CRubyInterpreter::ThreadProc(void* host) {
   // The outermost frame of the thread: the interpreter scans the stack from here.
   volatile RubyValue stackStart = 0;
   static_cast<CRubyInterpreter*>(host)->RunThread(const_cast<RubyValue*>(&stackStart));
   return nullptr;
+}
+
+void CRubyInterpreter::AttachedThreadProc(void* host) {
+  volatile RubyValue stackStart = 0;
+  static_cast<CRubyInterpreter*>(host)->RunThread(const_cast<RubyValue*>(&stackStart));
 }
 
 void CRubyInterpreter::RunThread(void* stackStart) {
@@ -360,19 +410,26 @@ void CRubyInterpreter::RunThread(void* stackStart) {
     t.idle.Set();
     return;
   }
+  EnterEvents();
   DefineClasses();
+  LeaveEvents();
   m_lastCollection = timeGetTime();
 
   while (!m_quit) {
-    while (CRubyThreadEvent* event = PopEvent()) {
-      m_currentOwner = event->m_owner;
-      ExecuteProtected(event);
-      m_currentOwner = nullptr;
-      std::lock_guard lock(t.queueLock);
-      if (event->m_abandoned)
-        delete event;  // its poster gave up waiting
-      else
-        event->m_done = true;
+    ServeThreadRequests();
+    if (CRubyThreadEvent* event = PopEvent()) {
+      EnterEvents();
+      do {
+        m_currentOwner = event->m_owner;
+        ExecuteProtected(event);
+        m_currentOwner = nullptr;
+        std::lock_guard lock(t.queueLock);
+        if (event->m_abandoned)
+          delete event;  // its poster gave up waiting
+        else
+          event->m_done = true;
+      } while ((event = PopEvent()));
+      LeaveEvents();
     }
     t.idle.Set();
     if (timeGetTime() - m_lastCollection > kCollectionIntervalMs) {

@@ -24,8 +24,9 @@
 // with the folders of this start (a plug-in's new temporary folder), and scripts run as before.
 // The code of a parked thread must stay in the process: the plug-in library is linked so that
 // it is never unloaded. The interpreter library is shared by every copy of this code in the
-// process (two different products in one host): only the first copy that starts it gets it; a
-// later one finds it taken and runs without Ruby, as when the interpreter cannot start.
+// process (two different products in one host): the first copy that starts it hosts it for the
+// process, and a later copy runs its Ruby thread on a thread of that interpreter, with its own
+// queue, time-outs, pending lists and script classes (RubySharedInterpreter.h).
 #pragma once
 
 #include <atomic>
@@ -38,6 +39,7 @@
 #include "platform/WinTypes.h"
 #include "ruby/RubyValue.h"
 
+struct WbRubySharedInterpreter;
 class CBitmapStore;
 class CRubyThreadEvent;
 class CTimedEventBase;
@@ -137,6 +139,9 @@ class CRubyInterpreter {
   bool IsParked() const { return m_parked.load(); }
   // The interpreter could not start: the host stays unstarted and posts answer false.
   bool StartFailed() const;
+  // What the user is told then (on standard error as well), and what the scripts' components
+  // show as their error.
+  static const char kStartFailedMessage[];
   // On the Ruby thread (or a thread of the interpreter that runs inside an event)?
   bool IsRubyThread() const;
   IRubyScriptOwner* GetCurrentOwner() const { return m_currentOwner; }
@@ -189,6 +194,25 @@ class CRubyInterpreter {
   struct Thread;
 
   static void* ThreadProc(void* host);
+  // The Ruby thread of a copy that uses another copy's interpreter, on a thread of it.
+  static void AttachedThreadProc(void* host);
+  // Starts the Ruby thread on a thread of the shared interpreter; false when it did not start.
+  bool StartAttached(const WbRubySharedInterpreter* shared);
+  // Tells the user that the interpreter could not start.
+  static void ReportStartFailure();
+  // The events of every copy in the process run one copy at a time, each with its own script
+  // classes in place: taken around the class definitions and each batch of events (nothing
+  // without a shared interpreter).
+  void EnterEvents();
+  void LeaveEvents();
+  // The hosting copy's thread starts the threads that other copies asked for.
+  void ServeThreadRequests();
+  // The hosting copy's interpreter is used by other copies: it is never ended.
+  static bool HostsOtherCopies();
+  // The class definitions themselves (DefineClasses takes them as this copy's set).
+  void DefineClassesHere();
+  // Wakes the thread to take requests.
+  static void WakeThread(Thread* thread);
   // The timed-event queues' way of freeing script-owned events on the Ruby thread.
   static void PostDeleteEvent(std::function<void()> task);
   void RunThread(void* stackStart);
@@ -204,6 +228,10 @@ class CRubyInterpreter {
   std::atomic<bool> m_started{false};
   std::atomic<bool> m_quit{false};
   std::atomic<bool> m_parked{false};
+  // The shared interpreter's interface this host uses (its own copy's when it hosts it), and
+  // whether its thread runs on another copy's interpreter.
+  const WbRubySharedInterpreter* m_shared = nullptr;
+  bool m_attached = false;
   bool m_preludeFoldersSet = false;
   std::string m_workingFolderBefore;  // the process's working folder before the prelude
   IRubyScriptOwner* m_currentOwner = nullptr;

@@ -18,6 +18,10 @@
 // interpreter leaves in place a handler that is not the default, so for the signals the host
 // left at their defaults one that notes the signal stands there while it starts; once the
 // host's handlers are back, a noted signal is raised again and ends the process as it would have.
+// The copy of this code that starts the interpreter shares it with the other Wirebench libraries
+// of the process (RubySharedInterpreter.h): it starts their Ruby threads as threads of its
+// interpreter, and every copy takes the events' lock and puts its script classes in place
+// around its class definitions and each batch of its events.
 #include <signal.h>
 
 #include <atomic>
@@ -39,6 +43,8 @@
 #include "ruby/RubyPrelude.h"
 #include "ruby/RubyScriptOwner.h"
 #include "ruby/RubySettings.h"
+#include "ruby/RubySharedInterpreter.h"
+#include "ruby/RubySharedInterpreterHost.h"
 #include "ruby/RubyThreadEvent.h"
 #include "util/StringUtils.h"
 #include "ruby/RubyApi.h"
@@ -64,14 +70,93 @@ void CRubyInterpreter::SetDrawingClassDefiner(void (*definer)(CRubyInterpreter* 
 
 // The interpreter library's own record of its virtual machine: set while an interpreter is set
 // up in the process, by this copy of our code or by another (a second product in the same host
-// shares the one interpreter library).
+// shares the one interpreter library), or by a program that embeds the interpreter itself.
 extern "C" struct rb_vm_struct* ruby_current_vm_ptr;
 
 namespace {
 
 // The interpreter's state: it is set up once per process and cannot be set up again once ended.
+// A copy whose Ruby thread runs on another copy's interpreter counts it as its own while it runs.
 std::atomic<bool> g_interpreterUp{false};
 std::atomic<bool> g_interpreterEnded{false};
+// The threads this copy started for other copies.
+std::atomic<int> g_threadsForOthers{0};
+
+// This copy's script classes (RubySharedInterpreter.h), once defined: a hash of the top-level
+// constants (name => class), the private instance methods and the singleton methods of Kernel that
+// the global functions are (name => unbound method), the globals (name => value) and the load
+// path. The code that takes and puts such sets is evaluated once.
+VALUE g_classSet = Qnil;
+VALUE g_classSetCode = Qnil;
+
+const char kClassSetCode[] =
+    "globals = [:$stdout, :$EXE_PATH, :$INSTALL_PATH]\n"
+    "kernel = lambda do\n"
+    "  Kernel.private_instance_methods(false).map { |n| [n, Kernel.instance_method(n)] }.to_h\n"
+    "end\n"
+    "single = lambda do\n"
+    "  Kernel.singleton_methods(false).map { |n| [n, Kernel.singleton_class.instance_method(n)] }.to_h\n"
+    "end\n"
+    "changed = lambda { |now, before| now.reject { |n, m| before[n] == m } }\n"
+    "{\n"
+    "  snapshot: lambda do\n"
+    "    require 'rbconfig'\n"
+    "    { constants: Object.constants, kernel: kernel.call, single: single.call }\n"
+    "  end,\n"
+    "  capture: lambda do |before|\n"
+    "    constants = (Object.constants - before[:constants]).map { |n| [n, Object.const_get(n)] }\n"
+    "    { constants: constants.select { |n, v| v.is_a?(Module) }.to_h,\n"
+    "      kernel: changed.call(kernel.call, before[:kernel]),\n"
+    "      single: changed.call(single.call, before[:single]),\n"
+    "      globals: globals.map { |g| [g, eval(g.to_s)] }.to_h, loadPath: $LOAD_PATH.dup }\n"
+    "  end,\n"
+    "  refresh: lambda do |set|\n"
+    "    set[:globals].each_key { |g| set[:globals][g] = eval(g.to_s) }\n"
+    "    set[:loadPath] = $LOAD_PATH.dup\n"
+    "  end,\n"
+    "  put: lambda do |previous, set|\n"
+    "    drop = lambda { |n| Object.send(:remove_const, n) if Object.const_defined?(n, false) }\n"
+    "    previous[:constants].each_key(&drop) if previous\n"
+    "    next unless set\n"
+    "    set[:constants].each { |n, v| drop.call(n); Object.const_set(n, v) }\n"
+    "    set[:kernel].each { |n, m| Kernel.send(:define_method, n, m); Kernel.send(:private, n) }\n"
+    "    set[:single].each { |n, m| Kernel.singleton_class.send(:define_method, n, m) }\n"
+    "    set[:globals].each { |g, value| eval(\"#{g} = value\") }\n"
+    "    $LOAD_PATH.replace(set[:loadPath])\n"
+    "  end\n"
+    "}\n";
+
+VALUE CallClassSetCodeBody(VALUE args) {
+  VALUE code = rb_hash_aref(g_classSetCode, rb_ary_entry(args, 0));
+  return rb_funcallv(code, rb_intern("call"), static_cast<int>(RARRAY_LEN(args) - 1), RARRAY_CONST_PTR(args) + 1);
+}
+
+// Calls one part of that code under the interpreter's protection: nil when it raised.
+VALUE CallClassSetCode(const char* part, std::initializer_list<VALUE> arguments) {
+  if (NIL_P(g_classSetCode)) {
+    int state = 0;
+    VALUE code = CRubyInterpreter::EvalString(kClassSetCode, &state);
+    if (state || !RB_TYPE_P(code, T_HASH)) {
+      rb_set_errinfo(Qnil);
+      return Qnil;
+    }
+    g_classSetCode = code;
+    rb_gc_register_address(&g_classSetCode);
+  }
+  VALUE args = rb_ary_new_from_args(1, ID2SYM(rb_intern(part)));
+  for (VALUE argument : arguments) rb_ary_push(args, argument);
+  int state = 0;
+  VALUE result = rb_protect(CallClassSetCodeBody, args, &state);
+  RB_GC_GUARD(args);
+  if (state) {
+    OutputDebugString(FormatString("Ruby host: the script classes' %s failed\n", part));
+    rb_set_errinfo(Qnil);
+    return Qnil;
+  }
+  return result;
+}
+
+VALUE ClassSetOf(uintptr_t set) { return set ? static_cast<VALUE>(set) : Qnil; }
 
 // The signal that asked to end the process while the interpreter started, or 0.
 volatile sig_atomic_t g_signalWhileStarting = 0;
@@ -168,8 +253,13 @@ VALUE InstanceEvalBody(VALUE argsAddress) {
 
 bool CRubyInterpreter::StartInterpreter(void* stackStart) {
   if (g_interpreterUp || g_interpreterEnded) return false;  // never twice in one process
+  if (m_attached) {
+    // A thread of another copy's interpreter.
+    g_interpreterUp = true;
+    return true;
+  }
   if (ruby_current_vm_ptr) {
-    OutputDebugString("The Ruby interpreter of this process is used by another library\n");
+    OutputDebugString("The Ruby interpreter of this process is held by a library that does not share it\n");
     return false;
   }
   SavedSignalState signals;
@@ -199,10 +289,86 @@ bool CRubyInterpreter::StartInterpreter(void* stackStart) {
   ruby_script("embedded");
   signals.Restore();
   g_interpreterUp = true;
+  // Other copies in the process find the interpreter from now on.
+  m_shared = wb::OwnSharedInterpreter();
+  Thread* thread = m_thread.get();
+  wb::PublishSharedInterpreter([thread] { WakeThread(thread); });
   return true;
 }
 
+void CRubyInterpreter::EnterEvents() {
+  if (!m_shared || !g_interpreterUp) return;
+  m_shared->lockEvents();
+  const uintptr_t own = NIL_P(g_classSet) ? 0 : static_cast<uintptr_t>(g_classSet);
+  const uintptr_t previous = m_shared->exchangeClassSet(own);
+  if (previous != own) CallClassSetCode("put", {ClassSetOf(previous), ClassSetOf(own)});
+}
+
+void CRubyInterpreter::LeaveEvents() {
+  if (m_shared && g_interpreterUp) m_shared->unlockEvents();
+}
+
+void CRubyInterpreter::ServeThreadRequests() {
+  if (m_attached || !g_interpreterUp) return;
+  std::vector<wb::SharedThreadRequest> requests = wb::TakeSharedThreadRequests();
+  if (requests.empty()) return;
+  // The thread's body is a block of Ruby code that calls the request: code evaluated on the
+  // thread (the other copy's class definitions, its scripts) needs a Ruby frame beneath it.
+  static VALUE starter = Qnil;
+  if (NIL_P(starter)) {
+    int state = 0;
+    starter = CRubyInterpreter::EvalString("lambda { |body| Thread.new { body.call } }", &state);
+    if (state) {
+      rb_set_errinfo(Qnil);
+      starter = Qnil;
+      return;
+    }
+    rb_gc_register_address(&starter);
+  }
+  for (const wb::SharedThreadRequest& request : requests) {
+    auto* copy = new wb::SharedThreadRequest(request);
+    VALUE body = rb_proc_new(
+        [](VALUE, VALUE address, int, const VALUE*, VALUE) -> VALUE {
+          auto* taken = reinterpret_cast<wb::SharedThreadRequest*>(NUM2ULL(address));
+          const wb::SharedThreadRequest run = *taken;
+          delete taken;
+          run.proc(run.argument);
+          return Qnil;
+        },
+        ULL2NUM(reinterpret_cast<uintptr_t>(copy)));
+    VALUE args = rb_ary_new_from_args(2, starter, body);
+    int state = 0;
+    rb_protect([](VALUE a) { return rb_funcall(rb_ary_entry(a, 0), rb_intern("call"), 1, rb_ary_entry(a, 1)); }, args,
+               &state);
+    RB_GC_GUARD(args);
+    if (state) {
+      // The request goes unanswered (its copy finds that its thread never came); what it holds
+      // is left, since a thread that did start may still read it.
+      rb_set_errinfo(Qnil);
+      continue;
+    }
+    ++g_threadsForOthers;
+  }
+}
+
+bool CRubyInterpreter::HostsOtherCopies() { return g_threadsForOthers > 0; }
+
 void CRubyInterpreter::DefineClasses() {
+  // Under a shared interpreter this copy's classes are taken as a set of their own. A copy on
+  // another's interpreter that cannot take its set defines none: its classes would otherwise be
+  // the other copy's, reopened with this copy's functions.
+  const VALUE before = m_shared ? CallClassSetCode("snapshot", {}) : Qnil;
+  if (m_attached && NIL_P(before)) return;
+  DefineClassesHere();
+  if (NIL_P(before)) return;
+  VALUE set = CallClassSetCode("capture", {before});
+  if (NIL_P(set)) return;
+  g_classSet = set;
+  rb_gc_register_address(&g_classSet);
+  m_shared->exchangeClassSet(static_cast<uintptr_t>(g_classSet));
+}
+
+void CRubyInterpreter::DefineClassesHere() {
   wb::DefineConsoleOut();
   wb::DefineGlobalFunctions();
   wb::RunPrelude(m_moduleFolder, m_installFolder, m_folder);
@@ -230,7 +396,10 @@ void CRubyInterpreter::WaitForWork(const std::function<void()>& wait, const std:
            const_cast<std::function<void()>*>(&wake), RB_NOGVL_UBF_ASYNC_SAFE);
 }
 
-void CRubyInterpreter::Restarted() { wb::RunPrelude(m_moduleFolder, m_installFolder, m_folder); }
+void CRubyInterpreter::Restarted() {
+  wb::RunPrelude(m_moduleFolder, m_installFolder, m_folder);
+  if (!NIL_P(g_classSet)) CallClassSetCode("refresh", {g_classSet});
+}
 
 void CRubyInterpreter::ExecuteProtected(CRubyThreadEvent* event) {
   int state = 0;
@@ -245,6 +414,12 @@ void CRubyInterpreter::ExecuteProtected(CRubyThreadEvent* event) {
 void CRubyInterpreter::CollectGarbage() { rb_gc(); }
 
 void CRubyInterpreter::EndInterpreter() {
+  if (m_attached) {
+    // The interpreter is another copy's: this thread only returns to it.
+    g_interpreterUp = false;
+    return;
+  }
+  wb::WithdrawSharedInterpreter();
   ruby_cleanup(0);
   g_interpreterUp = false;
   g_interpreterEnded = true;

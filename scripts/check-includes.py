@@ -255,6 +255,8 @@ WORD = re.compile(r'[A-Za-z_]\w*')
 HEADING_NAME = re.compile(r'((?:[A-Za-z_]\w*\s*(?:<[^<>]*>)?\s*::\s*)*~?[A-Za-z_]\w*)\s*$')
 RECORD = re.compile(r'(?:^|[\s;])(class|struct|union)\s+(?:\[\[[^\]]*\]\]\s*)?([A-Za-z_]\w*)[^;]*$')
 NAMESPACE = re.compile(r'(?:^|[\s;])namespace\s*([\w:]*)\s*$')
+# Access labels that open a class member's statement ("public:", "private:" before its heading).
+ACCESS_LABELS = re.compile(r'^\s*(?:(?:public|protected|private)\s*:(?!:)\s*)+')
 NOT_FUNCTIONS = ('using', 'typedef', 'static_assert', 'return', 'template', 'friend', 'extern', 'operator')
 
 
@@ -270,7 +272,10 @@ def code_only(text):
 
 def function_name(statement, member=False):
     """The qualified name before the first parenthesis of a function's heading or declaration,
-    or None for other statements (and for a static function outside a class)."""
+    or None for other statements (and for a static function outside a class). A member's access
+    labels come off first."""
+    if member:
+        statement = ACCESS_LABELS.sub('', statement)
     depth = 0
     for i, c in enumerate(statement):
         if c == '<':
@@ -383,8 +388,15 @@ def check_definitions(root):
     return problems
 
 
+class MissingLibraries(Exception):
+    pass
+
+
 def read_libraries(path):
     """{project path: [targets]} from the build's list of sources per target."""
+    if not os.path.isfile(path):
+        raise MissingLibraries(f'{path}: no such file: configure the tree with the tests, build-asan/ (bash scripts/test, '
+                               f'or source scripts/trees.sh; wb_configure_asan), which writes build-asan/source-libraries.txt')
     members = {}
     with open(path, encoding='utf-8') as f:
         for line in f:
@@ -419,10 +431,15 @@ def main(argv):
         libraries = args[i + 1]
         del args[i:i + 2]
     root = os.path.abspath(args[0] if args else os.path.join(os.path.dirname(__file__), '..'))
+    try:
+        members = read_libraries(libraries) if libraries else None
+    except MissingLibraries as e:
+        print(f'check-includes.py: {e}', file=sys.stderr)
+        return 2
     problems = check_includes(root)
     problems += check_definitions(root)
-    if libraries:
-        problems += check_libraries(root, read_libraries(libraries))
+    if members is not None:
+        problems += check_libraries(root, members)
     for p in problems:
         print(p)
     if problems:

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "components/devices/DeviceLibraries.h"
 #include "editor/items/ItemHandle.h"
@@ -20,6 +21,7 @@
 #include "model/LoadProgress.h"
 #include "model/ModuleContents.h"
 #include "model/InstCustom.h"
+#include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/WindowBackend.h"
@@ -71,8 +73,40 @@ bool Launch(const std::vector<CString>& argv, const CString& log = CString()) {
   const bool started = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ) == 0;
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  // Nobody waits for it otherwise: a thread of its own reaps it when it ends, so that no zombie
+  // of it stays until the editor ends.
+  if (started) {
+    std::thread([pid] {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  }
   return started;
 }
+
+// While the export runs on screen, its messages show in message windows over the editor (the
+// platform's message box service logs them otherwise).
+class ScopedMessageWindows {
+ public:
+  explicit ScopedMessageWindows(bool onScreen) {
+    if (!onScreen) return;
+    m_active = true;
+    m_previous = SetMessageBoxHandler([](const CString& text, UINT type) {
+      const int answer = ShowDialogBox(text, "Wirebench", type);
+      return answer ? answer : DefaultMessageBoxAnswer(type);
+    });
+  }
+  ~ScopedMessageWindows() {
+    if (m_active) SetMessageBoxHandler(std::move(m_previous));
+  }
+  ScopedMessageWindows(const ScopedMessageWindows&) = delete;
+  ScopedMessageWindows& operator=(const ScopedMessageWindows&) = delete;
+
+ private:
+  bool m_active = false;
+  MessageBoxHandler m_previous;
+};
 
 // Where the test host that an export starts writes its levels and findings: the user's local
 // state folder, Wirebench/NAME.vst3host.log (NAME the bundle's name); empty when that folder
@@ -393,8 +427,12 @@ bool CheckExportTarget(const CString& path, UINT lockedMessage, const DialogAnsw
 ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers, const RECT* view) {
   ExportResult result;
   if (!ExecutableTemplateExists()) return result;
+  const ScopedMessageWindows messages(view != nullptr);
   CExportExecutableDlg dialog(module);
-  if ((view ? RunExportExecutableOnScreen(dialog, *view) : dialog.RunHeadless(answers)) != kDialogOk) return result;
+  if ((view ? RunExportExecutableOnScreen(dialog, *view) : dialog.RunHeadless(answers)) != kDialogOk) {
+    result.notConfirmed = dialog.GetWhyNotConfirmed();
+    return result;
+  }
   CheckDeviceLibraries(module, answers, view);
   const CExeExportOptions records[2] = {GetAppSettings().m_exe[0], GetAppSettings().m_exe[1]};
   const CString targets[2] = {GetProgramTargetPath(records[0], ""), GetProgramTargetPath(records[1], " (64)")};
@@ -423,8 +461,12 @@ ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers,
 
 ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, const RECT* view) {
   ExportResult result;
+  const ScopedMessageWindows messages(view != nullptr);
   CExportVst dialog(module);
-  if ((view ? RunExportPluginOnScreen(dialog, *view) : dialog.RunHeadless(answers)) != kDialogOk) return result;
+  if ((view ? RunExportPluginOnScreen(dialog, *view) : dialog.RunHeadless(answers)) != kDialogOk) {
+    result.notConfirmed = dialog.GetWhyNotConfirmed();
+    return result;
+  }
   const int kind = dialog.GetKind();
   CheckDeviceLibraries(module, answers, view);
   CAppSettings& settings = GetAppSettings();

@@ -6,6 +6,7 @@
 // starts each written product whose record asks for it: a program itself, a VST 3 plug-in in our
 // test host with its editor. On Linux a program is the template program "wbprogram" with the
 // archive appended (packed by Debian's upx when asked and installed), a VST 3 plug-in a bundle;
+// each program or test host started is reaped when it ends (no zombie stays behind the editor);
 // there is no VST 2 template, so a VST 2 export fails with its message. A record that cannot be
 // written says so in a message box: the failure's text, then the target file and why (its template
 // is missing from this build, or the writer's reason). Messages are message boxes (logged without
@@ -24,6 +25,9 @@ namespace wb {
 
 struct ExportResult {
   bool confirmed = false;        // the options dialog was confirmed and the targets passed
+  // Why the dialog without a window was not confirmed (an answer it does not take, its default
+  // button disabled); empty otherwise.
+  NotConfirmed notConfirmed;
   int chosen = 0;                // bitnesses chosen
   std::vector<CString> written;  // the files written, 32-bit first
   // The targets of chosen records that this build cannot write, for want of a template of that
@@ -43,7 +47,9 @@ struct ExportResult {
 };
 
 // With `view` (the schematic window's client area in screen pixels) the options dialog shows on
-// screen beside it; otherwise the answers stand in for the user.
+// screen beside it, and so does each message of the export, in a message window (the VST 2
+// page's Export names there why no VST 2 plug-in is made); otherwise the answers stand in for
+// the user.
 ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers, const RECT* view = nullptr);
 // With `view` the dialog (its VST 2 and VST 3 pages) and its questions show on screen beside it.
 ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, const RECT* view = nullptr);

@@ -147,6 +147,131 @@ void ApplyPluginInfo(CInstVstPluginInfo& info, CPluginExportOptions& records) {
   }
 }
 
+// A control of a dialog without a window as an answer reaches it: its name, what a value for it
+// may be (null for a button alone) and whether it is pressed (its id answered alone). The boxes of
+// the questions that follow the dialog (the overwrite question, the device-library warnings) come
+// with the same answers: the dialog leaves them to those questions.
+struct AnswerControl {
+  int id;
+  const char* name;
+  const char* takes;
+  bool button;
+  bool later = false;
+};
+constexpr const char* kCheck = "0 or 1";
+constexpr const char* kText = "a text";
+constexpr const char* kPath = "a path (or nothing: the id alone asks its dialog)";
+
+constexpr AnswerControl kExeControls[] = {
+    {1, "OK", nullptr, true}, {2, "Cancel", nullptr, true},
+    {7202, "the overwrite question's box", kCheck, false, true},
+    {7509, "the device-library warning's box", kCheck, false, true},
+    {8707, "the 32-bit export box", kCheck, false}, {8708, "the 64-bit export box", kCheck, false},
+    {8711, "the 32-bit icon chooser", kPath, true}, {8712, "the 64-bit icon chooser", kPath, true},
+    {8713, "the 32-bit default icon button", nullptr, true}, {8714, "the 64-bit default icon button", nullptr, true},
+    {8715, "the 32-bit folder", kText, false}, {8716, "the 64-bit folder", kText, false},
+    {8717, "the 32-bit folder browser", kPath, true}, {8718, "the 64-bit folder browser", kPath, true},
+    {8719, "the program's name", kText, false}, {8720, "start full screen", kCheck, false},
+    {8721, "the ESC key quits", kCheck, false}, {8722, "show the right-click menu", kCheck, false},
+    {8723, "launch the 32-bit program", kCheck, false}, {8724, "launch the 64-bit program", kCheck, false},
+    {8725, "apply UPX compression", kCheck, false}, {8726, "embed all libraries", kCheck, false},
+    {8727, "show the devices menu", kCheck, false}, {8728, "create wave-table files", kCheck, false},
+    {8729, "start the default audio", kCheck, false}, {8730, "show the loading screen", kCheck, false},
+    {8731, "the Ruby-libraries list", "0 or 1", false}, {8732, "embed Ruby libraries", kCheck, false},
+};
+
+constexpr AnswerControl kPluginControls[] = {
+    {2, "Cancel", nullptr, true}, {8801, "the tab", "0 (VST 2) or 1 (VST 3)", false},
+    {7202, "the overwrite question's box", kCheck, false, true},
+    {7509, "the device-library warning's box", kCheck, false, true},
+    {8901, "the VST 2 Ruby-libraries list", "0 or 1", false}, {8902, "the VST 2 embed Ruby box", kCheck, false},
+    {8907, "the VST 2 32-bit export box", kCheck, false}, {8908, "the VST 2 64-bit export box", kCheck, false},
+    {8909, "the VST 2 plug-in name", kText, false}, {8910, "the VST 2 type list", "0 (Fx) or 1 (Instrument)", false},
+    {8912, "the VST 2 vendor", kText, false}, {8913, "the VST 2 version", kText, false},
+    {8914, "the VST 2 32-bit folder", kText, false}, {8915, "the VST 2 64-bit folder", kText, false},
+    {8916, "the VST 2 32-bit folder browser", kPath, true}, {8917, "the VST 2 64-bit folder browser", kPath, true},
+    {8918, "the VST 2 plug-in id", kText, false}, {8919, "New id", nullptr, true},
+    {8920, "the VST 2 wave-table box", kCheck, false},
+    {8921, "the VST 2 embed-all box; alone: New class id", kCheck, true},
+    {8922, "launch the VST 2 32-bit host", kCheck, false}, {8923, "launch the VST 2 64-bit host", kCheck, false},
+    {8924, "the VST 2 page's Export", nullptr, true},
+    {9001, "the VST 3 Ruby-libraries list", "0 or 1", false}, {9002, "the VST 3 embed Ruby box", kCheck, false},
+    {9007, "the VST 3 32-bit export box", kCheck, false}, {9008, "the VST 3 64-bit export box", kCheck, false},
+    {9009, "the VST 3 plug-in name", kText, false}, {9010, "the VST 3 type list", "0 to 25", false},
+    {9012, "the VST 3 vendor", kText, false}, {9013, "the VST 3 version", kText, false},
+    {9014, "the VST 3 32-bit folder", kText, false}, {9015, "the VST 3 64-bit folder", kText, false},
+    {9016, "the VST 3 32-bit folder browser", kPath, true}, {9017, "the VST 3 64-bit folder browser", kPath, true},
+    {9018, "the e-mail", kText, false}, {9019, "the URL", kText, false}, {9020, "the class id", kText, false},
+    {9022, "the VST 3 wave-table box", kCheck, false}, {9023, "the VST 3 embed-all box", kCheck, false},
+    {9024, "launch the VST 3 32-bit host", kCheck, false}, {9025, "launch the VST 3 64-bit host", kCheck, false},
+    {9026, "Host may resize", kCheck, false}, {9027, "the VST 3 page's Export", nullptr, true},
+};
+
+template <size_t N>
+const AnswerControl* FindAnswerControl(const AnswerControl (&controls)[N], int id) {
+  for (const AnswerControl& c : controls)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+// Whether a press or a value fits the control by its kind (a value's range is the dialog's to
+// check; a later question's box takes 0 or 1).
+template <size_t N>
+bool AnswerFitsKind(const AnswerControl (&controls)[N], const DialogAnswer& answer) {
+  const AnswerControl* c = FindAnswerControl(controls, answer.id);
+  if (c && c->later) return !answer.press && (answer.value == "0" || answer.value == "1");
+  return c && (answer.press ? c->button : c->takes != nullptr);
+}
+
+template <size_t N>
+bool IsLaterAnswer(const AnswerControl (&controls)[N], const DialogAnswer& answer) {
+  const AnswerControl* c = FindAnswerControl(controls, answer.id);
+  return c && c->later;
+}
+
+// The line that refuses an answer: which answer, and what its control takes.
+template <size_t N>
+NotConfirmed RefusedAnswer(const AnswerControl (&controls)[N], const char* dialog, const DialogAnswer& answer) {
+  const CString given = answer.press ? FormatString("--answer %d", answer.id)
+                                     : FormatString("--answer %d=%s", answer.id, answer.value.GetString());
+  const AnswerControl* c = FindAnswerControl(controls, answer.id);
+  CString why;
+  if (!c) why = FormatString("the %s has no control %d", dialog, answer.id);
+  else if (!c->takes) why = FormatString("control %d (%s) is a button: answer %d alone", c->id, c->name, c->id);
+  else if (answer.press && !c->button) why = FormatString("control %d (%s) is no button: it takes %s", c->id, c->name, c->takes);
+  else why = FormatString("control %d (%s) takes %s", c->id, c->name, c->takes);
+  return {given + ": " + why, true};
+}
+
+// Whether a dialog takes an answer: a press of one of its buttons, a later question's box, or a
+// value that `set` (the dialog's SetControl) takes; otherwise `refused` says why.
+template <size_t N>
+bool TakeAnswer(const AnswerControl (&controls)[N], const char* dialog, const DialogAnswer& answer,
+                NotConfirmed& refused, const std::function<bool(int, const CString&)>& set) {
+  if (AnswerFitsKind(controls, answer) && (answer.press || IsLaterAnswer(controls, answer) || set(answer.id, answer.value)))
+    return true;
+  refused = RefusedAnswer(controls, dialog, answer);
+  return false;
+}
+
+// Why a dialog's confirming button stays disabled for these records (both bitnesses): no export
+// box checked, or a checked one's folder or the name empty. Ids: the 32-bit export box (the
+// 64-bit one follows), the name, the 32-bit folder (the 64-bit one follows).
+template <class Record>
+CString WhyDisabled(const Record (&records)[2], const char* button, int box, int name, int folder) {
+  if (!records[0].m_export && !records[1].m_export)
+    return FormatString("%s stays disabled: nothing to export, neither export box is checked (%d, %d)", button, box,
+                        box + 1);
+  for (int b = 0; b < 2; ++b) {
+    if (!records[b].m_export) continue;
+    if (records[b].m_name.IsEmpty()) return FormatString("%s stays disabled: the name is empty (%d)", button, name);
+    if (records[b].m_folder.IsEmpty())
+      return FormatString("%s stays disabled: the %s folder is empty (%d)", button, b == 1 ? "64-bit" : "32-bit",
+                          folder + b);
+  }
+  return CString();
+}
+
 }  // namespace
 
 bool ParseDialogAnswer(const std::string& text, DialogAnswer& answer) {
@@ -295,6 +420,7 @@ int CExportExecutableDlg::Press(int id) {
         ExportOptionsOf(*engine).SetExe(&m_module, {m_records[0], m_records[1]});
       GetAppSettings().m_exe[0] = m_records[0];
       GetAppSettings().m_exe[1] = m_records[1];
+      GetAppSettings().Save();
       return kDialogOk;
     }
     default: return 0;
@@ -308,13 +434,14 @@ int CExportExecutableDlg::RunHeadless(const DialogAnswers& answers) {
   for (const DialogAnswer& answer : answers) {
     for (int b = 0; b < 2; ++b)
       if (TicksBox(kExeExportBoxes[b], answer.id, boxesAnswered)) m_records[b].m_export = true;
-    if (answer.press) {
+    if (!TakeAnswer(kExeControls, "program dialog", answer, m_notConfirmed,
+                    [this](int id, const CString& value) { return SetControl(id, value); }))
+      return kDialogCancel;
+    if (answer.press)
       if (const int closed = Press(answer.id)) return closed;
-    } else {
-      SetControl(answer.id, answer.value);
-    }
   }
   const int closed = Press(kDialogOk);
+  if (!closed) m_notConfirmed = {WhyDisabled(m_records, "OK", 8707, 8719, 8715), false};
   return closed ? closed : kDialogCancel;
 }
 
@@ -479,6 +606,7 @@ int CExportVst::Confirm(int kind) {
     settings.m_vst3[b] = m_records.m_vst3[b];
   }
   settings.m_exportedVst3Last = m_page == 1;
+  settings.Save();
   return kDialogOk;
 }
 
@@ -514,13 +642,17 @@ int CExportVst::RunHeadless(const DialogAnswers& answers) {
   const std::vector<int> boxesAnswered = AnsweredBoxes(answers, kPluginExportBoxes);
   for (const DialogAnswer& answer : answers) {
     PrepareAnswer(answer.id, boxesAnswered);
-    if (answer.press) {
+    if (!TakeAnswer(kPluginControls, "plug-in dialog", answer, m_notConfirmed,
+                    [this](int id, const CString& value) { return SetControl(id, value); }))
+      return kDialogCancel;
+    if (answer.press)
       if (const int closed = Press(answer.id)) return closed;
-    } else {
-      SetControl(answer.id, answer.value);
-    }
   }
   const int closed = Press(m_page == 1 ? 9027 : 8924);
+  if (!closed && !IsExportEnabled())
+    m_notConfirmed = {m_page == 1 ? WhyDisabled(m_records.m_vst3, "the VST 3 page's Export", 9007, 9009, 9014)
+                                  : WhyDisabled(m_records.m_vst2, "the VST 2 page's Export", 8907, 8909, 8914),
+                      false};
   return closed ? closed : kDialogCancel;
 }
 

@@ -2,7 +2,8 @@
 // export, the overwrite question and the answers that stand in for the user. A dialog holds copies
 // of the option records (both bitnesses); its controls are addressed by their ids and read and
 // write those records; the enabling rules decide whether its confirming button acts. Confirmed
-// records go to the settings and are remembered by the engine for the module.
+// records go to the settings, which are saved at once (the next export, in this process or
+// another, starts from them), and are remembered by the engine for the module.
 //
 // Answers: "ID=VALUE" sets the control of that id when the dialog or page that holds it is shown
 // (text; check boxes 0 or 1; combo boxes the index; 8801 the plug-in dialog's tab: 0 VST 2,
@@ -10,7 +11,10 @@
 // 8916, 8917, 9016 and 9017: pressed, with the value as its platform dialog's answer); "ID" alone
 // presses it (a picker then asks the platform dialog services, platform/Dialogs.h). A dialog
 // whose answers press no closing button is closed with its default button (OK, or the shown
-// page's export button).
+// page's export button). An answer that the dialog does not take (no such control, a value out of
+// its range, a value for a button or a button pressed that is none) ends the run unconfirmed at
+// once, and GetWhyNotConfirmed says which answer and what the control takes; so does a run whose
+// default button stays disabled (no bitness chosen, an empty name or folder).
 // An answer is given as a user would give it on screen: an answer to a control that a bitness's
 // export box enables (its folder, its browse button, its launch box; the program's icon buttons)
 // ticks that box first unless the answers set the box themselves, and in the plug-in dialog an
@@ -40,6 +44,14 @@ bool ParseDialogAnswer(const std::string& text, DialogAnswer& answer);
 
 constexpr int kDialogOk = 1, kDialogCancel = 2;
 
+// Why a dialog without a window was not confirmed, in a user's words ("--answer 9010=99: control
+// 9010 (the type list) takes 0 to 25"), and whether an answer was at fault; empty when it was
+// confirmed or cancelled by an answer, or when a message box said why.
+struct NotConfirmed {
+  CString why;
+  bool badAnswer = false;
+};
+
 class CExportExecutableDlg {
  public:
   explicit CExportExecutableDlg(CInstCustom& module);
@@ -50,11 +62,13 @@ class CExportExecutableDlg {
   // A button; answers whether the dialog closed and how (0: still open).
   int Press(int id);
   bool IsOkEnabled() const;
+  const NotConfirmed& GetWhyNotConfirmed() const { return m_notConfirmed; }
 
   CExeExportOptions m_records[2];
 
  private:
   CInstCustom& m_module;
+  NotConfirmed m_notConfirmed;
 };
 
 class CExportVst {
@@ -69,6 +83,7 @@ class CExportVst {
   int GetPage() const { return m_page; }
   // The class id's edit box: the GUID without its braces.
   const CString& GetClassIdText() const { return m_classIdText; }
+  const NotConfirmed& GetWhyNotConfirmed() const { return m_notConfirmed; }
 
   CPluginExportOptions m_records;
 
@@ -84,6 +99,7 @@ class CExportVst {
   int m_page = 0;  // 0 the VST 2 page, 1 the VST 3 page
   int m_kind = 0;
   CString m_classIdText;
+  NotConfirmed m_notConfirmed;
 };
 
 // The icon of a program record: the path when it is an icon file, else the default icon

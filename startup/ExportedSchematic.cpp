@@ -73,8 +73,13 @@ void SaveExportedModule(CInstCustom& module, CArchive& ar, bool x64) {
   module.Save(ar);
 }
 
-// The module's preset manager: the first one in it, its sub-modules searched depth first.
+// The module's preset manager: its own first one; without one, the first in its sub-modules,
+// searched depth first. A sub-module's manager (a ready control carries one for its parameter)
+// never takes the place of the one the module holds itself.
 CInstPresetManager* FindPresetManager(CInstCustom& module) {
+  for (CInst* component : module.GetContents()->GetComponents())
+    if (component && component->GetTypeId() == TypeIds::PresetManager)
+      return dynamic_cast<CInstPresetManager*>(component);
   return dynamic_cast<CInstPresetManager*>(module.FindComponentByType(TypeIds::PresetManager));
 }
 

@@ -12,8 +12,8 @@
 // also its title); it shows while the schematic loads and goes before the program's window opens.
 #pragma once
 
-#include "editor/controls/Menu.h"
 #include "platform/CString.h"
+#include "platform/Menu.h"
 #include "platform/Window.h"
 
 class CSynth;

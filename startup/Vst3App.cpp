@@ -14,6 +14,7 @@
 #include "platform/MemoryLibrary.h"
 #include "platform/RunMode.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "ruby/RubySharedInterpreter.h"
 #include "startup/AppSettings.h"
 #include "startup/AppendedArchive.h"
 #include "startup/ExportedSchematic.h"
@@ -131,6 +132,8 @@ bool StartUpPlugin(const CString& libraryPath) {
   ShutDownPlugin();
   return false;
 }
+
+const void* SharedRubyInterpreter() { return OwnSharedInterpreter(); }
 
 bool ShutDownPlugin() {
   try {

@@ -74,4 +74,7 @@ bool StartUpPlugin(const CString& libraryPath);
 bool ShutDownPlugin();
 // Why the last StartUpPlugin failed (empty after a success).
 CString LastStartUpError();
+// The library's side of the Ruby interpreter that the Wirebench libraries of one process share,
+// which the library exports (ruby/RubySharedInterpreter.h).
+const void* SharedRubyInterpreter();
 }  // namespace wb

@@ -34,7 +34,7 @@ int RunAsm(const std::vector<std::string>& args) {
       target = wb::tool::TakeTargetOption(args, i);
       if (target == 0) return 2;
     } else if (args[i].size() > 1 && args[i][0] == '-' && args[i] != "-") {
-      return 2;
+      return wb::tool::UsageError("unknown option " + args[i]);
     } else {
       path = args[i];
     }

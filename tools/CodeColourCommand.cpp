@@ -56,15 +56,21 @@ int RunColour(const std::vector<std::string>& args) {
     if (args[i] == "--target") {
       target = wb::tool::TakeTargetOption(args, i);
       if (target == 0) return 2;
-    } else if (args[i] == "--language" && i + 1 < args.size()) {
+    } else if (args[i] == "--language") {
+      if (i + 1 >= args.size()) return wb::tool::UsageError("--language needs a language: dsp, asm or ruby");
       language = args[++i];
+    } else if (args[i].size() > 1 && args[i][0] == '-') {
+      return wb::tool::UsageError("unknown option " + args[i]);
     } else if (path.empty()) {
       path = args[i];
     } else {
-      return 2;
+      return wb::tool::UsageError("more than one file: " + path + " and " + args[i]);
     }
   }
-  if (path.empty() || (language != "dsp" && language != "asm" && language != "ruby")) return 2;
+  if (path.empty()) return wb::tool::UsageError("code colour needs a file (or - for standard input)");
+  if (language.empty()) return wb::tool::UsageError("code colour needs --language dsp, asm or ruby");
+  if (language != "dsp" && language != "asm" && language != "ruby")
+    return wb::tool::UsageError("--language takes dsp, asm or ruby, not " + language);
   std::string text;
   if (!wb::tool::ReadSource(path, text)) return wb::tool::Fail(wb::tool::CannotRead(path, errno));
   wb::CCrystalTextBuffer buffer;

@@ -8,6 +8,7 @@
 
 #include "compiler/asm/Assembler.h"
 #include "platform/Debug.h"
+#include "tools/Command.h"
 
 namespace wb::tool {
 
@@ -19,17 +20,23 @@ bool ReadSource(const std::string& path, std::string& text) {
     text = readAll(std::cin);
     return true;
   }
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text = readAll(in);
-  return true;
+  return ReadWholeFile(path, text);
 }
 
 int TakeTargetOption(const std::vector<std::string>& args, size_t& i) {
-  if (args[i] != "--target" || i + 1 >= args.size()) return 0;
+  if (args[i] != "--target") {
+    UsageError(args[i].rfind('-', 0) == 0 ? "unknown option " + args[i] : "unexpected argument " + args[i]);
+    return 0;
+  }
+  if (i + 1 >= args.size()) {
+    UsageError("--target needs a code target: x64 or x86");
+    return 0;
+  }
   const std::string& name = args[++i];
-  return name == "x64" ? CODE_TARGET_X64 : name == "x86" ? CODE_TARGET_X86 : 0;
+  if (name == "x64") return CODE_TARGET_X64;
+  if (name == "x86") return CODE_TARGET_X86;
+  UsageError("--target takes x64 or x86, not " + name);
+  return 0;
 }
 
 std::unique_ptr<CCompiledCode> AssembleText(const CString& text, int target, std::string& error) {

@@ -32,6 +32,11 @@ struct Registration {
 
 // Prints "wirebench: <text>" to standard error and returns 1.
 int Fail(const std::string& text);
+// Prints "wirebench: <text>" to standard error and returns 2: wrong usage, named.
+int UsageError(const std::string& text);
+// The whole of a file's bytes; false with errno set when it cannot be opened or read (a folder
+// gives EISDIR, as reading one does).
+bool ReadWholeFile(const std::string& path, std::string& bytes);
 // "cannot read PATH: why", the system's reason for the error number (errno after the failed open
 // or read; without it the bare "cannot read PATH").
 std::string CannotRead(const std::string& path, int error);

@@ -75,6 +75,12 @@ std::unique_ptr<CCompiledCode> Assemble(const CString& assembler, int target) {
   return code;
 }
 
+// Why an argument was not taken for the path: an option the command does not know, or a second path.
+int TakePathError(const std::string& arg, const std::string& path) {
+  if (arg.size() > 1 && arg[0] == '-') return wb::tool::UsageError("unknown option " + arg);
+  return wb::tool::UsageError("more than one DSP text: " + path + " and " + arg);
+}
+
 // The one argument that is not an option, the DSP text's path: false for a second one.
 bool TakePath(const std::string& arg, std::string& path) {
   if (!path.empty()) return false;
@@ -85,7 +91,7 @@ bool TakePath(const std::string& arg, std::string& path) {
 // Reads the DSP text at PATH into TEXT and translates it into ASSEMBLER: -1, or the status the
 // command ends with (2 without a path, 1 when it cannot be read or does not translate).
 int ReadAndTranslate(const std::string& path, std::string& text, CString& assembler) {
-  if (path.empty()) return 2;
+  if (path.empty()) return wb::tool::UsageError("a DSP text is needed: a file, or - for standard input");
   if (!wb::tool::ReadSource(path, text)) return wb::tool::Fail(wb::tool::CannotRead(path, errno));
   return Translate(text, assembler) ? -1 : 1;
 }
@@ -98,7 +104,7 @@ int RunTranslate(const std::vector<std::string>& args) {
       target = wb::tool::TakeTargetOption(args, i);
       if (target == 0) return 2;
     } else if (!TakePath(args[i], path)) {
-      return 2;
+      return TakePathError(args[i], path);
     }
   }
   std::string text;
@@ -221,19 +227,27 @@ int RunDsp(const std::vector<std::string>& args) {
   double rate = 0;
   std::map<std::string, InputValues> inputs;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--samples" && i + 1 < args.size()) {
-      samples = std::strtol(args[++i].c_str(), nullptr, 10);
-      if (samples < 0) return 2;
-    } else if (args[i] == "--rate" && i + 1 < args.size()) {
-      rate = std::strtod(args[++i].c_str(), nullptr);
-      if (!(rate > 0)) return 2;
+    if (args[i] == "--samples") {
+      long long n = 0;
+      if (i + 1 >= args.size() || !wb::tool::ParseWholeNumber(args[i + 1], 0, 100000000, n))
+        return wb::tool::UsageError("--samples takes a whole number of samples from 0 to 100000000" +
+                                    (i + 1 < args.size() ? ", not " + args[i + 1] : std::string()));
+      samples = static_cast<long>(n);
+      ++i;
+    } else if (args[i] == "--rate") {
+      char* end = nullptr;
+      if (i + 1 < args.size()) rate = std::strtod(args[i + 1].c_str(), &end);
+      if (i + 1 >= args.size() || args[i + 1].empty() || *end || !(rate > 0) || !std::isfinite(rate))
+        return wb::tool::UsageError("--rate takes a sample rate above 0" +
+                                    (i + 1 < args.size() ? ", not " + args[i + 1] : std::string()));
+      ++i;
     } else if (args[i] == "--in" && i + 1 < args.size()) {
       std::string name;
       InputValues values;
       if (!ParseInput(args[++i], name, values)) return wb::tool::Fail("bad --in value: " + args[i]);
       inputs[name] = values;
     } else if (!TakePath(args[i], path)) {
-      return 2;
+      return TakePathError(args[i], path);
     }
   }
   // The translation first, for its error report with the position in the text.

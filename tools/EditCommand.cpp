@@ -155,8 +155,10 @@ bool IsNewSchematic(const std::string& file) {
 wb::tool::ModuleFileForm FormToKeep(const std::string& file, bool newSchematic) {
   using wb::tool::ModuleFileForm;
   if (newSchematic) return wb::tool::FormOfName(file, ModuleFileForm::Blob);
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // A file that cannot be read (a folder among them) says so when it is loaded.
+  std::string text;
+  if (!wb::tool::ReadWholeFile(file, text)) return ModuleFileForm::Blob;
+  const std::vector<BYTE> bytes(text.begin(), text.end());
   return wb::tool::ModuleFileFormOf(bytes) == wb::tool::ModuleFileForm::Json ? ModuleFileForm::Json : ModuleFileForm::Blob;
 }
 

@@ -5,8 +5,9 @@
 // TEXT"); each written file prints its path. A chosen record that this build has no template for
 // is skipped, named in its message with the reason, and the others are written: the exit status
 // is 0 when every chosen record was written or skipped so and at least one was written, 1 when
-// nothing was written or a record failed for another reason (0 when the dialog did not confirm, as
-// a refused class id, which its message names).
+// nothing was written (a message or a line on standard error says why: a refused class id, the
+// dialog's default button disabled) or a record failed for another reason, 2 for wrong usage (an
+// answer the dialog does not take among it, named with what its control takes).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -32,12 +33,16 @@ const char* const kExportHelp =
     "Exports the top module of FILE (a module blob or its JSON tree) as the editor's \"Create\n"
     "Standalone\" (exe) or \"Create VST/VSTi\" (plugin) does, its dialogs answered from the command\n"
     "line: ID=VALUE sets a control (a text, 0 or 1 for a check box, an index for a list), ID alone\n"
-    "presses a button; the default button then ends each dialog. Unanswered controls keep the\n"
-    "values last confirmed (the settings), at first the defaults: the VST 2 tab, the 32-bit record.\n"
-    "Each written file prints its path, each message box a line \"message: TEXT\".\n"
+    "presses a button; the default button then ends each dialog. An answer the dialog does not take\n"
+    "(no such control, a value out of its range) ends the command before anything is written.\n"
+    "Unanswered controls keep the values last confirmed (the settings, which each confirmed export\n"
+    "saves: the next export, as the editor's, starts from them), at first the defaults: the VST 3\n"
+    "tab, the 32-bit record. Each written file prints its path, each message box a line\n"
+    "\"message: TEXT\".\n"
     "\n"
     "Common answers of `export plugin` (VST 3 page; the VST 2 page has 89xx in place of 90xx):\n"
-    "  8801=1         the VST 3 tab (0: VST 2; answering a control of a page also turns to it)\n"
+    "  8801=1         the VST 3 tab (0: VST 2, whose Export fails: there is no VST 2 template on\n"
+    "                 Linux; answering a control of a page also turns to it)\n"
     "  9007=0|1       write the 32-bit plug-in (chosen by default; %s)\n"
     "  9008=0|1       write the 64-bit plug-in\n"
     "  9009=NAME      the plug-in's name\n"
@@ -45,6 +50,9 @@ const char* const kExportHelp =
     "  9015=FOLDER    the 64-bit plug-ins folder (default ~/.vst3); answering it (or 9017, 9025)\n"
     "                 chooses the 64-bit plug-in unless 9008 is answered too\n"
     "  9012=VENDOR    the vendor's name       9010=N   the category (0 Fx .. 25 Instrument|Synth|Sampler)\n"
+    "  9020=ID        the class id, as `wirebench product list` prints it first (the GUID's registry\n"
+    "                 form); unanswered it stays the one last confirmed, made once when there is none\n"
+    "  8921           a new class id (a new plug-in for hosts)\n"
     "  9024=0, 9025=0 do not start the 32-bit, 64-bit test host with the plug-in's editor afterwards\n"
     "                 (without an X display it is not started, and the command says so)\n"
     "  9026=0|1       Host may resize: hosts may resize the plug-in's editor, the panel following\n"
@@ -59,9 +67,9 @@ const char* const kExportHelp =
     "\n"
     "A chosen record that this build has no template for (32-bit, VST 2) is skipped: its message\n"
     "names the file and why, and the others are still written. Exit status: 0 when at least one\n"
-    "file was written and every other chosen record was skipped so, or when the dialog refused its\n"
-    "answers (its message says why); 1 when nothing was written or a file could not be written;\n"
-    "2 for wrong usage.\n"
+    "file was written and every other chosen record was skipped so; 1 when nothing was written (a\n"
+    "message or a line says why: the dialog's Export disabled, a refused class id) or a file could\n"
+    "not be written; 2 for wrong usage, an answer the dialog does not take among it.\n"
     "\n"
     "  --modules DIR  the folder where SDK components find their module libraries\n";
 
@@ -107,13 +115,16 @@ int RunExport(const std::vector<std::string>& args) {
     answers.push_back(answer);
     ++i;
   }
-  const wb::MessageBoxHandler previous = wb::SetMessageBoxHandler([](const CString& text, UINT type) {
-    std::printf("message: %s\n", text.GetString());
-    return wb::DefaultMessageBoxAnswer(type);
-  });
   // The editor offers no program export without a template; here that is said, not kept quiet.
   if (args[0] == "exe" && !ExecutableTemplateExists())
     return wb::tool::Fail("this build has no program template (" + GetExeTemplatePath(true).str() + " does not exist)");
+  // Each message box prints its line while the export runs (the handler goes with the command).
+  int messages = 0;
+  const wb::MessageBoxHandler previous = wb::SetMessageBoxHandler([&messages](const CString& text, UINT type) {
+    ++messages;
+    std::printf("message: %s\n", text.GetString());
+    return wb::DefaultMessageBoxAnswer(type);
+  });
   int code = 0;
   try {
     wb::ScopedSdkBaseFolder base(modules.c_str());
@@ -130,8 +141,18 @@ int RunExport(const std::vector<std::string>& args) {
       if (host.log.IsEmpty()) std::printf("test host not started: %s\n", host.reason.GetString());
       else std::printf("test host not started: %s; %s says why\n", host.reason.GetString(), host.log.GetString());
     }
-    const size_t accounted = result.written.size() + result.skipped.size();
-    if (result.chosen > 0 && (result.written.empty() || accounted < static_cast<size_t>(result.chosen))) code = 1;
+    // Nothing written is a failure: the reason is the dialog's (an answer it does not take, its
+    // default button disabled), a message's (a refused class id, a target held locked, a record
+    // skipped), or the answers cancelled it.
+    if (!result.notConfirmed.why.IsEmpty()) {
+      std::fprintf(stderr, "wirebench export: %s\n", result.notConfirmed.why.GetString());
+      code = result.notConfirmed.badAnswer ? 2 : 1;
+    } else if (result.written.empty()) {
+      if (messages == 0) std::fprintf(stderr, "wirebench export: nothing was written: the answers cancelled the dialog\n");
+      code = 1;
+    } else if (result.written.size() + result.skipped.size() < static_cast<size_t>(result.chosen)) {
+      code = 1;
+    }
   } catch (const std::exception& e) {
     code = wb::tool::Fail(e.what());
   }

@@ -177,11 +177,8 @@ int RunBuild(const std::vector<std::string>& args) {
   }
   std::vector<BYTE> blob;
   try {
-    errno = 0;
-    std::ifstream in(args[0], std::ios::binary);
-    if (!in) return wb::tool::Fail(wb::tool::CannotRead(args[0], errno));
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return wb::tool::Fail(wb::tool::CannotRead(args[0], errno));
+    std::string text;
+    if (!wb::tool::ReadWholeFile(args[0], text)) return wb::tool::Fail(wb::tool::CannotRead(args[0], errno));
     blob = wb::tool::BuildModuleBlob(text);
   } catch (const std::exception& e) {
     return wb::tool::Fail(args[0] + ": " + e.what());

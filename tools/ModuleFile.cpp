@@ -63,12 +63,9 @@ std::vector<BYTE> ModuleBlobOf(const std::vector<BYTE>& bytes, const std::string
 }
 
 std::vector<BYTE> ReadModuleFile(const std::string& path) {
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(CannotRead(path, errno));
-  const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw std::runtime_error(CannotRead(path, errno));
-  return ModuleBlobOf(bytes, path);
+  std::string text;
+  if (!ReadWholeFile(path, text)) throw std::runtime_error(CannotRead(path, errno));
+  return ModuleBlobOf(std::vector<BYTE>(text.begin(), text.end()), path);
 }
 
 std::unique_ptr<CInstCustom> ReadNamedModuleBlob(const std::vector<BYTE>& blob, const std::string& name,

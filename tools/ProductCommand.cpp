@@ -1,11 +1,14 @@
 // wirebench product list FILE: the archive appended to a product file (each entry's name, type,
-// storage flag, offset and size, in file order) and the fields of its plug-in header, or for a
-// program the fields its stream starts with. A file
+// storage flag, offset and size, in file order) and the fields of its plug-in header (the class id
+// in the form the export's class id box takes, the host's bytes beside it), or for a program the
+// fields its stream starts with. A file
 // without an archive, or with a damaged one, is an error (exit status 1).
 #include <cstdio>
+#include <cstring>
 
 #include "startup/ProductFile.h"
 #include "tools/Command.h"
+#include "util/StringUtils.h"
 
 namespace {
 
@@ -65,9 +68,16 @@ int RunProductList(const std::vector<std::string>& args) {
   std::printf("  e-mail             %s\n", Quoted(h.m_email, q));
   std::printf("  URL                %s\n", Quoted(h.m_url, q));
   std::printf("  version number     %u (1.%u.0.0)\n", h.m_versionNumber, h.m_versionNumber);
-  std::printf("  class id           ");
+  // The class id as the export dialog's class id box (answer 9020) takes it, the GUID's registry
+  // form, and beside it the 16 bytes in the order the header stores them and hosts read them: the
+  // first three groups of the registry form are those bytes' little-endian numbers.
+  GUID classId;
+  static_assert(sizeof classId == 16);
+  std::memcpy(&classId, h.m_classId.data(), sizeof classId);
+  const CString registryForm = GuidToString(classId);
+  std::printf("  class id           %s (host bytes ", registryForm.Mid(1, registryForm.GetLength() - 2).GetString());
   for (BYTE b : h.m_classId) std::printf("%02X", b);
-  std::printf("\n  programs           %u\n", h.m_programCount);
+  std::printf(")\n  programs           %u\n", h.m_programCount);
   std::printf("  parameters         %u\n", h.m_parameterCount);
   return 0;
 }

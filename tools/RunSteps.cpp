@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "editor/controls/Menu.h"
 #include "editor/controls/PopupMenu.h"
+#include "platform/Menu.h"
 #include "platform/MessageLoop.h"
 
 namespace wb::tool {

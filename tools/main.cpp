@@ -1,6 +1,11 @@
 // wirebench: the command line over the Wirebench libraries. It finds the longest registered
 // command name that the arguments start with ("module dump" before "module") and runs it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -25,6 +30,38 @@ std::vector<Command>& Commands() {
 int Fail(const std::string& text) {
   std::fprintf(stderr, "wirebench: %s\n", text.c_str());
   return 1;
+}
+
+int UsageError(const std::string& text) {
+  std::fprintf(stderr, "wirebench: %s\n", text.c_str());
+  return 2;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return false;
+  }
+  bytes.clear();
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      return false;
+    }
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return true;
 }
 
 std::string CannotRead(const std::string& path, int error) {
@@ -198,7 +235,8 @@ int RunCommandLine(const std::vector<std::string>& args) {
   if (!best) {
     if (!args.empty() && IsHelp(args[0])) return Help(stdout);
     if (const int listed = ListCommandsStartingWith(args); listed >= 0) return listed;
-    std::fprintf(stderr, "wirebench: unknown command '%s' (see wirebench --help)\n", args.empty() ? "" : args[0].c_str());
+    std::fprintf(stderr, "wirebench: unknown command '%s' (see wirebench --help)\nusage: wirebench COMMAND [ARGUMENTS]\n",
+                 args.empty() ? "" : args[0].c_str());
     return 2;
   }
   const std::vector<std::string> rest(args.begin() + static_cast<long>(bestWords), args.end());

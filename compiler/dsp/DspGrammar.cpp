@@ -420,9 +420,10 @@ struct CDspBase<Actions>::DspGrammer {
                          a.OnOperandLane(*b);
                        })] >> p(')'));
     primary = functionCall |
-              (floatLiteral[tok(DspToken::FloatOperand)] >>
+              (hexFloat[tok(DspToken::FloatOperand)] >>
                ~eps_p(digitAhead))[OnSpan([&a](Iter b, Iter e) { a.OnFloatLiteral(b, e); })] |
-              doubleLiteral[tok(DspToken::DoubleOperand)][OnSpan([&a](Iter b, Iter e) { a.OnDoubleLiteral(b, e); })] |
+              hexDouble[tok(DspToken::DoubleOperand)][OnSpan([&a](Iter b, Iter e) { a.OnDoubleLiteral(b, e); })] |
+              real[tok(DspToken::FloatOperand)][OnSpan([&a](Iter b, Iter e) { a.OnDoubleLiteral(b, e); })] |
               (scalarRef[tok(DspToken::ScalarOperand)][OnSpan([&a](Iter b, Iter e) { a.OnOperandName(b, e); })] >>
                !operandChannels)[OnSpan([&a](Iter b, Iter e) { a.OnOperandRead(b, e); })] |
               (arrayRef[tok(DspToken::ArrayOperand)][OnSpan([&a](Iter b, Iter e) { a.OnArrayName(b, e); })] >> p('[') >>

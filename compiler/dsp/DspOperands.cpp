@@ -3,20 +3,19 @@
 // Literals and plain variables cost nothing: they become SI_CONST and SI_VAR operands, and code
 // is written only when a channel selection has to be applied.
 //
-// A constant keeps its value as the nearest double of the literal until it meets the type it
-// takes (another operand or the target): a float then gets the float that the assembler reads
-// from the same text, a double the exact double, so double code loses nothing to a float on
-// the way. Only the "0x" form of eight digits or fewer is a float's bit pattern.
+// A constant keeps its value as a double until it meets the type it takes (another operand or
+// the target), where it becomes a declared constant of six significant digits. A decimal literal
+// is read as the double nearest to it (the grammar hands it to OnDoubleLiteral), so double code
+// loses nothing to a float before that; only the "0x" form of eight digits or fewer is a float's
+// bit pattern.
 #include <cmath>
 
 #include "compiler/asm/Literals.h"
 #include "compiler/dsp/DspTranslator.h"
 
 void CDspTranslator::OnFloatLiteral(Iter first, Iter last) {
-  const CString text(first, static_cast<int>(last - first));
-  const bool pattern = text.GetLength() >= 3 && text[1] == 'x';
-  const double value = pattern ? static_cast<double>(ParseFloatLiteral(text)) : ParseDoubleLiteral(text);
-  PushOperand(StackItem::Const(DSP_DOUBLE, value));
+  const float value = ParseFloatLiteral(CString(first, static_cast<int>(last - first)));
+  PushOperand(StackItem::Const(DSP_DOUBLE, static_cast<double>(value)));
 }
 
 void CDspTranslator::OnDoubleLiteral(Iter first, Iter last) {

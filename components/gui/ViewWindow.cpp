@@ -10,6 +10,7 @@
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
 #include "model/Link.h"
+#include "platform/Menu.h"
 #include "platform/Window.h"
 #include "platform/gdiplus/Gdiplus.h"
 
@@ -22,14 +23,23 @@ constexpr int kOutsidePixel = -999;
 
 }  // namespace
 
-// The window: its messages go to the component while the component lives.
-class CInstViewWindow::CViewWindow : public CWnd {
+// The window: its messages go to the component while the component lives, and it tracks the
+// menus that components below the view open in it.
+class CInstViewWindow::CViewWindow : public CWnd, public ISchematicControlParent {
  public:
   explicit CViewWindow(CInstViewWindow& owner) : m_owner(owner) {}
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (m_owner.OnMessage(*this, message, wParam, lParam)) return message == WM_SETCURSOR ? 1 : 0;
     return CWnd::WindowProc(message, wParam, lParam);
   }
+  int TrackContextMenu(POINT client, const CMenu& menu) override {
+    // The press that opened the menu ends with it: the release after it is a plain one.
+    m_owner.m_capturedLink = nullptr;
+    if (HasCapture()) ReleaseCapture();
+    ClientToScreen(&client);
+    return static_cast<int>(menu.Track(client, this));
+  }
+  CWnd* GetWnd() override { return this; }
 
  protected:
   void OnPaint() override { m_owner.Paint(*this); }
@@ -233,10 +243,10 @@ bool CInstViewWindow::OnMessage(CViewWindow& window, UINT message, WPARAM wParam
       SendMouse(Kind::LeftDoubleClick, x, y);
       return true;
     case WM_LBUTTONUP:
-      // The end of the press to the holder, then the release to the element under the pointer.
-      if (m_capturedLink) SendMouse(Kind::LeftUpCaptured, x, y);
+      // The end of the press to the element that holds the mouse only; without one the release
+      // goes down the view.
+      SendMouse(m_capturedLink ? Kind::LeftUpCaptured : Kind::LeftUp, x, y);
       m_capturedLink = nullptr;
-      SendMouse(Kind::LeftUp, x, y);
       window.ReleaseCapture();
       return true;
     case WM_RBUTTONDOWN:

@@ -179,6 +179,8 @@ void CInstIndexSelector::CloseEditor() {
   if (m_editor) wb::CloseEditorModule(*m_editor);
 }
 
+bool CInstIndexSelector::DropPropertyEditor() { return !m_editorShown && wb::DropEditor(m_editor); }
+
 void CInstIndexSelector::TriggerShownEditor(WORD inIndex) {
   if (m_editorShown && m_editor && m_editor->GetModule()) m_editor->L2R_TriggerId(NewTriggerId(), inIndex);
 }

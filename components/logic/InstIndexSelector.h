@@ -14,7 +14,7 @@
 #include "components/logic/InstOptionSelector.h"
 #include "model/PropertyEditor.h"
 
-class CInstIndexSelector : public CInstOptionSelector {
+class CInstIndexSelector : public CInstOptionSelector, public IPropertyEditorOwner {
  public:
   CInstIndexSelector(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   // The editor's module goes with the component; its queued events are dropped first.
@@ -46,6 +46,7 @@ class CInstIndexSelector : public CInstOptionSelector {
   void ToggleMakeProperty() override { ToggleEditor(); }
   void OpenEditor() override;
   void CloseEditor() override;
+  bool DropPropertyEditor() override;
   // While shown (with an engine): the editor's inputs 0, 3 and 1.
   void TriggerEditor() override;
   // The drop list picked: the option of the editor's output 0 is selected and outputs 0 and 1

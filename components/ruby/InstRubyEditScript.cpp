@@ -89,6 +89,14 @@ bool CInstRubyEdit::PostEvent(CRubyThreadEvent* event) {
     delete event;
     return false;
   }
+  if (host->StartFailed()) {
+    // Without an interpreter the component shows why its script does not run, as a script
+    // that failed shows its error.
+    delete event;
+    if (GetErrorText() != CRubyInterpreter::kStartFailedMessage) SetErrorText(CRubyInterpreter::kStartFailedMessage, -1);
+    if (m_synth && !IsSynthClosing() && m_parent && !m_parent->HasError()) m_parent->MarkError();
+    return false;
+  }
   const CString name = event->GetName();
   const CString before = GetErrorText();
   bool clear = false;

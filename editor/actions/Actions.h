@@ -76,7 +76,7 @@ struct CEdgeTypesAround {
 // The data (CInst::GetData) of every component that keeps any in the module tree an edit happens
 // in. A link's trigger or retyping runs on to components that the edit never names, wherever
 // they lie (a goal progress's reset clears every teaching goal, a preset manager sends its
-// programs to every preset component). Taken before the edit; after a do's or redo's phase 4 only
+// programs to every preset component), and a new label starts a teaching goal again. Taken before the edit; after a do's or redo's phase 4 only
 // the components whose data the edit changed stay, and after an undo's phase 4 (its own notices
 // run) they get it back (AfterPhase).
 struct CTreeStates {
@@ -185,10 +185,12 @@ class CSchematicActionResizeItem : public CActionOf<wb::ActionKind::ResizeItem> 
 };
 
 // Both labels are the rename box's texts (CItemHandle::GetEditLabel): a module input's or
-// output's long label comes back with its label.
+// output's long label comes back with its label. A new label starts a teaching goal again; the
+// undo gives back the data the rename changed (a completed goal stays completed).
 class CSchematicActionRenameItem : public CActionOf<wb::ActionKind::RenameItem> {
  public:
   CSchematicActionRenameItem(CSchematicView* view, const CItemHandle& item, const CString& label);
+  void Run(int direction, int phase) override;
   WB_ACTION_EDIT;
   WB_ACTION_PHASES;
 
@@ -197,17 +199,19 @@ class CSchematicActionRenameItem : public CActionOf<wb::ActionKind::RenameItem> 
   CString m_newLabel, m_oldLabel;
   CString m_viewWirelessLabel;
   int m_viewWirelessType = 20;
+  CTreeStates m_states;
 };
 
+// A component first made a property makes its property editor and keeps it when toggled back;
+// the undo lets go of an editor that the toggle made, so that the component's record is as it was.
 class CSchematicActionMakeProperty : public CActionOf<wb::ActionKind::MakeProperty> {
  public:
   CSchematicActionMakeProperty(CSchematicView* view, const CItemHandle& item);
-  void Do(int, int) override { m_item.ToggleProperty(); }
-  void Undo(int, int) override { m_item.ToggleProperty(); }
-  WB_ACTION_CLONE;
+  WB_ACTION_EDIT;
 
  private:
   CItemHandle m_item;
+  bool m_hadEditor = true;
 };
 
 // --- links ---

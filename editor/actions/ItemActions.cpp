@@ -11,6 +11,7 @@
 #include "model/InstWireless.h"
 #include "model/Link.h"
 #include "model/ModuleContents.h"
+#include "model/PropertyEditor.h"
 
 namespace {
 
@@ -383,6 +384,12 @@ CSchematicActionRenameItem::CSchematicActionRenameItem(CSchematicView* view, con
     m_viewWirelessLabel = m_view->m_wirelessTemplateLabel;
     m_viewWirelessType = m_view->m_wirelessTemplateType;
   }
+  m_states.Take(m_item);
+}
+
+void CSchematicActionRenameItem::Run(int direction, int phase) {
+  Base::Run(direction, phase);
+  m_states.AfterPhase(direction, phase);
 }
 
 void CSchematicActionRenameItem::Do(int, int) {
@@ -428,6 +435,17 @@ CSchematicAction* CSchematicActionRenameItem::CloneForSyncCopy(const CItemHandle
 
 CSchematicActionMakeProperty::CSchematicActionMakeProperty(CSchematicView* view, const CItemHandle& item)
     : CActionOf(view), m_item(item) {}
+
+void CSchematicActionMakeProperty::Do(int, int) {
+  m_hadEditor = m_item.IsEmpty() || m_item.GetItem()->GetPropertyEditor();
+  m_item.ToggleProperty();
+}
+
+void CSchematicActionMakeProperty::Undo(int, int) {
+  m_item.ToggleProperty();
+  if (m_hadEditor) return;
+  if (auto* owner = dynamic_cast<IPropertyEditorOwner*>(m_item.GetItem())) owner->DropPropertyEditor();
+}
 
 CSchematicAction* CSchematicActionMakeProperty::CloneForSyncCopy(const CItemHandle& source,
                                                                  const CItemHandle& target) const {

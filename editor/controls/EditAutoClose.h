@@ -15,9 +15,9 @@
 // process at a time: the one that takes the focus makes the one before give it back.
 #pragma once
 
-#include "editor/controls/Menu.h"
 #include "editor/controls/TextEditModel.h"
 #include "platform/CString.h"
+#include "platform/Menu.h"
 #include "platform/Window.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 
@@ -29,8 +29,6 @@ class Font;
 constexpr UINT IDR_EDIT_MENU = 5100;
 constexpr UINT ID_EDIT_UNDO = 5101, ID_EDIT_CUT = 5102, ID_EDIT_COPY = 5103, ID_EDIT_PASTE = 5104,
                ID_EDIT_CLEAR = 5105, ID_EDIT_SELECT_ALL = 5106;
-constexpr HCURSOR IDC_IBEAM = 32513;
-constexpr UINT WM_CONTEXTMENU = 0x007B;
 
 class IEditorOwner {
  public:

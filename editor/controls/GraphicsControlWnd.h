@@ -33,9 +33,6 @@ class CGraphicsObj;
 class CGOButton;
 
 constexpr WPARAM kHintNotify = 99002;
-constexpr HCURSOR IDC_ARROW = 32512;
-// The system's sizing cursors, by their Windows ids.
-constexpr HCURSOR IDC_SIZENWSE = 32642, IDC_SIZENESW = 32643, IDC_SIZEWE = 32644, IDC_SIZENS = 32645;
 
 // The hint texts a window gives the main window. Sent, lParam points at the record; posted,
 // lParam is the number under which the record waits until the main window takes it

@@ -6,13 +6,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "editor/controls/EditAutoClose.h"
-#include "editor/controls/Menu.h"
 #include "look/TextMeasure.h"
 #include "model/PanelControlsFace.h"
 #include "model/PopupList.h"
+#include "model/SchematicControlArea.h"
 #include "platform/Dialogs.h"
+#include "platform/Menu.h"
 #include "platform/gdiplus/Gdiplus.h"
 
 namespace wb {
@@ -225,13 +227,22 @@ class CPanelControls : public IPanelControls {
   }
   void Forget(IPanelEditOwner& owner) override { m_edits.erase(&owner); }
   UINT TrackMenu(CWnd* host, POINT client, const std::vector<PanelMenuEntry>& entries) override {
-    if (wb::HasDialogAnswer()) {
-      const auto answer = wb::TakeDialogAnswer(wb::DialogLine("menu", {{"items", PanelControlsDescribe(entries)}}));
-      return answer ? FindAnswer(entries, *answer, std::string()) : 0;
-    }
-    if (!host) return 0;
     CMenu menu;
     BuildMenu(entries, menu);
+    // The window that shows the panel tracks the menu (and lets go of the mouse first).
+    auto* parent = dynamic_cast<ISchematicControlParent*>(host);
+    if (wb::HasDialogAnswer()) {
+      const auto answer = wb::TakeDialogAnswer(wb::DialogLine("menu", {{"items", PanelControlsDescribe(entries)}}));
+      const UINT id = answer ? FindAnswer(entries, *answer, std::string()) : 0;
+      if (!parent) return id;
+      // The given answer picks in the user's place.
+      CMenu::Tracker user = CMenu::SetTracker([id](const CMenu&, POINT, CWnd*) { return id; });
+      const UINT chosen = static_cast<UINT>(parent->TrackContextMenu(client, menu));
+      CMenu::SetTracker(std::move(user));
+      return chosen;
+    }
+    if (parent) return static_cast<UINT>(parent->TrackContextMenu(client, menu));
+    if (!host) return 0;
     host->ClientToScreen(&client);
     return menu.Track(client, host);
   }

@@ -13,7 +13,7 @@
 
 #include <functional>
 
-#include "editor/controls/Menu.h"
+#include "platform/Menu.h"
 
 // The chosen command id, 0 for none; also 0 when `stop` answers true while the menu waits, or
 // when the thread's loop can bring no more messages.

@@ -40,7 +40,6 @@
 #include "editor/controls/DragImage.h"
 #include "editor/controls/EditAutoClose.h"
 #include "editor/controls/GuiEditLayer.h"
-#include "editor/controls/Menu.h"
 #include "editor/controls/ToolTip.h"
 #include "editor/items/ItemHandle.h"
 #include "editor/view/SchematicView.h"
@@ -58,6 +57,8 @@
 #include "editor/items/ToolboxItemKey.h"
 #include "engine/SchematicViewFace.h"
 #include "look/DrawingHelpers.h"
+#include "model/SchematicControlArea.h"
+#include "platform/Menu.h"
 #include "platform/Window.h"
 
 class CConnectorBase;
@@ -66,15 +67,6 @@ class CSchematicAction;
 class CStateData;
 class CSynth;
 class CUndoHistory;
-
-// What the window's child controls and pop-ups ask of it.
-class ISchematicControlParent {
- public:
-  virtual ~ISchematicControlParent() = default;
-  // Shows a context menu at a client point; answers the chosen command id (0: none).
-  virtual int TrackContextMenu(POINT client, const CMenu& menu) = 0;
-  virtual CWnd* GetWnd() = 0;
-};
 
 class CSchematicWnd : public CWnd,
                       public ISchematicControlParent,

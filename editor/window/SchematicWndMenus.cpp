@@ -35,13 +35,18 @@ void FillToolboxSubMenu(CMenu* sub, const std::vector<CString>& names, UINT firs
 
 void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
   const bool editing = RunMode() == 0;
+  // A right press while the left button still holds a gesture opens no menu: the menu would take
+  // the release that ends the gesture, which would then stay under way, with every key (Ctrl+Z
+  // among them) ignored, until another click.
+  const bool leftGesture = (flags & MK_LBUTTON) && m_dragMode != kIdle && m_dragMode != kSyncPick;
   if (m_dragMode == kMovingItems) {
     // A right press during a move makes the proposed auto links at once.
     if (!m_overToolbox && editing) {
       CommitAutoLinks();
       return;
     }
-  } else if (m_dragMode == kPanning || m_dragMode == kNewLink || m_dragMode == kResizingItem) {
+    if (leftGesture) return;
+  } else if (m_dragMode == kPanning || m_dragMode == kNewLink || m_dragMode == kResizingItem || leftGesture) {
     return;
   }
   if (!m_guiCapture.IsEmpty()) return;

@@ -171,6 +171,8 @@ TEST(PinRoles, LabelsOfKindsThatNamedOtherPins) {
       {373, true, {"Unused", "Matrix"}},
       // Area alignment: one text aligns both axes; input 3 is not read.
       {69, true, {"Container", "Area", "Alignment", "Unused"}},
+      // Edge detection: the two thresholds, neither of them the low or the high one by its place.
+      {650, true, {"Image", "Threshold 1", "Threshold 2", "Aperture"}},
   };
   for (const auto& kind : kinds) {
     const std::vector<CSymbolPin*>& pins = Pins(kind.id, kind.input);
@@ -213,6 +215,7 @@ TEST(PinRoles, LabelsOfKindsThatNamedOtherPins) {
       // The polygon's x and y range, left to right and top to bottom.
       {642, true, 4, "X left", "X left (Float)"},
       {642, true, 7, "Y bottom", "Y bottom (Float)"},
+      {650, true, 2, "Threshold 2", "Threshold 2: the other edge threshold, in either order (Float)"},
   };
   for (const auto& p : pins) {
     const std::vector<CSymbolPin*>& list = Pins(p.id, p.input);

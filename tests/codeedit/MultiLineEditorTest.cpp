@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "code/CompiledCode.h"
@@ -24,6 +25,7 @@
 #include "editor/controls/TextEditModel.h"
 #include "platform/Clipboard.h"
 #include "platform/DragDrop.h"
+#include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/Window.h"
@@ -647,6 +649,111 @@ TEST_F(EditorWindow, ADragBelowScrollsAndSelectsOnTheTimer) {
   EXPECT_EQ(editor.GetCursor(), (TextPosition{0, 10}));
   editor.EndEditing();
   EXPECT_EQ(owner.closed, 1);
+}
+
+// The right button: in the margin it toggles the line's anonymous bookmark (none on a line with
+// a numbered one) and the release shows no menu; in the selection it keeps the selection for the
+// menu; elsewhere the caret goes to the point with nothing selected. The release passes on to
+// the window layer, whose WM_CONTEXTMENU shows the menu, and its commands act where the press
+// left the caret or the selection.
+TEST_F(EditorWindow, TheRightButtonPlacesTheCaretOrTogglesABookmarkBeforeTheMenu) {
+  ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 310, 110}, state, POINT{-1, -1}));
+  editor.Buffer().SetLineFlag(5, wb::kLineFlagBookmarkFirst << 4, true, false);
+  UINT pick = 0;
+  std::vector<POINT> menus;  // where each menu showed, in client pixels
+  CMenu::Tracker old = CMenu::SetTracker([&](const CMenu&, POINT screen, CWnd*) {
+    editor.ScreenToClient(&screen);
+    menus.push_back(screen);
+    return pick;
+  });
+  const auto rightClick = [&](POINT p) {
+    editor.PostMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
+    editor.PostMessage(WM_RBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    loop.PumpMessages();
+  };
+  // Lines are 10 pixels high and "out = in * N;" ends well left of x = 250.
+  const struct {
+    const char* what;
+    TextPosition from, to;  // the selection before
+    POINT at;
+    TextPosition anchor, cursor;  // after
+    int line;
+    uint32_t bookmarks;  // the line's bookmark bits after
+    bool menu;
+  } cases[] = {
+      {"text", {0, 0}, {5, 0}, {250, 35}, {13, 3}, {13, 3}, 3, 0, true},
+      {"in the selection", {0, 1}, {0, 2}, {100, 15}, {0, 1}, {0, 2}, 1, 0, true},
+      {"margin", {0, 0}, {5, 0}, {2, 25}, {0, 0}, {5, 0}, 2, wb::kLineFlagAnonymousBookmark, false},
+      {"margin again", {0, 0}, {5, 0}, {2, 25}, {0, 0}, {5, 0}, 2, 0, false},
+      {"margin of a numbered bookmark", {0, 0}, {5, 0}, {2, 55}, {0, 0}, {5, 0}, 5, wb::kLineFlagBookmarkFirst << 4, false},
+  };
+  for (const auto& c : cases) {
+    editor.SetCursor(c.from, false);
+    editor.SetCursor(c.to, true);
+    menus.clear();
+    rightClick(c.at);
+    EXPECT_EQ(editor.GetAnchor(), c.anchor) << c.what;
+    EXPECT_EQ(editor.GetCursor(), c.cursor) << c.what;
+    EXPECT_EQ(editor.Buffer().GetLineFlags(c.line) & wb::kLineFlagAnyBookmark, c.bookmarks) << c.what;
+    ASSERT_EQ(menus.size(), c.menu ? 1u : 0u) << c.what;
+    if (c.menu) EXPECT_EQ(menus[0].x, c.at.x) << c.what;
+  }
+  // Paste from the menu goes where the press put the caret, not over the selection it had.
+  wb::SetClipboardText("X");
+  pick = CMultiLineEditor::kCmdPaste;
+  editor.SetCursor({0, 0}, false);
+  editor.SetCursor({5, 0}, true);
+  rightClick(POINT{250, 35});
+  EXPECT_EQ(editor.Buffer().GetLine(3), "out = in * 3;X");
+  EXPECT_EQ(editor.Buffer().GetLine(0), "out = in * 0;");
+  // Cut from a press in the selection takes the selection.
+  pick = CMultiLineEditor::kCmdCut;
+  editor.SetCursor({0, 1}, false);
+  editor.SetCursor({0, 2}, true);
+  rightClick(POINT{100, 15});
+  EXPECT_EQ(editor.Buffer().GetLine(1), "out = in * 2;");
+  std::string clip;
+  ASSERT_TRUE(wb::GetClipboardText(clip));
+  EXPECT_EQ(clip, "out = in * 1;\r\n");
+  CMenu::SetTracker(std::move(old));
+  EXPECT_TRUE(editor.IsEditing());
+}
+
+// The mouse cursor: the margin's over the line numbers, the arrow over the selection and the
+// scroll bar, the I-beam over the rest of the text. A drag of whole lines that leaves the margin
+// takes the I-beam and goes on by characters from the start of its first line.
+TEST_F(EditorWindow, TheMouseCursorFollowsWhatLiesUnderThePointer) {
+  ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 310, 110}, state, POINT{-1, -1}));
+  editor.SetCursor({0, 1}, false);
+  editor.SetCursor({0, 2}, true);
+  const auto move = [&](POINT p, WPARAM keys) {
+    ::SetCursor(0);
+    editor.PostMessage(WM_MOUSEMOVE, keys, MAKELPARAM(p.x, p.y));
+    loop.PumpMessages();
+    return ::GetCursor();
+  };
+  const struct {
+    POINT at;
+    HCURSOR cursor;
+  } moves[] = {
+      {{2, 5}, CMultiLineEditor::kMarginCursor}, {{150, 5}, IDC_IBEAM}, {{100, 15}, IDC_ARROW},
+      {{295, 50}, IDC_ARROW},                    {{150, 25}, IDC_IBEAM}, {{2, 95}, CMultiLineEditor::kMarginCursor},
+  };
+  for (const auto& m : moves) EXPECT_EQ(move(m.at, 0), m.cursor) << m.at.x << "," << m.at.y;
+
+  editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 25));
+  EXPECT_EQ(move(POINT{2, 45}, MK_LBUTTON), 0u);  // still whole lines: the cursor stays
+  EXPECT_EQ(editor.GetAnchor(), (TextPosition{0, 2}));
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{0, 5}));
+  EXPECT_EQ(move(POINT{250, 45}, MK_LBUTTON), IDC_IBEAM);
+  EXPECT_EQ(editor.GetAnchor(), (TextPosition{0, 2}));
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{13, 4}));
+  EXPECT_EQ(move(POINT{2, 45}, MK_LBUTTON), 0u);  // back over the margin: characters still
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{0, 4}));
+  editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(2, 45));
+  loop.PumpMessages();
+  EXPECT_EQ(editor.GetAnchor(), (TextPosition{0, 2}));
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{0, 4}));
 }
 
 using wb::test::ClickDialog;

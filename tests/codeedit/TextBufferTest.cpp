@@ -74,7 +74,7 @@ TEST(CrystalTextBuffer, UndoAndRedoGiveTheSameBytesBack) {
   EXPECT_EQ(p, (TextPosition{3, 0}));
 }
 
-TEST(CrystalTextBuffer, TheUndoCapKeepsTheOpenGroupAndTheModifiedFlagTrue) {
+TEST(CrystalTextBuffer, TheUndoCapDropsTheOldestGroupAndKeepsTheModifiedFlagTrue) {
   // Closed groups: the oldest goes once the cap is reached.
   CCrystalTextBuffer b;
   b.SetUndoSize(4);
@@ -86,16 +86,37 @@ TEST(CrystalTextBuffer, TheUndoCapKeepsTheOpenGroupAndTheModifiedFlagTrue) {
   EXPECT_EQ(TextBufferText(b), "x");
   EXPECT_TRUE(b.IsModified());  // the saved (empty) text can no longer be reached by undo
 
-  // An open group is never cut: all of it undoes as one.
-  CCrystalTextBuffer g;
-  g.SetUndoSize(4);
-  g.BeginUndoGroup();
-  for (int i = 0; i < 6; ++i) g.InsertText({0, 0}, CString("y"), wb::kActionTyping);
-  g.FlushUndoGroup();
-  EXPECT_EQ(g.GetUndoRecordCount(), 6);
-  ASSERT_TRUE(g.Undo());
-  EXPECT_EQ(TextBufferText(g), "");
-  EXPECT_FALSE(g.IsModified());
+  // At the default cap of 1024 records: the 1025th record drops the oldest group first (one typed
+  // character each), then the group being recorded is the oldest; with one group only, every
+  // earlier record of it goes, and undo takes back what was recorded after.
+  const struct {
+    int typed;         // one-character groups before the long group
+    int groupRecords;  // line breaks of the long group
+    int typedKept, groupKept;
+  } cases[] = {
+      {0, 1024, 0, 1024},
+      {0, 1025, 0, 1},
+      {3, 1021, 3, 1021},
+      {3, 1022, 2, 1022},
+      {3, 1024, 0, 1024},
+      {3, 1025, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.typed << " + " << c.groupRecords);
+    CCrystalTextBuffer g;
+    for (int i = 0; i < c.typed; ++i) g.InsertText({0, 0}, CString("z"), wb::kActionTyping);
+    g.BeginUndoGroup();
+    for (int i = 0; i < c.groupRecords; ++i) g.InsertText({0, 0}, CString("\n"), wb::kActionTyping);
+    g.FlushUndoGroup();
+    EXPECT_EQ(g.GetUndoRecordCount(), c.typedKept + c.groupKept);
+    ASSERT_TRUE(g.Undo());  // the long group, as far as it is kept
+    EXPECT_EQ(g.GetLineCount(), 1 + c.groupRecords - c.groupKept);
+    int undone = 0;
+    while (g.Undo()) ++undone;
+    EXPECT_EQ(undone, c.typedKept);
+    EXPECT_EQ(g.GetLine(g.GetLineCount() - 1), std::string(static_cast<size_t>(c.typed - c.typedKept), 'z'));
+    EXPECT_EQ(g.IsModified(), c.typedKept < c.typed || c.groupKept < c.groupRecords);
+  }
 
   // A saved position after trimmed records moves with them.
   CCrystalTextBuffer s;

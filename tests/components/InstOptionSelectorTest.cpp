@@ -458,6 +458,25 @@ TEST(IndexSelector, SelectsByTextAndJoinsOptionsForItsEditor) {
   EXPECT_EQ(wb::test::FirstDifference(saved, expected.data), -1) << saved.size();
 }
 
+// The editor's undo of a first Make Property lets the editor go: never while it is shown; hidden
+// again, the record is the one from before the editor was made.
+TEST(IndexSelector, LetsGoOfItsHiddenEditor) {
+  IndexRig r;
+  r.text->text = "a,b";
+  r.Trigger(0);
+  const std::vector<BYTE> plain = Save(*r.sel);
+  EXPECT_TRUE(r.sel->DropPropertyEditor());
+  r.sel->ToggleEditor();
+  ASSERT_NE(r.sel->GetPropertyEditor(), nullptr);
+  EXPECT_FALSE(r.sel->DropPropertyEditor());
+  EXPECT_NE(r.sel->GetPropertyEditor(), nullptr);
+  r.sel->ToggleEditor();
+  EXPECT_NE(Save(*r.sel), plain);
+  EXPECT_TRUE(r.sel->DropPropertyEditor());
+  EXPECT_EQ(r.sel->GetPropertyEditor(), nullptr);
+  EXPECT_EQ(Save(*r.sel), plain);
+}
+
 // --- the settings selector ---
 
 TEST(XSettings, PicksAnEngineValue) {

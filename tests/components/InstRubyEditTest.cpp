@@ -22,6 +22,7 @@
 #include "model/TimedEventQueue.h"
 #include "platform/MessageBox.h"
 #include "platform/RunMode.h"
+#include "ruby/RubyInterpreter.h"
 #include "ruby/RubySettings.h"
 #include "tests/support/ArchiveInMemory.h"
 #include "tests/support/ScopedSetting.h"
@@ -92,6 +93,43 @@ TEST(InstRubyEdit, ASyntaxErrorStaysUntilTheTextCompiles) {
   EXPECT_EQ(script.ruby->GetErrorText(), "");
   script.Send(4.0f);
   EXPECT_EQ(script.Y(), 12.0f);
+}
+
+namespace {
+
+// A Ruby host whose interpreter cannot start.
+class HostThatCannotStart : public CRubyInterpreter {
+ public:
+  ~HostThatCannotStart() override { Stop(false); }
+
+ protected:
+  bool StartInterpreter(void*) override { return false; }
+};
+
+}  // namespace
+
+TEST(InstRubyEdit, WithoutAnInterpreterTheComponentShowsWhyItsScriptDoesNotRun) {
+  HostThatCannotStart failed;
+  testing::internal::CaptureStderr();
+  failed.Start();
+  testing::internal::GetCapturedStderr();
+  wb::TakeLoggedMessages();
+  ASSERT_TRUE(failed.StartFailed());
+  CRubyInterpreter* process = GetRubyInterpreterPointer();
+  SetRubyInterpreterPointer(&failed);
+  {
+    wbtest::Schematic s;
+    Script script(s);
+    ASSERT_TRUE(script.ruby);
+    // The component's state as a script that failed shows it: the message, and its module marked.
+    EXPECT_EQ(script.ruby->GetErrorText(), CRubyInterpreter::kStartFailedMessage);
+    EXPECT_TRUE(s.root()->HasError());
+    script.ruby->SetScript("output 0, 1.0");
+    script.Send(1.0f);
+    EXPECT_EQ(script.ruby->GetErrorText(), CRubyInterpreter::kStartFailedMessage);
+    EXPECT_TRUE(s.root()->HasError());
+  }
+  SetRubyInterpreterPointer(process);
 }
 
 TEST(InstRubyEdit, ARecordKeepsTheStateItLastKnewWhenTheScriptCannotBeAsked) {

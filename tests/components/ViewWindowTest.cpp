@@ -8,15 +8,20 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
+#include "components/gui/PanelEdit.h"
 #include "components/gui/ViewWindow.h"
 #include "components/gui/WindowSteering.h"
+#include "editor/controls/PanelControls.h"
 #include "model/GuiMouseEvent.h"
+#include "model/PanelControlsFace.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/MessageLoop_posix.h"
+#include "platform/Menu.h"
 #include "platform/Window.h"
 #include "platform/WindowBackend.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -47,9 +52,11 @@ class CViewWindowBelow : public wbtest::CPinned {
   explicit CViewWindowBelow(CInstCustom* parent) : CPinned(parent, {View}, {}) {}
   std::vector<Seen> events;
   bool captureOnPress = false;
+  std::function<void()> onPress;  // after the capture is taken
   void L2R_TriggerIdMouse(DWORD, CGuiMouseEvent* e, WORD) override {
     events.push_back({e->m_kind, e->m_x, e->m_y, e->m_wheel});
     if (captureOnPress && e->m_kind == CGuiMouseEvent::LeftDown) GetInput(0)->R2L_SetCapture(NewTriggerId());
+    if (onPress && e->m_kind == CGuiMouseEvent::LeftDown) onPress();
   }
   void L2R_TriggerIdDraw(DWORD, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale, const Gdiplus::RectF*, int,
                          WORD) override {
@@ -228,15 +235,17 @@ TEST(ViewWindow, MouseKindsGoDownTheViewAndThroughTheCapturedLinkOnly) {
   }
   EXPECT_FALSE(rig.Wnd()->HasCapture());
 
-  // The capture: taken on the press, moves and wheels go to the captured link only; the release
-  // ends the press there (kind 2), then goes down the view as a plain release (kind 1).
+  // The capture: taken on the press, moves, wheels and the release go to the captured link
+  // only; the release ends the press there (kind 2) and nowhere else, so that an element under
+  // the pointer hears no release of a press it never had.
   rig.below->captureOnPress = true;
   const std::vector<Step> captured = {
       {WM_LBUTTONDOWN, 0, at(8, 8), {{0, 1, 1, 0}}, {{0, 1, 1, 0}}},
       {WM_MOUSEMOVE, 0, at(24, 8), {{4, 3, 1, 0}}, {}},
       {WM_MOUSEWHEEL, static_cast<WPARAM>(120) << 16, at(origin.x + 24, origin.y + 8), {{10, 3, 1, 1}}, {}},
-      {WM_LBUTTONUP, 0, at(24, 8), {{2, 3, 1, 0}, {1, 3, 1, 0}}, {{1, 3, 1, 0}}},
+      {WM_LBUTTONUP, 0, at(24, 8), {{2, 3, 1, 0}}, {}},
       {WM_MOUSEMOVE, 0, at(16, 8), {{3, 2, 1, 0}}, {{3, 2, 1, 0}}},
+      {WM_LBUTTONUP, 0, at(16, 8), {{1, 2, 1, 0}}, {{1, 2, 1, 0}}},
   };
   for (size_t i = 0; i < captured.size(); ++i) {
     rig.Clear();
@@ -258,6 +267,57 @@ TEST(ViewWindow, MouseKindsGoDownTheViewAndThroughTheCapturedLinkOnly) {
   rig.Send(WM_KEYDOWN, VK_ESCAPE, 1);
   rig.Send(WM_LBUTTONDOWN, 0, at(8, 8));
   EXPECT_TRUE(rig.below->events.empty());
+}
+
+// A drop list that a press in the view window opens: the window tracks its menu, letting go of
+// the mouse and forgetting the captured link first, so that the release after the menu is a
+// plain one that goes down the view, not the end of a press through a stale link.
+TEST(ViewWindow, ADropListsMenuEndsThePressThatOpenedIt) {
+  wb::CHeadlessMessageLoop loop(true);
+  IPanelControls* const before = wb::PanelControls();
+  wb::InstallPanelControls();
+  ViewWindowRig rig;
+  auto* list = wbtest::MakeKind<CInstGuiDropList>(TypeIds::GuiDropList, rig.s.root());
+  rig.s.Add(list);
+  rig.s.Link(rig.window, 0, list, 0);
+  CProbe* items = rig.s.Probe({}, {String});
+  items->text = "a,b,c";
+  rig.s.Link(items, 0, list, 3);
+  rig.Set(true, 80, 80, 1, "");
+  rig.Trigger(0);
+  POINT origin{0, 0};
+  rig.Wnd()->ClientToScreen(&origin);
+
+  struct Shown {
+    size_t entries;
+    POINT screen;
+    CWnd* owner;
+    bool held;  // the window held the mouse while the menu showed
+  };
+  std::vector<Shown> shown;
+  CMenu::Tracker old = CMenu::SetTracker([&](const CMenu& menu, POINT screen, CWnd* owner) {
+    shown.push_back({menu.GetItems().size(), screen, owner, rig.Wnd()->HasCapture()});
+    return wb::kFirstDropListCommand + 1;  // b
+  });
+  rig.below->captureOnPress = true;
+  rig.below->onPress = [&] { list->L2R_TriggerId(list->NewTriggerId(), 4); };
+  rig.Send(WM_LBUTTONDOWN, 0, MAKELPARAM(8, 8));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].entries, 3u);
+  EXPECT_EQ(shown[0].screen.x, origin.x);  // the list's point (0, 0) of the view
+  EXPECT_EQ(shown[0].screen.y, origin.y);
+  EXPECT_EQ(shown[0].owner, rig.Wnd());
+  EXPECT_FALSE(shown[0].held);
+  EXPECT_EQ(list->GetSelectedId(), 1);
+  EXPECT_FALSE(rig.Wnd()->HasCapture());
+
+  rig.Clear();
+  rig.below->onPress = nullptr;
+  rig.Send(WM_LBUTTONUP, 0, MAKELPARAM(24, 8));
+  EXPECT_EQ(rig.below->events, (std::vector<Seen>{{1, 3, 1, 0}}));
+  EXPECT_EQ(rig.other->events, (std::vector<Seen>{{1, 3, 1, 0}}));
+  CMenu::SetTracker(std::move(old));
+  wb::SetPanelControls(before);
 }
 
 // --- on an X display ---
@@ -364,7 +424,7 @@ TEST(ViewWindowX11, StylesEscapeRedrawAndMouseThroughXdotool) {
       {"mousedown 1", {0}, {0}},
       {"mousemove --window " + w + " 24 8", {4}, {}},
       {"click 4", {10}, {}},
-      {"mouseup 1", {2, 1}, {1}},
+      {"mouseup 1", {2}, {}},
       {"mousemove --window " + w + " 400 400", {3, 3}, {3, 3}},
   };
   for (const MouseCase& m : capture) {

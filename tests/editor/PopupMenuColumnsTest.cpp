@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "editor/controls/Menu.h"
 #include "editor/controls/PanelControls.h"
 #include "editor/controls/PopupMenu.h"
 #include "model/PanelControlsFace.h"
 #include "platform/Dialogs.h"
+#include "platform/Menu.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/Window.h"
 #include "platform/WindowBackend.h"

@@ -6,9 +6,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/TypeIdNames.h"
+#include "components/gui/PanelEdit.h"
+#include "editor/controls/PanelControls.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
@@ -16,7 +19,11 @@
 #include "look/StyleTable.h"
 #include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"
+#include "model/DropListItems.h"
 #include "model/ModuleContents.h"
+#include "model/PanelControlsFace.h"
+#include "model/SchematicControlArea.h"
+#include "platform/Menu.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/RunMode.h"
 #include "platform/WindowBackend.h"
@@ -379,6 +386,47 @@ TEST_F(WindowServices, TheContextMenuTakesTheMouseBackAndAnswersTheChoice) {
   EXPECT_TRUE(wnd.Gestures().GetGuiCapture().IsEmpty());
   CMenu::SetTracker(std::move(old));
   EXPECT_EQ(static_cast<ISchematicControlParent&>(wnd).TrackContextMenu(POINT{5, 6}, menu), 0);  // no back end shows menus
+}
+
+// A drop list on a panel in the window: its menu goes through the window's own tracking, which
+// takes the mouse back from the component that held it, so that the release after the menu
+// reaches no one.
+TEST_F(WindowServices, ADropListsMenuTakesTheMouseBackFirst) {
+  auto* probe = s.Add(new CCaptureProbe(s.root(), {2}, {2}));
+  CSchematicWnd wnd;
+  ASSERT_TRUE(wnd.Create(RECT{10, 20, 110, 120}, nullptr, 0, true));
+  wnd.AttachSynth(&s.synth);
+  IPanelControls* const before = wb::PanelControls();
+  wb::InstallPanelControls();
+  wnd.Gestures().SetGuiCapture(CItemHandle(probe));
+  ASSERT_TRUE(wnd.HasCapture());
+  struct Shown {
+    POINT screen;
+    CWnd* owner;
+    bool held, component;  // the window held the mouse; a component held it through the window
+  };
+  std::vector<Shown> shown;
+  CMenu::Tracker old = CMenu::SetTracker([&](const CMenu&, POINT screen, CWnd* owner) {
+    shown.push_back({screen, owner, wnd.HasCapture(), !wnd.Gestures().GetGuiCapture().IsEmpty()});
+    return wb::kFirstDropListCommand + 2;
+  });
+  CSchematicControlArea host;
+  host.window = &wnd;
+  host.area = Gdiplus::RectF(5, 6, 8, 8);
+  EXPECT_EQ(wb::TrackDropList(host, CDropListItems("a,b,c"), CString(), -1), 2);
+  ASSERT_EQ(shown.size(), 1u);
+  POINT expected{5, 6};
+  wnd.ClientToScreen(&expected);
+  EXPECT_EQ(shown[0].screen.x, expected.x);
+  EXPECT_EQ(shown[0].screen.y, expected.y);
+  EXPECT_EQ(shown[0].owner, &wnd);
+  EXPECT_FALSE(shown[0].held);
+  EXPECT_FALSE(shown[0].component);
+  wnd.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 6));
+  EXPECT_TRUE(probe->events.empty());
+  CMenu::SetTracker(std::move(old));
+  wb::SetPanelControls(before);
+  wnd.AttachSynth(nullptr);
 }
 
 TEST_F(WindowServices, HoverFollowsAtThePointerAndLeftAltCountsOnlyInTheEditor) {

@@ -67,11 +67,8 @@ struct Bench : wbtest::EditedSchematic {
     sub = static_cast<CInstCustom*>(Place(a, TypeIds::Custom, 30, 20));
     panel = static_cast<CInstModuleGui*>(Place(sub, TypeIds::ModuleGui_1191, 2, 2));
     plain = static_cast<CInstCustom*>(Place(a, TypeIds::Custom, 40, 4));
+    // Never made a property: Make Property's undo lets go of the property editor its toggle made.
     button = Place(a, TypeIds::ButtonTrigger, 30, 30);
-    // Made a property once and back: the property editor it then made stays with it (it is saved),
-    // so that a later toggle and its undo save the same bytes.
-    button->ToggleMakeProperty();
-    button->ToggleMakeProperty();
     a->RebuildConnectors();
     const CItemHandle h(add);
     CItemHandle(in).Links().AddLink(0, h, 0, true);

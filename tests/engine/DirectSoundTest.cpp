@@ -362,10 +362,10 @@ TEST_F(DirectSoundAlsa, AudioIsActiveWhileTheLayerRunsWithAnOutput) {
   EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
 }
 
-// A rate set on the engine whose DirectSound device plays opens the stream again at that rate,
-// also when it is the rate the stream runs at (forced); an engine without a device of its own
-// leaves the stream running.
-TEST_F(DirectSoundAlsa, ARateSetOnTheEngineWithADeviceReopensTheStream) {
+// A rate set on the engine that owns the DirectSound stream opens the stream again at that rate,
+// also when it is the rate the stream runs at (forced), and also when the stream only records;
+// any other engine leaves the stream running, also one with a device chosen.
+TEST_F(DirectSoundAlsa, ARateSetOnTheEngineThatOwnsTheStreamReopensIt) {
   ScopedRunMode mode(0);
   struct Restarts : IAudioDeviceListener {
     using IAudioDeviceListener::IAudioDeviceListener;
@@ -406,6 +406,35 @@ TEST_F(DirectSoundAlsa, ARateSetOnTheEngineWithADeviceReopensTheStream) {
     EXPECT_EQ(GetDirectSoundSampleRate(), c.streamRate) << c.rate;
   }
   restarts.Unsubscribe();
+
+  // An engine whose device is chosen but whose stream another engine took over.
+  CSynth chooser;
+  chooser.Phases().GetEventQueue()->StopTimer();
+  auto* chosen = static_cast<CInstStreamDirectSoundOut*>(Place(chooser.GetRootModule(), TypeIds::StreamDirectSoundOut, 0, 0));
+  chosen->SelectOption(1, true);
+  SelectDirectSoundSynth(&synth);  // the first engine's window becomes active
+  ASSERT_EQ(GetDirectSoundOutIndex(chooser), 1);
+  ASSERT_TRUE(IsDeviceAudioActive(synth));
+  EXPECT_TRUE(chooser.SetSampleRate(96000.0f, false));
+  EXPECT_EQ(GetDirectSoundSampleRate(), 48000.0);
+  EXPECT_TRUE(IsDeviceAudioActive(synth));
+  EXPECT_FALSE(IsDeviceAudioActive(chooser));
+
+  // An engine whose output has no device and whose input records: its stream only records.
+  CSynth recorder;
+  recorder.Phases().GetEventQueue()->StopTimer();
+  Place(recorder.GetRootModule(), TypeIds::StreamDirectSoundOut, 0, 0);
+  auto* in = static_cast<CInstStreamDirectSoundIn*>(Place(recorder.GetRootModule(), TypeIds::StreamDirectSoundIn, 0, 0));
+  in->SelectOption(2, true);  // "Recorded input"
+  ASSERT_EQ(GetDeviceLayer(), DeviceLayer::DirectSound);
+  ASSERT_EQ(GetDirectSoundOutIndex(recorder), -1);
+  ASSERT_EQ(GetDirectSoundSampleRate(), 44100.0);
+  EXPECT_TRUE(recorder.SetSampleRate(48000.0f, false));
+  EXPECT_EQ(GetDeviceLayer(), DeviceLayer::DirectSound);
+  EXPECT_EQ(GetDirectSoundInIndex(recorder), 7);
+  EXPECT_EQ(GetDirectSoundSampleRate(), 48000.0);
+  in->DeselectOption(2);
+  EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
   out->DeselectOption(1);
   EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
 }

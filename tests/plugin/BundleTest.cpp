@@ -177,7 +177,7 @@ TEST_F(Bundle, ProductListShowsTheDirectoryAndTheHeader) {
   ASSERT_EQ(r.status, 0) << r.out;
   for (const char* line : {"archive: 1 entries", "\"mod.wbsc\"", "schematic: compressed (ZIP container)",
                            "plug-in name       \"Demo Synth\"", "category           25",
-                           "class id           00112233445566778899AABBCCDDEEFF", "version            175"})
+                           "class id           33221100-5544-7766-8899-AABBCCDDEEFF (host bytes 00112233445566778899AABBCCDDEEFF)", "version            175"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
   const auto plain = RunShell(kTool + " product list '" + kPluginTemplate + "'");

@@ -38,9 +38,10 @@ TEST(PluginEntryPoints, LoadAndRefuseToStartWithoutASchematic) {
   dlclose(library);
 }
 
-// The library's dynamic symbol table, read by binutils' nm, defines exactly the five entry points:
-// nothing of ours (nor of the static libraries it carries) is visible to the host.
-TEST(PluginEntryPoints, ExportsExactlyTheFiveEntryPoints) {
+// The library's dynamic symbol table, read by binutils' nm, defines exactly the five entry points
+// and the function through which the Wirebench libraries of one process share the Ruby
+// interpreter: nothing else of ours (nor of the static libraries it carries) is visible to the host.
+TEST(PluginEntryPoints, ExportsExactlyTheEntryPointsAndTheSharedInterpreter) {
   const std::string command = std::string("nm -D --defined-only --format=just-symbols '") + kEntryPointsPluginTemplate + "'";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -52,7 +53,8 @@ TEST(PluginEntryPoints, ExportsExactlyTheFiveEntryPoints) {
     if (!name.empty()) exported.insert(name);
   }
   ASSERT_EQ(pclose(pipe), 0) << command;
-  EXPECT_EQ(exported, (std::set<std::string>{"ExitDll", "GetPluginFactory", "InitDll", "ModuleEntry", "ModuleExit"}));
+  EXPECT_EQ(exported, (std::set<std::string>{"ExitDll", "GetPluginFactory", "InitDll", "ModuleEntry", "ModuleExit",
+                                             "WirebenchRubySharedInterpreter"}));
 }
 
 }  // namespace

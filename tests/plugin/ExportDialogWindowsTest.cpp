@@ -29,7 +29,7 @@
 #include "startup/ProductFile.h"
 #include "startup/ProgramMenu.h"
 #include "startup/ExportedSchematic.h"
-#include "editor/controls/Menu.h"
+#include "platform/Menu.h"
 #include "editor/controls/StaticLink.h"
 #include "model/LoadProgress.h"
 #include "platform/Dialogs.h"

@@ -22,6 +22,7 @@
 #include "tests/support/PlaceComponent.h"
 #include "tests/support/TempConfigHome.h"
 #include "tests/support/TestKinds.h"
+#include "util/StringUtils.h"
 
 namespace {
 
@@ -183,6 +184,41 @@ TEST(ExportDialogs, AnswerToAControlTicksTheBoxThatEnablesIt) {
   EXPECT_EQ(plugin.RunHeadless({{9009, false, "Both"}, {9014, false, "/a"}, {9015, false, "/b"}}), wb::kDialogOk);
   EXPECT_EQ(plugin.GetKind(), 3);
   EXPECT_TRUE(GetAppSettings().m_vst3[0].m_export && GetAppSettings().m_vst3[1].m_export);
+}
+
+// A confirmed plug-in dialog saves what it confirmed: settings read afresh from the user's file (as
+// the next process reads them) hold the vendor, the folder and the class id, and the next dialog
+// starts from that class id instead of making one. The dialog opens on the VST 3 page, on the
+// VST 2 page only after that page was confirmed.
+TEST(ExportDialogs, ConfirmedRecordsAreSavedAndThePageFollowsTheLastConfirmed) {
+  wb::test::TempConfigHome home;
+  wb::ScopedRunMode mode(0);
+  CAppSettings& settings = GetAppSettings();
+  const CAppSettings before = settings;
+  const CAppSettings defaults;  // an empty settings folder: the defaults
+  settings.m_exportedVst3Last = defaults.m_exportedVst3Last;
+  for (int b = 0; b < 2; ++b) settings.m_vst3[b].m_classId = GUID{};
+  wbtest::Schematic s;
+  wb::CExportVst first(*s.root());
+  EXPECT_EQ(first.GetPage(), 1) << "a first export opens on the VST 3 page";
+  EXPECT_EQ(first.RunHeadless({{9007, false, "0"}, {9008, false, "1"}, {9015, false, "/plugins"}, {9012, false, "Acme"}}),
+            wb::kDialogOk);
+  const CAppSettings saved;
+  EXPECT_STREQ(saved.m_vst3[1].m_vendor, "Acme");
+  EXPECT_STREQ(saved.m_vst3[1].m_folder, "/plugins");
+  EXPECT_TRUE(saved.m_vst3[1].m_export && !saved.m_vst3[0].m_export);
+  EXPECT_EQ(GuidToString(saved.m_vst3[0].m_classId), "{" + first.GetClassIdText() + "}");
+  EXPECT_TRUE(saved.m_exportedVst3Last);
+
+  wbtest::Schematic other;  // another engine: nothing remembered for its module
+  wb::CExportVst second(*other.root());
+  EXPECT_EQ(second.GetClassIdText(), first.GetClassIdText());
+  EXPECT_EQ(second.RunHeadless({{8801, false, "0"}, {8914, false, "/vst2"}}), wb::kDialogOk);
+  EXPECT_EQ(second.GetKind(), 1);
+  EXPECT_FALSE(CAppSettings().m_exportedVst3Last);
+  wbtest::Schematic third;
+  EXPECT_EQ(wb::CExportVst(*third.root()).GetPage(), 0) << "the VST 2 page was confirmed last";
+  settings = before;
 }
 
 }  // namespace

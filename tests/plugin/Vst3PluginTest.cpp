@@ -621,7 +621,11 @@ TEST(Vst3Plugin, ControllerShowsTheProgramsAndParametersOfThePresetManager) {
   loop.PumpMessages();
   EXPECT_EQ(handler.log, (std::vector<std::string>{"restart 4"}));
   ASSERT_EQ(on.plugin->initialize(&with.host), vst3::kResultOk);
+  // A preset parameter set on the controller reads back at once, while the engine hears of it
+  // only through process.
   EXPECT_EQ(on.plugin->setParamNormalized(0x100000, 0.5), vst3::kResultOk);
+  EXPECT_DOUBLE_EQ(on.plugin->getParamNormalized(0x100000), 0.5);
+  EXPECT_FLOAT_EQ(presets.GetParameterValue(0), 0.25f);
   EXPECT_EQ(on.plugin->setParamNormalized(0x200000, 0.5), vst3::kResultFalse);
   on.plugin->setComponentHandler(nullptr);  // before the handler goes
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "engine/Synth.h"
@@ -226,10 +227,14 @@ TEST(RubyPosting, StartAndStopAreHarmlessTwice) {
 TEST(RubyPosting, AFailedInterpreterStartLeavesTheHostUnstarted) {
   wb::TakeLoggedMessages();
   FakeHost host(false);
+  testing::internal::CaptureStderr();
   host.Start();  // the process goes on
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(host.IsStarted());
   EXPECT_TRUE(host.StartFailed());
   EXPECT_EQ(wb::TakeLoggedMessages().size(), 1u);  // reported
+  // On standard error as well, which hosts keep in their logs, whatever the environment says.
+  EXPECT_NE(said.find(std::string("Wirebench: ") + CRubyInterpreter::kStartFailedMessage + "\n"), std::string::npos) << said;
   Probe probe;
   EXPECT_FALSE(host.PostEvent(new ProbeEvent(nullptr, probe, nullptr)));
   EXPECT_EQ(probe.deleted, 1);

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The folder rules of scripts/check-includes.py on small trees: what each layer may not include,
 the paths an include may not take, and library membership. Run: python3 tests/scripts/check_includes_test.py"""
+import contextlib
 import importlib.util
+import io
 import os
 import tempfile
 import unittest
@@ -227,6 +229,29 @@ const char* kText = "void CSymbol::AddPart(int id) {}";
         }
         self.assertEqual(self.problems(files), [])
 
+    def test_members_after_access_labels(self):
+        # Each member's statement may open with the labels before it: all four are called upward.
+        header = """#pragma once
+class CPin {
+  void Paint(int colour);
+ public:
+  void Place(int x, int y);
+  int Width() const;
+ protected: private:
+  void Hide();
+};
+"""
+        look = """#include "catalogue/Pin.h"
+void CPin::Paint(int colour) {}
+void CPin::Place(int x, int y) {}
+int CPin::Width() const { return 0; }
+void CPin::Hide() {}
+"""
+        problems = self.problems({'catalogue/Pin.h': header, 'look/Pin.cpp': look})
+        self.assertEqual([p.split(', which ')[0] for p in problems],
+                         ['look/Pin.cpp:2: defines CPin::Paint', 'look/Pin.cpp:3: defines CPin::Place',
+                          'look/Pin.cpp:4: defines CPin::Width', 'look/Pin.cpp:5: defines CPin::Hide'])
+
 
 class LibraryMembership(unittest.TestCase):
     def test_each_source_in_its_folders_library_once(self):
@@ -248,6 +273,22 @@ class LibraryMembership(unittest.TestCase):
                 'model/values/B.cpp: compiled into wbmodel, but its folder belongs to wbvalues',
                 'plugin/PluginEntry.cpp: compiled into wbvst3plugin, but its folder belongs to wbplugin64',
             ])
+        finally:
+            tree.close()
+
+    def test_a_missing_list_names_the_tree_to_build(self):
+        tree = Tree({'model/A.cpp': ''})
+        try:
+            missing = os.path.join(tree.root, 'build-asan', 'source-libraries.txt')
+            out, err = io.StringIO(), io.StringIO()
+            with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+                status = check.main([tree.root, '--libraries', missing])
+            self.assertEqual(status, 2)
+            self.assertEqual(out.getvalue(), '')
+            lines = err.getvalue().splitlines()
+            self.assertEqual(len(lines), 1, lines)
+            self.assertIn(f'{missing}: no such file', lines[0])
+            self.assertIn('build-asan/ (bash scripts/test', lines[0])
         finally:
             tree.close()
 

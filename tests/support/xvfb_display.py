@@ -160,16 +160,22 @@ def x_keys(names):
 
 def play_steps(display, wid, steps, pause=0.15):
     """The `--step`s of `wirebench edit --headless` (click:X,Y, dblclick:X,Y, rclick:X,Y,
-    drag:X1,Y1,X2,Y2, key:NAME with Ctrl+ or Shift+, type:TEXT, wheel:X,Y,N, wait:SECONDS) played
-    with xdotool on the window, its points in the window's client pixels wherever the window is:
-    the pointer moved before each press, a drag in ten moves as a hand makes it."""
+    drag:X1,Y1,X2,Y2, move:X,Y, a button's press or release alone: down:X,Y, up:X,Y, rdown:X,Y,
+    rup:X,Y, key:NAME with Ctrl+ or Shift+, type:TEXT, wheel:X,Y,N, wait:SECONDS) played with
+    xdotool on the window, its points in the window's client pixels wherever the window is: the
+    pointer moved before each press or release, a drag in ten moves as a hand makes it."""
     def xdo(*args):
         subprocess.run(["xdotool"] + [str(a) for a in args], check=True, env=dict(os.environ, DISPLAY=display),
                        timeout=60)
+    alone = {"move": (), "down": ("mousedown", 1), "up": ("mouseup", 1), "rdown": ("mousedown", 3),
+             "rup": ("mouseup", 3)}
     for step in steps:
         kind, _, rest = step.partition(":")
-        numbers = [int(v) for v in rest.split(",")] if kind in ("click", "dblclick", "rclick", "drag", "wheel") else []
-        if kind == "click":
+        numbers = ([int(v) for v in rest.split(",")]
+                   if kind in ("click", "dblclick", "rclick", "drag", "wheel") or kind in alone else [])
+        if kind in alone:
+            xdo("mousemove", "--window", wid, numbers[0], numbers[1], *alone[kind])
+        elif kind == "click":
             xdo("mousemove", "--window", wid, numbers[0], numbers[1], "click", 1)
         elif kind == "rclick":
             xdo("mousemove", "--window", wid, numbers[0], numbers[1], "click", 3)
@@ -203,6 +209,16 @@ def output_of(process, timeout=120):
     except subprocess.TimeoutExpired:
         process.kill()
         return process.communicate()[0]
+
+
+def wait_until(test, seconds=60, step=0.1):
+    """Whether test() came true within the time, asked every STEP seconds."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if test():
+            return True
+        time.sleep(step)
+    return False
 
 
 def focus(display):

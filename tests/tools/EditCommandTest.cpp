@@ -115,6 +115,13 @@ TEST(EditCommand, X11CtrlSKeepsAJsonFileJson) {
   EXPECT_TRUE(wb::test::CasesPass("check_edit_x11.py", "json-save"));
 }
 
+// On an openbox desktop (tests/tools/check_edit_x11.py cut-short): a right click while the left
+// button holds a rubber band opens no menu; the left release ends the band, and Ctrl+Z then undoes
+// the move before it.
+TEST(EditCommand, X11RightClickDuringABandLeavesUndoWorking) {
+  EXPECT_TRUE(wb::test::CasesPass("check_edit_x11.py", "cut-short"));
+}
+
 // On an openbox desktop (tests/tools/check_edit_x11.py resize): the main window, named for the
 // desktop (WM_CLASS, _NET_WM_PID), lays its panels out again at each new size, larger and
 // smaller, and the window manager keeps it at least as large as its smallest layout.

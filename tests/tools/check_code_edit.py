@@ -16,9 +16,9 @@ pixel (40, 32) and its rows are 16 pixels high). Step by step:
   s6  the same in the Ruby component beside it (grid 40, 4): a comment typed at the end of its
       second line, a click on empty space;
   s7  Ctrl+Z: the script as built;
-  s8  in the Ruby editor, Ctrl+End and Return, then its context menu (a right click): Methods,
-      opened by Return on its first entry, six entries down ("init") inserts that method's empty
-      definition;
+  s8  in the Ruby editor, Ctrl+End and Return, then its context menu (a right click on the new
+      last line, which puts the caret there): Methods, opened by Return on its first entry, six
+      entries down ("init") inserts that method's empty definition;
   s9  in the DSP editor, the last line selected (Home, Shift+End), Ctrl+C, End, Return, Ctrl+V:
       the line twice;
   s10 in the DSP editor, Ctrl+G, "1" and Return in the go-to-line dialog, then "// " typed: at
@@ -62,7 +62,7 @@ def main():
              "save:" + saves[4],
              "click:400,50", "key:End", "type: # twice", EMPTY, "save:" + saves[5],
              "key:Ctrl+Z", "save:" + saves[6],
-             "click:400,50", "key:Ctrl+End", "key:Return", "rclick:400,50", "key:Down", "key:Return"]
+             "click:400,50", "key:Ctrl+End", "key:Return", "rclick:400,88", "key:Down", "key:Return"]
     steps += ["key:Down"] * 6 + ["key:Return", EMPTY, "save:" + saves[7],
               LAST_LINE, "key:Home", "key:Shift+End", "key:Ctrl+C", "key:End", "key:Return", "key:Ctrl+V", EMPTY,
               "save:" + saves[8],

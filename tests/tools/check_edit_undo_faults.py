@@ -23,6 +23,8 @@ import json
 import os
 import sys
 
+from PIL import Image
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
 from monkey_edit import TESTS, dump, first_difference, sanitizer_report, schematic  # noqa: E402
@@ -49,7 +51,7 @@ def built(tool, work, name, problems):
         path = fixture(name)
     if not path.endswith(".json"):
         return path
-    out = os.path.join(work, name[:-5] + ".bin")
+    out = os.path.join(work, os.path.basename(name)[:-5] + ".bin")
     if not os.path.exists(out):
         r = wbrun.call([tool, "module", "build", path, out], capture_output=True, text=True)
         if r.returncode != 0:
@@ -296,6 +298,35 @@ CASES += [
                       ("dragged 3 pixels right", lambda x, y: ["drag:%d,%d,%d,%d" % (x, y, x + 3, y), "mark"]))
     for name in ("module_panel_chains_v60.bin", "module_panel_chains_v61.bin", "module_panel_chains_v101.bin",
                  "module_panel_chains_v175.bin")]
+# A left press held while a right press and release come, then the left release: the gesture ends
+# and Ctrl+Z undoes it and what came before. A move of the file's module in the root view with the
+# right button over the toolbox; a move after two quick clicks that leave it under way, the right
+# button above the view or inside it; a dropped picture moved, with no double-click.
+UNDO3 = ["key:Ctrl+Z"] * 3
+CASES += [
+    ("a move in the root view cut short by a right click over the toolbox, undone", "module_own_panel_chain_flag_v175.bin",
+     0, ["--panels"], lambda rect, conns, bar: ["key:Up", "dblclick:1033,329", "down:242,131", "rdown:143,174",
+                                                "rup:143,174", "up:143,174"] + UNDO3, ["steps 0"]),
+    ("a move cut short by a right click above the view, undone", "code/voice_passes.json", 2, ["--panels"],
+     lambda rect, conns, bar: ["down:714,162", "dblclick:244,477", "down:554,146", "rdown:534,105", "rup:534,105",
+                               "up:534,105"] + UNDO3, ["steps 0", "bytes"]),
+    ("a move cut short by a right click in the view, undone", "preset_gain_bypass.json", 2, ["--panels"],
+     lambda rect, conns, bar: ["drag:250,226,140,329", "dblclick:590,493", "down:554,162", "rdown:573,228",
+                               "rup:573,228", "up:573,228"] + UNDO3, ["steps 0", "bytes"]),
+    ("a dropped picture's move cut short by a right click, undone", "module_panel_chains_v60.bin", 0, ["--panels"],
+     lambda rect, conns, bar: ["drop:777,761," + PICTURE["jpeg"], "down:250,134", "rdown:113,207", "rup:113,207",
+                               "up:113,207"] + UNDO3, ["steps 0", "resaved"]),
+]
+# A completed goal renamed (a new label starts it again), undone: it is completed again, with its
+# seconds. An edit component made a property, undone: its record drops the property editor the
+# toggle made.
+CASES += [
+    ("a completed teaching goal renamed, undone", "teaching_goals.json", 2, ["--fit"],
+     lambda rect, conns, bar: ["click:232,177", "type:\u00ff\u00fe", "key:Return", "mark", "key:Ctrl+Z", "key:Ctrl+Z"],
+     ["steps 0"]),
+    ("an edit component made a property, undone", "front_panel.json", None, ["--panels", "--fit"],
+     lambda rect, conns, bar: ["click:626,898", "click:744,977", "mark", "key:Ctrl+Z", "key:Ctrl+Z"], ["steps 0"]),
+]
 # Schematics that only this table opens, written to the work folder: ASIO In's two outputs linked
 # to the two inputs of a DSP code.
 SCHEMATICS = {"asio_in_sink.json": {
@@ -310,6 +341,7 @@ NESTED_INSERTS = ["move:500,300", "key:Ctrl+Shift+3", "click:505,305", "dblclick
 QUICK_KEYS = "1 = CTRL+SHIFT+3\n11 = CTRL+SHIFT+6\n139 = CTRL+SHIFT+9\n"
 SOURCE = {}  # the output point of the teaching goals' source t
 TOOLBOX = {}  # module files of the toolbox beside the tool's folder
+PICTURE = {}  # a small JPEG made in the work folder
 
 
 def run_case(tool, work, case, problems):
@@ -439,6 +471,8 @@ def main():
     os.environ["XDG_DATA_HOME"] = os.path.join(work, "data")
     TOOLBOX["knob"] = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(tool))), "Modules", "Controls",
                                    "Knob.hom")
+    PICTURE["jpeg"] = os.path.join(work, "photo.jpg")
+    Image.new("RGB", (16, 12), (200, 30, 40)).save(PICTURE["jpeg"], quality=90)
     SOURCE["t"] = probe(tool, built(tool, work, "teaching_goals.json", problems), 0)[1][-1]
     table = [lambda tool, work, problems, case=case: run_case(tool, work, case, problems) for case in CASES]
     checks = [check_panels] + table + [check_save_as_answers, check_release_sync_answered_yes]

@@ -27,6 +27,10 @@ from where openbox put it, each printing "ok CASE" or what differs:
              module input dragged 6 grid units right and down and Ctrl+S pressed: the file is
              still JSON, and `module build` makes of it the module that the headless window saves
              after the same drag (the same `module dump`).
+  cut-short  a copy of gain.json built to a blob: its module input dragged, then a rubber band
+             on an empty spot whose left button is held while the right button is pressed and
+             released, then let go; Ctrl+Z then undoes the drag (the title loses its mark of
+             changes), and the blob saved at the close is the one opened, with no step to undo.
   resize     the editor with its panels, its window named for the desktop (WM_CLASS "wirebench",
              "Wirebench" and _NET_WM_PID the process's), resized by `xdotool windowsize` to
              1560 x 940, to 900 x 600, and below its smallest size (300 x 200, which the window
@@ -422,8 +426,46 @@ def case_corner(tool, work, display, env):
     return edit.run(display, steps)
 
 
-CASES = {"root-view": case_root_view, "json-save": case_json_save, "resize": case_resize, "save-name": case_save_name,
-         "corner": case_corner}
+def case_cut_short(tool, work, display, env):
+    """A right press and release while the left button holds a rubber band: the left release ends
+    the band, and Ctrl+Z undoes the move before it."""
+    path, saved = os.path.join(work, "cut.bin"), os.path.join(work, "cut-saved.bin")
+    r = wbrun.call([tool, "module", "build", os.path.join(HERE, "fixtures", "gain.json"), path], capture_output=True,
+                   text=True)
+    if r.returncode != 0:
+        return ["module build: " + r.stderr]
+    # --hints: the title is printed whenever it changes.
+    edit = Edit(tool, [path, "--bare", "--hints", "--save", saved], env, "Wirebench - " + path)
+    problems = []
+    try:
+        edit.shown()
+        play_steps(display, edit.wid, ["drag:24,40,72,72"])
+        if not edit.wait_for("title: Wirebench - %s *" % path):
+            raise RuntimeError("the drag moved nothing")
+        play_steps(display, edit.wid, ["down:600,400", "move:640,430", "move:680,460", "rdown:680,460",
+                                       "rup:680,460", "up:680,460"])
+        before = len(edit.out)
+        play_steps(display, edit.wid, ["key:Ctrl+Z"])
+        unmarked = "title: Wirebench - %s\n" % path
+        end = time.monotonic() + 60
+        while unmarked not in edit.out[before:] and time.monotonic() < end:
+            time.sleep(0.05)
+        if unmarked not in edit.out[before:]:
+            raise RuntimeError("Ctrl+Z after the band undid nothing")
+    except (RuntimeError, subprocess.SubprocessError) as e:
+        problems.append(str(e))
+    out = edit.end(display)
+    if "saved: %s (0 undo steps)" % saved not in out:
+        problems.append("the close saved no module with nothing to undo")
+    elif open(saved, "rb").read() != open(path, "rb").read():
+        problems.append("the module saved at the close is not the one opened")
+    if problems:
+        problems.append("the editor said:\n" + out)
+    return problems
+
+
+CASES = {"root-view": case_root_view, "json-save": case_json_save, "cut-short": case_cut_short, "resize": case_resize,
+         "save-name": case_save_name, "corner": case_corner}
 
 
 def run_cases(tool, work, names):

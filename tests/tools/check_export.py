@@ -42,9 +42,13 @@ import wbrun  # noqa: E402
 def run(argv, env=None, pass_fds=(), alone=False):
     """(status, output lines, errors) of ARGV. A wirebench command runs in the check's batch
     (wbrun) unless it is ALONE or an export (the export dialogs keep the choices of the process's
-    last export, and each export here starts from the defaults); anything else, and each of these,
+    last export, and save them in the settings; each export here starts from the defaults, with
+    settings of its own, below the configuration folder of ENV); anything else, and each of these,
     is given two minutes. The note that an export made its missing folder is left out of the lines
     (check_help.py checks it)."""
+    if env and len(argv) > 1 and argv[1] == 'export' and env.get('XDG_CONFIG_HOME'):
+        os.makedirs(env['XDG_CONFIG_HOME'], exist_ok=True)
+        env = dict(env, XDG_CONFIG_HOME=tempfile.mkdtemp(prefix='export-', dir=env['XDG_CONFIG_HOME']))
     if alone or os.path.basename(argv[0]) != 'wirebench' or argv[1] == 'export':
         done = subprocess.run(argv, capture_output=True, text=True, env=env, timeout=120, pass_fds=pass_fds)
     else:
@@ -438,10 +442,12 @@ def main(wirebench, product_tool_path, module_json, asio_module_json, ruby_modul
         header = listing.get('header', {})
         expect(header.get('plugin_name') == 'Tone' and header.get('vendor') == 'Halver' and header.get('x64') == 1,
                f'plug-in header {json.dumps(header)[:300]}')
-        # A class id that is no GUID is refused, not exported as all zeros.
+        # A class id that is no GUID is refused, not exported as all zeros: nothing is written, a
+        # failure.
         code, lines, err = run([wirebench, 'export', 'plugin', blob, '--answer', '8801=1', '--answer', '9020=nonsense',
                                 '--answer', '9014=' + out, '--answer', '9015=' + out], env)
-        expect(code == 0 and lines == ['message: The class id "nonsense" is not a GUID.'], f'class id: {code} {lines}')
+        expect(code == 1 and lines == ['message: The class id "nonsense" is not a GUID.'] and err == '',
+               f'class id: {code} {lines} {err}')
 
         # A module with a vision component: the product gets the companion library beside it (its
         # folder from the folder browser), and the export names the OpenCV files it will need.

@@ -21,14 +21,14 @@ Prints "ok keyboard x11" or what differs, and exits 1 when anything differs.
 import os
 import subprocess
 import sys
-import time
 
 from PIL import Image, ImageChops, ImageGrab
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
-from xvfb_display import XvfbDisplay, open_edit_window, output_of, painted_screen, window_origin, xdotool_in  # noqa: E402
+from xvfb_display import (XvfbDisplay, open_edit_window, output_of, painted_screen, wait_until,  # noqa: E402
+                          window_origin, xdotool_in)
 import check_edit_gestures as gestures  # noqa: E402
 import wbrun  # noqa: E402
 
@@ -48,15 +48,6 @@ def notes_module():
 
 def run(args, env):
     return subprocess.run([str(a) for a in args], env=env, capture_output=True, text=True, timeout=60)
-
-
-def wait_until(test, seconds=60, step=0.1):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if test():
-            return True
-        time.sleep(step)
-    return False
 
 
 def check_notes(tool, work, env, display):

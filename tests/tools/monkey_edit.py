@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """A seeded monkey test of the schematic editor: `wirebench edit FILE --headless` fed random clicks,
-drags, context menus walked item by item, moves ended by other buttons, edits in the root view,
-modules inserted into inserted modules and undone, keys, typing, wheel turns and undo bursts, then
-undone all the way back; the module saved at the end must hold the components and links it was
-opened with.
+drags, context menus walked item by item, moves ended by other buttons or cut short by a right
+click while the left button is held, edits in the root view, modules inserted into inserted
+modules and undone, keys, typing, wheel turns and undo bursts, then undone all the way back; the
+module saved at the end must hold the components and links it was opened with.
 
     monkey_edit.py TOOL WORK_DIR [--runs R | --seconds S] [--shard K/M] [--seed N] [--steps K]
 
@@ -45,7 +45,8 @@ WIDTH, HEIGHT = 960, 640  # the headless window without --fit
 # With --panels the view lies at this point of the main window, whose points the steps take.
 PANELS_VIEW = (240, 128)
 # The steps that carry points: number pairs first (a drag two, the others one).
-POINTER_STEPS = {"click", "dblclick", "rclick", "down", "up", "rup", "mdown", "mup", "move", "drag", "wheel", "drop"}
+POINTER_STEPS = {"click", "dblclick", "rclick", "down", "up", "rdown", "rup", "mdown", "mup", "move", "drag", "wheel",
+                 "drop"}
 KEYS = ["Delete", "Space", "Return", "Tab", "Left", "Right", "Up", "Down", "Backspace", "Home", "End", "Ctrl+Z",
         "Ctrl+Y", "Ctrl+Shift+Z", "Ctrl+C", "Ctrl+V", "Ctrl+A", "Ctrl+D", "a", "e", "m", "o", "1", "F2"]
 WORDS = ["x", "gain", "12", "0.5", "add", "str"]
@@ -126,11 +127,12 @@ def random_steps(rng, count, width, height, modules=()):
         elif kind < 0.22:
             steps.append("dblclick:" + point())
         elif kind < 0.28:
-            # A move (or band, or link) ended by another button than its own left release.
+            # A move (or band, or link) ended by another button than its own left release, or cut
+            # short by a right press and release while the left button is held.
             end = point()
             steps += ["down:" + point(), "move:" + point()] + rng.choice(
                 [["click:" + end], ["mdown:" + end, "mup:" + end], ["rup:" + end, "up:" + end], ["rclick:" + end],
-                 ["dblclick:" + end], ["down:" + end, "up:" + end]])
+                 ["dblclick:" + end], ["down:" + end, "up:" + end], ["rdown:" + end, "rup:" + end, "up:" + end]])
         elif kind < 0.31:
             # Up to the root view (a double-click on the background), where the file's top module is
             # an item like any other.

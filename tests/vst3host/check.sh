@@ -8,7 +8,8 @@
 #
 # BUILD is a plain build (bin/wirebench, bin/wbvst3host and the plug-in library they bundle:
 # build/, or build32/ inside its i386 system);
-# MODULE a module blob or the JSON shape that `wirebench module build` turns into one. Each
+# MODULE a module blob or the JSON shape that `wirebench module build` turns into one (a component
+# {"toolbox": FILE} in it is that module file of the build's toolbox, tests/plugin/toolbox_modules.py). Each
 # EXPECTED_LINE must be a whole line of what wbvst3host prints.
 set -uo pipefail
 build=$1 module=$2 expected_out=$3
@@ -18,6 +19,12 @@ trap 'rm -rf "$work"' EXIT
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS LD_PRELOAD
 export HOME=$work/home
 mkdir -p "$HOME"
+# A JSON that names modules of the toolbox takes this build's files.
+if [[ "$module" == *.json ]] && grep -q '"toolbox"' "$module"; then
+  /usr/bin/python3 "$(dirname "$0")/../plugin/toolbox_modules.py" "$build" "$module" "$work/module.json" ||
+    { echo "FAILED: the toolbox's modules"; exit 1; }
+  module=$work/module.json
+fi
 
 # The export's line for its test host, which it does not start without a display (a start would
 # only end at once): it names the reason, and the log it names says it in full. Sets `log`.

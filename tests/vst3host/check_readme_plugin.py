@@ -17,7 +17,10 @@ test host's box (9025) left ticked. Checked:
   - `wbvst3host --editor` on the exported bundle: the screenshot shows the knob whole (its dark
     body reaches within 3 pixels of each edge of its 40 x 40 pixels 4 units from the left, as the
     ready control draws it), and the level out follows the knob: 0.5 at first (-24.02 dBFS from
-    the -18 dBFS sine), 0.7 after a drag of 2 grid units up (-21.10 dBFS).
+    the -18 dBFS sine), 0.7 after a drag of 2 grid units up (-21.10 dBFS);
+  - the knob is the plug-in's host parameter "Knob": `wirebench product list` counts one parameter,
+    the test host lists it with its value 0.5, and the drag on the panel reaches the host as an
+    edit of that parameter to 0.7.
 
     check_readme_plugin.py BUILD [SCREENSHOT.png]
 """
@@ -29,10 +32,10 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xvfb_display import XvfbDisplay, close_box, move_away, painted_screen, play_steps, wait_for_window  # noqa: E402
+from xvfb_display import (XvfbDisplay, close_box, move_away, painted_screen, play_steps, wait_for_window,  # noqa: E402
+                          wait_until)
 
 from product_bundle import plain_env, report  # noqa: E402
 
@@ -59,15 +62,6 @@ KNOB_X = 4 * S  # the knob's left edge on it
 
 def level(gain):
     return "%.2f" % (20 * math.log10(10 ** (-18 / 20) * gain))
-
-
-def wait_for(test, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if test():
-            return True
-        time.sleep(0.1)
-    return False
 
 
 def read_text(path):
@@ -110,7 +104,7 @@ def saved_by_keys(edit, display, wid, name, saved):
                                     capture_output=True, text=True, env=dict(os.environ, DISPLAY=display)).stdout.split()
         return bool(chooser)
 
-    if not wait_for(lambda: saved() or asked(), 60) or not saved():
+    if not wait_until(lambda: saved() or asked(), 60) or not saved():
         names = [subprocess.run(["xdotool", "getwindowname", c], capture_output=True, text=True,
                                 env=dict(os.environ, DISPLAY=display)).stdout.strip() for c in chooser]
         edit.kill()
@@ -210,7 +204,7 @@ def main():
             problems.append("the export names no test host log:\n" + r.stdout + r.stderr)
         else:
             log = log.group(1)
-            if not wait_for(lambda: "editor level out: %s dBFS" % level(0.5) in read_text(log), 120):
+            if not wait_until(lambda: "editor level out: %s dBFS" % level(0.5) in read_text(log), 120):
                 problems.append("no level of %s dBFS in the test host's log %s:\n%s" % (level(0.5), log,
                                                                                          read_text(log)))
             if "editor size: %d x %d" % PANEL not in read_text(log):
@@ -221,7 +215,7 @@ def main():
                 problems.append("no test host window")
             else:
                 close_box(display, found[0])
-                if not wait_for(lambda: "editor closed by the user" in read_text(log), 60):
+                if not wait_until(lambda: "editor closed by the user" in read_text(log), 60):
                     problems.append("the closed window did not end the test host:\n" + read_text(log))
 
         # The exported plug-in's editor in the test host: the knob whole, its levels as it turns.
@@ -233,7 +227,7 @@ def main():
         reader.start()
 
         def heard(gain, seconds):
-            return wait_for(lambda: "editor level out: %s dBFS" % level(gain) in lines[-3:], seconds)
+            return wait_until(lambda: "editor level out: %s dBFS" % level(gain) in lines[-3:], seconds)
 
         def view():
             tree = ""
@@ -272,6 +266,16 @@ def main():
         reader.join()
         if host.returncode != 0:
             problems.append("wbvst3host: status %s" % host.returncode)
+        if 'parameter 1048576 "Knob" units "" steps 0 default 0.5 flags automate' not in lines:
+            problems.append("the test host lists no host parameter \"Knob\" of 0.5")
+        edits = [line for line in lines if line.startswith("host edit 1048576 ")]
+        if not edits or edits[-1] != "host edit 1048576 0.7":
+            problems.append("the knob turned to 0.7 reached the host as %s" % (edits[-1:] or "no edit"))
+        listed = subprocess.run([tool, "product", "list", os.path.join(bundle, "Contents", "x86_64-linux",
+                                                                       "My Gain (64).so")],
+                                env=env, capture_output=True, text=True).stdout
+        if not re.search(r"^  parameters +1$", listed, re.M):
+            problems.append("`wirebench product list` does not count the knob's parameter:\n" + listed)
         problems += knob_problems(shot)
         if problems:
             problems.append("wbvst3host said:\n" + "\n".join(lines))

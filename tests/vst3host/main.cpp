@@ -15,17 +15,25 @@
 // A broken rule or a refused state ends with exit status 1.
 //
 //   wbvst3host BUNDLE.vst3|LIBRARY.so [--seconds S] [--rate R] [--block N]
-//              [--editor SECONDS [--screenshot OUT.png] [--inset N] [--offer-width W]]
+//              [--editor SECONDS [--screenshot OUT.png] [--inset N] [--offer-width W]] [--set ID=VALUE]...
+//              [--also BUNDLE2.vst3|LIBRARY2.so]
 //
+// --set gives parameter ID the normalised VALUE after the checks (before the editor opens) in a
+// process call, as a host's automation does, and prints "set: level out: X dBFS".
 // With --editor it then opens the product's editor view in an X11 window of its own for that
 // long (the sine going through in real time meanwhile, "editor level out: X dBFS" printed for each
 // half second), saves what the window shows (--screenshot), resizes it, saves it again (OUT-resized.png) and
-// closes it (EditorHost.cpp). The window has the view's size (fixed unless the view says the host
+// closes it (EditorHost.cpp); a parameter the plug-in reports edited there (a control moved on its
+// panel) prints "host edit ID VALUE". The window has the view's size (fixed unless the view says the host
 // may resize it, when the view follows the window); when the user closes it, the host ends there.
 // With --inset N the view goes into a window N pixels inside the host's window from each edge,
 // as hosts hold it below their own bars. With --offer-width W the host lays the shown view out W
 // pixels wide through onSize, as a host lays it out at the width of its own bar, its windows
 // filled with #FF00FF beforehand (OUT-offered.png shows what the product did not paint).
+// With --also a second product is loaded into the same process right after the first (before
+// either makes an instance): after the first one's checks an instance of it runs the sine
+// ("also level out: X dBFS"), and with --editor its editor opens after the first one's, in the
+// same way (its screenshots OUT-also.png and the like).
 #include <unistd.h>
 
 #include <atomic>
@@ -34,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -75,7 +84,12 @@ void Problem(const std::string& text) {
 class Handler : public HostObject<vst3::IComponentHandler> {
  public:
   vst3::tresult beginEdit(vst3::ParamID) override { return vst3::kResultOk; }
-  vst3::tresult performEdit(vst3::ParamID, vst3::ParamValue) override { return vst3::kResultOk; }
+  // An edit that the plug-in reports (a control moved on its panel): "host edit ID VALUE".
+  vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue value) override {
+    std::printf("host edit %u %g\n", id, value);
+    std::fflush(stdout);
+    return vst3::kResultOk;
+  }
   vst3::tresult endEdit(vst3::ParamID) override { return vst3::kResultOk; }
   vst3::tresult restartComponent(vst3::int32 flags) override {
     restarts.fetch_or(flags);
@@ -298,7 +312,8 @@ Found ScanParameters(vst3::IEditController& controller, const std::set<vst3::Uni
 
 constexpr const char* kUsage =
     "usage: wbvst3host BUNDLE.vst3|LIBRARY.so [--seconds S] [--rate R] [--block N] [--editor SECONDS "
-    "[--screenshot OUT.png] [--inset N] [--offer-width W]] [--notes P,P...] [--record OUT.f32]\n";
+    "[--screenshot OUT.png] [--inset N] [--offer-width W]] [--notes P,P...] [--record OUT.f32] [--set ID=VALUE]... "
+    "[--also BUNDLE2.vst3|LIBRARY2.so]\n";
 
 int main(int argc, char** argv) {
   // --help anywhere: the usage on standard output; no bundle, or a wrong option: on standard error.
@@ -316,13 +331,14 @@ int main(int argc, char** argv) {
   int block = 256;
   double editorSeconds = -1;
   int inset = 0, offeredWidth = 0;
-  std::string screenshotPath, recordPath;
+  std::string screenshotPath, recordPath, alsoPath;
   std::vector<int> pitches;
+  std::vector<std::pair<vst3::ParamID, double>> sets;
   for (int i = 2; i < argc; i += 2) {
     const std::string option = argv[i];
     const bool known = option == "--seconds" || option == "--rate" || option == "--block" || option == "--editor" ||
                        option == "--screenshot" || option == "--record" || option == "--notes" || option == "--inset" ||
-                       option == "--offer-width";
+                       option == "--offer-width" || option == "--set" || option == "--also";
     if (!known || i + 1 >= argc) {
       std::fprintf(stderr, "wbvst3host: %s %s\n", known ? "no value for" : "unknown option", option.c_str());
       std::fputs(kUsage, stderr);
@@ -334,11 +350,19 @@ int main(int argc, char** argv) {
     else if (option == "--editor") editorSeconds = std::atof(argv[i + 1]);
     else if (option == "--screenshot") screenshotPath = argv[i + 1];
     else if (option == "--record") recordPath = argv[i + 1];
+    else if (option == "--also") alsoPath = argv[i + 1];
     else if (option == "--inset") {
       char* end = nullptr;
       const long n = std::strtol(argv[i + 1], &end, 10);
       if (end == argv[i + 1] || *end || n < 0 || n > 1000) return Fail("--inset takes 0 to 1000 pixels");
       inset = static_cast<int>(n);
+    }
+    else if (option == "--set") {
+      char* end = nullptr;
+      const unsigned long id = std::strtoul(argv[i + 1], &end, 0);
+      const double value = *end == '=' ? std::strtod(end + 1, &end) : -1.0;
+      if (*end || value < 0.0 || value > 1.0) return Fail("--set takes ID=VALUE, the value 0 to 1");
+      sets.emplace_back(static_cast<vst3::ParamID>(id), value);
     }
     else if (option == "--offer-width") {
       char* end = nullptr;
@@ -363,12 +387,25 @@ int main(int argc, char** argv) {
     if (getcwd(here, sizeof here)) screenshotPath = std::string(here) + "/" + screenshotPath;
   }
   const char* screenshot = screenshotPath.empty() ? nullptr : screenshotPath.c_str();
+  std::string alsoScreenshot;
+  if (!screenshotPath.empty()) {
+    const size_t dot = screenshotPath.rfind(".png");
+    alsoScreenshot = dot == std::string::npos ? screenshotPath + "-also" : screenshotPath.substr(0, dot) + "-also.png";
+  }
 
   Vst3Module module(LibraryOf(argv[1]));
   if (!module.Ok()) return Fail(LibraryOf(argv[1]) + ": " + module.error);
   vst3::PClassInfo info{};
   module.factory->getClassInfo(0, &info);
   std::printf("class: %s (%s)\n", info.name, info.category);
+  std::unique_ptr<Vst3Module> also;
+  if (!alsoPath.empty()) {
+    also = std::make_unique<Vst3Module>(LibraryOf(alsoPath));
+    if (!also->Ok()) return Fail(LibraryOf(alsoPath) + ": " + also->error);
+    vst3::PClassInfo alsoInfo{};
+    also->factory->getClassInfo(0, &alsoInfo);
+    std::printf("also class: %s (%s)\n", alsoInfo.name, alsoInfo.category);
+  }
 
   HostApplication host;
   Instance plugin(module, host, rate, block);
@@ -394,6 +431,10 @@ int main(int argc, char** argv) {
       Problem("cannot write " + recordPath);
     if (file) std::fclose(file);
   }
+
+  // The state as the plug-in came, which the editor shows again after the checks below.
+  std::vector<unsigned char> initial;
+  const bool haveInitial = plugin.GetState(initial);
 
   // The controller: units, the program list and the parameters.
   Found found;
@@ -496,23 +537,48 @@ int main(int argc, char** argv) {
     std::printf("state: none (the schematic has no preset manager)\n");
   }
   int editorStatus = 0;
-  // While the editor is open the sine keeps going through, whole blocks as the time comes due.
-  double owed = 0.0;
-  const auto audio = [&](double elapsed) {
-    owed += elapsed;
-    const double blockSeconds = block / rate;
-    float peak = 0.0f;
-    for (; owed >= blockSeconds; owed -= blockSeconds) {
-      float in = 0.0f, out = 0.0f;
-      plugin.Run(blockSeconds, nullptr, in, out);
-      peak = std::max(peak, out);
-    }
-    return peak;
+  // While an editor is open the sine keeps going through its instance, whole blocks as the time
+  // comes due.
+  const auto realTime = [block, rate](Instance& instance) -> EditorAudio {
+    return [&instance, block, rate, owed = 0.0](double elapsed) mutable {
+      owed += elapsed;
+      const double blockSeconds = block / rate;
+      float peak = 0.0f;
+      for (; owed >= blockSeconds; owed -= blockSeconds) {
+        float in = 0.0f, out = 0.0f;
+        instance.Run(blockSeconds, nullptr, in, out);
+        peak = std::max(peak, out);
+      }
+      return peak;
+    };
   };
+  // The checks leave their values in the plug-in: the editor shows it as it came (a product's
+  // ready controls are host parameters that the checks turned).
+  if (editorSeconds >= 0 && haveInitial && plugin.SetState(initial) != vst3::kResultOk)
+    Problem("the state the plug-in came with is refused");
+  // The parameters set as the host's automation sets them: through a process call.
+  if (!sets.empty()) {
+    ParamChanges changes;
+    for (const auto& [id, value] : sets) changes.Add(id, value);
+    std::printf("set: level out: %.2f dBFS\n", plugin.Level(piece, &changes));
+  }
   if (editorSeconds >= 0)
-    editorStatus = plugin.controller ? RunEditor(plugin.controller, editorSeconds, screenshot, audio, inset, offeredWidth,
-                                                 info.name)
+    editorStatus = plugin.controller ? RunEditor(plugin.controller, editorSeconds, screenshot, realTime(plugin), inset,
+                                                 offeredWidth, info.name)
                                      : RunEditor(nullptr, 0, nullptr);
+  if (also) {
+    Instance second(*also, host, rate, block);
+    if (!second.ok) return Fail("the second product made no instance");
+    float alsoIn = 0.0f, alsoOut = 0.0f;
+    second.Run(seconds, nullptr, alsoIn, alsoOut);
+    std::printf("also level out: %.2f dBFS\n", Db(alsoOut));
+    if (editorSeconds >= 0 && editorStatus == 0 && second.controller) {
+      vst3::PClassInfo alsoInfo{};
+      also->factory->getClassInfo(0, &alsoInfo);
+      editorStatus = RunEditor(second.controller, editorSeconds, screenshot ? alsoScreenshot.c_str() : nullptr,
+                               realTime(second), inset, offeredWidth, alsoInfo.name);
+    }
+  }
   if (g_problems) return Fail(std::to_string(g_problems) + " problem(s)");
   return editorStatus;
 }

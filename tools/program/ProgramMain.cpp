@@ -18,8 +18,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: --seconds takes a number of seconds\n", argv[0]);
         return 2;
       }
+    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("usage: %s [--seconds S]\n\nPlays the schematic this program carries; --seconds S ends it after S "
+                  "seconds.\n", argv[0]);
+      return 0;
     } else {
-      std::fprintf(stderr, "usage: %s [--seconds S]\n", argv[0]);
+      std::fprintf(stderr, "%s: unknown argument %s\nusage: %s [--seconds S]\n", argv[0], argv[i], argv[0]);
       return 2;
     }
   }

@@ -1,8 +1,21 @@
 # The push button: pressed (and lit) while the left button is held on it. 'pressed' is true while
-# it is held; 'click' fires once for each press.
+# it is held, and goes to the module's preset parameter, which keeps it for the host and gives it
+# back on 'param' (the host's automation comes that way too); 'click' fires once for each press,
+# by the mouse or by the host. 'name' names the parameter: the label of the module that holds the
+# button.
 def init
   @down = false
-  output 'pressed', false
+  output 'name', parent ? parent.caption : ''
+end
+
+# The parameter moved: a press from the host clicks as a press of the mouse does.
+def event(i, v)
+  return unless i == 'param'
+  down = v == true
+  return if down == @down
+  @down = down
+  output 'click', nil if down
+  redraw
 end
 
 # The whole view takes the mouse.

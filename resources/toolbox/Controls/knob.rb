@@ -1,9 +1,20 @@
 # The knob: a dial whose pointer turns from the lower left (0) through the top to the lower right
 # (1). Dragging up raises the value by 1/10 for each grid unit (by 1/100 with Shift held), dragging
-# down lowers it; a double click puts it back to 0.5. The value goes out on 'value'.
+# down lowers it; a double click puts it back to 0.5. The value goes out on 'value' to the
+# module's preset parameter, which keeps it for the host and gives it back on 'param' (the host's
+# automation and a restored state come that way too). 'name' names the parameter: the label of the
+# module that holds the knob.
 def init
   @val = 0.5
-  output 'value', @val
+  output 'name', parent ? parent.caption : ''
+end
+
+# The parameter moved: show its value. While the mouse holds the control its own values come
+# back one by one behind the drag, and the drag goes on from where it is.
+def event(i, v)
+  return unless i == 'param' && v.is_a?(Numeric) && !@held
+  @val = [[v.to_f, 0.0].max, 1.0].min
+  redraw
 end
 
 def setValue(v)
@@ -39,6 +50,7 @@ end
 
 def mouseLDown(i, x, y)
   captureMouse 'view'
+  @held = true
   @lastY = y
 end
 
@@ -49,17 +61,19 @@ end
 
 def mouseLUpCaptured(i, x, y)
   releaseMouse 'view'
+  @held = false
 end
 
 def mouseLDouble(i, x, y)
   setValue(0.5)
 end
 
+# The script keeps a copy of the parameter's value to draw, saved with the schematic beside the
+# parameter's own: a module loads with the value the parameter loads with, before any event.
 def saveState
   @val
 end
 
 def loadState(v)
   @val = v.is_a?(Numeric) ? [[v.to_f, 0.0].max, 1.0].min : 0.5
-  output 'value', @val
 end

@@ -1,10 +1,20 @@
 # The slider: a handle on a track along the view's longer side, horizontal in a wide view (0 at
 # the left) and vertical in a tall one (0 at the bottom). The track ends one grid unit inside the
 # view at either end; pressing puts the handle under the pointer and it follows while the button
-# is held. The value (0 to 1) goes out on 'value'.
+# is held. The value (0 to 1) goes out on 'value' to the module's preset parameter, which keeps it
+# for the host and gives it back on 'param' (the host's automation and a restored state come that
+# way too). 'name' names the parameter: the label of the module that holds the slider.
 def init
   @val = 0.5
-  output 'value', @val
+  output 'name', parent ? parent.caption : ''
+end
+
+# The parameter moved: show its value. While the mouse holds the control its own values come
+# back one by one behind the drag, and the drag goes on from where it is.
+def event(i, v)
+  return unless i == 'param' && v.is_a?(Numeric) && !@held
+  @val = [[v.to_f, 0.0].max, 1.0].min
+  redraw
 end
 
 def horizontal?(w, h)
@@ -60,6 +70,7 @@ end
 
 def mouseLDown(i, x, y)
   captureMouse 'view'
+  @held = true
   follow(i, x, y)
 end
 
@@ -69,13 +80,15 @@ end
 
 def mouseLUpCaptured(i, x, y)
   releaseMouse 'view'
+  @held = false
 end
 
+# The script keeps a copy of the parameter's value to draw, saved with the schematic beside the
+# parameter's own: a module loads with the value the parameter loads with, before any event.
 def saveState
   @val
 end
 
 def loadState(v)
   @val = v.is_a?(Numeric) ? [[v.to_f, 0.0].max, 1.0].min : 0.5
-  output 'value', @val
 end

@@ -1,8 +1,17 @@
 # The toggle switch: a lever in a slot, up (and lit) when on. Each press turns it over; the state
-# goes out on 'value' (false at first).
+# goes out on 'value' to the module's preset parameter, which keeps it for the host and gives it
+# back on 'param' (the host's automation and a restored state come that way too). 'name' names the
+# parameter: the label of the module that holds the switch.
 def init
   @on = false
-  output 'value', @on
+  output 'name', parent ? parent.caption : ''
+end
+
+# The parameter moved: show its state.
+def event(i, v)
+  return unless i == 'param'
+  @on = v == true
+  redraw
 end
 
 # The whole view takes the mouse.
@@ -25,11 +34,12 @@ def mouseLDown(i, x, y)
   redraw
 end
 
+# The script keeps a copy of the parameter's state to draw, saved with the schematic beside the
+# parameter's own: a module loads with the state the parameter loads with, before any event.
 def saveState
   @on
 end
 
 def loadState(v)
   @on = v == true
-  output 'value', @on
 end

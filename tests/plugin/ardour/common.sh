@@ -34,13 +34,22 @@ bundle_and_scan() {
   local name=$1 class_id=$2 module=$3 build=$4 category=${5:-5}
   local extra=("${@:6}")
   if [[ "$module" == *.json ]]; then
+    # The toolbox's modules that the JSON names are this build's files.
+    if grep -q '"toolbox"' "$module"; then
+      /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../toolbox_modules.py" "$build" "$module" "$work/module.json" ||
+        { echo "FAILED: the toolbox's modules"; exit 1; }
+      module=$work/module.json
+    fi
     "$build/bin/wirebench" module build "$module" "$work/module.bin" || { echo "FAILED: module build"; exit 1; }
     module=$work/module.bin
   fi
   local file=$name
   if [ "${WB_PRODUCT_BY_EXPORT:-0}" = 1 ]; then
     file="$name (64)"
-    local guid="${class_id:0:8}-${class_id:8:4}-${class_id:12:4}-${class_id:16:4}-${class_id:20:12}"
+    # The class id box takes the GUID's registry form, whose first three groups are the host's
+    # bytes reversed (docs/cli.md, `product list`): the same host id as the bundle's.
+    local c=$class_id
+    local guid="${c:6:2}${c:4:2}${c:2:2}${c:0:2}-${c:10:2}${c:8:2}-${c:14:2}${c:12:2}-${c:16:4}-${c:20:12}"
     "$build/bin/wirebench" export plugin "$module" --answer 8801=1 --answer 9007=0 --answer 9008=1 \
       --answer "9009=$name" --answer "9010=$category" --answer "9020=$guid" --answer "9015=$work/vst3" \
       --answer 9025=0 >/dev/null || { echo "FAILED: export"; exit 1; }

@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
-# Ardour 7 on a product whose gain is a preset parameter of three programs (the preset manager's
-# host parameter and program list): Ardour's headless session host (ardour7-lua, dummy audio
-# backend, a -18 dBFS sine in) lists the parameter with its name and range, sets it, switches the
-# programs from the host and saves the session (presets_process.lua); the state chunk Ardour saved
-# is decoded here; a second process reloads the session (reload.lua), and a third one
-# reloads it with Ardour's own saved parameter values taken out of the session file, so that only
-# the plug-in's state (getState / setState) can bring the value back. A hang (a restart of the
-# component inside Ardour's program change would be one) ends in the time-out and fails.
+# Ardour 7 on a product whose gain is a preset parameter (the preset manager's host parameter and
+# program list): Ardour's headless session host (ardour7-lua, dummy audio backend, a -18 dBFS sine
+# in) lists the parameter with its name and range, sets it, switches the programs from the host
+# and saves the session (presets_process.lua); the state chunk Ardour saved is decoded here; a
+# second process reloads the session (reload.lua), and a third one reloads it with Ardour's own
+# saved parameter values taken out of the session file, so that only the plug-in's state
+# (getState / setState) can bring the value back. A hang (a restart of the component inside
+# Ardour's program change would be one) ends in the time-out and fails.
 #
-#   presets.sh PLAIN_BUILD MODULE
+#   presets.sh PLAIN_BUILD MODULE NAME TITLE CHUNK [PROGRAM=DB...]
 #
-# MODULE: the JSON shape (or blob) of the product, tests/plugin/fixtures/preset_gain.json: In ->
-# in * gain -> Out, gain a preset float of programs "Half" 0.5, "Quarter" 0.25 and "Full" 1.0.
-# Exit status 77 means Ardour or the plain build is missing (the test is skipped).
+# MODULE: the JSON shape (or blob) of the product: In -> in * gain -> Out, gain the preset
+# parameter titled TITLE, 0.5 at first (tests/plugin/fixtures/preset_gain.json, whose programs are
+# "Half" 0.5, "Quarter" 0.25 and "Full" 1.0; tests/plugin/fixtures/knob_gain.json, the README's
+# knob). NAME: the plug-in's name. CHUNK: what the saved state holds after the steps ("programs=N
+# current=C names=... values=..."). Each PROGRAM=DB is a program chosen from the host, in that
+# order, and the level it gives. Exit status 77 means Ardour or the plain build is missing (the
+# test is skipped).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$1 module=$2
+build=$1 module=$2 name=$3 title=$4 chunk_line=$5
+shift 5
+programs=("$@")
 source "$here/common.sh" "$build"
 expect() {  # expect OUTPUT LINE: the output holds the line
   grep -qxF "$2" <<<"$1" || fail "expected \"$2\""
@@ -29,24 +35,24 @@ expect_level() {
     fail "$2: the level is ${got:-missing}, not $3 dBFS"
 }
 
-name=WirebenchPresets
 bundle_and_scan "$name" 57425643484B000000000000000000AB "$module" "$build"
 grep -q "Found Plugin: $name" <<<"$scan" || { echo "$scan"; echo "FAILED: the scanner did not find the plug-in"; exit 1; }
 
 # The levels: 20 log10(gain) below the -18 dBFS sine.
-process=$(VST3_PATH="$work/vst3" timeout -k 10 180 ardour7-lua "$here/presets_process.lua" "$work/session" "$name" 2>&1)
+process=$(VST3_PATH="$work/vst3" timeout -k 10 180 ardour7-lua "$here/presets_process.lua" "$work/session" "$name" "$title" \
+  "${programs[@]%%=*}" 2>&1)
 status=$?
 grep "^RESULT:" <<<"$process"
 [ $status -eq 0 ] || fail "the session host exited with $status (a hang ends in 124)"
 expect "$process" "RESULT: plugin=$name"
 expect "$process" "RESULT: parameters=1"
-expect "$process" "RESULT: parameter 0 name=Param0 lower=0 upper=1 value=0.5"
-for program in Half Quarter Full; do expect "$process" "RESULT: program $program"; done
+expect "$process" "RESULT: parameter 0 name=$title lower=0 upper=1 value=0.5"
 expect_level "$process" default -24.02
 expect_level "$process" set -36.06
-expect_level "$process" program_Full -18.00
-expect_level "$process" program_Half -36.06
-expect_level "$process" program_Quarter -30.04
+for program in "${programs[@]}"; do
+  expect "$process" "RESULT: program ${program%%=*}"
+  expect_level "$process" "program_${program%%=*}" "${program#*=}"
+done
 expect_level "$process" set_again -20.50
 expect "$process" "RESULT: saved"
 
@@ -100,12 +106,12 @@ PY
 }
 chunk=$(decode "$work/session/check.ardour")
 echo "$chunk"
-expect "$chunk" "RESULT: chunk version=1 file=2 programs=3 current=1 names=Half,Quarter,Full values=0.125,0.75,1"
+expect "$chunk" "RESULT: chunk version=1 file=2 $chunk_line"
 
 reload=$(VST3_PATH="$work/vst3" timeout -k 10 180 ardour7-lua "$here/reload.lua" "$work/session" 2>&1)
 grep "^RESULT:" <<<"$reload" | sed 's/^RESULT: /RESULT: first /'
 expect "$reload" "RESULT: reloaded=$name"
-expect "$reload" "RESULT: reloaded_value Param0=0.75"
+expect "$reload" "RESULT: reloaded_value $title=0.75"
 expect_level "$reload" reloaded -20.50
 
 # Ardour's own copy of the parameter values goes (the plug-in's ports and its controllables);
@@ -131,7 +137,7 @@ PY
 stripped=$(VST3_PATH="$work/vst3" timeout -k 10 180 ardour7-lua "$here/reload.lua" "$work/session" 2>&1)
 grep "^RESULT:" <<<"$stripped" | sed 's/^RESULT: /RESULT: stripped /'
 expect "$stripped" "RESULT: reloaded=$name"
-expect "$stripped" "RESULT: reloaded_value Param0=0.75"
+expect "$stripped" "RESULT: reloaded_value $title=0.75"
 expect_level "$stripped" reloaded -20.50
 
 finish_check "presets check" "session host" "$process" 30 reload "$reload" 20 "stripped reload" "$stripped" 20

@@ -1,4 +1,4 @@
-#include "editor/controls/Menu.h"
+#include "platform/Menu.h"
 
 #include <algorithm>
 

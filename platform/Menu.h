@@ -1,7 +1,7 @@
 // A pop-up menu: command ids with their texts (each enabled or not, checked or not) and entries
-// that open submenus, shown at a screen point by the menu tracker, which answers the chosen id (0: none). Without a tracker of
-// its own the menu chooses nothing; editor/controls/PopupMenu.h installs the modal pop-up that
-// every window back end shows.
+// that open submenus, shown at a screen point by the menu tracker, which answers the chosen id
+// (0: none). Without a tracker the menu chooses nothing; the editor installs the modal pop-up
+// that every window back end shows (editor/controls/PopupMenu.h).
 #pragma once
 
 #include <functional>
