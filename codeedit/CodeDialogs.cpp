@@ -424,7 +424,7 @@ int CCodeDialog::RunAt(POINT at) {
     c->field->SetText(c->text);
     c->field->SetReadOnly(!c->enabled);
     c->field->ShowWindow(IsShown(*c));
-    if (!first && IsShown(*c)) first = c->field.get();
+    if ((!first || c->id == FirstField()) && IsShown(*c)) first = c->field.get();
   }
   OnCreated();
   ShowWindow(true);

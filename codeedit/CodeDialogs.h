@@ -94,6 +94,8 @@ class CCodeDialog : public CWnd {
   // The window and its fields are made, before it shows (child windows of its own go here).
   virtual void OnCreated() {}
   virtual void OnFieldChanged(int id) { (void)id; }
+  // The text field that has the keyboard when the dialog opens (0: the first one shown).
+  virtual int FirstField() const { return 0; }
   // From now on a letter key presses the button whose name starts with it (Y for Yes, N for
   // No), where the dialog has no text field.
   void AnswerByLetters() { m_letters = true; }

@@ -198,6 +198,10 @@ class CChooserWnd : public CCodeDialog {
     ReadFolder();
   }
 
+  // The name is what a user types first, as desktop file choosers start: the folder field is
+  // for a change of folder.
+  int FirstField() const override { return m_mode == Mode::Folder ? 0 : kNameField; }
+
   bool OnButton(int id) override {
     if (id != IDOK) return true;
     // A folder typed into the folder field opens.

@@ -183,6 +183,9 @@ struct CFrameStyle {
   // A dialog's window (the desktop's dialog type): window managers give it a dialog's frame,
   // without minimise and maximise boxes. Set before it is shown.
   bool dialog = false;
+  // The smallest client size a resizable window may be given (0: no limit); the window manager
+  // keeps to it.
+  int minWidth = 0, minHeight = 0;
   friend bool operator==(const CFrameStyle&, const CFrameStyle&) = default;
 };
 

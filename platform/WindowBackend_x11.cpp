@@ -6,9 +6,11 @@
 // X errors never end the process: requests that may fail on another program's window (a host's
 // parent window that went away, reading back an unmapped window) run under an error trap.
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bitset>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/ClipboardX11.h"
@@ -206,6 +209,7 @@ class CX11WindowBackend : public IWindowBackend {
                              CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
       if (topLevel) {
         XStoreName(m_display, window, title.c_str());
+        NameClient(window);
         XSetWMProtocols(m_display, window, &m_deleteAtom, 1);
         // Moves ask for the client's place (StyleNative keeps it so).
         XSizeHints* hints = XAllocSizeHints();
@@ -230,6 +234,30 @@ class CX11WindowBackend : public IWindowBackend {
       if (nativeParent) Follow(window);
     }
     return true;
+  }
+
+  // What task bars and window rules tell a program's windows by: the class (the program's name
+  // and "Wirebench"), the machine and the process that made the window.
+  void NameClient(Window window) {
+    XClassHint hint{};
+    std::string name = program_invocation_short_name;
+    if (name.empty()) name = "wirebench";
+    std::string className = "Wirebench";
+    hint.res_name = name.data();
+    hint.res_class = className.data();
+    XSetClassHint(m_display, window, &hint);
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0 && host[0]) {
+      XTextProperty machine{};
+      char* list[1] = {host};
+      if (XStringListToTextProperty(list, 1, &machine)) {
+        XSetWMClientMachine(m_display, window, &machine);
+        XFree(machine.value);
+      }
+    }
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(m_display, window, XInternAtom(m_display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
   }
 
   void DestroyNative(HWND, std::uintptr_t id) override {
@@ -335,6 +363,10 @@ class CX11WindowBackend : public IWindowBackend {
         hints->flags |= PMinSize | PMaxSize;
         hints->min_width = hints->max_width = std::max(1, width);
         hints->min_height = hints->max_height = std::max(1, height);
+      } else if (style.resizable && (style.minWidth > 0 || style.minHeight > 0)) {
+        hints->flags |= PMinSize;
+        hints->min_width = std::max(1, style.minWidth);
+        hints->min_height = std::max(1, style.minHeight);
       }
       XSetWMNormalHints(m_display, window, hints);
       XFree(hints);

@@ -32,6 +32,10 @@ constexpr UINT kRootCaption = 11232, kEmptyShort = 11233, kEmptyLong = 11234;
 
 RectF ThumbnailRect(const RectF& cell) { return RectF(cell.X + 5, cell.Y + 15, cell.Width - 10, cell.Height - 23); }
 
+// The bookmark button in a thumbnail's bottom-right corner: its size and its distance from the
+// thumbnail's edges.
+constexpr float kBadgeWidth = 24, kBadgeHeight = 12, kBadgeInset = 5;
+
 // The largest right and bottom edges of the module's components, in grid units.
 Gdiplus::SizeF ContentsExtent(CInstCustom* module) {
   float w = 0, h = 0;
@@ -230,8 +234,10 @@ void CViewportStrip::DrawCell(Gdiplus::Graphics* g, int index, CInstCustom* modu
       const int flags = 0x12 | (wb::LinksOnTop() ? wb::kContentsComponentsFirst : 0);
       wb::DrawModuleContents(tg.get(), *module, ThumbnailScale(module, t), nullptr, flags, {}, {});
     } else if (t.Height >= 12 && t.Width >= 55) {
+      // Centred above the row of the bookmark button, which would cover the text's middle.
       std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kCaptionFont, 11));
-      DrawTextInRect(tg.get(), RectF(0, 0, t.Width, t.Height), wb::LoadStringResource(t.Width >= 110 ? kEmptyLong : kEmptyShort),
+      const float above = std::max(12.0f, t.Height - kBadgeHeight - kBadgeInset);
+      DrawTextInRect(tg.get(), RectF(0, 0, t.Width, above), wb::LoadStringResource(t.Width >= 110 ? kEmptyLong : kEmptyShort),
                      font.get(), 0xFF808080, Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, true);
     }
   }
@@ -282,7 +288,8 @@ RectF CViewportStrip::GetBookmarkButtonRect(int index) const {
   if (m_view->Navigation().GetBookmarkKeyText(CItemHandle(module)).IsEmpty() && module != m_view->GetOpenModule())
     return RectF();
   const RectF t = ThumbnailRect(GetCellRect(index));
-  return RectF(t.X + t.Width - 24 - 5, t.Y + t.Height - 12 - 5, 24, 12);
+  return RectF(t.X + t.Width - kBadgeWidth - kBadgeInset, t.Y + t.Height - kBadgeHeight - kBadgeInset, kBadgeWidth,
+               kBadgeHeight);
 }
 
 void CViewportStrip::DrawBookmarkButton(Gdiplus::Graphics* g, int index, CInstCustom* module) {

@@ -33,6 +33,8 @@ constexpr UINT kFolderPollMs = 250;
 
 // The sizes of the panels around the view.
 constexpr int kToolboxWidth = 240, kStripHeight = 64, kStatusbarHeight = 30;
+// The smallest view the main window shrinks to (a view made smaller at first keeps its size).
+constexpr int kMinViewWidth = 400, kMinViewHeight = 240;
 
 // A panel window that takes no keys: on a display the keyboard reaches the window under the
 // pointer in the focused top-level window, and the keys a panel gets go on to the schematic
@@ -104,7 +106,8 @@ struct CEditPanels::Parts {
   std::unique_ptr<CMainWnd> main;
   std::unique_ptr<CKeylessPanelWnd> toolboxWnd, navigatorWnd, bookmarksWnd, statusbarWnd;
   std::unique_ptr<CTagEditor> tagEditor;
-  int viewWidth = 0, viewHeight = 0;
+  int viewWidth = 0, viewHeight = 0, minViewWidth = 0, minViewHeight = 0;
+  ISchematicWindow* view = nullptr;  // the attached schematic window
   // The window a press took the pointer to, until the release of the button that pressed
   // (captureUp), as the window system's capture does.
   CWnd* captured = nullptr;
@@ -118,6 +121,9 @@ struct CEditPanels::Parts {
   RECT BookmarksRect() const { return Rect(kToolboxWidth, kStripHeight, viewWidth, kStripHeight); }
   RECT ViewRect() const { return Rect(kToolboxWidth, 2 * kStripHeight, viewWidth, viewHeight); }
   RECT StatusbarRect() const { return Rect(kToolboxWidth, 2 * kStripHeight + viewHeight, viewWidth, kStatusbarHeight); }
+  // The panels laid out again for a main window of the size: the view takes what the toolbox, the
+  // strips and the status bar leave, down to its smallest size.
+  void Layout(int width, int height);
   // Where keys go: the focused window (an in-place edit, the quick selector) unless that is the
   // main window or a panel, which take no keys; then the schematic window.
   CWnd* KeyTarget(CWnd& view) const {
@@ -142,6 +148,10 @@ struct CEditPanels::Parts {
 CEditPanels::CEditPanels(CToolbox& toolbox, std::function<void()> quit) : m_parts(std::make_unique<Parts>(toolbox)) {
   CPanelWnd::Handlers handlers;
   handlers.draw = [](Gdiplus::Graphics* g) { g->Clear(GetUiStyle(UiStyleIds::ColorToolboxSplitter).GetColour()); };
+  // Every size the main window takes (the first, a window manager's, a maximised one) lays the
+  // panels out again.
+  Parts* parts = m_parts.get();
+  handlers.size = [parts](float w, float h) { parts->Layout(static_cast<int>(w), static_cast<int>(h)); };
   m_parts->main = std::make_unique<CMainWnd>(handlers, std::move(quit));
 }
 
@@ -154,10 +164,37 @@ CEditPanels::~CEditPanels() {
 }
 
 bool CEditPanels::Create(int viewWidth, int viewHeight, const std::string& title) {
-  m_parts->viewWidth = viewWidth;
-  m_parts->viewHeight = viewHeight;
+  Parts& p = *m_parts;
+  p.viewWidth = viewWidth;
+  p.viewHeight = viewHeight;
+  p.minViewWidth = std::min(viewWidth, kMinViewWidth);
+  p.minViewHeight = std::min(viewHeight, kMinViewHeight);
   const RECT all = Rect(0, 0, kToolboxWidth + viewWidth, 2 * kStripHeight + viewHeight + kStatusbarHeight);
-  return m_parts->main->Create(all, nullptr, 0, true, true, title);
+  if (!p.main->Create(all, nullptr, 0, true, true, title)) return false;
+  // The window manager keeps the window at least as large as the smallest layout.
+  CFrameStyle style;
+  style.minWidth = kToolboxWidth + p.minViewWidth;
+  style.minHeight = 2 * kStripHeight + p.minViewHeight + kStatusbarHeight;
+  p.main->SetFrameStyle(style);
+  return true;
+}
+
+void CEditPanels::Parts::Layout(int width, int height) {
+  if (!minViewWidth) return;  // the first WM_SIZE, before Create has the sizes
+  viewWidth = std::max(minViewWidth, width - kToolboxWidth);
+  viewHeight = std::max(minViewHeight, height - 2 * kStripHeight - kStatusbarHeight);
+  // Without the view (before Attach, after Detach) the panels' handlers have nothing to show.
+  if (!view) return;
+  const std::pair<CWnd*, RECT> places[] = {{toolboxWnd.get(), ToolboxRect()},
+                                           {navigatorWnd.get(), NavigatorRect()},
+                                           {bookmarksWnd.get(), BookmarksRect()},
+                                           {view ? view->GetWnd() : nullptr, ViewRect()},
+                                           {statusbarWnd.get(), StatusbarRect()}};
+  for (const auto& [wnd, r] : places)
+    if (wnd && wnd->GetSafeHwnd()) wnd->MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  // The strips frame the area the view shows, which the new size changed.
+  for (CPanelWnd* strip : {navigatorWnd.get(), bookmarksWnd.get()})
+    if (strip && strip->GetSafeHwnd()) strip->Redraw();
 }
 
 CWnd* CEditPanels::GetMain() { return m_parts->main.get(); }
@@ -329,6 +366,7 @@ void CEditPanels::Parts::PrintPlaces() const {
 
 void CEditPanels::Attach(ISchematicWindow& view) {
   Parts& p = *m_parts;
+  p.view = &view;
   p.main->m_keysTo = [&p, &view] { return p.KeyTarget(*view.GetWnd()); };
   p.AttachToolbox(view);
   p.AttachStrips(view);
@@ -361,6 +399,7 @@ void CEditPanels::Detach() {
   p.statusbar.AttachView(nullptr);
   p.navigator.reset();
   p.bookmarks.reset();
+  p.view = nullptr;
 }
 
 void CEditPanels::ShowStatus(const CString& title, const CString& text) {

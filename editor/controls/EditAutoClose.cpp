@@ -285,6 +285,11 @@ LRESULT CEditStyled::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CAPTURECHANGED:
       m_selecting = false;
       break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      // The caret and the selection show only with the keyboard.
+      Invalidate();
+      break;
     default:
       break;
   }
@@ -321,15 +326,17 @@ void CEditStyled::OnPaint() {
     const int start = m_edit.LineIndex(line), end = m_edit.LineEnd(start);
     const float x0 = 1 - m_scrollX;
     draw(text.substr(start, end - start), x0, y, &fore);
-    // The selected part of the line, drawn again over the highlight.
+    // The selected part of the line, drawn again over the highlight; a field without the
+    // keyboard shows no selection, so that only the focused one is marked.
     const int a = std::max(start, selStart), b = std::min(end, selEnd);
-    if (a < b || (a == b && selStart < a && a < selEnd)) {
+    if (focused && (a < b || (a == b && selStart < a && a < selEnd))) {
       const float xa = x0 + ruler.Width(text.substr(start, a - start));
       const float xb = x0 + ruler.Width(text.substr(start, b - start));
       g->FillRectangle(&highlight, RectF(xa, y, std::max(xb - xa, 3.0f), lineHeight));
       draw(text.substr(a, b - a), xa, y, &highlightText);
     }
   }
+  // The focused field shows its caret where nothing is selected.
   if (focused && !m_edit.HasSelection()) {
     const PointF caret = GetCaretPoint();
     g->FillRectangle(&fore, RectF(std::floor(caret.X), caret.Y, 1, lineHeight));

@@ -1,7 +1,8 @@
 // The editor's edit controls.
 //
 // CEditStyled: a single- or multi-line text edit with its own colours and font (Arial at the
-// client height unless the owner sets another), a caret and a selection by mouse and keys, one
+// client height unless the owner sets another), a caret and a selection by mouse and keys (both
+// shown only while it has the keyboard, so that a dialog's focused field stands out), one
 // level of undo, the clipboard, the Edit menu (right click, or Shift+F10 at the centre) and
 // Ctrl+Backspace word deletion. The text, caret and selection live in a CTextEditModel.
 //

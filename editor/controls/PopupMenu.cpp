@@ -11,6 +11,14 @@
 namespace {
 
 constexpr int kItemHeight = 20, kMinWidth = 140, kTextLeft = 24, kCharWidth = 7;
+// The room between a column's longest name and its shortcuts.
+constexpr int kShortcutGap = 16;
+
+// An entry's name and its shortcut, the text after a tab (empty without one).
+std::pair<CString, CString> NameAndShortcut(const CString& text) {
+  const int tab = text.Find('\t');
+  return tab < 0 ? std::pair{text, CString()} : std::pair{text.Left(tab), text.Mid(tab + 1)};
+}
 
 bool PopupMenuIsMouseMessage(UINT m) {
   return m == WM_MOUSEMOVE || m == WM_LBUTTONDOWN || m == WM_LBUTTONUP || m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDOWN ||
@@ -50,8 +58,15 @@ class CPopupMenuWnd : public CWnd {
       const Gdiplus::ARGB colour = !enabled ? 0xFF969696u : isHot ? 0xFFFFFFFFu : 0xFF000000u;
       Gdiplus::SolidBrush mark(colour);
       if (m_menu.IsItemChecked(items[i].first)) g->FillRectangle(&mark, Gdiplus::RectF(r.X + 7, r.Y + 7, 6, 6));
-      DrawTextInRect(g, Gdiplus::RectF(r.X - 1 + kTextLeft, r.Y, r.Width + 2 - kTextLeft, kItemHeight), items[i].second,
-                     &font, colour, Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
+      // The name, and the shortcut in its column's own column of shortcuts.
+      const auto [name, shortcut] = NameAndShortcut(items[i].second);
+      DrawTextInRect(g, Gdiplus::RectF(r.X - 1 + kTextLeft, r.Y, r.Width + 2 - kTextLeft, kItemHeight), name, &font,
+                     colour, Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
+      if (!shortcut.IsEmpty()) {
+        const float x = static_cast<float>(m_columnX[m_column[i]] + m_shortcutX[m_column[i]]);
+        DrawTextInRect(g, Gdiplus::RectF(x, r.Y, r.X + r.Width - x, kItemHeight), shortcut, &font, colour,
+                       Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
+      }
       if (m_menu.GetSubMenu(i)) {
         // A submenu's arrow at the right end.
         const float right = r.X + r.Width + 1;
@@ -118,23 +133,28 @@ class CPopupMenuWnd : public CWnd {
     return -1;
   }
   // Each entry's column and row: a new column at each entry that starts one. A column is as wide
-  // as its longest text needs, at least kMinWidth.
+  // as its longest text needs, at least kMinWidth; its shortcuts line up left-aligned after its
+  // longest name.
   void Layout() {
     const auto& items = m_menu.GetItems();
     m_columnX.assign(1, 0);
-    int width = kMinWidth, row = 0;
+    int names = 0, shortcuts = 0, row = 0;
+    const auto endColumn = [&] {
+      m_shortcutX.push_back(kTextLeft + kCharWidth * names + kShortcutGap);
+      const int width = shortcuts ? m_shortcutX.back() + kCharWidth * shortcuts + 16 : kTextLeft + kCharWidth * names + 16;
+      m_columnX.push_back(m_columnX.back() + std::max(kMinWidth, width));
+      names = shortcuts = row = 0;
+    };
     for (size_t i = 0; i < items.size(); ++i) {
-      if (i > 0 && m_menu.StartsColumn(i)) {
-        m_columnX.push_back(m_columnX.back() + width);
-        width = kMinWidth;
-        row = 0;
-      }
+      if (i > 0 && m_menu.StartsColumn(i)) endColumn();
       m_column.push_back(m_columnX.size() - 1);
       m_row.push_back(row++);
       m_rows = std::max(m_rows, row);
-      width = std::max(width, kTextLeft + kCharWidth * static_cast<int>(items[i].second.GetLength()) + 16);
+      const auto [name, shortcut] = NameAndShortcut(items[i].second);
+      names = std::max(names, name.GetLength());
+      shortcuts = std::max(shortcuts, shortcut.GetLength());
     }
-    m_columnX.push_back(m_columnX.back() + width);
+    endColumn();
   }
   // The entry's row within the frame (client pixels).
   Gdiplus::RectF ItemRect(size_t i) const {
@@ -194,6 +214,7 @@ class CPopupMenuWnd : public CWnd {
   std::vector<size_t> m_column;  // by entry
   std::vector<int> m_row;        // by entry
   std::vector<int> m_columnX;    // each column's left edge, then the right edge of the last
+  std::vector<int> m_shortcutX;  // by column: where its shortcuts start, from its left edge
   int m_rows = 0;
   int m_hot = -1, m_openSub = -1;
   bool m_done = false, m_isSubMenu = false;

@@ -247,12 +247,14 @@ void CSchematicView::PaintActionBarIcon(Graphics* g, int kind, const RectF& rect
     }
     case kActionCreatePlugin:
     case kActionCreateStandalone: {
+      // Three small letters a little left of the button's centre: the bar's round end around the
+      // last button leaves them room on the right.
       const char* letters = kind == kActionCreatePlugin ? "VST" : "EXE";
-      const float size = 1.1f * z;
-      const PointF c(rect.X + w / 2, rect.Y + h / 2 - size / 10);
+      const float size = 0.9f * z;
+      const PointF c(rect.X + w / 2 - z / 8, rect.Y + h / 2 - size / 10);
       for (int i = 0; i < 3; ++i) {
         const char letter[2] = {letters[i], 0};
-        DrawTextWithFontNameW(g, PointF(c.X + static_cast<float>(i - 1) * w / 3.5f, c.Y), CString(letter), u"Arial", size,
+        DrawTextWithFontNameW(g, PointF(c.X + static_cast<float>(i - 1) * w / 4.4f, c.Y), CString(letter), u"Arial", size,
                               FontStyleRegular, icon, StringAlignmentCenter, StringAlignmentCenter);
       }
       break;

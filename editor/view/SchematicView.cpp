@@ -75,13 +75,48 @@ RectF CSchematicView::GetVisibleRect() const {
                static_cast<float>(client.right - client.left) / z, static_cast<float>(client.bottom - client.top) / z);
 }
 
+RectF CSchematicView::GetScrollRange() const {
+  const float z = GetZoom();
+  const float limit = z * (wb::kSchematicExtent - 5);
+  float left = 0, top = 0;
+  const auto take = [&](const RectF& painted) {
+    if (painted.Width <= 0 && painted.Height <= 0) return;
+    left = std::min(left, painted.X - z / 2);
+    top = std::min(top, painted.Y - z / 2);
+  };
+  const CInstCustom* module = GetOpenModule();
+  if (module && module->GetContents())
+    for (CInst* component : module->GetContents()->GetComponents()) {
+      const CItemHandle item(component);
+      const RectF r = item.GetRect(z);
+      // Pins and labels reach about two units out: an item farther from the origin paints
+      // nothing before it.
+      if (r.X > 3 * z && r.Y > 3 * z) continue;
+      take(r);
+      for (int i = 0; i < item.Connectors().GetConnectorCount(); ++i) {
+        const PointF pin = item.Connectors().GetConnectorPosition(i, z);
+        take(RectF(pin.X - z, pin.Y - z, 2 * z, 2 * z));
+      }
+      if (!item.GetLabel().IsEmpty()) {
+        const RectF label = component->GetLabelRect(PointF(static_cast<float>(component->GetX()),
+                                                           static_cast<float>(component->GetY())));
+        take(RectF(label.X * z, label.Y * z, label.Width * z, label.Height * z));
+      }
+    }
+  // The selection paints its action bar, its long labels and its follow marks around it.
+  if (!m_selection.empty()) take(GetSelectionRedrawRect(false));
+  left = std::floor(left);
+  top = std::floor(top);
+  return RectF(left, top, limit - left, limit - top);
+}
+
 bool CSchematicView::ScrollTo(PointF point, bool clamp) {
   CInstCustom* module = GetOpenModule();
   if (!module) return false;
   if (clamp) {
-    const float limit = GetZoom() * (wb::kSchematicExtent - 5);
-    point.X = std::min(std::max(point.X, 0.0f), limit);
-    point.Y = std::min(std::max(point.Y, 0.0f), limit);
+    const RectF range = GetScrollRange();
+    point.X = std::min(std::max(point.X, range.X), range.GetRight());
+    point.Y = std::min(std::max(point.Y, range.Y), range.GetBottom());
   }
   point = PointF(std::round(point.X), std::round(point.Y));
   const PointF old = module->GetViewScroll();

@@ -81,9 +81,13 @@ class CSchematicView : public IViewNavigation,
   Gdiplus::RectF ClientToViewRect(const Gdiplus::RectF& r) const;
   // The client area in grid units.
   Gdiplus::RectF GetVisibleRect() const;
-  // Stores a scroll position (whole pixels); with clamp, within 0 .. zoom x (1024 - 5). True
-  // when it changed.
+  // Stores a scroll position (whole pixels); with clamp, within GetScrollRange. True when it
+  // changed.
   bool ScrollTo(Gdiplus::PointF point, bool clamp);
+  // The scroll positions a user may pan, scroll or nudge to (view pixels): from 0, or from before
+  // it as far as the open module's items paint there (pins, labels, the selection's action bar,
+  // half a grid unit around them), to zoom x (1024 - 5).
+  Gdiplus::RectF GetScrollRange() const;
   bool ScrollBy(Gdiplus::PointF current, Gdiplus::PointF deltaUnits);
   // Zoom rounded, at least 1, then ScrollTo(point) without clamp.
   void SetZoomAt(Gdiplus::PointF scrollPoint, float zoom);

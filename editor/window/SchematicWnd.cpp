@@ -539,13 +539,15 @@ void CSchematicWnd::DrawPanSnapshot(Graphics* g, const RectF& client) {
   SolidBrush outside(GetSchematicStyle(StyleIds::ColorNonGridBackground).GetColour());
   g->FillRectangle(&outside, client);
   if (!m_panSnapshot) return;
-  const PointF s = m_view.GetScroll();
+  // The part of the view (view pixels) that both the window and the snapshot show.
+  const PointF s = m_view.GetScroll(), o = m_panSnapshotOrigin;
   const float w = static_cast<float>(m_panSnapshot->GetWidth()), h = static_cast<float>(m_panSnapshot->GetHeight());
-  const float sx = std::max(0.0f, s.X), width = std::min(s.X + client.Width, w) - sx;
+  const float sx = std::max(o.X, s.X), width = std::min(s.X + client.Width, o.X + w) - sx;
   if (width <= REAL_EPSILON) return;
-  const float sy = std::max(0.0f, s.Y), height = std::min(s.Y + client.Height, h) - sy;
+  const float sy = std::max(o.Y, s.Y), height = std::min(s.Y + client.Height, o.Y + h) - sy;
   if (height <= REAL_EPSILON) return;
-  g->DrawImage(m_panSnapshot.get(), RectF(sx - s.X, sy - s.Y, width, height), sx, sy, width, height, UnitPixel);
+  g->DrawImage(m_panSnapshot.get(), RectF(sx - s.X, sy - s.Y, width, height), sx - o.X, sy - o.Y, width, height,
+               UnitPixel);
 }
 
 void CSchematicWnd::Repaint(int drawFlag) {

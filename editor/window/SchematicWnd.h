@@ -175,7 +175,10 @@ class CSchematicWnd : public CWnd,
     m_guiHandleKind = panelEdge;
     m_guiItemHandleKind = itemCorner;
   }
-  void SetPanSnapshot(std::unique_ptr<Gdiplus::Bitmap> snapshot) override { m_panSnapshot = std::move(snapshot); }
+  void SetPanSnapshot(std::unique_ptr<Gdiplus::Bitmap> snapshot) override {
+    m_panSnapshot = std::move(snapshot);
+    m_panSnapshotOrigin = Gdiplus::PointF(0, 0);
+  }
   bool HasPanSnapshot() const override { return m_panSnapshot != nullptr; }
   void BeginPan(int modeBefore) override;
   void EndPan() override;
@@ -612,6 +615,7 @@ class CSchematicWnd : public CWnd,
   // The scroll of a panning move; true when the view moved.
   bool PanTo(POINT point);
   std::unique_ptr<Gdiplus::Bitmap> m_panSnapshot;
+  Gdiplus::PointF m_panSnapshotOrigin{0, 0};  // the view pixel at the snapshot's top-left corner
   CEditAutoClose m_renameEdit;
   bool m_freezeItemRedraw = false;
   bool m_forcePaint = false;

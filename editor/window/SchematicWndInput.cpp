@@ -382,14 +382,20 @@ void CSchematicWnd::BeginPointerPan() {
   if (RunMode() != 0) return;
   if (!m_panSnapshot && m_view.GetZoom() <= kSnapshotMaxZoom && m_view.GetOpenModule()) {
     const float z = m_view.GetZoom();
-    const int side = static_cast<int>(2 * z + wb::kSchematicExtent * z + 4);
+    // The snapshot starts where the scroll range does, so that what items paint before the
+    // origin (a module's pins at Root's corner) moves along too.
+    const Gdiplus::RectF range = m_view.GetScrollRange();
+    const Gdiplus::PointF origin(range.X, range.Y);
+    const int side = static_cast<int>(2 * z + wb::kSchematicExtent * z + 4 - std::min(origin.X, origin.Y));
     auto snapshot = std::make_unique<Gdiplus::Bitmap>(side, side, Gdiplus::PixelFormat32bppPARGB);
     {
       Gdiplus::Graphics g(snapshot.get());
       g.SetSmoothingMode(Gdiplus::SmoothingModeHighSpeed);
+      g.TranslateTransform(-origin.X, -origin.Y);
       m_view.Painter().PaintSnapshot(&g, Gdiplus::RectF(0, 0, static_cast<float>(side), static_cast<float>(side)));
     }
     m_panSnapshot = std::move(snapshot);
+    m_panSnapshotOrigin = origin;
   }
   BeginPan(m_dragMode);
 }

@@ -212,11 +212,12 @@ void CSchematicWnd::NudgeSelection(UINT vk) {
   const float scrollStep = 1.5f * z, extent = wb::kSchematicExtent * z;
   // The view scrolls towards a selection outside the window; an axis that would leave the
   // schematic does not move.
-  if (c.X < r.X) p.X = std::max(0.0f, p.X - scrollStep);
+  const RectF range = m_view.GetScrollRange();
+  if (c.X < r.X) p.X = std::max(std::min(range.X, p.X), p.X - scrollStep);
   if (s.X + step.X < 0) step.X = 0;
   if (c.GetRight() > r.GetRight()) p.X += scrollStep;
   if (s.GetRight() + step.X > extent) step.X = 0;
-  if (c.Y < r.Y) p.Y = std::max(0.0f, p.Y - scrollStep);
+  if (c.Y < r.Y) p.Y = std::max(std::min(range.Y, p.Y), p.Y - scrollStep);
   if (s.Y + step.Y < 0) step.Y = 0;
   if (c.GetBottom() > r.GetBottom()) p.Y += scrollStep;
   if (s.GetBottom() + step.Y > extent) step.Y = 0;

@@ -81,18 +81,20 @@ class DialogWindows : public ::testing::Test {
 };
 
 TEST_F(DialogWindows, ANameToSaveTakesTheDefaultExtensionAndReplacesOnlyAfterYes) {
-  // Tab goes from the folder field to the name field, its text selected.
-  EXPECT_EQ(Choose(true, {Key(VK_TAB), TypeText("take"), Key(VK_RETURN)}), CString(In("take.wav")));
+  // The name field has the keyboard at first: a name typed at once is the file's.
+  EXPECT_EQ(Choose(true, {TypeText("take"), Key(VK_RETURN)}), CString(In("take.wav")));
+  // Tab goes to the folder field and on to the name field again, its text selected.
+  EXPECT_EQ(Choose(true, {TypeText("x"), Key(VK_TAB), Key(VK_TAB), TypeText("tab"), Key(VK_RETURN)}),
+            CString(In("tab.wav")));
   // old.wav exists: the question's Yes (its default button) replaces it.
-  EXPECT_EQ(Choose(true, {Key(VK_TAB), TypeText("old"), Key(VK_RETURN), Key(VK_RETURN)}), CString(In("old.wav")));
+  EXPECT_EQ(Choose(true, {TypeText("old"), Key(VK_RETURN), Key(VK_RETURN)}), CString(In("old.wav")));
   // No (Escape) keeps the chooser open; Escape there cancels.
-  EXPECT_EQ(Choose(true, {Key(VK_TAB), TypeText("old"), Key(VK_RETURN), Key(VK_ESCAPE), Key(VK_ESCAPE)}), std::nullopt);
+  EXPECT_EQ(Choose(true, {TypeText("old"), Key(VK_RETURN), Key(VK_ESCAPE), Key(VK_ESCAPE)}), std::nullopt);
 }
 
 TEST_F(DialogWindows, AFileToOpenMustExistAndTheListNamesIt) {
   // A missing file is told in a message box (OK) and the chooser stays.
-  EXPECT_EQ(Choose(false, {Key(VK_TAB), TypeText("missing.wav"), Key(VK_RETURN), Key(VK_RETURN), Key(VK_ESCAPE)}),
-            std::nullopt);
+  EXPECT_EQ(Choose(false, {TypeText("missing.wav"), Key(VK_RETURN), Key(VK_RETURN), Key(VK_ESCAPE)}), std::nullopt);
   // The list (rows of 18 pixels from y 44): "..", then the wave files in name order, a.wav,
   // b.wav, old.wav (notes.txt is filtered out); a click on b.wav names it.
   EXPECT_EQ(Choose(false, {ClickDialog(100, 44 + 2 * 18 + 9), Key(VK_RETURN)}), CString(In("b.wav")));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "editor/controls/PanelControls.h"
@@ -126,6 +127,62 @@ TEST_F(PopupMenuColumns, AMenuNearAScreenEdgeOpensInward) {
       steps.push_back(Move(c.moves[i].x, c.moves[i].y, i + 1 == c.moves.size()));
     EXPECT_EQ(Track(steps, c.at), c.chosen) << c.at.x << "," << c.at.y;
   }
+}
+
+// The shortcuts after a tab line up in a column of their own, left-aligned after the longest name
+// of their menu column, whatever each name's length: each row's last run of ink starts at the
+// same x, right of every name.
+TEST(PopupMenuShortcuts, LineUpInAColumn) {
+  if (!wb::HasWindowBackend()) wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+  Gdiplus::Startup();
+  wb::CHeadlessMessageLoop loop{true};
+  CWnd owner;
+  ASSERT_TRUE(owner.Create(RECT{0, 0, 800, 600}, nullptr, 0, true, true, "owner"));
+  CMenu menu;
+  menu.AppendItem(1, "Save\tCtrl+S");
+  menu.AppendItem(2, "Save As...\tCtrl+Shift+S");
+  menu.AppendItem(3, "Release Synchronisation");
+  menu.AppendItem(4, "Undo\tCtrl+Z");
+  std::unique_ptr<Gdiplus::Bitmap> shown;
+  wb::test::Script(loop, {[&] {
+                            if (CWnd* popup = FromHandle(WindowFromPoint(POINT{110, 110})))
+                              shown.reset(wb::CaptureWindow(popup->GetSafeHwnd()));
+                            owner.PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+                          }});
+  EXPECT_EQ(TrackPopupMenu(menu, POINT{100, 100}, &owner), 0u);
+  while (loop.PumpMessages() > 0) {
+  }
+  ASSERT_TRUE(shown);
+  // Per row (20 pixels from y 1): the first x of each run of dark pixels that follows at least 12
+  // columns without any, then the last dark column.
+  const auto runs = [&](int row) {
+    std::vector<int> starts;
+    int last = 0;
+    int blank = 99;
+    for (UINT x = 2; x + 2 < shown->GetWidth(); ++x) {
+      bool ink = false;
+      for (int y = 1 + 20 * row + 3; y < 1 + 20 * row + 17; ++y) {
+        Gdiplus::ARGB p = 0;
+        shown->GetPixel(static_cast<INT>(x), y, &p);
+        ink |= ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80;
+      }
+      if (ink && blank >= 12) starts.push_back(static_cast<int>(x));
+      if (ink) last = static_cast<int>(x);
+      blank = ink ? 0 : blank + 1;
+    }
+    starts.push_back(last);
+    return starts;
+  };
+  const std::vector<int> save = runs(0), saveAs = runs(1), release = runs(2), undo = runs(3);
+  ASSERT_EQ(save.size(), 3u);
+  ASSERT_EQ(saveAs.size(), 3u);
+  ASSERT_EQ(undo.size(), 3u);
+  ASSERT_EQ(release.size(), 2u);
+  EXPECT_EQ(save[1], saveAs[1]);
+  EXPECT_EQ(save[1], undo[1]);
+  // Right of the longest name, and inside the menu.
+  EXPECT_GT(save[1], release[1]);
+  EXPECT_LT(saveAs[2], static_cast<int>(shown->GetWidth()) - 4);
 }
 
 // A drop list's menu keeps its sub-menus, checks, greyed commands and column breaks.

@@ -7,6 +7,7 @@ needs and gives up only after a bound far beyond a loaded machine's delays.
     wait_for_focus(display, lambda focus: focus != wid)             # the keyboard moved elsewhere
     close_box(display, wid)                                          # closed as a window manager closes it
 
+The screen is 1280 x 1024 pixels unless `screen="WxH"` asks for another size.
 `XvfbDisplay(window_manager=True)` runs openbox on it as well, as a desktop does: windows then sit
 in a frame where the window manager put them, menus and tooltips must come up unmanaged at their
 screen points, and dialogs over the window they belong to. `move_away(display, wid)` then moves a
@@ -41,8 +42,9 @@ def _first_key(display):
 
 
 class XvfbDisplay:
-    def __init__(self, window_manager=False):
+    def __init__(self, window_manager=False, screen="1280x1024"):
         self.window_manager = window_manager
+        self.screen = screen
         self.manager = None
 
     def __enter__(self):
@@ -64,7 +66,7 @@ class XvfbDisplay:
         read, write = os.pipe()
         # -noreset: the server stays as it is when its last client leaves (a check's programs come and
         # go), instead of starting over while the next one connects.
-        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten",
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen + "x24", "-nolisten",
                                          "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         os.close(write)
@@ -354,3 +356,16 @@ def close_box(display, wid):
     x.XSendEvent(d, int(wid), 0, 0, ctypes.byref(event))
     x.XFlush(d)
     x.XCloseDisplay(d)
+
+
+def desktop_names(display, wid):
+    """What task bars and window rules tell a top-level window by: its WM_CLASS (a tuple of its
+    instance and class names, empty when unset) and its _NET_WM_PID (None when unset)."""
+    import re
+    out = subprocess.run(["xprop", "-id", str(wid), "WM_CLASS", "_NET_WM_PID"], env=dict(os.environ, DISPLAY=display),
+                         capture_output=True, text=True, timeout=30).stdout
+    names = re.search(r"^WM_CLASS\(STRING\) = (.*)$", out, re.M)
+    pid = re.search(r"^_NET_WM_PID\(CARDINAL\) = (\d+)$", out, re.M)
+    return (tuple(re.findall(r'"([^"]*)"', names.group(1))) if names else (),
+            int(pid.group(1)) if pid else None)
+

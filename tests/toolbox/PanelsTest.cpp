@@ -442,6 +442,44 @@ TEST(ViewportStrip, ScrollsToTheOpenCellByHalves) {
   EXPECT_EQ(strip.GetScroll(), kept);
 }
 
+// An empty module's cell says "Empty" above its add-bookmark button, as tall as the editor's
+// strip: no grey of the text lies within three pixels around the button.
+TEST(ViewportStrip, TheEmptyTextKeepsClearOfTheBookmarkButton) {
+  Modules m;
+  CInstCustom* empty = static_cast<CInstCustom*>(m.b->GetContents()->GetComponents()[0]);
+  ASSERT_TRUE(empty->GetContents()->GetComponents().empty());
+  CViewportStrip navigator(&m.view, false);
+  m.view.OpenModule(empty);
+  navigator.SetSize(400, 64);
+  const int cell = navigator.GetCurrentIndex();
+  const RectF button = navigator.GetBookmarkButtonRect(cell);
+  ASSERT_GT(button.Width, 0);
+  Gdiplus::Bitmap bitmap(400, 64, Gdiplus::PixelFormat32bppARGB);
+  Gdiplus::Graphics g(&bitmap);
+  navigator.Draw(&g);
+  const auto at = [&](int x, int y) {
+    Gdiplus::ARGB c = 0;
+    bitmap.GetPixel(x, y, &c);
+    return c;
+  };
+  // The thumbnail (its frame left out) without the text: its colour at the bottom-left corner.
+  const RectF cellRect = navigator.GetCellRect(cell);
+  const int left = static_cast<int>(cellRect.X) + 6, right = static_cast<int>(cellRect.GetRight()) - 6;
+  const Gdiplus::ARGB plain = at(left + 1, 64 - 8 - 2);
+  int text = 0, nearButton = 0;
+  for (int y = 16; y < 64 - 8 - 1; ++y)
+    for (int x = left; x < right; ++x) {
+      const auto within = [&](float d) {
+        return x >= button.X - d && x < button.GetRight() + d && y >= button.Y - d && y < button.GetBottom() + d;
+      };
+      if (within(1) || at(x, y) == plain) continue;
+      ++text;
+      if (within(3)) ++nearButton;
+    }
+  EXPECT_GT(text, 20);
+  EXPECT_EQ(nearButton, 0);
+}
+
 TEST(ViewportStrip, AddBookmarkButtonAndWirelessMarks) {
   Modules m;
   CViewportStrip navigator(&m.view, false);

@@ -122,6 +122,26 @@ TEST(EditCommand, X11RightClickDuringABandLeavesUndoWorking) {
   EXPECT_TRUE(wb::test::CasesPass("check_edit_x11.py", "cut-short"));
 }
 
+// On an openbox desktop (tests/tools/check_edit_x11.py resize): the main window, named for the
+// desktop (WM_CLASS, _NET_WM_PID), lays its panels out again at each new size, larger and
+// smaller, and the window manager keeps it at least as large as its smallest layout.
+TEST(EditCommand, X11WindowLaysItsPanelsOutAtEachSize) {
+  EXPECT_TRUE(wb::test::CasesPass("check_edit_x11.py", "resize"));
+}
+
+// On an openbox desktop (tests/tools/check_edit_x11.py save-name): the save dialog of a new
+// schematic starts in its file-name field, the only field that shows a selection, and a name
+// typed at once saves the file under it.
+TEST(EditCommand, X11SaveDialogTakesTheTypedName) {
+  EXPECT_TRUE(wb::test::CasesPass("check_edit_x11.py", "save-name"));
+}
+
+// On an openbox desktop (tests/tools/check_edit_x11.py corner): a module stored at Root's corner
+// has its input pin and its action bar's Delete button within the view's reach by a pan.
+TEST(EditCommand, X11ModuleAtRootsCornerCanBePannedTo) {
+  EXPECT_TRUE(wb::test::CasesPass("check_edit_x11.py", "corner"));
+}
+
 TEST(EditCommand, RefusesWhatItCannotOpen) {
   wb::test::TempFolder work;
   // A file that is not there opens a new schematic (EditFiles' checks); one that holds neither

@@ -31,6 +31,21 @@ from where openbox put it, each printing "ok CASE" or what differs:
              on an empty spot whose left button is held while the right button is pressed and
              released, then let go; Ctrl+Z then undoes the drag (the title loses its mark of
              changes), and the blob saved at the close is the one opened, with no step to undo.
+  resize     the editor with its panels, its window named for the desktop (WM_CLASS "wirebench",
+             "Wirebench" and _NET_WM_PID the process's), resized by `xdotool windowsize` to
+             1560 x 940, to 900 x 600, and below its smallest size (300 x 200, which the window
+             manager holds at 640 x 398): each time the status bar lies along the window's bottom
+             edge from the toolbox to the right edge, the view fills the rest up to the right
+             edge, and the view paints its grid in its last column.
+  save-name  the editor on a new schematic without a file (in a folder of its own): a module
+             input goes in by the toolbox's search, and Ctrl+S opens the save dialog (a
+             top-level window named for the desktop too), whose file-name field shows its
+             selected name and whose folder field shows no selection; "mine.hom" typed and Return
+             save the schematic as mine.hom in the working folder.
+  corner     a copy of tests/tools/fixtures/gain.json (its module at Root's corner), and a
+             double-click on an empty spot (Root, the module selected): a pan by the middle button
+             to the right and down brings the module's input pin and its action bar's Delete
+             button into the view, the whole button inside it.
 """
 import json
 import os
@@ -45,12 +60,14 @@ from PIL import Image, ImageChops
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
-from xvfb_display import (GRID, MOVED, XvfbDisplay, close_box, move_away, open_edit_window, output_of,  # noqa: E402
-                          painted_screen, play_steps, wait_for_window, window_origin, xdotool_in)
+from xvfb_display import (GRID, MOVED, XvfbDisplay, close_box, desktop_names, move_away, open_edit_window,  # noqa: E402
+                          output_of, painted_screen, play_steps, wait_for_window, window_origin, xdotool_in)
 import check_edit_gestures as gestures  # noqa: E402
 import wbrun  # noqa: E402
 
 
+# The colour of the view before the schematic's origin.
+OUTSIDE = (0xA8, 0xA8, 0xA8)
 # The main window's view (--panels), in its client pixels, and an empty spot of it.
 VIEW = (240, 128, 960, 640)
 EMPTY = (1000, 700)
@@ -60,9 +77,9 @@ class Edit:
     """`wirebench edit` on the display with its output read as it comes: lines() is what it printed
     so far."""
 
-    def __init__(self, tool, args, env, title):
+    def __init__(self, tool, args, env, title, cwd=None):
         self.process = subprocess.Popen([tool, "edit"] + args + ["--seconds", "600"], env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT, text=True)
+                                        stderr=subprocess.STDOUT, text=True, cwd=cwd)
         self.out = []
         self.reader = threading.Thread(target=lambda: self.out.extend(self.process.stdout))
         self.reader.start()
@@ -86,6 +103,20 @@ class Edit:
             time.sleep(0.05)
         return False
 
+    def run(self, display, steps):
+        """STEPS(problems) on the window, a RuntimeError or a failed program ending them as one
+        more problem; then the window closed (end). Answers the problems, with what the editor said
+        when there are any."""
+        problems = []
+        try:
+            steps(problems)
+        except (RuntimeError, subprocess.SubprocessError) as e:
+            problems.append(str(e))
+        out = self.end(display)
+        if problems:
+            problems.append("the editor said:\n" + out)
+        return problems
+
     def end(self, display):
         if self.wid and self.process.poll() is None:
             close_box(display, self.wid)
@@ -106,10 +137,11 @@ def view_picture(display, wid):
     return np.asarray(im.crop((left + VIEW[0], top + VIEW[1], left + VIEW[0] + VIEW[2], top + VIEW[1] + VIEW[3])))
 
 
-def shown_box(display, wid, before):
+def shown_box(display, wid, before, background=GRID):
     """Once the view shows other pixels than BEFORE (view_picture) and two grabs running show the
-    same: its pixels that are not its grid, as (left, top, right, bottom) in client pixels; None
-    when nothing but grid shows or the view did not change."""
+    same: its pixels that are not its grid (nor another of the BACKGROUND colours), as (left,
+    top, right, bottom) in client pixels; None when nothing but background shows or the view did
+    not change."""
     import numpy as np
     last, end = None, time.monotonic() + 60
     while True:
@@ -122,7 +154,7 @@ def shown_box(display, wid, before):
         last = view if changed else None
         time.sleep(0.2)
     grid = np.zeros(view.shape[:2], bool)
-    for colour in GRID:
+    for colour in background:
         grid |= (view == colour).all(axis=2)
     ys, xs = np.nonzero(~grid)
     if not len(xs):
@@ -142,14 +174,32 @@ def hover_lines(edit, xdo, wid, points):
     return edit.out[before:]
 
 
+def pin_and_delete_problems(edit, xdo, box):
+    """What keeps the top module's input pin or its action bar's Delete button from the user,
+    with BOX (shown_box) what the view shows besides its grid: the pointer goes down the view's
+    first column, then over the left part of what shows (a long label of an input may lie left of
+    the pin), row by row."""
+    rows = range(box[1] + 1, box[3], 4)
+    first = hover_lines(edit, xdo, edit.wid, [(VIEW[0] + 1, y) for y in rows])
+    rest = hover_lines(edit, xdo, edit.wid, [(x, y) for y in rows for x in range(box[0] + 2, box[0] + 90, 4)])
+    problems = []
+    if not any(line.startswith("hint: 5010 |") for line in rest):
+        problems.append("no pin of the module met in the view (what shows: %s)" % (box,))
+    if not any(line.startswith("status: Delete |") for line in rest):
+        problems.append("no Delete button met in the view (what shows: %s)" % (box,))
+    if any(line.startswith("status: Delete |") for line in first):
+        problems.append("the Delete button reaches the view's first column: it lies partly left of the view")
+    return problems
+
+
 def case_root_view(tool, work, display, env):
     """README step 5's double-click on a new file: the top module's input pin and Delete button
     show in Root."""
     path = os.path.join(work, "root.hom")
     # --save: the close at the end asks nothing about the edits.
     edit = Edit(tool, [path, "--hints", "--save", os.path.join(work, "root-saved.hom")], env, "Wirebench - " + path)
-    problems = []
-    try:
+
+    def steps(problems):
         edit.shown(EMPTY)
         play_steps(display, edit.wid, ["click:640,400", "key:Space", "type:module input", "key:Return"])
         if not edit.wait_for("title: Wirebench - %s *" % path):
@@ -162,31 +212,9 @@ def case_root_view(tool, work, display, env):
         box = shown_box(display, edit.wid, before)
         if not box:
             raise RuntimeError("the double-click on an empty spot changed nothing, or Root shows nothing")
-        # The pointer down the view's first column, then over the left part of what shows, row by
-        # row.
-        xdo = xdotool_in(env)
-        rows = range(box[1] + 1, box[3], 4)
-        first = hover_lines(edit, xdo, edit.wid, [(VIEW[0] + 1, y) for y in rows])
-        rest = hover_lines(edit, xdo, edit.wid, [(x, y) for y in rows for x in range(box[0] + 2, box[0] + 17, 5)])
-        seen = set()
-        if any(line.startswith("hint: 5010 |") for line in rest):
-            seen.add("pin")
-        if any(line.startswith("status: Delete |") for line in rest):
-            seen.add("delete")
-        if any(line.startswith("status: Delete |") for line in first):
-            seen.add("delete cut")
-        if "pin" not in seen:
-            problems.append("no pin of the module met in the view (what shows: %s)" % (box,))
-        if "delete" not in seen:
-            problems.append("no Delete button met in the view (what shows: %s)" % (box,))
-        if "delete cut" in seen:
-            problems.append("the Delete button reaches the view's first column: it lies partly left of the view")
-    except (RuntimeError, subprocess.SubprocessError) as e:
-        problems.append(str(e))
-    out = edit.end(display)
-    if problems:
-        problems.append("the editor said:\n" + out)
-    return problems
+        problems += pin_and_delete_problems(edit, xdotool_in(env), box)
+
+    return edit.run(display, steps)
 
 
 def case_json_save(tool, work, display, env):
@@ -235,6 +263,169 @@ def case_json_save(tool, work, display, env):
     return problems
 
 
+def desktop_name_problems(display, wid, pid, what):
+    """A top-level window that task bars cannot tell apart: no WM_CLASS of the program, or no
+    _NET_WM_PID of its process."""
+    names, shown_pid = desktop_names(display, wid)
+    problems = []
+    if names != ("wirebench", "Wirebench"):
+        problems.append("%s: WM_CLASS %s, not (wirebench, Wirebench)" % (what, names))
+    if shown_pid != pid:
+        problems.append("%s: _NET_WM_PID %s, not the process %d" % (what, shown_pid, pid))
+    return problems
+
+
+def child_places(display, wid):
+    """The child windows of a window as the server has them: (x, y, width, height) each, in its
+    client pixels."""
+    import re
+    tree = subprocess.run(["xwininfo", "-tree", "-id", str(wid)], env=dict(os.environ, DISPLAY=display),
+                          capture_output=True, text=True, timeout=30).stdout
+    return [tuple(int(v) for v in (m[2], m[3], m[0], m[1]))
+            for m in re.findall(r"^\s+0x[0-9a-f]+ .*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+[+-]", tree, re.M)]
+
+
+def client_size(display, wid):
+    """A window's client size as the server has it; raises when the window is gone."""
+    import re
+    info = subprocess.run(["xwininfo", "-id", str(wid)], env=dict(os.environ, DISPLAY=display), capture_output=True,
+                          text=True, timeout=30).stdout
+    w, h = re.search(r"Width:\s+(\d+)", info), re.search(r"Height:\s+(\d+)", info)
+    if not w or not h:
+        raise RuntimeError("the window %s is gone" % wid)
+    return int(w.group(1)), int(h.group(1))
+
+
+# The panels' fixed sizes: the toolbox's width, the two strips' and the status bar's heights.
+TOOLBOX_W, STRIPS_H, STATUS_H = 240, 128, 30
+
+
+def layout_problems(display, wid, size):
+    """Where the panels lie in a main window of the size: the status bar along its bottom edge,
+    the view filling the rest right of the toolbox and below the strips, its grid painted up to
+    its last column."""
+    import numpy as np
+    from PIL import ImageGrab
+    w, h = size
+    places = child_places(display, wid)
+    problems = []
+    if (TOOLBOX_W, h - STATUS_H, w - TOOLBOX_W, STATUS_H) not in places:
+        problems.append("%d x %d: no status bar along the bottom edge (children %s)" % (w, h, places))
+    view = (TOOLBOX_W, STRIPS_H, w - TOOLBOX_W, h - STRIPS_H - STATUS_H)
+    if view not in places:
+        problems.append("%d x %d: no view up to the right edge and the status bar (children %s)" % (w, h, places))
+        return problems
+    left, top = window_origin(display, wid)
+    column = np.asarray(ImageGrab.grab(xdisplay=display).convert("RGB"))[top + STRIPS_H + 1:top + h - STATUS_H - 1,
+                                                                          left + w - 1]
+    painted = {tuple(int(v) for v in pixel) for pixel in column} & GRID
+    if len(painted) < 2:
+        problems.append("%d x %d: the view's last column shows no grid (%s)" % (w, h, sorted(painted)))
+    return problems
+
+
+def case_resize(tool, work, display, env):
+    """The main window laid out again at each new size, down to its smallest."""
+    path = os.path.join(work, "resize.hom")
+    edit = Edit(tool, [path], env, "Wirebench - " + path)
+
+    def steps(problems):
+        edit.shown(EMPTY)
+        problems += desktop_name_problems(display, edit.wid, edit.process.pid, "the editor's window")
+        xdo = xdotool_in(env)
+        for asked, wanted in (((1560, 940), (1560, 940)), ((900, 600), (900, 600)), ((300, 200), (640, 398))):
+            xdo("windowsize", edit.wid, *asked)
+            # The size the window manager gives, then the layout for it, waited for.
+            end = time.monotonic() + 60
+            while True:
+                size = client_size(display, edit.wid)
+                found = layout_problems(display, edit.wid, wanted) if size == wanted else \
+                    ["asked for %d x %d, the window is %d x %d, not %d x %d" % (asked + size + wanted)]
+                if not found or time.monotonic() > end:
+                    break
+                time.sleep(0.2)
+            problems += found
+
+    return edit.run(display, steps)
+
+
+# The save dialog's fields (client pixels), and the colour of a focused field's selection.
+FOLDER_FIELD, NAME_FIELD = (72, 10, 470, 32), (82, 272, 470, 294)
+SELECTION = (0x33, 0x99, 0xFF)
+
+
+def case_save_name(tool, work, display, env):
+    """Ctrl+S on a new schematic: the typed name goes into the file-name field."""
+    import numpy as np
+    from PIL import ImageGrab
+    folder = os.path.join(work, "fresh")
+    os.makedirs(folder, exist_ok=True)
+    edit = Edit(tool, ["--hints"], env, "Wirebench - Untitled", cwd=folder)
+
+    def steps(problems):
+        edit.shown(EMPTY)
+        play_steps(display, edit.wid, ["click:640,400", "key:Space", "type:module input", "key:Return"])
+        if not edit.wait_for("title: Wirebench - Untitled *"):
+            raise RuntimeError("no module input went in")
+        play_steps(display, edit.wid, ["click:%d,%d" % EMPTY, "key:Ctrl+S"])
+        dialog = wait_for_window(display, "^Save Schematic$", edit.process, 60)
+        if not dialog:
+            raise RuntimeError("Ctrl+S opened no save dialog")
+        problems += desktop_name_problems(display, dialog, edit.process.pid, "the save dialog")
+        left, top = window_origin(display, dialog)
+        end = time.monotonic() + 30
+        while True:
+            im = np.asarray(ImageGrab.grab(xdisplay=display).convert("RGB"))
+            marked = [bool((im[top + f[1]:top + f[3], left + f[0]:left + f[2]] == SELECTION).all(axis=2).any())
+                      for f in (FOLDER_FIELD, NAME_FIELD)]
+            if marked == [False, True] or time.monotonic() > end:
+                break
+            time.sleep(0.2)
+        if marked != [False, True]:
+            problems.append("selection shown in the folder field: %s, in the file-name field: %s (wanted no, yes)" %
+                            tuple(marked))
+        xdo = xdotool_in(env)
+        xdo("type", "--delay", 30, "mine.hom")
+        xdo("key", "Return")
+        saved = os.path.join(folder, "mine.hom")
+        if not edit.wait_for("saved: " + saved):
+            problems.append("the typed name saved no %s" % saved)
+
+    return edit.run(display, steps)
+
+
+def case_corner(tool, work, display, env):
+    """A module stored at Root's corner: its pin and Delete button reached by a pan."""
+    path = os.path.join(work, "corner.json")
+    shutil.copy(os.path.join(HERE, "fixtures", "gain.json"), path)
+    edit = Edit(tool, [path, "--hints"], env, "Wirebench - " + path)
+
+    def steps(problems):
+        edit.shown(EMPTY)
+        xdo = xdotool_in(env)
+        # A first click (a press on a window just shown may be lost), then the pointer at rest.
+        play_steps(display, edit.wid, ["click:%d,%d" % EMPTY, "wait:0.7"])
+        before = view_picture(display, edit.wid)
+        play_steps(display, edit.wid, ["dblclick:%d,%d" % EMPTY])
+        if not shown_box(display, edit.wid, before):
+            raise RuntimeError("the double-click on an empty spot changed nothing, or Root shows nothing")
+        before = view_picture(display, edit.wid)
+        # The middle button pans: the schematic follows the pointer 48 pixels right and down.
+        start = (700, 500)
+        xdo("mousemove", "--window", edit.wid, start[0], start[1], "mousedown", 2)
+        for k in range(1, 7):
+            xdo("mousemove", "--window", edit.wid, start[0] + 8 * k, start[1] + 8 * k)
+        xdo("mouseup", 2)
+        xdo("mousemove", "--window", edit.wid, EMPTY[0], EMPTY[1])
+        # What the view shows before the schematic's origin is its outside colour.
+        box = shown_box(display, edit.wid, before, GRID | {OUTSIDE})
+        if not box:
+            raise RuntimeError("the pan moved nothing, or Root shows nothing")
+        problems += pin_and_delete_problems(edit, xdo, box)
+
+    return edit.run(display, steps)
+
+
 def case_cut_short(tool, work, display, env):
     """A right press and release while the left button holds a rubber band: the left release ends
     the band, and Ctrl+Z undoes the move before it."""
@@ -273,13 +464,15 @@ def case_cut_short(tool, work, display, env):
     return problems
 
 
-CASES = {"root-view": case_root_view, "json-save": case_json_save, "cut-short": case_cut_short}
+CASES = {"root-view": case_root_view, "json-save": case_json_save, "cut-short": case_cut_short, "resize": case_resize,
+         "save-name": case_save_name, "corner": case_corner}
 
 
 def run_cases(tool, work, names):
     failed = False
     env = dict(os.environ)
-    with XvfbDisplay(window_manager=True) as display:
+    # A screen with room for the resized window.
+    with XvfbDisplay(window_manager=True, screen="1920x1200") as display:
         env["DISPLAY"] = display
         # The editor's settings and toolbox of the check's own.
         env["HOME"] = os.path.join(work, "home")

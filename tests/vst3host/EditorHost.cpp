@@ -4,6 +4,7 @@
 // removed. Every step prints one line that the checks read.
 #include "tests/vst3host/EditorHost.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 
 // After our headers: Xlib defines macros such as None, Status and Bool.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace {
@@ -282,10 +284,31 @@ bool OfferWidth(HostWindow& host, vst3::IPlugView* view, int width, int height, 
   return !screenshot || Screenshot(display, host.embed, width, height, Beside(screenshot, "offered").c_str());
 }
 
+// The program's class, machine and process on its top-level window, as desktops tell windows apart.
+void NameClient(Display* display, Window window) {
+  std::string name = "wbvst3host", className = "Wbvst3host";
+  XClassHint hint{};
+  hint.res_name = name.data();
+  hint.res_class = className.data();
+  XSetClassHint(display, window, &hint);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0 && host[0]) {
+    XTextProperty machine{};
+    char* list[1] = {host};
+    if (XStringListToTextProperty(list, 1, &machine)) {
+      XSetWMClientMachine(display, window, &machine);
+      XFree(machine.value);
+    }
+  }
+  const long pid = static_cast<long>(getpid());
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+}
+
 }  // namespace
 
 int RunEditor(vst3::IEditController* controller, double seconds, const char* screenshot, const EditorAudio& audio,
-              int inset, int offeredWidth) {
+              int inset, int offeredWidth, const std::string& plugin) {
   if (!controller) {
     std::fprintf(stderr, "wbvst3host: the product has no edit controller\n");
     return 1;
@@ -297,7 +320,9 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
   }
   // The host's editor window, black until the product draws into it.
   const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
-  XStoreName(display, parent, "wbvst3host editor");
+  const std::string title = (plugin.empty() ? std::string() : plugin + " - ") + "wbvst3host editor";
+  XStoreName(display, parent, title.c_str());
+  NameClient(display, parent);
   XSelectInput(display, parent, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
   HostWindow host{display, parent, XInternAtom(display, "WM_DELETE_WINDOW", False)};
   XSetWMProtocols(display, parent, &host.deleteWindow, 1);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "vst3/Interfaces.h"
 
@@ -19,5 +20,7 @@ using EditorAudio = std::function<float(double seconds)>;
 // out at the width of its own bar above it: its windows are filled with #FF00FF (so that what the
 // product does not paint shows), resized and the width offered through onSize, whether or not the
 // view may resize; then "offered: W x H, view W x H, window W x H" and a screenshot (OUT-offered.png).
+// The host's window is titled "PLUGIN - wbvst3host editor" after the product's class name, and
+// names its program (WM_CLASS "wbvst3host", "Wbvst3host"), machine and process (_NET_WM_PID).
 int RunEditor(vst3::IEditController* controller, double seconds, const char* screenshot, const EditorAudio& audio = {},
-              int inset = 0, int offeredWidth = 0);
+              int inset = 0, int offeredWidth = 0, const std::string& plugin = std::string());

@@ -13,7 +13,9 @@ Each time (where openbox put the window, then after `xdotool windowmove` away fr
   - a click on its second or third row picks it: the host hears the gain (-24.02, then -30.04
     dBFS), so the menu's rows lie where they are drawn.
 Then the menu opened once more closes at an Escape typed while the host's window has the focus
-(the menu takes the keyboard), and the gain stays.
+(the menu takes the keyboard), and the gain stays. The host's window is titled after the product
+("Desktop Check - wbvst3host editor") and named for the desktop: WM_CLASS "wbvst3host",
+"Wbvst3host" and _NET_WM_PID the host's process.
 
     check_editor_desktop.py BUILD MODULE_JSON
 """
@@ -26,7 +28,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xvfb_display import XvfbDisplay, close_box, move_away, pointer, popups, wait_for_popup  # noqa: E402
+from xvfb_display import (XvfbDisplay, close_box, desktop_names, move_away, pointer, popups,  # noqa: E402
+                          wait_for_popup)
 
 from product_bundle import bundle, plain_env, report  # noqa: E402
 
@@ -65,7 +68,8 @@ def main():
         top = view = None
         end = time.monotonic() + 120
         while not view and time.monotonic() < end and host.poll() is None:
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^wbvst3host editor$"],
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                    "^Desktop Check - wbvst3host editor$"],
                                    capture_output=True, text=True, env=env).stdout.split()
             if found:
                 top = found[0]
@@ -75,8 +79,13 @@ def main():
                 view = ids[1] if len(ids) >= 2 else None
             time.sleep(0.05)
         if not view or not heard("-18.00"):
-            problems.append("no view in the test host's inner window, or no level of -18.00 dBFS at first")
+            problems.append("no view in the test host's inner window titled after the product, or no level of "
+                            "-18.00 dBFS at first")
         else:
+            names = desktop_names(display, top)
+            if names != (("wbvst3host", "Wbvst3host"), host.pid):
+                problems.append("the host's window: WM_CLASS and _NET_WM_PID %s, not %s" %
+                                (names, (("wbvst3host", "Wbvst3host"), host.pid)))
             for where, row, level in (("where openbox put it", 1, "-24.02"), ("moved", 2, "-30.04")):
                 if where == "moved":
                     move_away(display, top)

@@ -563,7 +563,8 @@ int main(int argc, char** argv) {
     std::printf("set: level out: %.2f dBFS\n", plugin.Level(piece, &changes));
   }
   if (editorSeconds >= 0)
-    editorStatus = plugin.controller ? RunEditor(plugin.controller, editorSeconds, screenshot, realTime(plugin), inset, offeredWidth)
+    editorStatus = plugin.controller ? RunEditor(plugin.controller, editorSeconds, screenshot, realTime(plugin), inset,
+                                                 offeredWidth, info.name)
                                      : RunEditor(nullptr, 0, nullptr);
   if (also) {
     Instance second(*also, host, rate, block);
@@ -571,9 +572,12 @@ int main(int argc, char** argv) {
     float alsoIn = 0.0f, alsoOut = 0.0f;
     second.Run(seconds, nullptr, alsoIn, alsoOut);
     std::printf("also level out: %.2f dBFS\n", Db(alsoOut));
-    if (editorSeconds >= 0 && editorStatus == 0 && second.controller)
+    if (editorSeconds >= 0 && editorStatus == 0 && second.controller) {
+      vst3::PClassInfo alsoInfo{};
+      also->factory->getClassInfo(0, &alsoInfo);
       editorStatus = RunEditor(second.controller, editorSeconds, screenshot ? alsoScreenshot.c_str() : nullptr,
-                               realTime(second), inset, offeredWidth);
+                               realTime(second), inset, offeredWidth, alsoInfo.name);
+    }
   }
   if (g_problems) return Fail(std::to_string(g_problems) + " problem(s)");
   return editorStatus;
