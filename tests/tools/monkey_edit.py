@@ -30,9 +30,12 @@ import os
 import random
 import shutil
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "plugin"))
+import toolbox_modules as toolbox_files  # noqa: E402
 import wbrun  # noqa: E402
 
 TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -191,7 +194,17 @@ def blob_of(tool, work, fixture, problems):
         return fixture
     out = os.path.join(work, os.path.basename(fixture)[:-5] + ".bin")
     if not os.path.exists(out):
-        r = wbrun.call([tool, "module", "build", fixture, out], capture_output=True, text=True)
+        source = fixture
+        with open(fixture, encoding="utf-8") as f:
+            tree = json.load(f)
+        if '"toolbox"' in json.dumps(tree):
+            # Components that name a module file of the toolbox: the build's own file in their place.
+            source = out[:-4] + ".toolbox.json"
+            with tempfile.TemporaryDirectory() as scratch:
+                toolbox_files.resolve(os.path.dirname(os.path.dirname(os.path.abspath(tool))), tree, scratch)
+            with open(source, "w", encoding="utf-8") as f:
+                json.dump(tree, f)
+        r = wbrun.call([tool, "module", "build", source, out], capture_output=True, text=True)
         if r.returncode != 0:
             problems.append("build %s: %s" % (fixture, r.stderr.strip()))
             return None
