@@ -214,27 +214,17 @@ const AnswerControl* FindAnswerControl(const AnswerControl (&controls)[N], int i
   return nullptr;
 }
 
-// Whether a press or a value fits the control by its kind (a value's range is the dialog's to
-// check; a later question's box takes 0 or 1).
-template <size_t N>
-bool AnswerFitsKind(const AnswerControl (&controls)[N], const DialogAnswer& answer) {
-  const AnswerControl* c = FindAnswerControl(controls, answer.id);
+// Whether a press or a value fits the control C (null: no such control) by its kind (a value's
+// range is the dialog's to check; a later question's box takes 0 or 1).
+bool AnswerFitsKind(const AnswerControl* c, const DialogAnswer& answer) {
   if (c && c->later) return !answer.press && (answer.value == "0" || answer.value == "1");
   return c && (answer.press ? c->button : c->takes != nullptr);
 }
 
-template <size_t N>
-bool IsLaterAnswer(const AnswerControl (&controls)[N], const DialogAnswer& answer) {
-  const AnswerControl* c = FindAnswerControl(controls, answer.id);
-  return c && c->later;
-}
-
-// The line that refuses an answer: which answer, and what its control takes.
-template <size_t N>
-NotConfirmed RefusedAnswer(const AnswerControl (&controls)[N], const char* dialog, const DialogAnswer& answer) {
+// The line that refuses an answer: which answer, and what its control C (null: none) takes.
+NotConfirmed RefusedAnswer(const AnswerControl* c, const char* dialog, const DialogAnswer& answer) {
   const CString given = answer.press ? FormatString("--answer %d", answer.id)
                                      : FormatString("--answer %d=%s", answer.id, answer.value.GetString());
-  const AnswerControl* c = FindAnswerControl(controls, answer.id);
   CString why;
   if (!c) why = FormatString("the %s has no control %d", dialog, answer.id);
   else if (!c->takes) why = FormatString("control %d (%s) is a button: answer %d alone", c->id, c->name, c->id);
@@ -248,9 +238,9 @@ NotConfirmed RefusedAnswer(const AnswerControl (&controls)[N], const char* dialo
 template <size_t N>
 bool TakeAnswer(const AnswerControl (&controls)[N], const char* dialog, const DialogAnswer& answer,
                 NotConfirmed& refused, const std::function<bool(int, const CString&)>& set) {
-  if (AnswerFitsKind(controls, answer) && (answer.press || IsLaterAnswer(controls, answer) || set(answer.id, answer.value)))
-    return true;
-  refused = RefusedAnswer(controls, dialog, answer);
+  const AnswerControl* c = FindAnswerControl(controls, answer.id);
+  if (AnswerFitsKind(c, answer) && (answer.press || c->later || set(answer.id, answer.value))) return true;
+  refused = RefusedAnswer(c, dialog, answer);
   return false;
 }
 
