@@ -103,13 +103,8 @@ UINT_PTR CMessageLoop::SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC
 }
 
 bool CMessageLoop::KillTimer(HWND hwnd, UINT_PTR id) {
-  std::unique_lock lock(m_mutex);
-  bool found = m_timers.erase({hwnd, id}) > 0;
-  if (!IsLoopThread()) {
-    TimerKey key{hwnd, id};
-    m_timerDone.wait(lock, [&] { return !m_timerRunning || m_runningTimer != key; });
-  }
-  return found;
+  std::lock_guard lock(m_mutex);
+  return m_timers.erase({hwnd, id}) > 0;
 }
 
 bool CMessageLoop::HasTimer(HWND hwnd, UINT_PTR id) const {
@@ -226,15 +221,8 @@ LRESULT CMessageLoop::DispatchMessage(const MSG& msg) {
       // A timer killed after its message was taken does not run.
       std::lock_guard lock(m_mutex);
       if (!m_timers.count(key)) return 0;
-      m_runningTimer = key;
-      m_timerRunning = true;
     }
     reinterpret_cast<TIMERPROC>(msg.lParam)(msg.hwnd, WM_TIMER, msg.wParam, msg.time);
-    {
-      std::lock_guard lock(m_mutex);
-      m_timerRunning = false;
-    }
-    m_timerDone.notify_all();
     return 0;
   }
   WindowDispatcher dispatcher;

@@ -83,7 +83,8 @@ class CMessageLoop {
 
   // --- timers (any thread) ---
   UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
-  // Called on another thread while the timer's procedure runs, waits until it has returned.
+  // Never waits: called on another thread while the timer's procedure runs, that run ends on its
+  // own (the procedure may be waiting for a lock the caller holds); it is not called again.
   bool KillTimer(HWND hwnd, UINT_PTR id);
   bool HasTimer(HWND hwnd, UINT_PTR id) const;
 
@@ -141,14 +142,11 @@ class CMessageLoop {
   virtual std::uint64_t Clock() const = 0;
 
   mutable std::mutex m_mutex;
-  std::condition_variable m_timerDone;
   std::map<TimerKey, Timer> m_timers;
   std::deque<Queued> m_queue;
   std::map<LPARAM, Task> m_tasks;  // tasks taken from the queue but not yet dispatched
   LPARAM m_nextTask = 1;
   bool m_stopped = false;
-  TimerKey m_runningTimer{nullptr, 0};
-  bool m_timerRunning = false;
   WindowDispatcher m_windowDispatcher;
   std::atomic<std::thread::id> m_thread;  // read by other threads while the loop starts
   CMessageLoop* m_outerLoop = nullptr;     // the thread's loop before this one was bound

@@ -62,6 +62,11 @@ void CPosixMessageLoop::Run() {
   UnbindFromThisThread();
 }
 
+void CPosixMessageLoop::BindToCallingThread() {
+  BindToThisThread();
+  SetUiMessageLoop(this);
+}
+
 void CPosixMessageLoop::WatchFileDescriptor(int fd, std::function<void()> ready, std::function<bool()> pending) {
   UnwatchFileDescriptor(fd);
   m_watches.push_back(Watch{fd, std::move(ready), std::move(pending)});

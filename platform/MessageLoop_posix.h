@@ -25,6 +25,10 @@ class CPosixMessageLoop : public CMessageLoop {
   void Stop();
   // Runs the loop on the calling thread until Quit.
   void Run();
+  // Before Run: makes the calling thread's loop this one, and this one the process's UI loop, so
+  // that what that thread starts before the loop runs (the timers of a schematic it reads) and
+  // what other threads start belongs to it.
+  void BindToCallingThread();
   // Makes Run (or the loop's thread) return after the message that runs now.
   void Quit();
 

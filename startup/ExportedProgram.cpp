@@ -28,6 +28,7 @@
 #include "platform/MemoryLibrary.h"
 #include "platform/MessageLoop_posix.h"
 #include "platform/WindowBackend.h"
+#include "platform/WindowsTimer.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/RunMode.h"
 #include "startup/AppendedArchive.h"
@@ -70,6 +71,8 @@ void ReadProgramStreamHead(CArchive& ar, ProgramStreamFields& fields) {
 }
 
 CInstCustom* ReadProgramStream(CArchive& ar, CSynth& engine, ProgramStreamFields& fields) {
+  // No tick reaches the schematic while it is half read.
+  ScopedTimerSuppression loading;
   ReadProgramStreamHead(ar, fields);
   engine.GetRootModule()->SetViewZoom(fields.zoom);
   ReadExportedTables(ar, engine, false);
@@ -234,6 +237,8 @@ int RunExportedProgram(const CString& path, double seconds) {
   StartRuby(payload.Folder());
   std::vector<BYTE>& bytes = payload.Schematic();
   CPosixMessageLoop loop;
+  // The timers that the schematic starts while it loads run on the loop once it runs.
+  loop.BindToCallingThread();
   // The windows' back end watches the loop's descriptors: it goes before the loop does.
   struct BackendGoesFirst {
     ~BackendGoesFirst() { SetWindowBackend(nullptr); }
@@ -269,6 +274,8 @@ int RunExportedProgram(const CString& path, double seconds) {
     SelectDirectSoundSynth(engine.get());
     if (fields.optionBits & kProgramStartDefaultAudio) StartDefaultAudio(*engine);
     AudioRoadOf(*engine).RebuildAudio();
+    // Built: the schematic has opened, and its After Load components fire, as in a plug-in.
+    engine->NotifyOpened();
     // The loop runs until the time is up or the window asks to end.
     g_programLoop.store(&loop);
     if (seconds >= 0)

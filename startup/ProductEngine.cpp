@@ -37,6 +37,7 @@
 #include "platform/Debug.h"
 #include "platform/File.h"
 #include "platform/MessageLoop.h"
+#include "platform/WindowsTimer.h"
 #include "startup/AppSettings.h"
 #include "startup/ExportedSchematic.h"
 #include "startup/PluginHeader.h"
@@ -170,6 +171,8 @@ void CProductEngine::Load(CFile* schematic) {
 }
 
 void CProductEngine::LoadSchematic(CArchive& ar) {
+  // No tick reaches a schematic (this one or another instance's) while it is half read.
+  wb::ScopedTimerSuppression loading;
   // The header was read at start-up; every value used here comes from that record.
   CPluginHeader discarded;
   ReadPluginHeader(ar, discarded);
@@ -252,7 +255,11 @@ void CProductEngine::DeleteEngine() {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     m_engine = nullptr;
   }
-  delete engine;
+  // The engine goes on the UI thread, between two ticks: its tickers and timers never run while
+  // their components go, and nothing here waits for a tick (which may wait for a lock held here).
+  auto remove = [engine] { delete engine; };
+  wb::CMessageLoop* loop = wb::UiMessageLoop();
+  if (!loop || loop->IsLoopThread() || !loop->Send(remove)) remove();
 }
 
 void CProductEngine::CreateSchematicWnd() {

@@ -83,6 +83,7 @@
 #include "platform/InputHooks.h"
 #include "platform/RunMode.h"
 #include "platform/WindowBackend.h"
+#include "platform/WindowsTimer.h"
 #include "startup/AppSettings.h"
 #include "startup/ExportCommands.h"
 #include "startup/Vst3App.h"
@@ -278,6 +279,8 @@ bool OpenSchematic(const EditOptions& options, bool newSchematic, CSynth& synth,
     module = NewSchematic(synth);
   } else {
     try {
+      // No tick reaches the schematic while it is half read.
+      wb::ScopedTimerSuppression loading;
       synth.Phases().SetCollectingAfterLoad(true);
       module = wb::tool::LoadModuleIntoRoot(options.file, synth);
       synth.Phases().SetCollectingAfterLoad(false);
@@ -293,6 +296,8 @@ bool OpenSchematic(const EditOptions& options, bool newSchematic, CSynth& synth,
   synth.Phases().RunQueuedAfterLoad();
   // The file is the schematic's path (a clipping takes its name).
   synth.SetSchematicPath(options.file.c_str());
+  // The schematic has opened: its After Load components fire, as in a plug-in once it is built.
+  synth.NotifyOpened();
   return true;
 }
 
@@ -506,8 +511,10 @@ int RunEdit(const std::vector<std::string>& args) {
   const bool newSchematic = IsNewSchematic(options.file);
   options.form = FormToKeep(options.file, newSchematic);
   std::string error;
-  if (!OpenSchematic(options, newSchematic, synth, module, error)) return wb::tool::Fail(error);
+  // The loop is there before the file is read: the timers that the load and its After Load
+  // components start run on it.
   CEditLoop loop(options);
+  if (!OpenSchematic(options, newSchematic, synth, module, error)) return wb::tool::Fail(error);
   if (!UseWindows(options, loop, error)) return wb::tool::Fail(error);
   CAutoSaveTracker tracker(RecoveryHooks(options.file, *module));
   // The history goes before the module: the items its actions hold out of the module still name

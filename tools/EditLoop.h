@@ -23,10 +23,13 @@ namespace wb::tool {
 class CEditLoop {
  public:
   explicit CEditLoop(const EditOptions& options) {
-    if (options.headless)
+    // Either is this thread's loop and the process's UI loop from here on.
+    if (options.headless) {
       m_virtual.emplace(true);
-    else
+    } else {
       m_real.emplace();
+      m_real->BindToCallingThread();
+    }
     // Headless without an end of its own the command stops a second after the waits and --seconds.
     m_limit = static_cast<std::uint64_t>(options.seconds * 1000) + 1000;
     for (const EditStep& step : options.parsed) m_limit += step.waitMs;

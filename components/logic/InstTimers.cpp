@@ -8,17 +8,45 @@
 #include "model/Connector.h"
 #include "platform/MessageBox.h"
 
+CInstTimerBase::~CInstTimerBase() {
+  m_self.reset();  // changes still posted find the component gone
+  StopHere();
+}
+
 void CInstTimerBase::Unregister(CInst* component) {
   CInstListening::Unregister(component);
   Stop();
 }
 
+void CInstTimerBase::OnTimerThread(std::function<void()> change) {
+  wb::CMessageLoop* loop = CWindowsTimer::TimerLoop();
+  if (!loop || loop->IsLoopThread()) {
+    change();
+    return;
+  }
+  std::weak_ptr<CInstTimerBase*> self = m_self;
+  if (!loop->Post([self, change = std::move(change)] {
+        if (self.lock()) change();
+      }))
+    change();  // the loop has stopped: nothing ticks any more
+}
+
 void CInstTimerBase::Start(int periodMs) {
-  Stop();
-  if (periodMs > 0) m_timer = new CWindowsTimer(static_cast<UINT>(periodMs), this);
+  OnTimerThread([this, periodMs] { StartHere(periodMs); });
 }
 
 void CInstTimerBase::Stop() {
+  OnTimerThread([this] { StopHere(); });
+}
+
+void CInstTimerBase::StartHere(int periodMs) {
+  StopHere();
+  if (periodMs <= 0) return;
+  m_timer = new CWindowsTimer(static_cast<UINT>(periodMs), this);
+  if (!m_timer->IsRunning()) StopHere();  // it said why; the component stays stopped
+}
+
+void CInstTimerBase::StopHere() {
   if (!m_timer) return;
   m_timer->Kill();
   delete m_timer;
@@ -78,7 +106,9 @@ int CInstFloatSlide::ReadPeriod(DWORD triggerId) {
 }
 
 void CInstFloatSlide::StartWhenMoving() {
-  if (m_value != m_target && m_step != 0.0f && m_period != 0 && !IsRunning()) Start(m_period);
+  OnTimerThread([this] {
+    if (m_value != m_target && m_step != 0.0f && m_period != 0 && !IsRunning()) StartHere(m_period);
+  });
 }
 
 void CInstFloatSlide::AfterLoad() {

@@ -16,6 +16,7 @@ void CAutoSaveTracker::Restart(bool force) {
     if (force) StopTimer();
   }
   if (!m_timer) m_timer = std::make_unique<CWindowsTimer>(static_cast<UINT>(period), this);
+  if (!m_timer->IsRunning()) m_timer.reset();  // it said why
 }
 
 void CAutoSaveTracker::SaveNow() {

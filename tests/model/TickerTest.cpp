@@ -102,3 +102,23 @@ TEST(Ticker, SubscribersMayLeaveAndJoinDuringATick) {
   EXPECT_FALSE(IWindowsTicker<40>::HasTimer());
   delete c;
 }
+
+// A ticker whose first subscriber comes before any loop runs (a plug-in's instance built on the
+// host's thread before the UI thread took its timers) keeps no dead timer: the next subscriber
+// starts one, and from then on every subscriber ticks, the early one too.
+TEST(Ticker, ATimerThatCannotRunIsNotKeptAndTheNextSubscriberStartsOne) {
+  CSynth engine;
+  Subscriber<100> early, late, onAnotherThread;
+  IWindowsTicker<100>::Subscribe(&early, &engine);
+  EXPECT_FALSE(IWindowsTicker<100>::HasTimer());
+  wb::CHeadlessMessageLoop loop(true);
+  std::thread([&] { IWindowsTicker<100>::Subscribe(&onAnotherThread, &engine); }).join();  // no loop there
+  EXPECT_TRUE(IWindowsTicker<100>::HasTimer());
+  IWindowsTicker<100>::Subscribe(&late, &engine);
+  loop.AdvanceTime(300);
+  EXPECT_EQ(early.ticks, 3);
+  EXPECT_EQ(onAnotherThread.ticks, 3);
+  EXPECT_EQ(late.ticks, 3);
+  for (auto* s : {&early, &late, &onAnotherThread}) IWindowsTicker<100>::Unsubscribe(s);
+  EXPECT_FALSE(IWindowsTicker<100>::HasTimer());
+}

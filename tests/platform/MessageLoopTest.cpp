@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,11 +187,43 @@ TEST(PosixLoop, RunsTimersOnItsThreadAndStopsSynchronously) {
   for (int i = 0; i < 5000 && ticks < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_GE(ticks.load(), 3);
   EXPECT_TRUE(onLoopThread);
-  EXPECT_TRUE(loop.KillTimer(nullptr, id));  // from another thread: waits for a running tick
+  EXPECT_TRUE(loop.KillTimer(nullptr, id));  // from another thread
+  ASSERT_TRUE(loop.Send([] {}));               // a tick that ran meanwhile has ended
   int after = ticks;
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(ticks.load(), after);
   loop.Stop();
   EXPECT_FALSE(loop.Post([] {}));
   EXPECT_FALSE(loop.Send([] {}));
+}
+
+// A tick that waits for a lock the killing thread holds (the engine's, held by a thread that
+// stops a component's timer) does not hold up KillTimer: it returns while the tick still waits,
+// and the tick runs on once the lock is free.
+TEST(PosixLoop, KillingFromAnotherThreadDoesNotWaitForARunningTick) {
+  static std::timed_mutex engine;
+  static std::atomic<bool> tickWaits{false}, tickEnded{false};
+  static std::atomic<int> ticks{0};
+  wb::CPosixMessageLoop loop;
+  ASSERT_TRUE(loop.Start(false));
+  std::unique_lock held(engine);
+  UINT_PTR id = 0;
+  ASSERT_TRUE(loop.Send([&] {
+    id = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+      ++ticks;
+      tickWaits = true;
+      // Bounded, so that a loop that waited for the tick fails here instead of hanging.
+      if (engine.try_lock_for(std::chrono::seconds(10))) engine.unlock();
+      tickEnded = true;
+    });
+  }));
+  for (int i = 0; i < 5000 && !tickWaits; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(tickWaits);
+  EXPECT_TRUE(loop.KillTimer(nullptr, id));
+  EXPECT_FALSE(tickEnded);  // returned while the tick still waits
+  held.unlock();
+  ASSERT_TRUE(loop.Send([] {}));
+  EXPECT_TRUE(tickEnded);
+  EXPECT_EQ(ticks.load(), 1);  // killed: no further tick
+  loop.Stop();
 }

@@ -5,6 +5,8 @@
 // released; several instances in one process and one instance per thread at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 
 #include <cmath>
@@ -315,6 +317,82 @@ TEST_F(Vst3LifeCycleThreads, OneInstancePerThreadAtOnce) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) threads.emplace_back([&module] { DriveLifeCycle(module, false); });
   for (std::thread& thread : threads) thread.join();
+}
+
+// A product whose three central tickers and a custom timer (started by its After Load component)
+// each count into an output of their own (tests/plugin/fixtures/ticker_counts.json), in instances
+// made, played and released on three threads at once: every count reaches its output while the
+// host plays, whichever thread built the instance, and each instance goes while they still run.
+TEST_F(Vst3LifeCycleThreads, TickersAndTimersCountWhileInstancesComeAndGo) {
+  const std::string blob = s_out->Path() + "/ticker_counts.bin";
+  const auto built = RunShell(kVst3LifeCycleTool + " module build " + kVst3LifeCycleFixtures + "ticker_counts.json " + blob +
+                              " && " + kVst3LifeCycleTool + " bundle " + blob + " " + s_out->Path() + " --name Tickers");
+  ASSERT_EQ(built.status, 0) << built.out;
+  Vst3Module module(*s_out / "Tickers.vst3/Contents/" WB_BUNDLE_ARCH "/Tickers.so");
+  ASSERT_TRUE(module.Ok()) << module.error;
+  constexpr int kFrames = 64;
+  std::vector<std::vector<float>> counted(3);  // each thread's peak per output channel
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < counted.size(); ++t)
+    threads.emplace_back([&module, &peaks = counted[t]] {
+      wb::test::HostApplication host;
+      auto* component = module.Create<vst3::IComponent>();
+      if (!component) return;
+      auto* processor = Query<vst3::IAudioProcessor>(component);
+      component->initialize(&host);
+      vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, kFrames, 48000.0};
+      processor->setupProcessing(setup);
+      std::vector<vst3::AudioBusBuffers> buses[2];
+      std::vector<std::vector<float>> samples;
+      std::vector<float*> pointers;
+      for (vst3::BusDirection dir : {vst3::kInput, vst3::kOutput})
+        for (vst3::int32 b = 0; b < component->getBusCount(vst3::kAudio, dir); ++b) {
+          vst3::BusInfo info{};
+          component->getBusInfo(vst3::kAudio, dir, b, info);
+          component->activateBus(vst3::kAudio, dir, b, 1);
+          buses[dir].push_back(vst3::AudioBusBuffers{info.channelCount, 0, {nullptr}});
+          for (int c = 0; c < info.channelCount; ++c) samples.emplace_back(kFrames, 0.0f);
+        }
+      pointers.reserve(samples.size());
+      for (auto& channel : samples) pointers.push_back(channel.data());
+      size_t next = 0;
+      for (vst3::BusDirection dir : {vst3::kInput, vst3::kOutput})
+        for (auto& bus : buses[dir]) {
+          bus.channelBuffers32 = pointers.data() + next;
+          next += static_cast<size_t>(bus.numChannels);
+        }
+      size_t firstOut = 0;  // the input channels come first
+      for (auto& bus : buses[vst3::kInput]) firstOut += static_cast<size_t>(bus.numChannels);
+      peaks.assign(samples.size() - firstOut, 0.0f);
+      component->setActive(1);
+      processor->setProcessing(1);
+      // Played as a host plays, a block every millisecond or two, until every output has counted
+      // (bounded, so that counts that never come fail rather than hang).
+      for (int block = 0; block < 20000; ++block) {
+        vst3::ProcessData data{};
+        data.symbolicSampleSize = vst3::kSample32;
+        data.numSamples = kFrames;
+        data.numInputs = static_cast<vst3::int32>(buses[vst3::kInput].size());
+        data.numOutputs = static_cast<vst3::int32>(buses[vst3::kOutput].size());
+        data.inputs = buses[vst3::kInput].empty() ? nullptr : buses[vst3::kInput].data();
+        data.outputs = buses[vst3::kOutput].data();
+        processor->process(data);
+        for (size_t c = 0; c < peaks.size(); ++c) peaks[c] = std::max(peaks[c], samples[firstOut + c][kFrames - 1]);
+        if (std::all_of(peaks.begin(), peaks.end(), [](float p) { return p > 0.0f; })) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      // Released while the tickers and the timer still run.
+      processor->setProcessing(0);
+      component->setActive(0);
+      component->terminate();
+      processor->release();
+      component->release();
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (const std::vector<float>& peaks : counted) {
+    ASSERT_EQ(peaks.size(), 5u);  // the sum, then the 10, 25 and 40 ms tickers' counts and the timer's
+    for (size_t c = 0; c < peaks.size(); ++c) EXPECT_GT(peaks[c], 0.0f) << "output " << c << " never counted";
+  }
 }
 
 // The gain schematic (host input times 0.5 in DSP code) bundled as the main job does it: the

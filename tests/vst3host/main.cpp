@@ -16,7 +16,7 @@
 //
 //   wbvst3host BUNDLE.vst3|LIBRARY.so [--seconds S] [--rate R] [--block N]
 //              [--editor SECONDS [--screenshot OUT.png] [--inset N] [--offer-width W]] [--set ID=VALUE]...
-//              [--also BUNDLE2.vst3|LIBRARY2.so]
+//              [--also BUNDLE2.vst3|LIBRARY2.so] [--realtime SECONDS]
 //
 // --set gives parameter ID the normalised VALUE after the checks (before the editor opens) in a
 // process call, as a host's automation does, and prints "set: level out: X dBFS".
@@ -34,6 +34,10 @@
 // either makes an instance): after the first one's checks an instance of it runs the sine
 // ("also level out: X dBFS"), and with --editor its editor opens after the first one's, in the
 // same way (its screenshots OUT-also.png and the like).
+// With --realtime the sine then goes through the first instance in real time for that long with
+// no editor open, whole blocks as the time comes due, as a host plays: what the product's tickers
+// and timers drive reaches its output. Each output channel's peak is printed for each half second,
+// "realtime level out: X dBFS" (for several channels "X, Y, ... dBFS", in channel order).
 #include <unistd.h>
 
 #include <atomic>
@@ -68,6 +72,17 @@ std::string LibraryOf(const std::string& path) {
 }
 
 double Db(float peak) { return peak > 0.0f ? 20.0 * std::log10(peak) : -INFINITY; }
+
+// "X dBFS", or "X, Y, ... dBFS" for several channels.
+std::string Levels(const std::vector<float>& peaks) {
+  std::string text;
+  char number[32];
+  for (float peak : peaks) {
+    std::snprintf(number, sizeof number, "%.2f", Db(peak));
+    text += (text.empty() ? "" : ", ") + std::string(number);
+  }
+  return (text.empty() ? "none" : text) + " dBFS";
+}
 
 int Fail(const std::string& text) {
   std::fprintf(stderr, "wbvst3host: %s\n", text.c_str());
@@ -149,6 +164,7 @@ class Instance {
     const double amplitude = std::pow(10.0, -18.0 / 20.0);
     const double step = 2.0 * M_PI * 1000.0 / m_rate;
     peakIn = peakOut = 0.0f;
+    channelPeaks.assign(m_outSamples.size(), 0.0f);
     const long frames = static_cast<long>(seconds * m_rate);
     vst3::ProcessContext context{};
     context.sampleRate = m_rate;
@@ -174,8 +190,11 @@ class Instance {
       processor->process(data);
       for (const auto& channel : m_inSamples)
         for (float s : channel) peakIn = std::max(peakIn, std::fabs(s));
-      for (const auto& channel : m_outSamples)
-        for (float s : channel) peakOut = std::max(peakOut, std::fabs(s));
+      for (size_t c = 0; c < m_outSamples.size(); ++c)
+        for (float s : m_outSamples[c]) {
+          peakOut = std::max(peakOut, std::fabs(s));
+          channelPeaks[c] = std::max(channelPeaks[c], std::fabs(s));
+        }
       if (record && !m_outSamples.empty()) record->insert(record->end(), m_outSamples[0].begin(), m_outSamples[0].end());
       m_frame += m_block;
     }
@@ -215,6 +234,7 @@ class Instance {
   std::vector<std::string> names[2];
   EventList notes;                       // sent in the first block of the next Run, then dropped
   std::vector<float>* record = nullptr;  // the first output channel, appended block by block
+  std::vector<float> channelPeaks;       // each output channel's peak in the last Run
 
  private:
   void MakeBuffers(const std::vector<int>& counts, std::vector<std::vector<float>>& samples,
@@ -308,12 +328,44 @@ Found ScanParameters(vst3::IEditController& controller, const std::set<vst3::Uni
   return found;
 }
 
+// --realtime: whole blocks as the time comes due (the clock read every few milliseconds), each
+// output channel's peak printed for each half second.
+void PlayInRealTime(Instance& instance, double seconds, double blockSeconds) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point last = start;
+  double owed = 0.0, windowTime = 0.0;
+  std::vector<float> window;
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const Clock::time_point now = Clock::now();
+    const double elapsed = std::chrono::duration<double>(now - last).count();
+    last = now;
+    owed += elapsed;
+    windowTime += elapsed;
+    for (; owed >= blockSeconds; owed -= blockSeconds) {
+      float in = 0.0f, out = 0.0f;
+      instance.Run(blockSeconds, nullptr, in, out);
+      window.resize(instance.channelPeaks.size());
+      for (size_t c = 0; c < window.size(); ++c) window[c] = std::max(window[c], instance.channelPeaks[c]);
+    }
+    const bool over = std::chrono::duration<double>(now - start).count() >= seconds;
+    if (windowTime >= 0.5 || over) {
+      std::printf("realtime level out: %s\n", Levels(window).c_str());
+      std::fflush(stdout);
+      window.assign(window.size(), 0.0f);
+      windowTime = 0.0;
+    }
+    if (over) return;
+  }
+}
+
 }  // namespace
 
 constexpr const char* kUsage =
     "usage: wbvst3host BUNDLE.vst3|LIBRARY.so [--seconds S] [--rate R] [--block N] [--editor SECONDS "
     "[--screenshot OUT.png] [--inset N] [--offer-width W]] [--notes P,P...] [--record OUT.f32] [--set ID=VALUE]... "
-    "[--also BUNDLE2.vst3|LIBRARY2.so]\n";
+    "[--also BUNDLE2.vst3|LIBRARY2.so] [--realtime SECONDS]\n";
 
 int main(int argc, char** argv) {
   // --help anywhere: the usage on standard output; no bundle, or a wrong option: on standard error.
@@ -329,7 +381,7 @@ int main(int argc, char** argv) {
   }
   double seconds = 1.0, rate = 48000.0;
   int block = 256;
-  double editorSeconds = -1;
+  double editorSeconds = -1, realtimeSeconds = 0;
   int inset = 0, offeredWidth = 0;
   std::string screenshotPath, recordPath, alsoPath;
   std::vector<int> pitches;
@@ -338,7 +390,7 @@ int main(int argc, char** argv) {
     const std::string option = argv[i];
     const bool known = option == "--seconds" || option == "--rate" || option == "--block" || option == "--editor" ||
                        option == "--screenshot" || option == "--record" || option == "--notes" || option == "--inset" ||
-                       option == "--offer-width" || option == "--set" || option == "--also";
+                       option == "--offer-width" || option == "--set" || option == "--also" || option == "--realtime";
     if (!known || i + 1 >= argc) {
       std::fprintf(stderr, "wbvst3host: %s %s\n", known ? "no value for" : "unknown option", option.c_str());
       std::fputs(kUsage, stderr);
@@ -351,6 +403,7 @@ int main(int argc, char** argv) {
     else if (option == "--screenshot") screenshotPath = argv[i + 1];
     else if (option == "--record") recordPath = argv[i + 1];
     else if (option == "--also") alsoPath = argv[i + 1];
+    else if (option == "--realtime") realtimeSeconds = std::atof(argv[i + 1]);
     else if (option == "--inset") {
       char* end = nullptr;
       const long n = std::strtol(argv[i + 1], &end, 10);
@@ -562,6 +615,7 @@ int main(int argc, char** argv) {
     for (const auto& [id, value] : sets) changes.Add(id, value);
     std::printf("set: level out: %.2f dBFS\n", plugin.Level(piece, &changes));
   }
+  if (realtimeSeconds > 0) PlayInRealTime(plugin, realtimeSeconds, block / rate);
   if (editorSeconds >= 0)
     editorStatus = plugin.controller ? RunEditor(plugin.controller, editorSeconds, screenshot, realTime(plugin), inset,
                                                  offeredWidth, info.name)

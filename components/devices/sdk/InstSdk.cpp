@@ -154,6 +154,7 @@ bool CInstSdk::CreateModuleInstance(const BYTE* state, size_t size) {
   if (info.timerPeriodMs != 0) {
     m_timer.reset();
     m_timer = std::make_unique<CWindowsTimer>(info.timerPeriodMs, this);
+    if (!m_timer->IsRunning()) m_timer.reset();  // it said why
   }
   return true;
 }
