@@ -38,9 +38,11 @@ CWindowsTimer::CWindowsTimer(UINT periodMs, IWindowsTimer* target) : m_target(ta
     m_id = loop->SetTimer(nullptr, 0, periodMs, proc);
     if (m_id) Table()[m_id] = this;
   }
+  // Said once. A product (run modes 1 to 3) says it on standard error too; the command-line tools
+  // that read a schematic without running it (no loop, run mode 0) only in the debug output.
   if (!m_id && !g_failureTold.exchange(true)) {
     const char* text = "Wirebench: a timer cannot run: no message loop runs in this process; tickers and timers stay still";
-    std::fprintf(stderr, "%s\n", text);
+    if (IsExportedProduct()) std::fprintf(stderr, "%s\n", text);
     OutputDebugString(text);
   }
 }

@@ -4,8 +4,8 @@
 // and a component may start its timer from the audio thread. All such timers share one timer
 // procedure and one process-wide table from timer id to timer; a timer message whose id is no
 // longer in the table kills that timer. A timer that no loop can run (there is none) has id 0
-// and never ticks; the first such timer of the process says so on standard error and in the
-// debug output, and its owner lets it go rather than keep it as if it ran.
+// and never ticks; the first such timer of the process says so in the debug output (a product's
+// on standard error too), and its owner lets it go rather than keep it as if it ran.
 //
 // Kill may be called from any thread and never waits for the UI thread: a tick that has already
 // begun there ends on its own. So a target is destroyed on the UI thread (or once no loop runs).

@@ -278,8 +278,10 @@ int RunExportedProgram(const CString& path, double seconds) {
     engine->NotifyOpened();
     // The loop runs until the time is up or the window asks to end.
     g_programLoop.store(&loop);
+    // A timer of its own (id 0: a fresh one): a thread timer named by an id that the schematic's
+    // timers already hold would replace one of them.
     if (seconds >= 0)
-      loop.SetTimer(nullptr, 1, static_cast<UINT>(std::min(seconds * 1000.0, 4.0e9)), &EndProgramLoop);
+      loop.SetTimer(nullptr, 0, static_cast<UINT>(std::min(seconds * 1000.0, 4.0e9)), &EndProgramLoop);
     std::unique_ptr<CProgramWindow> wnd;
     loop.Post([&] {  // windows are made on the loop
       loading.reset();
