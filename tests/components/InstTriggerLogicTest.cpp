@@ -167,6 +167,38 @@ TEST(InstTriggerLogic, TimersStopOnCloseAndATickWithoutTimerOnlyReports) {
   EXPECT_EQ(probe->triggers.size(), 4u);
 }
 
+// A start or stop that arrives on another thread (the audio thread's trigger, a plug-in's After
+// Load on the host's thread) is carried out on the UI loop, in order, and the timer ticks there;
+// a start still waiting when the component goes does nothing.
+TEST(InstTriggerLogic, TimersStartedFromAnotherThreadRunOnTheUiLoop) {
+  wb::CHeadlessMessageLoop loop(true);
+  wbtest::Schematic s;
+  CInst* timer = s.Add(wbtest::MakeKind(TypeIds::CustomTimer, s.root()));
+  wbtest::CProbe* source = s.Probe({}, {Int, Trigger, Trigger});
+  wbtest::CProbe* probe = s.Probe({Trigger}, {});
+  s.Link(timer, 0, probe, 0);
+  s.Link(source, 0, timer, 0);
+  s.Link(source, 1, timer, 1);
+  s.Link(source, 2, timer, 2);
+  source->integer = 10;
+  auto* custom = static_cast<CInstCustomTimer*>(timer);
+  std::thread([&] { source->GetOutput(1)->SendTrigger(source->NewTriggerId()); }).join();
+  EXPECT_FALSE(custom->IsRunning());  // posted to the UI loop
+  loop.AdvanceTime(40);
+  EXPECT_TRUE(custom->IsRunning());
+  EXPECT_EQ(probe->triggers.size(), 4u);
+  std::thread([&] { source->GetOutput(2)->SendTrigger(source->NewTriggerId()); }).join();
+  loop.AdvanceTime(40);
+  EXPECT_FALSE(custom->IsRunning());
+  EXPECT_EQ(probe->triggers.size(), 4u);
+  // Started from another thread, then gone before the loop ran the start.
+  std::thread([&] { source->GetOutput(1)->SendTrigger(source->NewTriggerId()); }).join();
+  s.root()->GetContents()->RemoveComponent(timer);  // its links leave their far ends
+  delete timer;
+  loop.AdvanceTime(40);
+  EXPECT_EQ(probe->triggers.size(), 4u);
+}
+
 TEST(InstTriggerLogic, DamagedInputCountsAreRefusedBeforeAnythingIsMade) {
   for (int count : {-1, 1 << 30}) {
     SCOPED_TRACE(count);
