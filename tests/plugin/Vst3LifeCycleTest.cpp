@@ -330,7 +330,7 @@ TEST_F(Vst3LifeCycleThreads, TickersAndTimersCountWhileInstancesComeAndGo) {
   ASSERT_EQ(built.status, 0) << built.out;
   Vst3Module module(*s_out / "Tickers.vst3/Contents/" WB_BUNDLE_ARCH "/Tickers.so");
   ASSERT_TRUE(module.Ok()) << module.error;
-  constexpr int kFrames = 64;
+  static constexpr int kFrames = 64;
   std::vector<std::vector<float>> counted(3);  // each thread's peak per output channel
   std::vector<std::thread> threads;
   for (size_t t = 0; t < counted.size(); ++t)
