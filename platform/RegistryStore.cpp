@@ -459,13 +459,15 @@ int CRegistryStore::Modify(Change change) {
   int result = change(keys);
   if (result == ERROR_SUCCESS) {
     const std::string text = Serialize(keys, m_hive);
-    timespec writtenAt{};
-    clock_gettime(CLOCK_REALTIME, &writtenAt);
     CReplacingFile out;
     if (out.Open(file) && out.Write(text.data(), text.size()) && out.Commit()) {
+      chmod(file.c_str(), 0600);  // the user's alone, as the folder is
       hive.keys = std::move(keys);
+      // A file that this process renamed into place is told from the next one by its inode: a
+      // writer's new file is made while this one still holds its own, and only an edit in place
+      // keeps it.
       hive.stamp = StampOfPath(file);
-      hive.racy = IsRacy(hive.stamp, writtenAt);
+      hive.racy = false;
       hive.version = ++g_lastVersion;
     } else {
       result = ERROR_WRITE_FAULT;
