@@ -1,7 +1,8 @@
 // The registry functions the system calls (the A forms), over the per-hive settings files of
 // RegistryStore.h. A key handle remembers its hive, its path and the access it was opened
-// with; every call reads or changes the file, so nothing is cached between calls and other
-// processes see each change at once. RegFlushKey has nothing left to do.
+// with; every call reads or changes the file as it stands (what the process read of it is kept
+// while the file does not change), so other processes see each change at once. RegFlushKey has
+// nothing left to do.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The hive files: parsing, writing and the locked read-modify-rename cycle.
+// The hive files: parsing, what a process keeps of them, and the locked read-modify-replace cycle.
 #include "platform/RegistryStore.h"
 
 #include <fcntl.h>
@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <ctime>
 #include <mutex>
-#include <sstream>
 
 #include "platform/HexDigit.h"
+#include "platform/ReplacingFile.h"
 #include "platform/WinError.h"
 
 namespace wb {
@@ -24,9 +24,6 @@ namespace {
 constexpr DWORD kRegSz = 1;
 constexpr DWORD kRegBinary = 3;
 constexpr DWORD kRegDword = 4;
-
-// One writer per process at a time; the lock file orders the processes.
-std::mutex g_writeMutex;
 
 const char kHex[] = "0123456789abcdef";
 
@@ -93,6 +90,18 @@ bool ParseHexBytes(std::string_view text, std::vector<BYTE>& out) {
   return true;
 }
 
+// Value names and key paths match without regard to case (ASCII letters).
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
 std::string HiveFile(std::string_view hive) { return RegistryFolder() + "/" + std::string(hive) + ".reg"; }
 
 bool MakeFolders(const std::string& path) {
@@ -102,11 +111,6 @@ bool MakeFolders(const std::string& path) {
     if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
   }
   return true;
-}
-
-CRegistryStore::Key* FindKey(CRegistryStore::Keys& keys, const std::string& path) {
-  auto it = keys.find(CRegistryStore::Lower(path));
-  return it == keys.end() ? nullptr : &it->second;
 }
 
 }  // namespace
@@ -242,7 +246,7 @@ CRegistryStore::Keys CRegistryStore::Parse(std::string_view text) {
       continue;
     }
     auto same = std::find_if(current->values.begin(), current->values.end(),
-                             [&](const auto& v) { return Lower(v.first) == Lower(name); });
+                             [&](const auto& v) { return SameNameNoCase(v.first, name); });
     if (same != current->values.end())
       same->second = std::move(value);
     else
@@ -254,65 +258,187 @@ CRegistryStore::Keys CRegistryStore::Parse(std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-CRegistryStore::Keys CRegistryStore::Load() const {
-  std::ifstream in(FilePath(), std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  Keys keys = Parse(text.str());
-  // A key exists when it or any key below it has a section, as in the registry: the keys above
-  // each section are there without values.
+namespace {
+
+// What tells one state of a hive file from another without reading it.
+struct FileStamp {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{}, changed{};
+  friend bool operator==(const FileStamp& a, const FileStamp& b) {
+    return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec &&
+           a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
+  }
+};
+
+FileStamp StampOf(const struct stat& info) {
+  return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+FileStamp StampOfPath(const std::string& path) {
+  struct stat info{};
+  return stat(path.c_str(), &info) == 0 ? StampOf(info) : FileStamp{};
+}
+
+// A file modified this close to the moment it was read may change again within the same tick of
+// the file system's clock (which may be as coarse as 10 ms) and keep its times: such a reading
+// is trusted only until the next call.
+constexpr long long kRacyNanoseconds = 100'000'000;
+
+bool IsRacy(const FileStamp& stamp, const timespec& readAt) {
+  if (!stamp.exists) return false;
+  const long long age = (static_cast<long long>(readAt.tv_sec) - stamp.modified.tv_sec) * 1'000'000'000LL +
+                        (readAt.tv_nsec - stamp.modified.tv_nsec);
+  return age < kRacyNanoseconds;
+}
+
+// What this process read of one hive file.
+struct CachedHive {
+  CRegistryStore::Keys keys;
+  FileStamp stamp;
+  bool racy = false;
+  unsigned long version = 0;
+};
+
+// The hives read so far, by file path (the folder follows XDG_CONFIG_HOME, which may change).
+// g_storeMutex guards them and orders this process's writers; the lock file orders the processes.
+std::mutex g_storeMutex;
+std::map<std::string, CachedHive> g_hives;
+unsigned long g_fileReads = 0;
+unsigned long g_lastVersion = 0;
+
+// A key exists when it or any key below it has a section, as in the registry: the keys above
+// each section are there without values.
+void AddKeysAbove(CRegistryStore::Keys& keys) {
   std::vector<std::string> paths;
   for (const auto& [lower, key] : keys) paths.push_back(key.path);
   for (const std::string& path : paths)
     for (size_t pos = path.find('\\'); pos != std::string::npos; pos = path.find('\\', pos + 1)) {
-      Key& above = keys[Lower(path.substr(0, pos))];
+      CRegistryStore::Key& above = keys[CRegistryStore::Lower(path.substr(0, pos))];
       if (above.path.empty()) above.path = path.substr(0, pos);
     }
-  return keys;
+}
+
+// Reads the whole file and the stamp of what was read; a missing file is an empty hive. The
+// version changes unless the file was read again only to be sure and holds what it held.
+void ReadHive(const std::string& file, CachedHive& hive) {
+  timespec readAt{};
+  clock_gettime(CLOCK_REALTIME, &readAt);
+  const FileStamp before = hive.stamp;
+  CRegistryStore::Keys keysBefore = std::move(hive.keys);
+  const bool known = hive.version != 0;
+  hive.keys.clear();
+  hive.stamp = FileStamp{};
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat info{};
+    if (fstat(fd, &info) == 0) hive.stamp = StampOf(info);
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+      const ssize_t n = read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text.append(chunk, static_cast<size_t>(n));
+    }
+    close(fd);
+    hive.keys = CRegistryStore::Parse(text);
+    AddKeysAbove(hive.keys);
+    ++g_fileReads;
+  }
+  hive.racy = IsRacy(hive.stamp, readAt);
+  if (!known || !(before == hive.stamp) || !(keysBefore == hive.keys)) hive.version = ++g_lastVersion;
+}
+
+// The keys of the file as they stand: what was read before while the file's stamp is the same,
+// else the file read again. Called with g_storeMutex held.
+CachedHive& CurrentHive(const std::string& file) {
+  auto [it, added] = g_hives.try_emplace(file);
+  CachedHive& hive = it->second;
+  if (added || hive.racy || !(StampOfPath(file) == hive.stamp)) ReadHive(file, hive);
+  return hive;
+}
+
+const CRegistryStore::Key* FindKey(const CRegistryStore::Keys& keys, const std::string& path) {
+  auto it = keys.find(CRegistryStore::Lower(path));
+  return it == keys.end() ? nullptr : &it->second;
+}
+
+CRegistryStore::Key* FindKey(CRegistryStore::Keys& keys, const std::string& path) {
+  auto it = keys.find(CRegistryStore::Lower(path));
+  return it == keys.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+void CRegistryStore::Reload() {
+  std::lock_guard lock(g_storeMutex);
+  g_hives.clear();
+}
+
+unsigned long CRegistryStore::Version() const {
+  std::lock_guard lock(g_storeMutex);
+  return CurrentHive(FilePath()).version;
+}
+
+unsigned long CRegistryStore::FileReads() {
+  std::lock_guard lock(g_storeMutex);
+  return g_fileReads;
+}
+
+template <typename Read>
+auto CRegistryStore::WithKeys(Read read) const {
+  std::lock_guard lock(g_storeMutex);
+  return read(static_cast<const Keys&>(CurrentHive(FilePath()).keys));
 }
 
 bool CRegistryStore::KeyExists(std::string_view path) const {
   std::string p = NormalizePath(path);
   if (p.empty()) return true;
-  Keys keys = Load();
-  return FindKey(keys, p) != nullptr;
+  return WithKeys([&](const Keys& keys) { return FindKey(keys, p) != nullptr; });
 }
 
 std::optional<RegistryValue> CRegistryStore::GetValue(std::string_view path, std::string_view name) const {
-  Keys keys = Load();
-  Key* key = FindKey(keys, NormalizePath(path));
-  if (!key) return std::nullopt;
-  std::string lower = Lower(name);
-  for (auto& [n, v] : key->values)
-    if (Lower(n) == lower) return v;
-  return std::nullopt;
+  std::string p = NormalizePath(path);
+  return WithKeys([&](const Keys& keys) -> std::optional<RegistryValue> {
+    const Key* key = FindKey(keys, p);
+    if (!key) return std::nullopt;
+    for (const auto& [n, v] : key->values)
+      if (SameNameNoCase(n, name)) return v;
+    return std::nullopt;
+  });
 }
 
 std::optional<std::vector<std::string>> CRegistryStore::SubKeys(std::string_view path) const {
   std::string p = NormalizePath(path);
-  Keys keys = Load();
-  if (!p.empty() && !FindKey(keys, p)) return std::nullopt;
-  std::string prefix = p.empty() ? "" : Lower(p) + "\\";
-  std::vector<std::string> names;
-  for (const auto& [lower, key] : keys) {
-    if (!lower.starts_with(prefix) || lower.size() == prefix.size()) continue;
-    if (lower.find('\\', prefix.size()) != std::string::npos) continue;
-    names.push_back(key.path.substr(prefix.size()));
-  }
-  return names;
+  return WithKeys([&](const Keys& keys) -> std::optional<std::vector<std::string>> {
+    if (!p.empty() && !FindKey(keys, p)) return std::nullopt;
+    std::string prefix = p.empty() ? "" : Lower(p) + "\\";
+    std::vector<std::string> names;
+    for (auto it = keys.lower_bound(prefix); it != keys.end() && it->first.starts_with(prefix); ++it) {
+      const std::string& lower = it->first;
+      if (lower.size() == prefix.size() || lower.find('\\', prefix.size()) != std::string::npos) continue;
+      names.push_back(it->second.path.substr(prefix.size()));
+    }
+    return names;
+  });
 }
 
 std::optional<std::vector<std::pair<std::string, RegistryValue>>> CRegistryStore::Values(
     std::string_view path) const {
   std::string p = NormalizePath(path);
-  Keys keys = Load();
-  Key* key = FindKey(keys, p);
-  if (!key) {
-    if (p.empty()) return std::vector<std::pair<std::string, RegistryValue>>{};
-    return std::nullopt;
-  }
-  return key->values;
+  using Result = std::optional<std::vector<std::pair<std::string, RegistryValue>>>;
+  return WithKeys([&](const Keys& keys) -> Result {
+    const Key* key = FindKey(keys, p);
+    if (!key) {
+      if (p.empty()) return std::vector<std::pair<std::string, RegistryValue>>{};
+      return std::nullopt;
+    }
+    return key->values;
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -320,33 +446,30 @@ std::optional<std::vector<std::pair<std::string, RegistryValue>>> CRegistryStore
 
 template <typename Change>
 int CRegistryStore::Modify(Change change) {
-  std::lock_guard processLock(g_writeMutex);
+  std::lock_guard processLock(g_storeMutex);
   const std::string file = FilePath();
   if (!MakeFolders(RegistryFolder())) return ERROR_ACCESS_DENIED;
   int lockFd = open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lockFd < 0) return ERROR_ACCESS_DENIED;
   while (flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  Keys keys = Load();
+  // What another process saved before the lock was taken is in the file now.
+  CachedHive& hive = CurrentHive(file);
+  Keys keys = hive.keys;
   int result = change(keys);
   if (result == ERROR_SUCCESS) {
-    std::string text = Serialize(keys, m_hive);
-    std::string temp = file + ".tmp." + std::to_string(getpid());
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    for (size_t done = 0; ok && done < text.size();) {
-      ssize_t n = write(fd, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) done += static_cast<size_t>(n);
-    }
-    if (fd >= 0) {
-      if (fsync(fd) != 0) ok = false;
-      if (close(fd) != 0) ok = false;
-    }
-    ok = ok && rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok) {
-      unlink(temp.c_str());
+    const std::string text = Serialize(keys, m_hive);
+    CReplacingFile out;
+    if (out.Open(file) && out.Write(text.data(), text.size()) && out.Commit()) {
+      chmod(file.c_str(), 0600);  // the user's alone, as the folder is
+      hive.keys = std::move(keys);
+      // A file that this process renamed into place is told from the next one by its inode: a
+      // writer's new file is made while this one still holds its own, and only an edit in place
+      // keeps it.
+      hive.stamp = StampOfPath(file);
+      hive.racy = false;
+      hive.version = ++g_lastVersion;
+    } else {
       result = ERROR_WRITE_FAULT;
     }
   }
@@ -385,9 +508,8 @@ int CRegistryStore::SetValue(std::string_view path, std::string_view name, const
       if (!p.empty()) return ERROR_FILE_NOT_FOUND;  // deleted by another writer
       key = &keys[""];
     }
-    std::string lower = Lower(name);
     for (auto& [n, v] : key->values)
-      if (Lower(n) == lower) {
+      if (SameNameNoCase(n, name)) {
         v = value;
         return ERROR_SUCCESS;
       }
@@ -401,8 +523,7 @@ int CRegistryStore::DeleteValue(std::string_view path, std::string_view name) {
   return Modify([&](Keys& keys) {
     Key* key = FindKey(keys, p);
     if (!key) return ERROR_FILE_NOT_FOUND;
-    std::string lower = Lower(name);
-    auto removed = std::erase_if(key->values, [&](const auto& v) { return Lower(v.first) == lower; });
+    auto removed = std::erase_if(key->values, [&](const auto& v) { return SameNameNoCase(v.first, name); });
     return removed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
 }

@@ -12,9 +12,15 @@
 // exists when it or any key below it has a section (the keys above a section need none of their
 // own); a write puts the sections of the keys above in the file.
 //
-// Writers in several processes do not lose each other's values: every change takes an
-// exclusive lock on "<file>.lock", reads the file afresh, applies itself, writes a temporary
-// file and renames it over the old one. Readers read the file as it stands (a rename is atomic).
+// A process reads each file once and keeps what it read: every read is served from memory after
+// a look at the file's identity (device, inode, size, modification and change times), and the
+// file is read again only when that changed (another process saved it; a file edited in place)
+// or after Reload. A file modified within the last moments before it was read is read again at
+// the next call, since a change in the same tick of the file system's clock could keep those
+// times. Writers in several processes do not lose each other's values: every change takes an
+// exclusive lock on "<file>.lock", takes in what another process saved meanwhile, applies itself
+// and writes the whole file beside the old one (CReplacingFile), renamed over it when complete;
+// readers never see half a file.
 #pragma once
 
 #include <map>
@@ -41,6 +47,7 @@ class CRegistryStore {
   struct Key {
     std::string path;  // as first created
     std::vector<std::pair<std::string, RegistryValue>> values;  // in creation order
+    friend bool operator==(const Key&, const Key&) = default;
   };
   using Keys = std::map<std::string, Key>;  // by lower-case path
 
@@ -51,7 +58,7 @@ class CRegistryStore {
   static std::string NormalizePath(std::string_view path);
   static std::string Lower(std::string_view text);
 
-  // Reads (a snapshot of the file at the moment of the call).
+  // Reads (the file as it stands at the moment of the call).
   bool KeyExists(std::string_view path) const;
   std::optional<RegistryValue> GetValue(std::string_view path, std::string_view name) const;
   // Direct subkey names and value entries, in stored order; nullopt when the key is missing.
@@ -67,14 +74,28 @@ class CRegistryStore {
 
   std::string FilePath() const;
 
+  // A number that changes whenever what this process sees of the hive's file changes (another
+  // process saved it, or this one wrote to it): who keeps values read from the store can tell
+  // whether they may have gone stale.
+  unsigned long Version() const;
+
+  // Forgets what this process read of every hive: the next read reads the files again.
+  static void Reload();
+  // How many times this process has read a hive file (parsed it): for the checks that a file is
+  // not read again while it has not changed.
+  static unsigned long FileReads();
+
   // The text form of the keys, and back (lines that do not parse are skipped).
   static std::string Serialize(const Keys& keys, std::string_view hiveName);
   static Keys Parse(std::string_view text);
 
  private:
-  Keys Load() const;
-  // Runs `change` on a fresh copy of the file under the lock and writes the result when the
-  // change answers 0.
+  // Runs `read` on the keys of the file as it stands (read again only when it changed), under
+  // the store's lock.
+  template <typename Read>
+  auto WithKeys(Read read) const;
+  // Runs `change` on a copy of the file's keys as they stand under the lock file and writes the
+  // whole result when the change answers 0.
   template <typename Change>
   int Modify(Change change);
 

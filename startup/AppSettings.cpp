@@ -1,13 +1,17 @@
 #include "startup/AppSettings.h"
 #include "startup/ProductFile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "components/devices/boards/InstKestrix.h"
 #include "components/stream/InstStreamCode.h"
 #include "engine/CodeBuffer.h"
 #include "engine/DeviceStreams.h"
 #include "model/ModelSettings.h"
+#include "platform/RegistryStore.h"
 #include "platform/RunMode.h"
 #include "ruby/RubySettings.h"
 #include "util/Folders.h"
@@ -42,6 +46,14 @@ void WritePlacement(CRegistry& reg, const char* name, const CWindowPlacement& me
   if (member.m_length == sizeof member) reg.WriteBinary(name, REG_BINARY, &member, sizeof member);
 }
 
+const wb::CRegistryStore& SettingsStore() {
+  static const wb::CRegistryStore store(wb::RegistryHiveName(HKEY_CURRENT_USER));
+  return store;
+}
+
+// Below the settings key: one value per class id (its braced text) holding its plug-in's name.
+const std::string kClassIdsKey = std::string(kSettingsKey) + "\\VST3 Class Ids";
+
 CString TargetPath(const CString& folder, const CString& name, const CString& suffix, const char* extension) {
   CString file = wb::CleanExportName(name);
   if (file.IsEmpty()) file = "noname";
@@ -57,12 +69,61 @@ CString CleanExportName(CString name) {
 }
 }  // namespace wb
 
+namespace wb {
+
+GUID FindVst3ClassId(const CString& name) {
+  GUID found{};
+  if (IsExportedProduct()) return found;
+  if (const auto values = SettingsStore().Values(kClassIdsKey)) {
+    for (const auto& [idText, value] : *values) {
+      // REG_SZ: the name and its terminating zero.
+      if (value.type != REG_SZ || value.data.empty() || value.data.back() != 0) continue;
+      const std::string named(value.data.begin(), value.data.end() - 1);
+      GUID id{};
+      if (named == name.str() && ParseGuid(CString(idText.c_str()), id) && !(id == GUID{})) found = id;
+    }
+  }
+  if (!(found == GUID{})) return found;
+  CRegistry reg;
+  if (reg.SetRoot(HKEY_CURRENT_USER) && reg.SetKey(kSettingsKey, false, true) &&
+      reg.ReadString("Last VST3 Plugin Name", CString()) == name)
+    ParseGuid(reg.ReadString("Last VST3 GUID", CString()), found);
+  return found;
+}
+
+void RecordVst3ClassId(const CString& name, const GUID& classId) {
+  if (IsExportedProduct() || classId == GUID{}) return;
+  CRegistry reg;
+  if (!reg.SetRoot(HKEY_CURRENT_USER) || !reg.SetKey(kClassIdsKey.c_str(), true, false)) return;
+  CRegistryStore store = SettingsStore();
+  // What was saved before the names were recorded is recorded first, so that it stays found when
+  // "Last VST3 GUID" moves on.
+  if (CRegistry last; last.SetRoot(HKEY_CURRENT_USER) && last.SetKey(kSettingsKey, false, true)) {
+    const CString lastName = last.ReadString("Last VST3 Plugin Name", CString());
+    GUID lastId{};
+    if (!lastName.IsEmpty() && lastName != name && ParseGuid(last.ReadString("Last VST3 GUID", CString()), lastId) &&
+        !(lastId == GUID{}) && !(lastId == classId) && !store.GetValue(kClassIdsKey, GuidToString(lastId).str()))
+      reg.WriteString(GuidToString(lastId), lastName);
+  }
+  if (const auto values = store.Values(kClassIdsKey))
+    for (const auto& [idText, value] : *values)
+      if (value.type == REG_SZ && value.data.size() == name.str().size() + 1 &&
+          std::equal(name.str().begin(), name.str().end(), value.data.begin()) && idText != GuidToString(classId).str())
+        store.DeleteValue(kClassIdsKey, idText);
+  reg.WriteString(GuidToString(classId), name);
+}
+
+}  // namespace wb
+
 namespace wb::settings_defaults {
 
 // The defaults that depend on the machine. `record` is 0 for the 32-bit record, 1 for the
 // 64-bit one.
 CString DefaultExeFolder(int) { return IsExportedProduct() ? CString() : GetDocumentsFolder(); }
 CString DefaultIconPath(int) { return GetDefaultIconPath(); }
+// The plug-in record exported by default: the one of this build's bitness, since the hosts of
+// this system are of it (the 64-bit record on a 64-bit system; its template is this build's own).
+bool PluginRecordExported(int record) { return record == (sizeof(void*) == 8 ? 1 : 0); }
 // The user's plug-in folders on Linux, for either bitness.
 CString Vst2PluginsFolder(int) {
   const CString home = GetShellFolderPath(CSIDL_PROGRAM_FILES);
@@ -82,20 +143,43 @@ CAppSettings::CAppSettings() {
   Load();
 }
 
-void CAppSettings::Load() {
+void CAppSettings::Load(unsigned groups) {
   if (IsExportedProduct()) return;
   CRegistry reg;
   if (reg.SetRoot(HKEY_CURRENT_USER) && reg.SetKey(kSettingsKey, false, true)) {
-    ReadValues(reg);
-    m_placementKnown = m_windowPlacement.m_length == sizeof m_windowPlacement;
+    ReadValues(reg, groups);
+    if (groups & kOtherValues) m_placementKnown = m_windowPlacement.m_length == sizeof m_windowPlacement;
   }
+  NoteStoreVersion(groups);
 }
 
-void CAppSettings::Save() const {
+void CAppSettings::Save(unsigned groups) const {
   if (IsExportedProduct()) return;
   CRegistry reg;
   if (!reg.SetRoot(HKEY_CURRENT_USER) || !reg.SetKey(kSettingsKey, true, false)) return;
-  WriteValues(reg);
+  WriteValues(reg, groups);
+  NoteStoreVersion(groups);
+}
+
+void CAppSettings::SaveValue(std::string_view name) const {
+  if (IsExportedProduct()) return;
+  CRegistry reg;
+  if (reg.SetRoot(HKEY_CURRENT_USER) && reg.SetKey(kSettingsKey, true, false)) WriteNamedValue(reg, name);
+}
+
+void CAppSettings::NoteStoreVersion(unsigned groups) const {
+  const unsigned long version = SettingsStore().Version();
+  for (unsigned bit = 0; bit < std::size(m_storeVersions); ++bit)
+    if (groups & (1u << bit)) m_storeVersions[bit] = version;
+}
+
+void CAppSettings::Refresh(unsigned groups) {
+  if (IsExportedProduct()) return;
+  const unsigned long version = SettingsStore().Version();
+  unsigned stale = 0;
+  for (unsigned bit = 0; bit < std::size(m_storeVersions); ++bit)
+    if ((groups & (1u << bit)) && m_storeVersions[bit] != version) stale |= 1u << bit;
+  if (stale) Load(stale);
 }
 
 void CAppSettings::BindLowerParts() {

@@ -12,6 +12,8 @@
 // 64-bit record after loading.
 #pragma once
 
+#include <string_view>
+
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
 #include "util/ExportOptions.h"
@@ -35,15 +37,33 @@ static_assert(sizeof(CWindowPlacement) == 44);
 
 class CAppSettings {
  public:
+  // The groups of values that Load, Save and Refresh take: the records of each product kind (both
+  // bitnesses), the plug-in dialog's page ("Exported VST3 last") and everything else.
+  enum Group : unsigned {
+    kExeRecords = 1,
+    kVst2Records = 2,
+    kVst3Records = 4,
+    kPluginPage = 8,
+    kOtherValues = 16,
+    kAllValues = 31,
+  };
+
   // The defaults, then Load.
   CAppSettings();
 
-  // Run mode 0 only: reads every value of the key (when it exists); a missing, too long or
-  // mistyped value keeps its default. Other run modes read nothing.
-  void Load();
-  // Run mode 0 only: writes every value (the placement only when known, "Kestrix" only when
-  // not empty). Failures of single values are ignored.
-  void Save() const;
+  // Run mode 0 only: reads the values of the groups from the key (when it exists); a missing, too
+  // long or mistyped value keeps what the member holds (its default at first). Other run modes
+  // read nothing.
+  void Load(unsigned groups = kAllValues);
+  // Run mode 0 only: writes the values of the groups (the placement only when known, "Kestrix"
+  // only when not empty), and no others: what another process saved of the rest stays. Failures
+  // of single values are ignored.
+  void Save(unsigned groups = kAllValues) const;
+  // Run mode 0 only: writes the one value of that name (as Save would write it).
+  void SaveValue(std::string_view name) const;
+  // Loads the groups again when the settings file changed since this object last read or wrote
+  // it (another process saved, as a command-line export does beside an open editor).
+  void Refresh(unsigned groups);
 
   // Index 0 is the 32-bit record, 1 the 64-bit record.
   CExeExportOptions m_exe[2];
@@ -131,8 +151,13 @@ class CAppSettings {
  private:
   // Generated from startup/data/app_settings.tsv.
   void SetDefaults();
-  void ReadValues(CRegistry& reg);
-  void WriteValues(CRegistry& reg) const;
+  void ReadValues(CRegistry& reg, unsigned groups);
+  void WriteValues(CRegistry& reg, unsigned groups) const;
+  void WriteNamedValue(CRegistry& reg, std::string_view name) const;
+  // The settings file's version (CRegistryStore::Version) when this object last read or wrote each
+  // group, by the group's bit.
+  mutable unsigned long m_storeVersions[5] = {};
+  void NoteStoreVersion(unsigned groups) const;
   friend CAppSettings& GetAppSettings();
   // Binds the values that parts below the settings read or write (the component model, the Ruby
   // host, the engine's code buffers, the Kestrix board's last name) to their members here
@@ -142,6 +167,21 @@ class CAppSettings {
 
 // The process-wide settings, made on the first call (concurrent first calls make it once).
 CAppSettings& GetAppSettings();
+
+// The class ids of the VST 3 plug-ins exported so far, by plug-in name: the key "VST3 Class Ids"
+// below the settings key holds one text value per class id, named by the id's braced registry
+// form, holding the name of the plug-in that has it (names compared exactly, case included). A
+// plug-in exported again under its name keeps its class id, whatever was exported in between: two
+// plug-ins with one class id are one plug-in to every host.
+namespace wb {
+// The class id recorded for the name; for a name not recorded, the one of "Last VST3 GUID" when
+// "Last VST3 Plugin Name" is that name (what was saved before the names were recorded); else the
+// all-zero GUID. Always all-zero outside the editing environment.
+GUID FindVst3ClassId(const CString& name);
+// Records the class id as the name's (the name's former id and the id's former name, if any, are
+// let go), keeping the record that "Last VST3 GUID" and "Last VST3 Plugin Name" still stand for.
+void RecordVst3ClassId(const CString& name, const GUID& classId);
+}  // namespace wb
 
 // The file an export writes: the record's folder + its name without the characters a file
 // name may not hold ("noname" when nothing is left) + the suffix cleaned the same way + ".exe",

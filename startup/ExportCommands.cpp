@@ -333,6 +333,18 @@ bool ExportVst3File(CInstCustom& module, const CString& target, const CVst3Expor
   return true;
 }
 
+// On screen, one message window ends the plug-in export: a line each for the plug-ins written
+// (where), the notes and the test hosts not started (why). Nothing when nothing was written.
+void SayWhatWasDone(const ExportResult& result, const std::vector<CString>& wrote) {
+  if (wrote.empty()) return;
+  CString text;
+  for (const CString& line : wrote) text += line + "\n";
+  for (const CString& note : result.notes) text += note + "\n";
+  for (const ExportResult::HostNotStarted& host : result.hostsNotStarted)
+    text += host.detail + (host.log.IsEmpty() ? CString() : " (" + host.log + ")") + "\n";
+  AfxMessageBox(text.Left(text.GetLength() - 1), MB_OK | MB_ICONINFORMATION);
+}
+
 // The families of the export warning that have libraries on Linux, by their needs-library bit.
 constexpr DeviceLibraryFamily kWarnedFamilies[] = {DeviceLibraryFamily::OpenCv, DeviceLibraryFamily::Phidgets,
                                                    DeviceLibraryFamily::LabJack, DeviceLibraryFamily::Ximea,
@@ -413,7 +425,7 @@ void CheckDeviceLibraries(CInstCustom& module, const DialogAnswers& answers, con
   WarnDeviceLibrariesInModule(module, warned, suppressed, warn);
   if (suppressed != static_cast<DWORD>(settings.m_hideDllWarning)) {
     settings.m_hideDllWarning = static_cast<int>(suppressed);
-    settings.Save();
+    settings.SaveValue("Hide DLL Warning");
   }
 }
 
@@ -468,6 +480,11 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, con
     return result;
   }
   const int kind = dialog.GetKind();
+  if (dialog.IsClassIdNew()) {
+    const CVst3ExportOptions& record = GetAppSettings().m_vst3[0];
+    result.notes.push_back(FormatString("\"%s\" is a new plug-in to hosts: class id %s.",
+                                        record.m_name.GetString(), dialog.GetClassIdText().GetString()));
+  }
   CheckDeviceLibraries(module, answers, view);
   CAppSettings& settings = GetAppSettings();
   CString targets[2];
@@ -485,6 +502,7 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, con
     }
   if (result.chosen == 0) return result;
   result.confirmed = true;
+  std::vector<CString> wrote;  // a line for each plug-in written
   for (int b = 0; b < 2; ++b) {
     if (!chosen[b]) continue;
     // A record whose template this build does not make is skipped with the reason (there is no
@@ -500,11 +518,12 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, con
     if (!ExportVst3File(module, targets[b], settings.m_vst3[b], b == 1, view)) continue;
     CopyVisionCompanion(module, targets[b], b == 1);
     result.written.push_back(targets[b]);
+    const CString bundle = GetFolderOfPath(GetFolderOfPath(GetFolderOfPath(targets[b])));
+    wrote.push_back(FormatString("The %s plug-in was written to %s.", Bitness(b == 1), bundle.GetString()));
     // Our test host of the plug-in's bitness shows its editor; the bundle is three folders above
     // its library. A host of the other bitness than this program's is first asked whether it
     // runs here at all: if not, its log says why instead of what loading the plug-in found.
     const CString host = GetVstHostPath(b == 1);
-    const CString bundle = GetFolderOfPath(GetFolderOfPath(GetFolderOfPath(targets[b])));
     if (settings.m_vst3[b].m_launchHost && FileExists(host)) {
       const CString log = TestHostLogPath(bundle);
       const CString why = (b == 1) != (sizeof(void*) == 8) ? WhyHostCannotRun(host, b == 1) : CString();
@@ -512,16 +531,18 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, con
       // once, so it is not started, and that is said rather than a start reported.
       const std::string noDisplay = why.IsEmpty() ? WhyNoX11Display() : std::string();
       if (!why.IsEmpty()) {
-        result.hostsNotStarted.push_back({"this machine cannot run it", WriteLog(log, why) ? log : CString()});
+        result.hostsNotStarted.push_back(
+            {"this machine cannot run it", WriteLog(log, why) ? log : CString(), why.Left(why.Find('\n'))});
       } else if (!noDisplay.empty()) {
         const CString reason = FormatString("there is no X display to show the plug-in's editor on (%s)", noDisplay.c_str());
         const CString text = FormatString("The test host (%s) was not started: %s.\n", host.GetString(), reason.GetString());
-        result.hostsNotStarted.push_back({reason, WriteLog(log, text) ? log : CString()});
+        result.hostsNotStarted.push_back({reason, WriteLog(log, text) ? log : CString(), text.Left(text.Find('\n'))});
       } else if (Launch({host, bundle, "--editor", "3600"}, log)) {
         result.hostLogs.push_back(log);
       }
     }
   }
+  if (view) SayWhatWasDone(result, wrote);
   return result;
 }
 

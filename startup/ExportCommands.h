@@ -42,8 +42,12 @@ struct ExportResult {
   struct HostNotStarted {
     CString reason;
     CString log;
+    CString detail;  // the reason in full, in one line
   };
   std::vector<HostNotStarted> hostsNotStarted;
+  // What else the export has to say, a line each: a class id made for a plug-in that hosts have
+  // not met ("CG" is a new plug-in to hosts: ...).
+  std::vector<CString> notes;
 };
 
 // With `view` (the schematic window's client area in screen pixels) the options dialog shows on
@@ -51,7 +55,9 @@ struct ExportResult {
 // page's Export names there why no VST 2 plug-in is made); otherwise the answers stand in for
 // the user.
 ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers, const RECT* view = nullptr);
-// With `view` the dialog (its VST 2 and VST 3 pages) and its questions show on screen beside it.
+// With `view` the dialog (its VST 2 and VST 3 pages) and its questions show on screen beside it,
+// and at its end one message window says, a line each, where each plug-in was written, the notes,
+// and why a test host was not started.
 ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, const RECT* view = nullptr);
 
 // Makes the two commands, with their dialogs on screen, the editor's export of a module

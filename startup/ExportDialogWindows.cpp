@@ -293,7 +293,8 @@ bool CheckOf(const CExportVst& dialog, int id) {
 
 }  // namespace
 
-CExportVstWnd::CExportVstWnd(CExportVst& dialog) : CExportOptionsWnd("Export Plug-in", 440, kHeight), m_dialog(dialog) {}
+CExportVstWnd::CExportVstWnd(CExportVst& dialog)
+    : CExportOptionsWnd("Export Plug-in", 440, kHeight), m_dialog(dialog), m_shownClassId(dialog.GetClassIdText()) {}
 
 void CExportVstWnd::OnInit() {
   AddTabs(8801, RECT{10, 8, 430, 32}, {"VST2", "VST3"}, m_dialog.GetPage());
@@ -349,8 +350,16 @@ void CExportVstWnd::Apply() {
   // Only the page shown takes input: the hidden one's values are in the records already.
   const PluginPage& page = PageOf(GetPage());
   m_dialog.SetControl(8801, FormatString("%d", GetPage() - 1));
-  for (const EditBox& box : page.edits)
+  for (const EditBox& box : page.edits) {
+    // The class id box counts as typed only when it no longer shows what the dialog put there.
+    if (box.id == 9020 && GetText(box.id) == m_shownClassId) continue;
     if (box.id) m_dialog.SetControl(box.id, GetText(box.id));
+  }
+  // The class id that follows a name just typed shows at once.
+  if (&page == &kVst3Page && GetText(9020) != m_dialog.GetClassIdText()) {
+    m_shownClassId = m_dialog.GetClassIdText();
+    SetText(9020, m_shownClassId);
+  }
   for (const CheckBox& box : page.checks)
     if (box.id) m_dialog.SetControl(box.id, IsChecked(box.id) ? "1" : "0");
   m_dialog.SetControl(page.typeList, FormatString("%d", GetIndex(page.typeList)));
@@ -368,7 +377,10 @@ bool CExportVstWnd::OnButton(int id) {
   // What the button made shows in its box: the new id, the browsed folder.
   switch (id) {
     case 8919: SetText(8918, m_dialog.m_records.m_vst2[0].m_pluginId); break;
-    case 8921: SetText(9020, m_dialog.GetClassIdText()); break;
+    case 8921:
+      m_shownClassId = m_dialog.GetClassIdText();
+      SetText(9020, m_shownClassId);
+      break;
     case 8916:
     case 8917:
     case 9016:
@@ -389,7 +401,10 @@ bool ConfirmOverwriteOnScreen(const CString& path, const RECT& view) {
   if (!settings.m_warnOverwrites) return true;
   COverwriteFileWnd dialog(path);
   if (dialog.DoModal(view) != kDialogOk) return false;
-  if (dialog.IsChecked(7202)) settings.m_warnOverwrites = false;
+  if (dialog.IsChecked(7202)) {
+    settings.m_warnOverwrites = false;
+    settings.SaveValue("Warn Overwrites");
+  }
   return true;
 }
 

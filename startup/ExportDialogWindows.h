@@ -92,6 +92,9 @@ class CExportVstWnd : public CExportOptionsWnd {
 
  private:
   CExportVst& m_dialog;
+  // What the class id box (9020) was last given by the dialog: the id follows the name until the
+  // box shows something else.
+  CString m_shownClassId;
 };
 // Runs it beside the view; kDialogOk once confirmed (the dialog's kind is then 1 or 3).
 int RunExportPluginOnScreen(CExportVst& dialog, const RECT& view);

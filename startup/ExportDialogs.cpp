@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 
@@ -97,6 +99,17 @@ CString GuidText(const GUID& guid) {
 }
 
 CSynth* EngineOfModule(CInstCustom& module) { return module.GetSynth(); }
+
+// The class id made in this process for a plug-in name that has none recorded: made once, so that
+// every opening of the dialog shows the same one until an export records it.
+GUID MadeClassId(const CString& name) {
+  static std::mutex mutex;
+  static std::map<std::string, GUID> made;
+  std::lock_guard lock(mutex);
+  auto [it, added] = made.try_emplace(name.str());
+  if (added) it->second = NewRandomGuid();
+  return it->second;
+}
 
 // The folder browser of the option dialogs: the chosen folder replaces `folder`.
 void BrowseFolder(CString& folder) {
@@ -298,6 +311,9 @@ void SetExeIcon(CExeExportOptions& record, const CString& path) {
 
 CExportExecutableDlg::CExportExecutableDlg(CInstCustom& module) : m_module(module) {
   CAppSettings& settings = GetAppSettings();
+  // What another process saved since this one read the settings (a command-line export beside
+  // the editor) is where the dialog starts.
+  settings.Refresh(CAppSettings::kExeRecords);
   m_records[0] = settings.m_exe[0];
   m_records[1] = settings.m_exe[1];
   CSynth* engine = EngineOfModule(module);
@@ -410,7 +426,7 @@ int CExportExecutableDlg::Press(int id) {
         ExportOptionsOf(*engine).SetExe(&m_module, {m_records[0], m_records[1]});
       GetAppSettings().m_exe[0] = m_records[0];
       GetAppSettings().m_exe[1] = m_records[1];
-      GetAppSettings().Save();
+      GetAppSettings().Save(CAppSettings::kExeRecords);
       return kDialogOk;
     }
     default: return 0;
@@ -440,6 +456,7 @@ int CExportExecutableDlg::RunHeadless(const DialogAnswers& answers) {
 
 CExportVst::CExportVst(CInstCustom& module) : m_module(module) {
   CAppSettings& settings = GetAppSettings();
+  settings.Refresh(CAppSettings::kVst2Records | CAppSettings::kVst3Records | CAppSettings::kPluginPage);
   for (int b = 0; b < 2; ++b) {
     m_records.m_vst2[b] = settings.m_vst2[b];
     m_records.m_vst3[b] = settings.m_vst3[b];
@@ -460,8 +477,26 @@ CExportVst::CExportVst(CInstCustom& module) : m_module(module) {
     if (CInstVstPluginInfo* info = PluginInfoOf(module)) ApplyPluginInfo(*info, m_records);
   }
   if (m_records.m_vst2[0].m_pluginId.IsEmpty()) m_records.m_vst2[0].m_pluginId = m_records.m_vst2[1].m_pluginId = NewVst2PluginId();
-  if (m_records.m_vst3[0].m_classId == GUID{}) m_records.m_vst3[0].m_classId = m_records.m_vst3[1].m_classId = NewRandomGuid();
-  m_classIdText = GuidText(m_records.m_vst3[0].m_classId);
+  // The class id: the one the engine remembers for the module, or the plug-in info component's;
+  // else the one of the plug-in's name.
+  CInstVstPluginInfo* info = remembered ? nullptr : PluginInfoOf(module);
+  const bool given = remembered || (info && !(info->GetGuid() == GUID{}));
+  if (given && !(m_records.m_vst3[0].m_classId == GUID{})) {
+    m_classIdText = GuidText(m_records.m_vst3[0].m_classId);
+    m_classIdChosen = !remembered;
+  } else {
+    FollowName();
+  }
+  m_records.m_vst3[1].m_classId = m_records.m_vst3[0].m_classId;
+}
+
+void CExportVst::FollowName() {
+  const CString& name = m_records.m_vst3[0].m_name;
+  GUID id = FindVst3ClassId(name);
+  m_classIdMade = id == GUID{};
+  if (m_classIdMade) id = MadeClassId(name);
+  m_records.m_vst3[0].m_classId = m_records.m_vst3[1].m_classId = id;
+  m_classIdText = GuidText(id);
 }
 
 bool CExportVst::SetVst2Control(int id, const CString& value) {
@@ -514,7 +549,12 @@ bool CExportVst::SetVst3Control(int id, const CString& value) {
   switch (id) {
     case 9007: return ParseCheck(value, r[0].m_export);
     case 9008: return ParseCheck(value, r[1].m_export);
-    case 9009: r[0].m_name = r[1].m_name = value; return true;
+    case 9009:
+      if (value == r[0].m_name) return true;
+      r[0].m_name = r[1].m_name = value;
+      // The class id follows the name until one is chosen for it.
+      if (!m_classIdChosen) FollowName();
+      return true;
     case 9010:
       if (!ParseIndex(value, 0, 25, index)) return false;
       r[0].m_exportType = r[1].m_exportType = index;
@@ -525,7 +565,12 @@ bool CExportVst::SetVst3Control(int id, const CString& value) {
     case 9015: r[1].m_folder = value; return true;
     case 9018: r[0].m_email = r[1].m_email = value; return true;
     case 9019: r[0].m_url = r[1].m_url = value; return true;
-    case 9020: m_classIdText = value; return true;
+    case 9020:
+      if (value == m_classIdText) return true;
+      m_classIdText = value;
+      m_classIdChosen = true;
+      m_classIdMade = false;
+      return true;
     case 9016:
     case 9017: return PressPicker(id, value, [this](int button) { return Press(button); });
     case 9022:
@@ -590,13 +635,19 @@ int CExportVst::Confirm(int kind) {
   }
   m_kind = kind;
   if (CSynth* engine = EngineOfModule(m_module)) ExportOptionsOf(*engine).SetPlugin(&m_module, m_records);
+  // The name keeps its class id from now on; one it did not have makes a new plug-in for hosts.
+  const CVst3ExportOptions& record = m_records.m_vst3[0];
+  m_newClassId = kind == 3 && m_classIdMade && !(FindVst3ClassId(record.m_name) == record.m_classId);
+  if (kind == 3) RecordVst3ClassId(record.m_name, record.m_classId);
+  // Only the confirmed page's records are saved: the other page's stay as saved (its class id
+  // made for this opening among them).
   CAppSettings& settings = GetAppSettings();
   for (int b = 0; b < 2; ++b) {
-    settings.m_vst2[b] = m_records.m_vst2[b];
-    settings.m_vst3[b] = m_records.m_vst3[b];
+    if (kind == 1) settings.m_vst2[b] = m_records.m_vst2[b];
+    if (kind == 3) settings.m_vst3[b] = m_records.m_vst3[b];
   }
   settings.m_exportedVst3Last = m_page == 1;
-  settings.Save();
+  settings.Save((kind == 3 ? CAppSettings::kVst3Records : CAppSettings::kVst2Records) | CAppSettings::kPluginPage);
   return kDialogOk;
 }
 
@@ -608,6 +659,7 @@ int CExportVst::Press(int id) {
       return 0;
     case 8921:
       m_classIdText = GuidText(NewRandomGuid());
+      m_classIdChosen = m_classIdMade = true;
       return 0;
     case 8916:
     case 8917: BrowseFolder(m_records.m_vst2[id - 8916].m_folder); return 0;
@@ -656,7 +708,10 @@ bool ConfirmOverwrite(const CString& path, const DialogAnswers& answers) {
   (void)path;  // the question names the file; its default button (OK) allows the overwrite
   for (const DialogAnswer& answer : answers)
     if (answer.id == 7202 && !answer.press) ParseCheck(answer.value, dontAsk);
-  if (dontAsk) settings.m_warnOverwrites = false;
+  if (dontAsk) {
+    settings.m_warnOverwrites = false;
+    settings.SaveValue("Warn Overwrites");
+  }
   return true;
 }
 

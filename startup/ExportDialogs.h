@@ -1,9 +1,11 @@
 // The export dialogs without a window: the option dialogs of the executable and the plug-in
 // export, the overwrite question and the answers that stand in for the user. A dialog holds copies
 // of the option records (both bitnesses); its controls are addressed by their ids and read and
-// write those records; the enabling rules decide whether its confirming button acts. Confirmed
-// records go to the settings, which are saved at once (the next export, in this process or
-// another, starts from them), and are remembered by the engine for the module.
+// write those records; the enabling rules decide whether its confirming button acts. A dialog
+// starts from the settings as they are when it opens (what another process saved meanwhile
+// included); confirmed records go to the settings, which are saved at once (the next export, in
+// this process or another, starts from them), and are remembered by the engine for the module.
+// The plug-in dialog saves only the records of the page confirmed.
 //
 // Answers: "ID=VALUE" sets the control of that id when the dialog or page that holds it is shown
 // (text; check boxes 0 or 1; combo boxes the index; 8801 the plug-in dialog's tab: 0 VST 2,
@@ -81,8 +83,14 @@ class CExportVst {
   // 0 none, 1 VST 2, 3 VST 3 (after the dialog was confirmed).
   int GetKind() const { return m_kind; }
   int GetPage() const { return m_page; }
-  // The class id's edit box: the GUID without its braces.
+  // The class id's edit box: the GUID without its braces. It follows the plug-in's name (the id
+  // recorded for it, else one made in this process for it, the same at every opening) until an
+  // id is given: typed (9020), made by "New class id" (8921), remembered by the engine for the
+  // module or given by its plug-in info component.
   const CString& GetClassIdText() const { return m_classIdText; }
+  // After a confirmed VST 3 page: whether the class id was made here for a name that had another
+  // or none, that is, whether hosts meet a new plug-in.
+  bool IsClassIdNew() const { return m_newClassId; }
   const NotConfirmed& GetWhyNotConfirmed() const { return m_notConfirmed; }
 
   CPluginExportOptions m_records;
@@ -94,11 +102,16 @@ class CExportVst {
   // box that enables it (unless `boxesAnswered` holds that box).
   void PrepareAnswer(int id, const std::vector<int>& boxesAnswered);
   int Confirm(int kind);
+  // The class id of the plug-in's name.
+  void FollowName();
 
   CInstCustom& m_module;
   int m_page = 0;  // 0 the VST 2 page, 1 the VST 3 page
   int m_kind = 0;
   CString m_classIdText;
+  bool m_classIdChosen = false;  // given, not following the name
+  bool m_classIdMade = false;    // made here (for a name without one, or on request)
+  bool m_newClassId = false;
   NotConfirmed m_notConfirmed;
 };
 

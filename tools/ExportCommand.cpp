@@ -43,16 +43,17 @@ const char* const kExportHelp =
     "Common answers of `export plugin` (VST 3 page; the VST 2 page has 89xx in place of 90xx):\n"
     "  8801=1         the VST 3 tab (0: VST 2, whose Export fails: there is no VST 2 template on\n"
     "                 Linux; answering a control of a page also turns to it)\n"
-    "  9007=0|1       write the 32-bit plug-in (chosen by default; %s)\n"
-    "  9008=0|1       write the 64-bit plug-in\n"
+    "  9007=0|1       write the 32-bit plug-in (chosen by default in a 32-bit build; %s)\n"
+    "  9008=0|1       write the 64-bit plug-in (chosen by default in a 64-bit build)\n"
     "  9009=NAME      the plug-in's name\n"
     "  9014=FOLDER    the 32-bit plug-ins folder (default ~/.vst3)\n"
     "  9015=FOLDER    the 64-bit plug-ins folder (default ~/.vst3); answering it (or 9017, 9025)\n"
     "                 chooses the 64-bit plug-in unless 9008 is answered too\n"
     "  9012=VENDOR    the vendor's name       9010=N   the category (0 Fx .. 25 Instrument|Synth|Sampler)\n"
     "  9020=ID        the class id, as `wirebench product list` prints it first (the GUID's registry\n"
-    "                 form); unanswered it stays the one last confirmed, made once when there is none\n"
-    "  8921           a new class id (a new plug-in for hosts)\n"
+    "                 form); unanswered it is the one the plug-in's name was exported with, a new one\n"
+    "                 for a name never exported (a line says so)\n"
+    "  8921           a new class id for the name (a new plug-in for hosts)\n"
     "  9024=0, 9025=0 do not start the 32-bit, 64-bit test host with the plug-in's editor afterwards\n"
     "                 (without an X display it is not started, and the command says so)\n"
     "  9026=0|1       Host may resize: hosts may resize the plug-in's editor, the panel following\n"
@@ -60,9 +61,8 @@ const char* const kExportHelp =
     "8715=FOLDER and 8716=FOLDER (32-bit, 64-bit; answering 8716, or 8718, 8724, chooses the\n"
     "64-bit program unless 8708 is answered too), 8724=0 (do not start the 64-bit program).\n"
     "\n"
-    "A VST 3 plug-in into ~/.vst3, where hosts look for plug-ins: ~/.vst3/Gain (64).vst3, and with\n"
-    "the 32-bit record chosen by default also ~/.vst3/Gain.vst3 when this build finds its template\n"
-    "(--answer 9007=0 leaves it out):\n"
+    "A VST 3 plug-in into ~/.vst3, where hosts look for plug-ins: ~/.vst3/Gain (64).vst3 from a\n"
+    "64-bit build (--answer 9014=FOLDER adds the 32-bit one when this build finds its template):\n"
     "  wirebench export plugin tests/tools/fixtures/gain.json --answer 9009=Gain --answer 9015=$HOME/.vst3\n"
     "\n"
     "A chosen record that this build has no template for (32-bit, VST 2) is skipped: its message\n"
@@ -135,6 +135,7 @@ int RunExport(const std::vector<std::string>& args) {
     const wb::ExportResult result =
         args[0] == "exe" ? wb::ExportExecutable(*module, answers) : wb::ExportPlugin(*module, answers);
     for (const CString& file : result.written) std::printf("%s\n", file.GetString());
+    for (const CString& note : result.notes) std::printf("%s\n", note.GetString());
     for (const CString& log : result.hostLogs)
       std::printf("test host started; its levels go to %s\n", log.IsEmpty() ? "nowhere (no log folder)" : log.GetString());
     for (const wb::ExportResult::HostNotStarted& host : result.hostsNotStarted) {

@@ -3,13 +3,18 @@
 // each other's values. XDG_CONFIG_HOME points at a fresh temporary folder for each test.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iomanip>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -217,4 +222,96 @@ TEST_F(Registry, TwoProcessesWritingAtOnceKeepEachOthersValues) {
   auto values = wb::CRegistryStore("HKEY_CURRENT_USER").Values("Software\\Shared");
   ASSERT_TRUE(values);
   EXPECT_EQ(values->size(), 2u * kWrites);
+}
+
+// The settings file is read once and again only when it changed: three rounds of reads of a
+// hundred values cost one reading of a file that did not change; a save by another process, the
+// file edited in place (its inode and size kept) and Reload are each seen at the next read.
+TEST_F(Registry, TheFileIsReadOnceAndAgainOnlyWhenItChanged) {
+  namespace fs = std::filesystem;
+  const std::string file = wb::CRegistryStore("HKEY_CURRENT_USER").FilePath();
+  fs::create_directories(fs::path(file).parent_path());
+  {
+    std::ofstream out(file);
+    out << "[Software\\Halvercraft\\Wirebench]\n\"Word\"=\"aaaa\"\n";
+    for (int i = 0; i < 100; ++i) out << "\"V" << i << "\"=dword:" << std::hex << std::setw(8) << std::setfill('0') << i << std::dec << "\n";
+  }
+  // Written long ago: its times are no longer those of a file that may still be changing.
+  const auto settle = [&](int hoursAgo) { fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(hoursAgo)); };
+  settle(3);
+  const unsigned long first = wb::CRegistryStore::FileReads();
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Halvercraft\\Wirebench", 0, KEY_READ, &key), ERROR_SUCCESS);
+  const auto word = [&] {
+    char text[16] = {};
+    DWORD size = sizeof text;
+    return RegQueryValueExA(key, "Word", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS
+               ? std::string(text)
+               : std::string("(none)");
+  };
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < 100; ++i) {
+      DWORD value = 0, size = 4;
+      ASSERT_EQ(RegQueryValueExA(key, ("V" + std::to_string(i)).c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+                ERROR_SUCCESS);
+      ASSERT_EQ(value, static_cast<DWORD>(i));
+    }
+  EXPECT_EQ(wb::CRegistryStore::FileReads() - first, 1u) << "the unchanged file was read again";
+
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    const char* word;
+  } cases[] = {
+      {"a save by another process",
+       [] {
+         const pid_t child = fork();
+         if (child == 0) {
+           HKEY k = nullptr;
+           const BYTE text[] = "bbbb";
+           _exit(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Halvercraft\\Wirebench", 0, KEY_WRITE, &k) == ERROR_SUCCESS &&
+                         RegSetValueExA(k, "Word", 0, REG_SZ, text, sizeof text) == ERROR_SUCCESS
+                     ? 0
+                     : 1);
+         }
+         int status = 1;
+         ASSERT_EQ(waitpid(child, &status, 0), child);
+         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+       },
+       "bbbb"},
+      {"the file edited in place, its inode and size kept",
+       [&] {
+         settle(2);
+         EXPECT_EQ(word(), "bbbb");
+         const auto inodeOf = [&] {
+           struct stat info{};
+           return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+         };
+         const auto inode = inodeOf();
+         std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+         std::string text((std::istreambuf_iterator<char>(io)), std::istreambuf_iterator<char>());
+         const size_t at = text.find("\"bbbb\"");
+         ASSERT_NE(at, std::string::npos);
+         io.seekp(static_cast<std::streamoff>(at + 1));
+         io << "cccc";
+         io.close();
+         EXPECT_EQ(inodeOf(), inode);
+         settle(1);
+       },
+       "cccc"},
+  };
+  for (const auto& c : cases) {
+    c.make();
+    EXPECT_EQ(word(), c.word) << c.change;
+  }
+  // Reload reads the file again though nothing changed.
+  settle(4);
+  EXPECT_EQ(word(), "cccc");
+  const unsigned long settled = wb::CRegistryStore::FileReads();
+  EXPECT_EQ(word(), "cccc");
+  EXPECT_EQ(wb::CRegistryStore::FileReads(), settled);
+  wb::CRegistryStore::Reload();
+  EXPECT_EQ(word(), "cccc");
+  EXPECT_EQ(wb::CRegistryStore::FileReads(), settled + 1);
+  RegCloseKey(key);
 }

@@ -36,6 +36,14 @@ TEST(AppSettings, DefaultsWithoutAStoredKey) {
   EXPECT_TRUE(s.m_exe[0].m_export);
   EXPECT_FALSE(s.m_exe[1].m_export);
   EXPECT_TRUE(s.m_vst3[1].m_launchHost);
+  // The plug-in record of this build's bitness is exported by default, the other not: on a 64-bit
+  // system the 64-bit plug-in, which its hosts load.
+  const bool x64 = sizeof(void*) == 8;
+  for (const auto& exported : {std::pair{s.m_vst3[0].m_export, s.m_vst3[1].m_export},
+                               std::pair{s.m_vst2[0].m_export, s.m_vst2[1].m_export}}) {
+    EXPECT_EQ(exported.first, !x64);
+    EXPECT_EQ(exported.second, x64);
+  }
   EXPECT_EQ(s.m_exe[0].m_name, "Wirebench Application");
   EXPECT_EQ(s.m_vst3[1].m_name, "Wirebench VST");
   EXPECT_EQ(s.m_vst3[0].m_vendor, "Wirebench");

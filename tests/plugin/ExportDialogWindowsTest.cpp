@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +36,9 @@
 #include "platform/Dialogs.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/PlaceComponent.h"
+#include "tests/support/ScopedSetting.h"
 #include "tests/support/TempConfigHome.h"
+#include "tests/support/TempFolder.h"
 #include "util/Folders.h"
 #include "util/StringUtils.h"
 
@@ -190,6 +193,51 @@ TEST_F(ExportDialogWindows, DeviceLibraryWarnings) {
   wb::CheckDeviceLibraries(*module, {}, &view);
   EXPECT_EQ(GetAppSettings().m_hideDllWarning, 0x2);
   GetAppSettings().m_hideDllWarning = 0;
+}
+
+// The editor's plug-in export ends with one message window, a line each: where the plug-in was
+// written, that its class id is new to hosts, and why its test host was not started (here: no X
+// display to show its editor on).
+TEST_F(ExportDialogWindows, ThePluginExportSaysWhereItWroteAndWhyNoTestHostStarted) {
+  const bool x64 = sizeof(void*) == 8;
+  ASSERT_TRUE(FileExists(GetVst3TemplatePath(x64))) << "this tree has no plug-in template: build it first";
+  ASSERT_TRUE(FileExists(GetVstHostPath(x64))) << "this tree has no test host: build it first";
+  wb::test::ScopedEnv noDisplay("DISPLAY", nullptr);
+  wb::test::TempFolder out;
+  CSynth synth(false);
+  auto* module = static_cast<CInstCustom*>(Place(synth.GetRootModule(), TypeIds::Custom, 0, 0));
+  CAppSettings& settings = GetAppSettings();
+  const CAppSettings before = settings;
+  settings.m_exportedVst3Last = true;
+  for (int b = 0; b < 2; ++b) {
+    settings.m_vst3[b].m_export = b == (x64 ? 1 : 0);
+    settings.m_vst3[b].m_folder = out.Path().c_str();
+    settings.m_vst3[b].m_launchHost = true;
+    settings.m_vst3[b].m_name = "Said";
+  }
+  std::vector<std::string> said;
+  const wb::DialogBoxHandler previous = wb::SetDialogBoxHandler([&](const CString& text, const CString&, UINT) {
+    said.push_back(text.str());
+    return IDOK;
+  });
+  Script(loop, {Key(VK_RETURN)});
+  const wb::ExportResult result = wb::ExportPlugin(*module, {}, &view);
+  wb::SetDialogBoxHandler(previous);
+  settings = before;
+  ASSERT_EQ(result.written.size(), 1u);
+  ASSERT_EQ(said.size(), 1u) << (said.empty() ? std::string() : said[0]);
+  std::vector<std::string> lines;
+  std::istringstream text(said[0]);
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u) << said[0];
+  EXPECT_EQ(lines[0], (x64 ? "The 64-bit plug-in was written to " + out.Path() + "/Said (64).vst3."
+                           : "The 32-bit plug-in was written to " + out.Path() + "/Said.vst3."));
+  EXPECT_EQ(lines[1].rfind("\"Said\" is a new plug-in to hosts: class id ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("The test host (" + std::string(GetVstHostPath(x64).GetString()) +
+                               ") was not started: there is no X display to show the plug-in's editor on (",
+                           0),
+            0u)
+      << lines[2];
 }
 
 // The plug-in dialog on screen: the page of "Exported VST3 last" comes first and the tab control

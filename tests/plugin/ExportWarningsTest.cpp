@@ -3,7 +3,14 @@
 // warnings shown off for good.
 #include <gtest/gtest.h>
 
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/ComponentCreators.h"
@@ -12,6 +19,7 @@
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
 #include "platform/MessageBox.h"
+#include "platform/RegistryStore.h"
 #include "platform/Resources.h"
 #include "platform/RunMode.h"
 #include "startup/AppSettings.h"
@@ -22,6 +30,7 @@
 #include "tests/support/PlaceComponent.h"
 #include "tests/support/TempConfigHome.h"
 #include "tests/support/TestKinds.h"
+#include "util/RegistryAccess.h"
 #include "util/StringUtils.h"
 
 namespace {
@@ -218,6 +227,102 @@ TEST(ExportDialogs, ConfirmedRecordsAreSavedAndThePageFollowsTheLastConfirmed) {
   EXPECT_FALSE(CAppSettings().m_exportedVst3Last);
   wbtest::Schematic third;
   EXPECT_EQ(wb::CExportVst(*third.root()).GetPage(), 0) << "the VST 2 page was confirmed last";
+  settings = before;
+}
+
+// The class id follows the plug-in's name, in one settings home: a name exported again gets back
+// its id, also after other names were exported in between (and the name saved before the names
+// were recorded, "Old", keeps the id of "Last VST3 GUID"); a name never exported gets a new id and
+// the dialog says that it is new, unless 9020 gives one; "New class id" gives the name a new one,
+// which it then keeps.
+TEST(ExportDialogs, TheClassIdFollowsThePluginsName) {
+  wb::test::TempConfigHome home;
+  wb::ScopedRunMode mode(0);
+  CAppSettings& settings = GetAppSettings();
+  const CAppSettings before = settings;
+  {
+    CRegistry reg;
+    ASSERT_TRUE(reg.SetRoot(HKEY_CURRENT_USER) && reg.SetKey(kSettingsKey, true, false));
+    reg.WriteString("Last VST3 Plugin Name", "Old");
+    reg.WriteString("Last VST3 GUID", "{01234567-89AB-CDEF-0123-456789ABCDEF}");
+  }
+  const struct {
+    const char* name;
+    wb::DialogAnswers more;
+    bool keeps;  // the id the name had; else one never seen before
+    bool isNew;
+  } steps[] = {
+      {"Old", {}, true, false},
+      {"My Gain", {}, false, true},
+      {"Other", {}, false, true},
+      {"My Gain", {}, true, false},
+      {"Old", {}, true, false},
+      {"Given", {{9020, false, "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"}}, false, false},
+      {"Given", {}, true, false},
+      {"My Gain", {{8921, true, ""}}, false, true},
+      {"My Gain", {}, true, false},
+      {"Other", {}, true, false},
+  };
+  std::map<std::string, std::string> ids = {{"Old", "01234567-89AB-CDEF-0123-456789ABCDEF"}};
+  std::set<std::string> seen = {ids["Old"]};
+  int k = 0;
+  for (const auto& step : steps) {
+    wbtest::Schematic s;  // an engine of its own: nothing remembered for the module
+    wb::DialogAnswers answers = {{8801, false, "1"}, {9007, false, "0"}, {9008, false, "1"}, {9015, false, "/p"},
+                                 {9009, false, step.name}};
+    answers.insert(answers.end(), step.more.begin(), step.more.end());
+    wb::CExportVst dialog(*s.root());
+    ASSERT_EQ(dialog.RunHeadless(answers), wb::kDialogOk) << "step " << k;
+    const std::string id = dialog.GetClassIdText().str();
+    if (step.keeps)
+      EXPECT_EQ(id, ids[step.name]) << "step " << k << ": " << step.name;
+    else
+      EXPECT_TRUE(seen.insert(id).second) << "step " << k << ": " << step.name << " has an id seen before";
+    EXPECT_EQ(dialog.IsClassIdNew(), step.isNew) << "step " << k << ": " << step.name;
+    ids[step.name] = id;
+    // "Last VST3 GUID" is still the last export's.
+    EXPECT_EQ(GuidToString(CAppSettings().m_vst3[0].m_classId), "{" + dialog.GetClassIdText() + "}") << "step " << k;
+    ++k;
+  }
+  settings = before;
+}
+
+// The dialog starts from the settings as they are when it opens: what another process saved
+// after this one read them is there. Opened twice without an export it shows one class id for a
+// name never exported, and a confirmed VST 2 page, whose export writes nothing, changes no saved
+// record of the VST 3 page.
+TEST(ExportDialogs, OpeningStartsFromTheSavedSettingsAndMakesAClassIdOnce) {
+  wb::test::TempConfigHome home;
+  wb::ScopedRunMode mode(0);
+  CAppSettings& settings = GetAppSettings();
+  const CAppSettings before = settings;
+  settings.Load();
+  // Another process saves: a whole new file renamed over the old one, as every writer does.
+  const std::string file = wb::CRegistryStore("HKEY_CURRENT_USER").FilePath();
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  std::ofstream(file + ".other") << "[Software\\Halvercraft\\Wirebench]\n\"Last VST3 Vendor Name\"=\"Saved Elsewhere\"\n"
+                                    "\"Last VST3 Plugin Name\"=\"Never Exported\"\n";
+  ASSERT_EQ(std::rename((file + ".other").c_str(), file.c_str()), 0);
+
+  wbtest::Schematic s;
+  wb::CExportVst first(*s.root());
+  EXPECT_STREQ(first.m_records.m_vst3[0].m_vendor, "Saved Elsewhere");
+  EXPECT_STREQ(first.m_records.m_vst3[1].m_name, "Never Exported");
+  EXPECT_EQ(first.RunHeadless({{2, true, ""}}), wb::kDialogCancel);
+  wb::CExportVst second(*s.root());
+  EXPECT_EQ(second.GetClassIdText(), first.GetClassIdText()) << "a class id made at each opening";
+  EXPECT_EQ(wb::FindVst3ClassId("Never Exported"), GUID{}) << "an opening recorded a class id";
+
+  const auto savedVst3 = [] {
+    const CAppSettings saved;
+    return std::pair{saved.m_vst3[0].m_name, GuidToString(saved.m_vst3[0].m_classId)};
+  };
+  const auto vst3Before = savedVst3();
+  EXPECT_EQ(second.RunHeadless({{9009, false, "Renamed"}, {8801, false, "0"}, {8914, false, "/vst2"}}), wb::kDialogOk);
+  EXPECT_EQ(second.GetKind(), 1);
+  EXPECT_EQ(savedVst3(), vst3Before);
+  EXPECT_EQ(wb::FindVst3ClassId("Renamed"), GUID{});
+  EXPECT_STREQ(CAppSettings().m_vst2[0].m_folder, "/vst2");
   settings = before;
 }
 

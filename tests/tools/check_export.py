@@ -53,8 +53,10 @@ def run(argv, env=None, pass_fds=(), alone=False):
         done = subprocess.run(argv, capture_output=True, text=True, env=env, timeout=120, pass_fds=pass_fds)
     else:
         done = wbrun.call(argv, capture_output=True, text=True, env=env)
+    # The lines that say a folder was made or a plug-in's class id is new are beside the point here.
     lines = [line for line in done.stdout.splitlines()
-             if not (line.startswith('message: The folder ') and ' did not exist and was made' in line)]
+             if not (line.startswith('message: The folder ') and ' did not exist and was made' in line)
+             and ' is a new plug-in to hosts: class id ' not in line]
     return done.returncode, lines, done.stderr
 
 

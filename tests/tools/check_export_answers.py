@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What the command line remembers and what it refuses, seen from outside.
 
-    check_export_answers.py TOOL [WORK_DIR] [CASE...]   (cases: remembered failures)
+    check_export_answers.py TOOL [WORK_DIR] [CASE...]   (cases: remembered names failures)
 
 remembered: two `export plugin` runs of tests/tools/fixtures/gain.json with one HOME (no
     XDG_CONFIG_HOME, no display): the first answers the vendor, the second does not. Both
@@ -11,6 +11,10 @@ remembered: two `export plugin` runs of tests/tools/fixtures/gain.json with one 
     it keeps that one. `product list` prints the class id as python's uuid reads the 16 bytes
     little-endian (the registry form), the bytes beside it; a fifth run answering 9020 with the
     first product's registry form writes the first product's bytes again.
+names: three `export plugin` runs from one HOME, named "My Gain", "Other" and "My Gain": the
+    class id follows the name, so the two products of "My Gain" carry one class id and "Other"
+    another (read by tests/plugin/product_tool.py); each of the first two runs says in one line
+    that its plug-in is new to hosts, and the third does not.
 failures: a table of command lines that must fail, run in one `wirebench batch`: each ends with
     its status and one line on standard error that names the problem, prints nothing on standard
     output, and writes no output file. The exported program's `--help` prints its usage on
@@ -102,6 +106,31 @@ def check_remembered(tool, work):
     return problems
 
 
+def check_names(tool, work):
+    work = case_folder(work, "names")
+    problems = []
+    env = home_env(work)
+    ids, said = [], []
+    for k, name in enumerate(("My Gain", "Other", "My Gain")):
+        out = os.path.join(work, "out%d" % k)
+        r = export(tool, env, ["8801=1", "9007=0", "9008=1", "9009=" + name, "9015=" + out, "9025=0"])
+        path = library(out, name)
+        if r.returncode != 0 or path not in r.stdout.splitlines():
+            return problems + ["export %s: status %d, %r" % (name, r.returncode, r.stdout + r.stderr)]
+        ids.append(product_tool.inspect(path).get("header", {}).get("class_id"))
+        said.append([line for line in r.stdout.splitlines() if "new plug-in to hosts" in line])
+    if ids[0] != ids[2] or ids[1] == ids[0] or None in ids or "0" * 32 in ids:
+        problems.append("class ids of My Gain, Other, My Gain: %s" % ids)
+    registry = [str(uuid.UUID(bytes_le=bytes.fromhex(i))).upper() if i else "" for i in ids]
+    for k, name in enumerate(("My Gain", "Other")):
+        line = '"%s" is a new plug-in to hosts: class id %s.' % (name, registry[k])
+        if said[k] != [line]:
+            problems.append("export %d of %s said %r, not %r" % (k + 1, name, said[k], line))
+    if said[2]:
+        problems.append("the second export of My Gain said %r" % said[2])
+    return problems
+
+
 def check_failures(tool, work):
     work = case_folder(work, "failures")
     problems = []
@@ -174,7 +203,7 @@ def check_failures(tool, work):
     return problems
 
 
-CASES = {"remembered": check_remembered, "failures": check_failures}
+CASES = {"remembered": check_remembered, "names": check_names, "failures": check_failures}
 
 if __name__ == "__main__":
     wbrun.main(CASES)

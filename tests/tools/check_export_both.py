@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The export's default records from a 64-bit tree: both the 32-bit and the 64-bit record are
-chosen, so `wirebench export plugin` writes NAME.vst3 with the i386 library and NAME (64).vst3
+"""The export's records from a 64-bit tree with both folders answered: both the 32-bit and the
+64-bit record are chosen, so `wirebench export plugin` writes NAME.vst3 with the i386 library and NAME (64).vst3
 with the x86_64 one, and `wirebench export exe` the 32-bit and the 64-bit program. The 32-bit
 templates come from the 32-bit tree beside this one (build32/, which scripts/test builds first).
 Each file's ELF class and machine are read here (struct), the plug-in header's bitness with the
@@ -40,7 +40,9 @@ def elf_kind(path):
 
 def run(argv, env):
     p = subprocess.run(argv, capture_output=True, text=True, env=env, timeout=300)
-    return p.returncode, [line for line in p.stdout.splitlines() if line], p.stderr
+    # The line that says a plug-in's class id is new is beside the point here.
+    return p.returncode, [line for line in p.stdout.splitlines()
+                          if line and ' is a new plug-in to hosts: class id ' not in line], p.stderr
 
 
 def main():
@@ -58,7 +60,7 @@ def main():
         out = os.path.join(work, 'out')
         os.makedirs(out)
 
-        # The plug-in with the records as they are by default: both chosen.
+        # The plug-in with both folders answered: both records chosen.
         answers = ['8801=1', '9009=Both', '9014=' + out, '9015=' + out, '9024=0', '9025=0']
         code, lines, err = run([wirebench, 'export', 'plugin', blob] + [a for x in answers for a in ('--answer', x)], env)
         libraries = {False: os.path.join(out, 'Both.vst3', 'Contents', 'i386-linux', 'Both.so'),

@@ -52,12 +52,13 @@ if [ "${WB_PRODUCT_BY_EXPORT:-0}" = 1 ]; then
     cat "$log"
   else
     # The product as a user writes it with the export command from the module as it is (JSON or
-    # blob), answering only the name and the 64-bit folder: the rest are the dialog's defaults. The
-    # 32-bit record they choose is written when a 32-bit template is found (build32/ beside this
-    # tree), else skipped, its message naming the file and why, and the export still succeeds. The test host that the export starts with the
+    # blob), answering only the name and the folders: the rest are the dialog's defaults. The
+    # 32-bit record, which the 32-bit folder chooses (a 64-bit build chooses the 64-bit one alone
+    # by default), is written when a 32-bit template is found (build32/ beside this tree), else
+    # skipped, its message naming the file and why, and the export still succeeds. The test host that the export starts with the
     # product's editor is not started without a display: the export says so and why.
     exported=$(env -u DISPLAY "$build/bin/wirebench" export plugin "$module" --answer "9009=Host Check" \
-      --answer "9015=$work/vst3") || { echo "FAILED: export"; echo "$exported"; exit 1; }
+      --answer "9015=$work/vst3" --answer "9014=$HOME/.vst3") || { echo "FAILED: export"; echo "$exported"; exit 1; }
     echo "$exported"
     # The libraries it wrote are its lines that name one; a line after them names the test host's log.
     product=$(grep '\.so$' <<<"$exported" | tail -n 1)
