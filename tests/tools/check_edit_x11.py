@@ -42,6 +42,9 @@ from where openbox put it, each printing "ok CASE" or what differs:
              top-level window named for the desktop too), whose file-name field shows its
              selected name and whose folder field shows no selection; "mine.hom" typed and Return
              save the schematic as mine.hom in the working folder.
+  names      the editor on a new file whose name is not ASCII ("names-Grüße €.hom"): its main
+             window's _NET_WM_NAME is the title in UTF-8 and its WM_NAME reads the same (Latin-1
+             or COMPOUND_TEXT), at first and after an edit (the title's " *").
   corner     a copy of tests/tools/fixtures/gain.json (its module at Root's corner), and a
              double-click on an empty spot (Root, the module selected): a pan by the middle button
              to the right and down brings the module's input pin and its action bar's Delete
@@ -464,7 +467,43 @@ def case_cut_short(tool, work, display, env):
     return problems
 
 
-CASES = {"root-view": case_root_view, "json-save": case_json_save, "cut-short": case_cut_short, "resize": case_resize,
+def title_problems(display, wid, want, what):
+    """A top-level window whose title desktops show garbled: _NET_WM_NAME not the title in UTF-8,
+    or WM_NAME not the same text once decoded (a STRING where it fits Latin-1, else
+    COMPOUND_TEXT)."""
+    import re
+    out = subprocess.run(["xprop", "-id", str(wid), "_NET_WM_NAME", "WM_NAME"],
+                         env=dict(os.environ, DISPLAY=display, LANG="C.UTF-8", LC_ALL="C.UTF-8"),
+                         capture_output=True, timeout=30).stdout.decode("utf-8", "replace")
+    problems = []
+    net = re.search(r'^_NET_WM_NAME\(UTF8_STRING\) = "(.*)"$', out, re.M)
+    if not net or net.group(1) != want:
+        problems.append("%s: _NET_WM_NAME is not %r in UTF-8:\n%s" % (what, want, out))
+    name = re.search(r'^WM_NAME\((STRING|COMPOUND_TEXT)\) = "(.*)"$', out, re.M)
+    if not name or name.group(2) != want:
+        problems.append("%s: WM_NAME does not read %r:\n%s" % (what, want, out))
+    return problems
+
+
+def case_names(tool, work, display, env):
+    """A file name that is not ASCII titles the window as it is, from its first showing and after
+    an edit."""
+    path = os.path.join(work, "names-Gr\u00fc\u00dfe \u20ac.hom")
+    edit = Edit(tool, [path, "--hints", "--save", os.path.join(work, "names-saved.hom")], env, "names-Gr")
+
+    def steps(problems):
+        edit.shown(EMPTY)
+        problems += title_problems(display, edit.wid, "Wirebench - " + path, "at first")
+        play_steps(display, edit.wid, ["click:640,400", "key:Space", "type:module input", "key:Return"])
+        if not edit.wait_for("title: Wirebench - %s *" % path):
+            raise RuntimeError("no module input went in")
+        time.sleep(0.5)
+        problems += title_problems(display, edit.wid, "Wirebench - %s *" % path, "after an edit")
+
+    return edit.run(display, steps)
+
+
+CASES = {"names": case_names, "root-view": case_root_view, "json-save": case_json_save, "cut-short": case_cut_short, "resize": case_resize,
          "save-name": case_save_name, "corner": case_corner}
 
 

@@ -13,8 +13,9 @@ Each time (where openbox put the window, then after `xdotool windowmove` away fr
   - a click on its second or third row picks it: the host hears the gain (-24.02, then -30.04
     dBFS), so the menu's rows lie where they are drawn.
 Then the menu opened once more closes at an Escape typed while the host's window has the focus
-(the menu takes the keyboard), and the gain stays. The host's window is titled after the product
-("Desktop Check - wbvst3host editor") and named for the desktop: WM_CLASS "wbvst3host",
+(the menu takes the keyboard), and the gain stays. The host's window is titled after the product,
+whose name is not ASCII ("Desktop Check € - wbvst3host editor": _NET_WM_NAME that title in
+UTF-8, WM_NAME the same once decoded) and named for the desktop: WM_CLASS "wbvst3host",
 "Wbvst3host" and _NET_WM_PID the host's process.
 
     check_editor_desktop.py BUILD MODULE_JSON
@@ -37,13 +38,27 @@ INSET = 24
 ROW = 20  # a menu row's height; the first starts 1 pixel below the menu's top
 TIP_OFFSET = (8, 24)  # where a tooltip's corner lies from the point the pointer rested at
 REST = (60, 50)  # a point of the view on the Ruby control, away from where its menu opens
+NAME = "Desktop Check \u20ac"  # the product's name, not ASCII
+
+
+def title_problems(display, wid, want):
+    """A title desktops show garbled: _NET_WM_NAME not the title in UTF-8, or WM_NAME not the same
+    text once decoded (a STRING where it fits Latin-1, else COMPOUND_TEXT)."""
+    out = subprocess.run(["xprop", "-id", str(wid), "_NET_WM_NAME", "WM_NAME"],
+                         env=dict(os.environ, DISPLAY=display, LANG="C.UTF-8", LC_ALL="C.UTF-8"),
+                         capture_output=True, timeout=30).stdout.decode("utf-8", "replace")
+    net = re.search(r'^_NET_WM_NAME\(UTF8_STRING\) = "(.*)"$', out, re.M)
+    name = re.search(r'^WM_NAME\((?:STRING|COMPOUND_TEXT)\) = "(.*)"$', out, re.M)
+    if net and net.group(1) == want and name and name.group(1) == want:
+        return []
+    return ["the host's window is not titled %r in _NET_WM_NAME and WM_NAME alike:\n%s" % (want, out)]
 
 
 def main():
     build, module = sys.argv[1:3]
     work = tempfile.mkdtemp()
     env = plain_env(work)
-    product = bundle(build, module, work, "Desktop Check", env)
+    product = bundle(build, module, work, NAME, env)
     problems = []
     with XvfbDisplay(window_manager=True) as display:
         env["DISPLAY"] = display
@@ -69,7 +84,7 @@ def main():
         end = time.monotonic() + 120
         while not view and time.monotonic() < end and host.poll() is None:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                    "^Desktop Check - wbvst3host editor$"],
+                                    "^Desktop Check .* - wbvst3host editor$"],
                                    capture_output=True, text=True, env=env).stdout.split()
             if found:
                 top = found[0]
@@ -86,6 +101,7 @@ def main():
             if names != (("wbvst3host", "Wbvst3host"), host.pid):
                 problems.append("the host's window: WM_CLASS and _NET_WM_PID %s, not %s" %
                                 (names, (("wbvst3host", "Wbvst3host"), host.pid)))
+            problems += title_problems(display, top, NAME + " - wbvst3host editor")
             for where, row, level in (("where openbox put it", 1, "-24.02"), ("moved", 2, "-30.04")):
                 if where == "moved":
                     move_away(display, top)
