@@ -163,12 +163,19 @@ def border_corner(im, x, y, reach=3):
     return None
 
 
-def case_popup(tool, work, display, built, _, connector):
+def painted_window(tool, display, built):
+    """`edit` on the module, and its window once painted; raises RuntimeError (the program ended)
+    when none came."""
     p = start(tool, display, [built])
     wid = window_of(display, "controls\\.bin$")
     if not wid or not painted_screen(display, wid):
         p.kill()
-        return ["no window"]
+        raise RuntimeError("no window")
+    return p, wid
+
+
+def case_popup(tool, work, display, built, _, connector):
+    p, wid = painted_window(tool, display, built)
     if not right_press(display, wid, connector):
         p.kill()
         return ["no pop-up opened"]
@@ -195,11 +202,7 @@ def tip_at(display, corner):
 
 
 def case_tipcovered(tool, work, display, built, _, connector):
-    p = start(tool, display, [built])
-    wid = window_of(display, "controls\\.bin$")
-    if not wid or not painted_screen(display, wid):
-        p.kill()
-        return ["no window"]
+    p, wid = painted_window(tool, display, built)
     move_away(display, wid)
     # The pointer rests on the first component's body, left of its pin: its info shows as a tip.
     rest = (connector[0] - 30, connector[1])

@@ -27,19 +27,11 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import wbrun  # noqa: E402
+from check_edit_files import edit, read  # noqa: E402
 
 EMPTY = "click:900,600"
 # The main window's view starts at (240, 128).
 VIEW_X, VIEW_Y = 240, 128
-
-
-def edit(tool, args, steps, answers=(), **kwargs):
-    command = [tool, "edit"] + args + ["--headless", "--hints"]
-    for a in answers:
-        command += ["--answer", a]
-    for s in steps:
-        command += ["--step", s]
-    return wbrun.call(command, capture_output=True, text=True, **kwargs)
 
 
 def titles(out):
@@ -48,11 +40,6 @@ def titles(out):
 
 def statuses(out):
     return [line[len("status: "):] for line in out.splitlines() if line.startswith("status: ")]
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def control_file(tool, name):

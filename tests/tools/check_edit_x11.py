@@ -64,7 +64,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
 from xvfb_display import (GRID, MOVED, XvfbDisplay, close_box, desktop_names, move_away, open_edit_window,  # noqa: E402
-                          output_of, painted_screen, play_steps, wait_for_window, window_origin, xdotool_in)
+                          output_of, painted_screen, play_steps, wait_for_window, window_origin, window_titles,
+                          xdotool_in)
 import check_edit_gestures as gestures  # noqa: E402
 import wbrun  # noqa: E402
 
@@ -471,18 +472,8 @@ def title_problems(display, wid, want, what):
     """A top-level window whose title desktops show garbled: _NET_WM_NAME not the title in UTF-8,
     or WM_NAME not the same text once decoded (a STRING where it fits Latin-1, else
     COMPOUND_TEXT)."""
-    import re
-    out = subprocess.run(["xprop", "-id", str(wid), "_NET_WM_NAME", "WM_NAME"],
-                         env=dict(os.environ, DISPLAY=display, LANG="C.UTF-8", LC_ALL="C.UTF-8"),
-                         capture_output=True, timeout=30).stdout.decode("utf-8", "replace")
-    problems = []
-    net = re.search(r'^_NET_WM_NAME\(UTF8_STRING\) = "(.*)"$', out, re.M)
-    if not net or net.group(1) != want:
-        problems.append("%s: _NET_WM_NAME is not %r in UTF-8:\n%s" % (what, want, out))
-    name = re.search(r'^WM_NAME\((STRING|COMPOUND_TEXT)\) = "(.*)"$', out, re.M)
-    if not name or name.group(2) != want:
-        problems.append("%s: WM_NAME does not read %r:\n%s" % (what, want, out))
-    return problems
+    titles = window_titles(display, wid)
+    return [] if titles == (want, want) else ["%s: _NET_WM_NAME and WM_NAME read %s, not %r" % (what, titles, want)]
 
 
 def case_names(tool, work, display, env):

@@ -30,7 +30,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xvfb_display import (XvfbDisplay, close_box, desktop_names, move_away, pointer, popups,  # noqa: E402
-                          wait_for_popup)
+                          wait_for_popup, window_titles)
 
 from product_bundle import bundle, plain_env, report  # noqa: E402
 
@@ -39,19 +39,6 @@ ROW = 20  # a menu row's height; the first starts 1 pixel below the menu's top
 TIP_OFFSET = (8, 24)  # where a tooltip's corner lies from the point the pointer rested at
 REST = (60, 50)  # a point of the view on the Ruby control, away from where its menu opens
 NAME = "Desktop Check \u20ac"  # the product's name, not ASCII
-
-
-def title_problems(display, wid, want):
-    """A title desktops show garbled: _NET_WM_NAME not the title in UTF-8, or WM_NAME not the same
-    text once decoded (a STRING where it fits Latin-1, else COMPOUND_TEXT)."""
-    out = subprocess.run(["xprop", "-id", str(wid), "_NET_WM_NAME", "WM_NAME"],
-                         env=dict(os.environ, DISPLAY=display, LANG="C.UTF-8", LC_ALL="C.UTF-8"),
-                         capture_output=True, timeout=30).stdout.decode("utf-8", "replace")
-    net = re.search(r'^_NET_WM_NAME\(UTF8_STRING\) = "(.*)"$', out, re.M)
-    name = re.search(r'^WM_NAME\((?:STRING|COMPOUND_TEXT)\) = "(.*)"$', out, re.M)
-    if net and net.group(1) == want and name and name.group(1) == want:
-        return []
-    return ["the host's window is not titled %r in _NET_WM_NAME and WM_NAME alike:\n%s" % (want, out)]
 
 
 def main():
@@ -101,7 +88,10 @@ def main():
             if names != (("wbvst3host", "Wbvst3host"), host.pid):
                 problems.append("the host's window: WM_CLASS and _NET_WM_PID %s, not %s" %
                                 (names, (("wbvst3host", "Wbvst3host"), host.pid)))
-            problems += title_problems(display, top, NAME + " - wbvst3host editor")
+            titles = window_titles(display, top)
+            if titles != (NAME + " - wbvst3host editor",) * 2:
+                problems.append("the host's window: _NET_WM_NAME and WM_NAME read %s, not %r" %
+                                (titles, NAME + " - wbvst3host editor"))
             for where, row, level in (("where openbox put it", 1, "-24.02"), ("moved", 2, "-30.04")):
                 if where == "moved":
                     move_away(display, top)
