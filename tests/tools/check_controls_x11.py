@@ -83,7 +83,10 @@ def start(tool, display, args):
 
 
 def window_of(display, name):
-    r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", name], display, timeout=20)
+    """The window of the name, moved away from where openbox put it (None without one); waits up to
+    two minutes for it (a sanitized program starting on a loaded machine), then raises
+    subprocess.TimeoutExpired."""
+    r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", name], display, timeout=120)
     ids = r.stdout.split()
     if ids:
         move_away(display, ids[0])
