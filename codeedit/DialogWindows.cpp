@@ -13,6 +13,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "util/StringUtils.h"
+#include "util/TextWrap.h"
 
 namespace wb {
 
@@ -60,17 +61,6 @@ Gdiplus::RectF RectOf(const RECT& r) {
 
 // --- the message box ---
 
-std::vector<std::string> DialogWindowsLinesOf(const CString& text) {
-  std::vector<std::string> lines;
-  const std::string& all = text.str();
-  size_t start = 0;
-  for (;;) {
-    const size_t end = all.find('\n', start);
-    lines.emplace_back(all.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return lines;
-    start = end + 1;
-  }
-}
 
 std::vector<std::pair<int, CString>> ButtonsOf(UINT type) {
   switch (type & MB_TYPEMASK) {
@@ -88,13 +78,22 @@ bool HasIcon(UINT type) {
 
 int TextLeft(UINT type) { return HasIcon(type) ? 58 : 16; }
 
+// The box's measures: 7 pixels a character, at most 640 pixels wide.
+constexpr int kCharW = 7, kMaxBoxW = 640;
+
+// The text's lines, each wrapped to the widest box (a long path after a '/'), so that the box
+// grows downwards to show the whole text.
+std::vector<std::string> DialogWindowsLinesOf(const CString& text, UINT type) {
+  return WrapText(text.str(), static_cast<size_t>((kMaxBoxW - TextLeft(type) - 16) / kCharW));
+}
+
 // The box's size: the text's lines (7 pixels a character, 18 a line) beside the icon, above the
 // row of buttons; 260 to 640 pixels wide.
 int DialogWindowsBoxWidth(const std::vector<std::string>& lines, UINT type) {
   size_t longest = 0;
-  for (const std::string& line : lines) longest = std::max(longest, line.size());
+  for (const std::string& line : lines) longest = std::max(longest, CodePointCount(line));
   const int buttonsW = static_cast<int>(ButtonsOf(type).size()) * (kDialogWindowsButtonW + kGap) + kGap;
-  return std::clamp(std::max(TextLeft(type) + static_cast<int>(longest) * 7 + 16, buttonsW), 260, 640);
+  return std::clamp(std::max(TextLeft(type) + static_cast<int>(longest) * kCharW + 16, buttonsW), 260, kMaxBoxW);
 }
 
 int BoxHeight(const std::vector<std::string>& lines, UINT type) {
@@ -104,7 +103,7 @@ int BoxHeight(const std::vector<std::string>& lines, UINT type) {
 class CMessageBoxWnd : public CCodeDialog {
  public:
   CMessageBoxWnd(const CString& text, const CString& caption, UINT type)
-      : CMessageBoxWnd(DialogWindowsLinesOf(text), caption, type) {}
+      : CMessageBoxWnd(DialogWindowsLinesOf(text, type), caption, type) {}
 
   int Run() {
     const CModalFocus focus;

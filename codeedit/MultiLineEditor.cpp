@@ -1140,27 +1140,28 @@ std::vector<CodeMenuItem> CMultiLineEditor::BuildContextMenu() {
   menu.push_back({kCmdSaveTextFile, LoadStringResource(11261), true, {}});
   menu.push_back({});
   bool bookmarks = m_buffer.FindLineWithFlag(kLineFlagAnyBookmark) >= 0;
+  // Each command with the keys that run it, after a tab (the menu lines them up in a column).
   const std::vector<CodeMenuItem> view = {
-      {kCmdUndo, "Undo", m_buffer.CanUndo(), {}},
-      {kCmdRedo, "Redo", m_buffer.CanRedo(), {}},
+      {kCmdUndo, "Undo\tCtrl+Z", m_buffer.CanUndo(), {}},
+      {kCmdRedo, "Redo\tCtrl+Y", m_buffer.CanRedo(), {}},
       {},
-      {kCmdCut, "Cut", HasSelection(), {}},
-      {kCmdCopy, "Copy", HasSelection(), {}},
-      {kCmdPaste, "Paste", HasClipboardText(), {}},
-      {kCmdDuplicate, "Duplicate", true, {}},
-      {kCmdDeleteLine, "Delete Line", true, {}},
-      {kCmdSelectAll, "Select All", true, {}},
+      {kCmdCut, "Cut\tCtrl+X", HasSelection(), {}},
+      {kCmdCopy, "Copy\tCtrl+C", HasSelection(), {}},
+      {kCmdPaste, "Paste\tCtrl+V", HasClipboardText(), {}},
+      {kCmdDuplicate, "Duplicate\tCtrl+D", true, {}},
+      {kCmdDeleteLine, "Delete Line\tCtrl+L", true, {}},
+      {kCmdSelectAll, "Select All\tCtrl+A", true, {}},
       {},
-      {kCmdFind, "Find...", true, {}},
-      {kCmdFindNext, "Find Next", m_searchValid, {}},
-      {kCmdFindPrevious, "Find Previous", m_searchValid, {}},
-      {kCmdReplace, "Replace...", true, {}},
-      {kCmdGotoLine, "Go to Line...", true, {}},
+      {kCmdFind, "Find...\tCtrl+F", true, {}},
+      {kCmdFindNext, "Find Next\tF3", m_searchValid, {}},
+      {kCmdFindPrevious, "Find Previous\tShift+F3", m_searchValid, {}},
+      {kCmdReplace, "Replace...\tCtrl+H", true, {}},
+      {kCmdGotoLine, "Go to Line...\tCtrl+G", true, {}},
       {},
-      {kCmdToggleBookmark, "Toggle Bookmark", true, {}},
-      {kCmdNextBookmark, "Next Bookmark", bookmarks, {}},
-      {kCmdPreviousBookmark, "Previous Bookmark", bookmarks, {}},
-      {kCmdClearBookmarks, "Clear All Bookmarks", bookmarks, {}},
+      {kCmdToggleBookmark, "Toggle Bookmark\tCtrl+F2", true, {}},
+      {kCmdNextBookmark, "Next Bookmark\tF2", bookmarks, {}},
+      {kCmdPreviousBookmark, "Previous Bookmark\tShift+F2", bookmarks, {}},
+      {kCmdClearBookmarks, "Clear All Bookmarks\tCtrl+Shift+F2", bookmarks, {}},
   };
   menu.insert(menu.end(), view.begin(), view.end());
   return menu;

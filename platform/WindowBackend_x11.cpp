@@ -208,7 +208,7 @@ class CX11WindowBackend : public IWindowBackend {
                              static_cast<unsigned>(std::max<LONG>(1, rect.bottom - rect.top)), 0, 24, InputOutput, m_visual,
                              CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
       if (topLevel) {
-        XStoreName(m_display, window, title.c_str());
+        WriteTitle(window, title);
         NameClient(window);
         XSetWMProtocols(m_display, window, &m_deleteAtom, 1);
         // Moves ask for the client's place (StyleNative keeps it so).
@@ -434,11 +434,23 @@ class CX11WindowBackend : public IWindowBackend {
   }
 
   void TitleNative(std::uintptr_t id, const std::string& title) override {
-    Trapped(m_display, [&] {
-      XStoreName(m_display, static_cast<Window>(id), title.c_str());
-      XChangeProperty(m_display, static_cast<Window>(id), m_nameAtom, m_utf8Atom, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
-    });
+    Trapped(m_display, [&] { WriteTitle(static_cast<Window>(id), title); });
+  }
+
+  // A title (UTF-8) as desktops read it: _NET_WM_NAME holds the UTF-8 itself, and WM_NAME, for
+  // those that read only that, a STRING (Latin-1) where the title fits one, else COMPOUND_TEXT.
+  void WriteTitle(Window window, const std::string& title) {
+    XChangeProperty(m_display, window, m_nameAtom, m_utf8Atom, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    std::string copy = title;
+    char* list[1] = {copy.data()};
+    XTextProperty name{};
+    if (Xutf8TextListToTextProperty(m_display, list, 1, XStdICCTextStyle, &name) >= Success && name.value) {
+      XSetWMName(m_display, window, &name);
+      XFree(name.value);
+    } else {
+      XStoreName(m_display, window, title.c_str());
+    }
   }
 
   // Transient for the owner's top-level window as the window manager knows it: the first of the

@@ -11,6 +11,7 @@
 #include "look/DrawingHelpers.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "startup/ExportPayload.h"
+#include "util/TextWrap.h"
 
 namespace wb {
 
@@ -131,22 +132,30 @@ bool CExportExecutableWnd::OnButton(int id) {
 
 namespace {
 
-// Template 7200: the path in its header (7201), the box that turns the question off (7202).
+// Template 7200: the path in its header (7201), the box that turns the question off (7202). A
+// path too long for a line goes on as many as it needs (broken after a '/'), the dialog taller
+// by a line each.
 class COverwriteFileWnd : public CCodeDialog {
  public:
-  explicit COverwriteFileWnd(const CString& path) : CCodeDialog("Overwrite File", 440, 150), m_path(path) {}
+  static constexpr int kLine = 18, kChars = 52;  // the bold heading's characters in 420 pixels
+  explicit COverwriteFileWnd(const std::vector<std::string>& lines)
+      : CCodeDialog("Overwrite File", 440, 132 + kLine * static_cast<int>(lines.size())), m_lines(lines) {}
 
  protected:
   void OnInit() override {
     AddLabel(RECT{10, 10, 430, 30}, "The file exists already. Replace it?");
-    AddHeading(7201, RECT{10, 36, 430, 56}, m_path);
-    AddCheck(7202, RECT{10, 70, 430, 90}, "Do not ask again", false);
-    AddButton(kDialogOk, RECT{250, 112, 334, 138}, "OK", true);
-    AddButton(kDialogCancel, RECT{346, 112, 430, 138}, "Cancel");
+    int bottom = 36;
+    for (const std::string& line : m_lines) {
+      AddHeading(bottom == 36 ? 7201 : 0, RECT{10, bottom, 430, bottom + kLine + 2}, CString(line));
+      bottom += kLine;
+    }
+    AddCheck(7202, RECT{10, bottom + 14, 430, bottom + 34}, "Do not ask again", false);
+    AddButton(kDialogOk, RECT{250, bottom + 56, 334, bottom + 82}, "OK", true);
+    AddButton(kDialogCancel, RECT{346, bottom + 56, 430, bottom + 82}, "Cancel");
   }
 
  private:
-  CString m_path;
+  std::vector<std::string> m_lines;
 };
 
 // Templates 7500 to 7508: the family's text, wrapped, the hyperlink (7510) and the box that turns
@@ -181,24 +190,10 @@ class CDllWarningWnd : public CCodeDialog {
   int m_linkAt = 0;
 };
 
-// Words into lines of at most `width` characters (a longer word has a line of its own).
+// Words into lines of at most `width` characters.
 std::vector<CString> WrapWords(const CString& text, int width) {
   std::vector<CString> lines;
-  std::string line;
-  std::string s = text.str();
-  size_t at = 0;
-  while (at < s.size()) {
-    const size_t end = s.find(' ', at);
-    const std::string word = s.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? s.size() : end + 1;
-    if (word.empty()) continue;
-    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
-      lines.emplace_back(line.c_str());
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  if (!line.empty()) lines.emplace_back(line.c_str());
+  for (const std::string& line : WrapText(text.str(), static_cast<size_t>(width))) lines.emplace_back(line.c_str());
   return lines;
 }
 
@@ -399,7 +394,7 @@ int RunExportPluginOnScreen(CExportVst& dialog, const RECT& view) {
 bool ConfirmOverwriteOnScreen(const CString& path, const RECT& view) {
   CAppSettings& settings = GetAppSettings();
   if (!settings.m_warnOverwrites) return true;
-  COverwriteFileWnd dialog(path);
+  COverwriteFileWnd dialog(WrapText(path.str(), COverwriteFileWnd::kChars));
   if (dialog.DoModal(view) != kDialogOk) return false;
   if (dialog.IsChecked(7202)) {
     settings.m_warnOverwrites = false;

@@ -356,6 +356,7 @@ void SetUpWindow(CEditWindow& window, const EditOptions& options, CInstCustom& m
   window.SetDocumentModule(&module);
   window.m_history = &history;
   window.m_path = options.file;
+  window.m_relativeNames = !options.file.empty() && std::filesystem::path(options.file).is_relative();
   window.m_form = options.form;
   window.Commands().SetUndoHistory(&history);
   window.Gestures().SetPointerSettings(GetAppSettings().m_mouseWheelScroll, GetAppSettings().m_middleClickResetView);

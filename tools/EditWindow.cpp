@@ -88,12 +88,13 @@ bool SaveBlob(CInstCustom& module, const std::string& path) {
 
 namespace {
 
-// The name a saved file shows in the title, in the form the window's file was named in: a file
-// named relative to the working folder keeps its successor relative to it (when inside it), as
-// the command line named the first; an absolute name or a new schematic shows the path chosen.
-std::string ShownPath(const std::string& chosen, const std::string& before) {
+// The name a saved file shows in the title, in the form the window's first file was named in: a
+// file named relative to the working folder keeps each successor relative to it (when inside
+// it), as the command line named the first; an absolute name or a new schematic shows the path
+// chosen.
+std::string ShownPath(const std::string& chosen, bool namedRelative) {
   namespace fs = std::filesystem;
-  if (before.empty() || fs::path(before).is_absolute()) return chosen;
+  if (!namedRelative) return chosen;
   std::error_code error;
   const fs::path base = fs::current_path(error);
   if (error) return chosen;
@@ -167,6 +168,15 @@ void CEditWindow::ShowEditedTitle() {
 LRESULT CEditWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   // The characters typed go to the toolbox's search while it takes the keys.
   if (message == WM_CHAR && SearchTakesKeys() && m_toolbox->TypeSearchCharacter(static_cast<char>(wParam))) return 0;
+  const bool press = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDOWN ||
+                     message == WM_RBUTTONDBLCLK;
+  if (press || message == WM_LBUTTONUP || message == WM_RBUTTONUP) {
+    if (press) BeforePress();
+    const LRESULT result = CSchematicWnd::WindowProc(message, wParam, lParam);
+    if (press) m_controlPressed = m_controlPressed || !GetGuiCapture().IsEmpty();
+    if (!press && m_controlPressed && GetGuiCapture().IsEmpty()) AfterControlPress();
+    return result;
+  }
   if (message != WM_COMMAND || ((wParam & 0xFFFF) != kMainCmdFocusMode && (wParam & 0xFFFF) != kMainCmdSpace))
     return CSchematicWnd::WindowProc(message, wParam, lParam);
   if ((wParam & 0xFFFF) == kMainCmdFocusMode) {
@@ -182,13 +192,29 @@ LRESULT CEditWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+void CEditWindow::BeforePress() {
+  if (m_controlPressed || !m_module || !m_history || m_history->IsModified()) return;
+  m_beforePress = wb::WriteModuleBlob(*m_module);
+  m_pressWatched = true;
+}
+
+void CEditWindow::AfterControlPress() {
+  m_controlPressed = false;
+  if (!m_pressWatched) return;
+  m_pressWatched = false;
+  // An edit of the history during the press says so itself.
+  if (m_module && m_history && !m_history->IsModified() && wb::WriteModuleBlob(*m_module) != m_beforePress)
+    m_history->MarkChangedOutside();
+  m_beforePress.clear();
+}
+
 bool CEditWindow::LoadContextMenu(int resourceId, CMenu& menu) {
   switch (resourceId) {
     case 103:
       menu.AppendSubMenu("Favourites").AppendItem(0, "(none)");
       menu.AppendSubMenu("Recent Items").AppendItem(0, "(none)");
-      menu.AppendItem(kCmdUndo, "Undo");
-      menu.AppendItem(kCmdRedo, "Redo");
+      menu.AppendItem(kCmdUndo, "Undo\tCtrl+Z");
+      menu.AppendItem(kCmdRedo, "Redo\tCtrl+Y");
       menu.AppendItem(kCmdSave, "Save\tCtrl+S");
       menu.AppendItem(kCmdSaveAs, "Save As...\tCtrl+Shift+S");
       // Ctrl+Shift+S saves under a new name here, so the synchronisation is released from the menu.
@@ -196,8 +222,8 @@ bool CEditWindow::LoadContextMenu(int resourceId, CMenu& menu) {
       return true;
     case 104:
       menu.AppendItem(kCmdDelete, "Delete");
-      menu.AppendItem(kCmdUndo, "Undo");
-      menu.AppendItem(kCmdRedo, "Redo");
+      menu.AppendItem(kCmdUndo, "Undo\tCtrl+Z");
+      menu.AppendItem(kCmdRedo, "Redo\tCtrl+Y");
       menu.AppendItem(kCmdCreateStandalone, "Create Standalone");
       return true;
     case 105:
@@ -230,6 +256,7 @@ void CEditWindow::OnContextMenuCommand(UINT id) {
     const size_t k = id - (recent ? kCmdFirstRecent : kCmdFirstFavourite);
     if (k < items.size()) InsertToolboxItem(items[k]->GetKey());
   }
+  RefreshStatusLines();
 }
 
 void CEditWindow::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
@@ -240,7 +267,10 @@ void CEditWindow::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
   }
   // The toolbox's search takes its keys first (Space starts it, Escape ends it), except while a
   // gesture runs (keys during a new-link drag name its suggestions).
-  if (SearchTakesKeys() && m_toolbox->HandleSearchKey(vk, shift, ctrl)) return;
+  if (SearchTakesKeys() && m_toolbox->HandleSearchKey(vk, shift, ctrl)) {
+    RefreshStatusLines();  // Return may have put a component in, selected alone
+    return;
+  }
   CSchematicWnd::OnKeyDown(vk, repeat, flags);
   if (vk == VK_ESCAPE && !WasLastKeyUsed()) End();
 }
@@ -323,7 +353,7 @@ bool CEditWindow::SaveSchematic(bool askName) {
   }
   m_form = form;
   if (path != m_path) {
-    m_title = SchematicTitle(ShownPath(path, m_path));
+    m_title = SchematicTitle(ShownPath(path, m_relativeNames));
     m_path = path;
     if (CSynth* synth = GetSynth()) synth->SetSchematicPath(path.c_str());
   }

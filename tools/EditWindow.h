@@ -66,6 +66,9 @@ class CEditWindow : public CSchematicWnd {
   CUndoHistory* m_history = nullptr;
   std::string m_path;
   ModuleFileForm m_form = ModuleFileForm::Blob;  // the form m_path is written in
+  // The command line named the file relative to the working folder: every name it is saved
+  // under shows so in the title (when inside that folder), however the file chooser gave it.
+  bool m_relativeNames = false;
 
  protected:
   // The history's notice of an edit (99006): "*" in the title while the module differs from its
@@ -98,6 +101,12 @@ class CEditWindow : public CSchematicWnd {
   // The toolbox's search takes keys where the toolbox shows (the panels), with Alt up and no
   // gesture running; Ctrl only for its own keys.
   bool SearchTakesKeys();
+  // A control on a panel that the schematic shows (a switch flipped, a knob turned) changes what
+  // Save writes without an edit of the history: a press on an unmodified schematic keeps its
+  // module's bytes, and when a control held the press, its end compares them with the module's
+  // then; a difference marks the schematic modified.
+  void BeforePress();
+  void AfterControlPress();
   // The steps of OnNotify: the hint and status texts of the pop-ups and panels; the zoom a zoom
   // component asks for (times "Default Zoom"); the full screen toggled; the title after an edit.
   void ShowHintNotify(LPARAM lParam);
@@ -135,6 +144,8 @@ class CEditWindow : public CSchematicWnd {
   void ShowStatusLines(const CString& title, const CString& text);
 
   std::string m_lastHint, m_lastStatus, m_shownTitle;
+  std::vector<BYTE> m_beforePress;  // the module's bytes at a press on the unmodified schematic
+  bool m_pressWatched = false, m_controlPressed = false;
   bool m_ended = false, m_asking = false, m_shotTaken = false;
   static constexpr UINT kCmdDelete = 57632, kCmdUndo = 57643, kCmdRedo = 57644;
   std::function<void()> m_quit;

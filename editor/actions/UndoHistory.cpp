@@ -79,6 +79,12 @@ void CUndoHistory::MarkSaved() {
 
 bool CUndoHistory::IsModified() const { return m_markerLost || Top() != m_marker; }
 
+void CUndoHistory::MarkChangedOutside() {
+  if (m_tracker) m_tracker->MarkModified();
+  m_markerLost = true;
+  Edited();
+}
+
 void ExecuteEdit(CSchematicView& view, CUndoHistory* history, CSchematicAction* action, const CItemHandle& panelFocus) {
   if (!action) return;
   ActionList list{action};

@@ -40,6 +40,9 @@ class CUndoHistory {
   // The schematic was saved now / whether it differs from the last save.
   void MarkSaved();
   bool IsModified() const;
+  // The schematic changed outside the history (a control turned on a panel that the schematic
+  // shows): modified until the next save, since no undo goes back to the saved state.
+  void MarkChangedOutside();
 
   // Called after every push, undo and redo (the window tells the main window that it was edited).
   void SetEditedHandler(std::function<void()> handler) { m_onEdited = std::move(handler); }
@@ -58,7 +61,8 @@ class CUndoHistory {
   std::vector<Entry> m_done;
   std::vector<Entry> m_redo;
   // The first action of the entry on top at the last save (null: an empty undo side); the saved
-  // state is out of reach once its entry is deleted.
+  // state is out of reach once its entry is deleted, or once the schematic changed outside the
+  // history.
   const CAction* m_marker = nullptr;
   bool m_markerLost = false;
   bool m_busy = false;

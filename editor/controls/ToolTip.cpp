@@ -9,6 +9,7 @@
 #include "look/StyleTable.h"
 #include "look/UiStyleIds.h"
 #include "look/TextMeasure.h"
+#include "platform/WindowBackend.h"
 #include "platform/gdiplus/Gdiplus.h"
 
 namespace {
@@ -61,6 +62,7 @@ void CToolTip::Activate() {
 
 void CToolTip::KillRunningTimer() {
   if (m_timer) KillTimer(m_timer);
+  if (m_timer == kShowing) KillTimer(kWatching);
   m_timer = 0;
 }
 
@@ -69,6 +71,13 @@ void CToolTip::Hide() {
   KillRunningTimer();
   ShowWindow(false);
   m_active = false;
+}
+
+bool CToolTip::IsPointerOverCoordinateWindow() const {
+  POINT cursor;
+  GetCursorPos(&cursor);
+  return m_coordinateWnd && WindowFromPoint(cursor) == m_coordinateWnd->GetSafeHwnd() &&
+         !wb::GetWindowBackend().IsForeignWindowAt(cursor);
 }
 
 void CToolTip::RelayEvent(const MSG& msg) {
@@ -109,9 +118,7 @@ void CToolTip::ArmAtCursor() {
 void CToolTip::OnTimer(UINT_PTR id) {
   if (id == kWaiting) {
     KillRunningTimer();
-    POINT cursor;
-    GetCursorPos(&cursor);
-    if (m_active && m_coordinateWnd && WindowFromPoint(cursor) == m_coordinateWnd->GetSafeHwnd()) {
+    if (m_active && IsPointerOverCoordinateWindow()) {
       const SIZE size = MeasureTip();
       const RECT screen = wb::GetVirtualScreen();
       const LONG x = std::min(m_lastPoint.x + 8, screen.right - size.cx);
@@ -122,6 +129,15 @@ void CToolTip::OnTimer(UINT_PTR id) {
       ShowWindow(true);
       Invalidate();
       m_timer = SetTimer(kShowing, static_cast<UINT>(m_displayTime)) ? kShowing : 0;
+      if (m_timer == kShowing) SetTimer(kWatching, kWatchPeriod);
+    }
+  } else if (id == kWatching) {
+    // The pointer left the window without a move the window heard (onto another window, or a
+    // window raised over it under the pointer): the tip goes, as at a move away.
+    if (m_active && m_timer == kShowing && !IsPointerOverCoordinateWindow()) {
+      KillRunningTimer();
+      ShowWindow(false);
+      m_active = false;
     }
   } else if (id == kShowing) {
     if (m_active) {

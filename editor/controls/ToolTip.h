@@ -1,7 +1,9 @@
 // The editor's tooltip: a borderless pop-up drawn with GDI+ that shows one or more lines of text
 // (the first of several lines as a title) once the pointer has rested in a tool rectangle for
 // the initial delay (1000 ms), and hides after the display time (60000 ms), at the next move
-// away from where it showed, or at a button press or wheel turn. Its owner creates it with its
+// away from where it showed, at a button press or wheel turn, or once the pointer is no longer
+// over its window (gone elsewhere, or another window raised over it there: checked every
+// 200 ms while it shows). Its owner creates it with its
 // window, shows it every message (RelayEvent), sets the text and tool rectangle (SetTip) when
 // its hover target changes, and destroys it with its window. The delays run on the window
 // timers of the tip's own window, so the headless loop's virtual clock drives them in tests.
@@ -47,9 +49,14 @@ class CToolTip : public CWnd {
   void OnDestroy() override;
 
  private:
-  static constexpr UINT_PTR kWaiting = 1, kShowing = 2;
+  static constexpr UINT_PTR kWaiting = 1, kShowing = 2, kWatching = 3;
+  static constexpr UINT kWatchPeriod = 200;
   void ArmAtCursor();
+  // Kills the running timer (and, for a shown tip, its watch).
   void KillRunningTimer();
+  // Whether the pointer is over the coordinate window, no other window (ours or another
+  // program's) over it there.
+  bool IsPointerOverCoordinateWindow() const;
 
   bool m_active = false;
   UINT_PTR m_timer = 0;

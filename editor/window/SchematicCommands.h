@@ -36,7 +36,8 @@ class ISchematicCommands {
   // New items become one edit, selected alone; the toolbox counts the components among them.
   virtual void CommitInsertedItems(std::vector<CItemHandle> items) = 0;
   // --- commands on the selection ---
-  // The selection taken out as one edit (an empty one too), the hover forgotten.
+  // The selection taken out as one edit, the hover forgotten; nothing selected (or only the
+  // document's own module) is no edit.
   virtual void DeleteSelection() = 0;
   // The action bar's button at an index of the current bar runs its command; true when the view
   // must be repainted. Only the editor runs commands.

@@ -61,5 +61,9 @@ class ISchematicOverlays {
   // the selection's summary when the place gives no text).
   virtual CSchematicHints DecideHints(POINT point) const = 0;
   virtual void UpdateCursorAndHints(POINT point) = 0;
+  // The status lines decided again where the pointer rests (a key or an edit changed the
+  // selection under it), posted when they changed; the cursor and tooltip stay. Nothing while a
+  // gesture runs.
+  virtual void RefreshStatusLines() = 0;
   virtual const CSchematicHints& GetLastHints() const = 0;
 };

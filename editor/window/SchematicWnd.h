@@ -231,6 +231,7 @@ class CSchematicWnd : public CWnd,
   int GetEditConnectorIndex() const override { return m_editConnectorIndex; }
   CHints DecideHints(POINT point) const override;
   void UpdateCursorAndHints(POINT point) override;
+  void RefreshStatusLines() override;
   const CHints& GetLastHints() const override { return m_lastHints; }
   // Each decision once shown, with the status lines as posted (a tool prints them).
   virtual void OnHintsShown(const CHints& shown) { (void)shown; }
@@ -654,6 +655,8 @@ class CSchematicWnd : public CWnd,
   bool m_insertedOnce = false;  // the last insert was a quick one and the pointer stayed
   // Hides the tooltip and paints what that uncovered (only paints, nothing else is dispatched).
   void HideToolTipAndPaint();
+  // The status lines of the selection where the place under the pointer gives no text.
+  void AddSelectionStatus(CHints& h) const;
   // After a navigation: repaint, hover at the cursor, the toolbox list.
   void RefreshAfterNavigation();
   // After a link menu command that changed the link: repaint, the strips laid out again.

@@ -147,9 +147,9 @@ bool CSchematicWnd::IsDocumentModule(const CItemHandle& item) const {
 void CSchematicWnd::DeleteSelection() {
   if (RunMode() != 0) return;
   std::vector<CItemHandle> items = m_view.GetSelection();
-  const bool selected = !items.empty();
   std::erase_if(items, [this](const CItemHandle& item) { return IsDocumentModule(item); });
-  if (selected && items.empty()) return;
+  // Nothing to delete is no edit: the history gets no step and the schematic stays unmodified.
+  if (items.empty()) return;
   ExecuteAction(new CSchematicActionDeleteItems(&m_view, items));
   HideInfoPanels();
   Repaint(0);

@@ -176,6 +176,33 @@ void CSchematicWnd::UpdateCursorAndHints(POINT point) {
   if (!GetSynth()) return;  // nothing shown, nothing to tell
   CHints h = DecideHints(point);
   ::SetCursor(h.cursor);
+  AddSelectionStatus(h);
+  wb::NotifyMainWindow(GetSafeHwnd(), h.text, h.title, false);
+  if (h.tip.IsEmpty() || h.tipRect.Width <= 1.1920929e-7f || h.tipRect.Height <= 1.1920929e-7f) {
+    m_toolTip.Hide();
+  } else {
+    const RECT r{static_cast<LONG>(std::lround(h.tipRect.X)), static_cast<LONG>(std::lround(h.tipRect.Y)),
+                 static_cast<LONG>(std::lround(h.tipRect.GetRight())), static_cast<LONG>(std::lround(h.tipRect.GetBottom()))};
+    m_toolTip.SetTip(h.tip, r);
+  }
+  m_cursor = GetCursor();
+  m_lastHints = h;
+  OnHintsShown(h);
+}
+
+void CSchematicWnd::RefreshStatusLines() {
+  if (!GetSynth() || !GetSafeHwnd() || m_dragMode != kIdle) return;
+  CHints h = DecideHints(m_lastDispatched);
+  AddSelectionStatus(h);
+  if (h.text == m_lastHints.text && h.title == m_lastHints.title) return;
+  wb::NotifyMainWindow(GetSafeHwnd(), h.text, h.title, false);
+  // The cursor and the tooltip stay as the last move decided them.
+  m_lastHints.text = h.text;
+  m_lastHints.title = h.title;
+  OnHintsShown(m_lastHints);
+}
+
+void CSchematicWnd::AddSelectionStatus(CHints& h) const {
   if (h.text.IsEmpty()) {
     if (h.title.IsEmpty()) SplitAtFirst(h.tip, "\n", h.title, h.text);
     const std::vector<CItemHandle>& selection = m_view.GetSelection();
@@ -215,15 +242,4 @@ void CSchematicWnd::UpdateCursorAndHints(POINT point) {
       }
     }
   }
-  wb::NotifyMainWindow(GetSafeHwnd(), h.text, h.title, false);
-  if (h.tip.IsEmpty() || h.tipRect.Width <= 1.1920929e-7f || h.tipRect.Height <= 1.1920929e-7f) {
-    m_toolTip.Hide();
-  } else {
-    const RECT r{static_cast<LONG>(std::lround(h.tipRect.X)), static_cast<LONG>(std::lround(h.tipRect.Y)),
-                 static_cast<LONG>(std::lround(h.tipRect.GetRight())), static_cast<LONG>(std::lround(h.tipRect.GetBottom()))};
-    m_toolTip.SetTip(h.tip, r);
-  }
-  m_cursor = GetCursor();
-  m_lastHints = h;
-  OnHintsShown(h);
 }

@@ -87,6 +87,8 @@ void CSchematicWnd::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
     default: break;
   }
   if (!(flags & 0x4000)) ResendMouseMove();
+  // The pointer may rest where it was while the key changed the selection under it.
+  if (used) RefreshStatusLines();
   m_lastKeyUsed = used;
   // In a product the keys nobody used go on to the host's window.
   if (!used && IsProductMode()) SendKeyToTopLevel(WM_KEYDOWN, vk, (static_cast<LPARAM>(flags) << 16) | (repeat & 0xFFFF));

@@ -1057,6 +1057,37 @@ TEST(CodeSnippets, DefaultCodeAndSnippetsOfACategory) {
   EXPECT_EQ(editor.GetText(), state.m_text);
 }
 
+// The context menu's commands show the keys that run them after a tab, as the editor's keys
+// table gives them; the others show none.
+TEST(MultiLineEditor, TheContextMenuShowsEachCommandsKeys) {
+  using E = CMultiLineEditor;
+  const std::map<UINT, std::string> keys = {
+      {E::kCmdUndo, "Undo\tCtrl+Z"},
+      {E::kCmdRedo, "Redo\tCtrl+Y"},
+      {E::kCmdCut, "Cut\tCtrl+X"},
+      {E::kCmdCopy, "Copy\tCtrl+C"},
+      {E::kCmdPaste, "Paste\tCtrl+V"},
+      {E::kCmdDuplicate, "Duplicate\tCtrl+D"},
+      {E::kCmdDeleteLine, "Delete Line\tCtrl+L"},
+      {E::kCmdSelectAll, "Select All\tCtrl+A"},
+      {E::kCmdFind, "Find...\tCtrl+F"},
+      {E::kCmdFindNext, "Find Next\tF3"},
+      {E::kCmdFindPrevious, "Find Previous\tShift+F3"},
+      {E::kCmdReplace, "Replace...\tCtrl+H"},
+      {E::kCmdGotoLine, "Go to Line...\tCtrl+G"},
+      {E::kCmdToggleBookmark, "Toggle Bookmark\tCtrl+F2"},
+      {E::kCmdNextBookmark, "Next Bookmark\tF2"},
+      {E::kCmdPreviousBookmark, "Previous Bookmark\tShift+F2"},
+      {E::kCmdClearBookmarks, "Clear All Bookmarks\tCtrl+Shift+F2"},
+  };
+  DspOwner owner;
+  CMultiLineEditor editor(&owner);
+  std::map<UINT, std::string> shown;
+  for (const CodeMenuItem& item : editor.BuildContextMenu())
+    if (item.id != 0 && item.text.Find('\t') >= 0) shown[item.id] = item.text.str();
+  EXPECT_EQ(shown, keys);
+}
+
 // The snippet sub-menu of a category: its own snippets, then a sub-menu per folder that holds any
 // (at any depth), then the three commands; "{default}" is no snippet, "{Default}" is.
 TEST(CodeSnippets, TheSubMenuFollowsTheFolders) {

@@ -148,6 +148,38 @@ TEST_F(Tooltip, PointerOverAnotherWindowWhenTheDelayEndsShowsNothing) {
   other.DestroyWindow();
 }
 
+// A shown tip goes once the pointer is no longer over its window, though its window heard no
+// move: the pointer gone onto another window, or another window made over the pointer's place.
+TEST_F(Tooltip, AShownTipGoesWhenItsWindowLosesThePointerOrIsCovered) {
+  for (const bool covered : {false, true}) {
+    owner.tip.SetTip("tip", RECT{0, 0, 100, 100});
+    Move(10, 10);
+    loop.AdvanceTime(1000);
+    ASSERT_TRUE(owner.tip.IsShown()) << covered;
+    CWnd other;
+    if (covered) {
+      ASSERT_TRUE(other.Create(RECT{50, 50, 300, 300}, nullptr, 0, true, true));
+    } else {
+      ASSERT_TRUE(other.Create(RECT{500, 500, 600, 600}, nullptr, 0, true, true));
+      other.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));  // the pointer went over the other window
+      loop.PumpMessages();
+    }
+    EXPECT_TRUE(owner.tip.IsShown()) << covered;  // until the tip looks
+    loop.AdvanceTime(200);
+    EXPECT_FALSE(owner.tip.IsShown()) << covered;
+    EXPECT_FALSE(owner.tip.IsWindowVisible()) << covered;
+    EXPECT_FALSE(owner.tip.IsActive()) << covered;
+    other.DestroyWindow();
+  }
+  // A pointer that rests on the window keeps the tip for its display time.
+  owner.tip.SetTip("tip", RECT{0, 0, 100, 100});
+  Move(12, 10);
+  loop.AdvanceTime(1000);
+  ASSERT_TRUE(owner.tip.IsShown());
+  loop.AdvanceTime(30000);
+  EXPECT_TRUE(owner.tip.IsShown());
+}
+
 TEST_F(Tooltip, LinesTitleAndWrapping) {
   owner.tip.SetTip("a\n\nb", RECT{0, 0, 100, 100});
   ASSERT_EQ(owner.tip.GetLines().size(), 2u);

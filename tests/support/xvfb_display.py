@@ -358,6 +358,18 @@ def close_box(display, wid):
     x.XCloseDisplay(d)
 
 
+def window_titles(display, wid):
+    """A top-level window's title as desktops read it: (_NET_WM_NAME as UTF-8, WM_NAME decoded from
+    its STRING or COMPOUND_TEXT), each None when unset or of another type."""
+    import re
+    out = subprocess.run(["xprop", "-id", str(wid), "_NET_WM_NAME", "WM_NAME"],
+                         env=dict(os.environ, DISPLAY=display, LANG="C.UTF-8", LC_ALL="C.UTF-8"),
+                         capture_output=True, timeout=30).stdout.decode("utf-8", "replace")
+    net = re.search(r'^_NET_WM_NAME\(UTF8_STRING\) = "(.*)"$', out, re.M)
+    name = re.search(r'^WM_NAME\((?:STRING|COMPOUND_TEXT)\) = "(.*)"$', out, re.M)
+    return net.group(1) if net else None, name.group(1) if name else None
+
+
 def desktop_names(display, wid):
     """What task bars and window rules tell a top-level window by: its WM_CLASS (a tuple of its
     instance and class names, empty when unset) and its _NET_WM_PID (None when unset)."""

@@ -136,6 +136,12 @@ TEST(EditCommand, X11SaveDialogTakesTheTypedName) {
   EXPECT_TRUE(wb::test::CasesPass("check_edit_x11.py", "save-name"));
 }
 
+// On an openbox desktop (tests/tools/check_edit_x11.py names): a file name that is not ASCII
+// titles the main window as it is, in _NET_WM_NAME (UTF-8) and WM_NAME alike.
+TEST(EditCommand, X11TitleOfANameThatIsNotAscii) {
+  EXPECT_TRUE(wb::test::CasesPass("check_edit_x11.py", "names"));
+}
+
 // On an openbox desktop (tests/tools/check_edit_x11.py corner): a module stored at Root's corner
 // has its input pin and its action bar's Delete button within the view's reach by a pan.
 TEST(EditCommand, X11ModuleAtRootsCornerCanBePannedTo) {

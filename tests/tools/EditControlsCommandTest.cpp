@@ -52,6 +52,12 @@ TEST(EditControlsCommand, DesktopKeysOnAnXDisplay) {
   EXPECT_TRUE(wb::test::CasesPass("check_controls_x11.py", "alttab altf4 prompt"));
 }
 
+// On the same X display with openbox: the schematic's tooltip goes when another program's window
+// comes up over it under the resting pointer (tests/tools/check_controls_x11.py tipcovered).
+TEST(EditControlsCommand, ATooltipGoesWhenAWindowCoversItsOwn) {
+  EXPECT_TRUE(wb::test::CasesPass("check_controls_x11.py", "tipcovered"));
+}
+
 // The message box, file and folder dialogs as windows on an X display of the check's own, clicked
 // and typed into with xdotool (tests/tools/check_dialogs_x11.py).
 TEST(EditControlsCommand, DialogWindowsOnAnXDisplay) {

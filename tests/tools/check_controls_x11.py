@@ -15,6 +15,9 @@ Cases:
             the press point; after resting on the Int button for more than a second the tooltip
             shows 8 pixels right of and 24 below the pointer (its border's corner there on the
             screen).
+  tipcovered the pointer resting on the first component shows its tooltip; another program's
+            window (xmessage) comes up under the pointer, over the schematic: the tooltip goes
+            (within 10 s; its display time is a minute).
   int       a click on the Int button in the pop-up retypes the output to Int (the saved module).
   focusout  the pop-up closes when the X server gives the keyboard to another window.
   escape    the pop-up opened again is closed by Escape alone: the screen afterwards shows the
@@ -42,7 +45,8 @@ import time
 from PIL import Image, ImageGrab
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xvfb_display import XvfbDisplay, close_box, move_away, painted_screen, wait_for_window, window_origin  # noqa: E402
+from xvfb_display import (XvfbDisplay, close_box, move_away, painted_screen, popups, wait_for_window,  # noqa: E402
+                          window_origin)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
@@ -79,7 +83,10 @@ def start(tool, display, args):
 
 
 def window_of(display, name):
-    r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", name], display, timeout=20)
+    """The window of the name, moved away from where openbox put it (None without one); waits up to
+    two minutes for it (a sanitized program starting on a loaded machine), then raises
+    subprocess.TimeoutExpired."""
+    r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", name], display, timeout=120)
     ids = r.stdout.split()
     if ids:
         move_away(display, ids[0])
@@ -159,12 +166,19 @@ def border_corner(im, x, y, reach=3):
     return None
 
 
-def case_popup(tool, work, display, built, _, connector):
+def painted_window(tool, display, built):
+    """`edit` on the module, and its window once painted; raises RuntimeError (the program ended)
+    when none came."""
     p = start(tool, display, [built])
     wid = window_of(display, "controls\\.bin$")
     if not wid or not painted_screen(display, wid):
         p.kill()
-        return ["no window"]
+        raise RuntimeError("no window")
+    return p, wid
+
+
+def case_popup(tool, work, display, built, _, connector):
+    p, wid = painted_window(tool, display, built)
     if not right_press(display, wid, connector):
         p.kill()
         return ["no pop-up opened"]
@@ -183,6 +197,47 @@ def case_popup(tool, work, display, built, _, connector):
     if corner != (left + ix + 8, top + iy + 24):
         return ["no tooltip corner at %s (found %s)" % ((left + ix + 8, top + iy + 24), corner)]
     return []
+
+
+def tip_at(display, corner):
+    """The shown override-redirect window whose corner is the point (the tooltip), or None."""
+    return next((wid for wid, place in popups(display).items() if place[:2] == corner), None)
+
+
+def case_tipcovered(tool, work, display, built, _, connector):
+    p, wid = painted_window(tool, display, built)
+    move_away(display, wid)
+    # The pointer rests on the first component's body, left of its pin: its info shows as a tip.
+    rest = (connector[0] - 30, connector[1])
+    run(["xdotool", "mousemove", "--window", wid, str(rest[0] - 2), str(rest[1] - 2)], display)
+    run(["xdotool", "mousemove", "--window", wid, str(rest[0]), str(rest[1])], display)
+    left, top = window_origin(display, wid)
+    corner = (left + rest[0] + 8, top + rest[1] + 24)
+    end, tip = time.monotonic() + 60, None
+    while tip is None and time.monotonic() < end:
+        time.sleep(0.2)
+        tip = tip_at(display, corner)
+    problems = []
+    other = None
+    if tip is None:
+        problems.append("no tooltip at %s" % (corner,))
+    else:
+        # Another program's window comes up under the resting pointer, over the schematic.
+        other = subprocess.Popen(["xmessage", "-geometry", "+%d+%d" % (left + rest[0] - 40, top + rest[1] - 20),
+                                  "a window over the schematic"], env=dict(os.environ, DISPLAY=display),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        run(["xdotool", "search", "--sync", "--onlyvisible", "--class", "xmessage"], display, timeout=60)
+        end = time.monotonic() + 10
+        while tip in popups(display) and time.monotonic() < end:
+            time.sleep(0.2)
+        if tip in popups(display):
+            problems.append("the tooltip stays over the window raised above its own")
+    if other:
+        other.kill()
+        other.wait(timeout=30)
+    p.terminate()
+    p.wait(timeout=30)
+    return problems
 
 
 def right_press(display, wid, connector):

@@ -4,8 +4,8 @@
 title with " *" while the module differs from its file, and the "Focus Mode" command of the
 action bar. A module "P" at grid (4, 4) with a framed front panel (its regular panel) shows the
 Focus Mode button when it is the only selection; the pointer rests on it (its status lines are
-the hint string's two lines in resources/strings/editor.txt), clicks it, deletes the module and
-undoes that. One headless edit.
+the hint string's two lines in resources/strings/editor.txt), clicks it, deletes the module (the
+status lines empty, nothing under the pointer any more) and undoes that. One headless edit.
 Prints "ok notices" or what differs; exits 1 on failure.
 
     check_edit_notices.py TOOL WORK_DIR
@@ -47,7 +47,10 @@ def main():
     r = subprocess.run(args, capture_output=True, text=True, timeout=120)
     got = [l for l in r.stdout.splitlines() if l.split(":")[0] in ("status", "title", "focus mode")]
     title, text = hint_string(10083)
-    want = ["status: %s | %s" % (title, text), "focus mode: P", "title: Wirebench - %s *" % blob, "title: Wirebench - %s" % blob]
+    # The Delete key takes the button from under the resting pointer: the status lines go with it
+    # (the undo brings the module back unselected, without its action bar).
+    want = ["status: %s | %s" % (title, text), "focus mode: P", "title: Wirebench - %s *" % blob, "status:  | ",
+            "title: Wirebench - %s" % blob]
     if r.returncode != 0 or got != want:
         print("FAIL notices: exit %d, printed %r, expected %r %s" % (r.returncode, got, want, r.stderr))
         return 1

@@ -42,6 +42,9 @@ from where openbox put it, each printing "ok CASE" or what differs:
              top-level window named for the desktop too), whose file-name field shows its
              selected name and whose folder field shows no selection; "mine.hom" typed and Return
              save the schematic as mine.hom in the working folder.
+  names      the editor on a new file whose name is not ASCII ("names-Grüße €.hom"): its main
+             window's _NET_WM_NAME is the title in UTF-8 and its WM_NAME reads the same (Latin-1
+             or COMPOUND_TEXT), at first and after an edit (the title's " *").
   corner     a copy of tests/tools/fixtures/gain.json (its module at Root's corner), and a
              double-click on an empty spot (Root, the module selected): a pan by the middle button
              to the right and down brings the module's input pin and its action bar's Delete
@@ -61,7 +64,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
 from xvfb_display import (GRID, MOVED, XvfbDisplay, close_box, desktop_names, move_away, open_edit_window,  # noqa: E402
-                          output_of, painted_screen, play_steps, wait_for_window, window_origin, xdotool_in)
+                          output_of, painted_screen, play_steps, wait_for_window, window_origin, window_titles,
+                          xdotool_in)
 import check_edit_gestures as gestures  # noqa: E402
 import wbrun  # noqa: E402
 
@@ -464,7 +468,33 @@ def case_cut_short(tool, work, display, env):
     return problems
 
 
-CASES = {"root-view": case_root_view, "json-save": case_json_save, "cut-short": case_cut_short, "resize": case_resize,
+def title_problems(display, wid, want, what):
+    """A top-level window whose title desktops show garbled: _NET_WM_NAME not the title in UTF-8,
+    or WM_NAME not the same text once decoded (a STRING where it fits Latin-1, else
+    COMPOUND_TEXT)."""
+    titles = window_titles(display, wid)
+    return [] if titles == (want, want) else ["%s: _NET_WM_NAME and WM_NAME read %s, not %r" % (what, titles, want)]
+
+
+def case_names(tool, work, display, env):
+    """A file name that is not ASCII titles the window as it is, from its first showing and after
+    an edit."""
+    path = os.path.join(work, "names-Gr\u00fc\u00dfe \u20ac.hom")
+    edit = Edit(tool, [path, "--hints", "--save", os.path.join(work, "names-saved.hom")], env, "names-Gr")
+
+    def steps(problems):
+        edit.shown(EMPTY)
+        problems += title_problems(display, edit.wid, "Wirebench - " + path, "at first")
+        play_steps(display, edit.wid, ["click:640,400", "key:Space", "type:module input", "key:Return"])
+        if not edit.wait_for("title: Wirebench - %s *" % path):
+            raise RuntimeError("no module input went in")
+        time.sleep(0.5)
+        problems += title_problems(display, edit.wid, "Wirebench - %s *" % path, "after an edit")
+
+    return edit.run(display, steps)
+
+
+CASES = {"names": case_names, "root-view": case_root_view, "json-save": case_json_save, "cut-short": case_cut_short, "resize": case_resize,
          "save-name": case_save_name, "corner": case_corner}
 
 

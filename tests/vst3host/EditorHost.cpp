@@ -305,6 +305,22 @@ void NameClient(Display* display, Window window) {
                   reinterpret_cast<const unsigned char*>(&pid), 1);
 }
 
+// The title (UTF-8, a product's name may be any) as desktops read it: _NET_WM_NAME holds the
+// UTF-8 itself, WM_NAME a STRING (Latin-1) where it fits one, else COMPOUND_TEXT.
+void WriteTitle(Display* display, Window window, const std::string& title) {
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), XInternAtom(display, "UTF8_STRING", False),
+                  8, PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+  std::string copy = title;
+  char* list[1] = {copy.data()};
+  XTextProperty name{};
+  if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &name) >= Success && name.value) {
+    XSetWMName(display, window, &name);
+    XFree(name.value);
+  } else {
+    XStoreName(display, window, title.c_str());
+  }
+}
+
 }  // namespace
 
 int RunEditor(vst3::IEditController* controller, double seconds, const char* screenshot, const EditorAudio& audio,
@@ -321,7 +337,7 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
   // The host's editor window, black until the product draws into it.
   const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
   const std::string title = (plugin.empty() ? std::string() : plugin + " - ") + "wbvst3host editor";
-  XStoreName(display, parent, title.c_str());
+  WriteTitle(display, parent, title);
   NameClient(display, parent);
   XSelectInput(display, parent, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
   HostWindow host{display, parent, XInternAtom(display, "WM_DELETE_WINDOW", False)};

@@ -13,8 +13,9 @@ Each time (where openbox put the window, then after `xdotool windowmove` away fr
   - a click on its second or third row picks it: the host hears the gain (-24.02, then -30.04
     dBFS), so the menu's rows lie where they are drawn.
 Then the menu opened once more closes at an Escape typed while the host's window has the focus
-(the menu takes the keyboard), and the gain stays. The host's window is titled after the product
-("Desktop Check - wbvst3host editor") and named for the desktop: WM_CLASS "wbvst3host",
+(the menu takes the keyboard), and the gain stays. The host's window is titled after the product,
+whose name is not ASCII ("Desktop Check € - wbvst3host editor": _NET_WM_NAME that title in
+UTF-8, WM_NAME the same once decoded) and named for the desktop: WM_CLASS "wbvst3host",
 "Wbvst3host" and _NET_WM_PID the host's process.
 
     check_editor_desktop.py BUILD MODULE_JSON
@@ -29,7 +30,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xvfb_display import (XvfbDisplay, close_box, desktop_names, move_away, pointer, popups,  # noqa: E402
-                          wait_for_popup)
+                          wait_for_popup, window_titles)
 
 from product_bundle import bundle, plain_env, report  # noqa: E402
 
@@ -37,13 +38,14 @@ INSET = 24
 ROW = 20  # a menu row's height; the first starts 1 pixel below the menu's top
 TIP_OFFSET = (8, 24)  # where a tooltip's corner lies from the point the pointer rested at
 REST = (60, 50)  # a point of the view on the Ruby control, away from where its menu opens
+NAME = "Desktop Check \u20ac"  # the product's name, not ASCII
 
 
 def main():
     build, module = sys.argv[1:3]
     work = tempfile.mkdtemp()
     env = plain_env(work)
-    product = bundle(build, module, work, "Desktop Check", env)
+    product = bundle(build, module, work, NAME, env)
     problems = []
     with XvfbDisplay(window_manager=True) as display:
         env["DISPLAY"] = display
@@ -69,7 +71,7 @@ def main():
         end = time.monotonic() + 120
         while not view and time.monotonic() < end and host.poll() is None:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                    "^Desktop Check - wbvst3host editor$"],
+                                    "^Desktop Check .* - wbvst3host editor$"],
                                    capture_output=True, text=True, env=env).stdout.split()
             if found:
                 top = found[0]
@@ -86,6 +88,10 @@ def main():
             if names != (("wbvst3host", "Wbvst3host"), host.pid):
                 problems.append("the host's window: WM_CLASS and _NET_WM_PID %s, not %s" %
                                 (names, (("wbvst3host", "Wbvst3host"), host.pid)))
+            titles = window_titles(display, top)
+            if titles != (NAME + " - wbvst3host editor",) * 2:
+                problems.append("the host's window: _NET_WM_NAME and WM_NAME read %s, not %r" %
+                                (titles, NAME + " - wbvst3host editor"))
             for where, row, level in (("where openbox put it", 1, "-24.02"), ("moved", 2, "-30.04")):
                 if where == "moved":
                     move_away(display, top)
