@@ -13,6 +13,7 @@
 #include "platform/Debug.h"
 #include "platform/File.h"
 #include "platform/MemoryLibrary.h"
+#include "platform/ReplacingFile.h"
 #include "util/Folders.h"
 
 namespace {
@@ -324,10 +325,12 @@ int CArchiveWriter::Finish(const CString& targetPath) {
     ::unlink(workPath);
     return kFileError;
   }
-  const bool copied = CopyFileBytes(workPath, targetPath);
+  // The product keeps the template's permissions (a library stays loadable); it takes the
+  // target's place only when whole, so that a failed write leaves an earlier product as it was.
+  const bool copied = wb::ReplaceFileWithCopy(targetPath.str(), workPath.str());
   ::unlink(workPath);
   if (!copied) return kCopyFailed;
-  struct stat st;  // the product keeps the template's permissions (a library stays loadable)
+  struct stat st;
   if (::stat(m_sourcePath, &st) == 0) ::chmod(targetPath, st.st_mode & 07777);
   return kDone;
 }

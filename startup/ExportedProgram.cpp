@@ -50,7 +50,7 @@ int WriteExeProduct(CInstCustom& module, const CExeExportOptions& options, bool 
   }
   if (IsExportStopped(module)) return kProductStopped;
   const CString folder = GetFolderOfPath(targetPath);
-  CreateFolderPath(folder);
+  CMadeFolders made(folder);  // a failed write leaves none of them behind
   CArchiveWriter writer(templatePath, folder);
   writer.AddData("mod.wbsc", kArchiveEntrySchematic, kStoreInMemory, &stream);
   EmbedProgramIcon(writer, options.m_iconPath);
@@ -59,7 +59,9 @@ int WriteExeProduct(CInstCustom& module, const CExeExportOptions& options, bool 
     if (missing) *missing = std::move(left);
   }
   EmbedRubyLibrariesForMode(writer, options.m_embedRubyLibs, x64);
-  return writer.Finish(targetPath);
+  const int result = writer.Finish(targetPath);
+  if (result == 0) made.Keep();
+  return result;
 }
 
 void ReadProgramStreamHead(CArchive& ar, ProgramStreamFields& fields) {

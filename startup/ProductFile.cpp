@@ -107,7 +107,7 @@ int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, boo
   WriteVst3SchematicEntry(module, options, x64, stream);
   if (IsExportStopped(module)) return kProductStopped;
   const CString folder = GetFolderOfPath(targetPath);
-  CreateFolderPath(folder);
+  CMadeFolders made(folder);  // a failed write leaves none of them behind
   CArchiveWriter writer(templatePath, folder);
   writer.AddData("mod.wbsc", kArchiveEntrySchematic, kStoreInMemory, &stream);
   CMemFile tracks(4096);
@@ -122,7 +122,9 @@ int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, boo
   if (missing) *missing = std::move(left);
   EmbedRubyLibrariesForMode(writer, options.m_embedRubyLibs, x64);
   const int result = writer.Finish(targetPath);
-  if (result == 0 && !x64) LinkI686Folder(folder);
+  if (result != 0) return result;
+  made.Keep();
+  if (!x64) LinkI686Folder(folder);
   return result;
 }
 
