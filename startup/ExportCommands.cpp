@@ -253,14 +253,16 @@ CString MissingTemplate(const CString& templatePath, bool x64, const char* kind)
                       templatePath.GetString());
 }
 
-// Why a product writer failed, by its code.
-CString WriteFailure(int code) {
+// Why a product writer failed, by its code, with the writer's own reason when it gave one.
+CString WriteFailure(int code, const std::string& why) {
+  CString text;
   switch (code) {
-    case CArchiveWriter::kCopyFailed: return "the template could not be copied there";
-    case CArchiveWriter::kFileError: return "the file could not be written in full";
-    case CArchiveWriter::kNothingToWrite: return "there was nothing to write";
-    default: return FormatString("the writer failed (code %d)", code);
+    case CArchiveWriter::kCopyFailed: text = "the template could not be copied there"; break;
+    case CArchiveWriter::kFileError: text = "the file could not be written in full"; break;
+    case CArchiveWriter::kNothingToWrite: text = "there was nothing to write"; break;
+    default: text = FormatString("the writer failed (code %d)", code); break;
   }
+  return why.empty() ? text : text + " (" + why.c_str() + ")";
 }
 
 // The message that a product was not written: the failure's own text, then the file and why.
@@ -301,8 +303,9 @@ bool ExportExeFile(CInstCustom& module, const CString& target, const CExeExportO
     }
   }
   std::vector<CString> missing;
+  std::string why;
   const int code = WriteWithProgress(module, kProgramProgress, view, [&] {
-    return WriteExeProduct(module, options, x64, source, target, &missing);
+    return WriteExeProduct(module, options, x64, source, target, &missing, &why);
   });
   if (!workCopy.IsEmpty()) {
     std::error_code ignored;
@@ -310,7 +313,7 @@ bool ExportExeFile(CInstCustom& module, const CString& target, const CExeExportO
   }
   if (code == kProductStopped) return false;  // cancelled: no product and no message
   if (code != 0) {
-    ReportNotWritten(kExeFailed, target, WriteFailure(code));
+    ReportNotWritten(kExeFailed, target, WriteFailure(code, why));
     return false;
   }
   ReportMadeFolder(options.m_folder, missingFolder);
@@ -322,12 +325,13 @@ bool ExportVst3File(CInstCustom& module, const CString& target, const CVst3Expor
                     const RECT* view) {
   const CString source = GetVst3TemplatePath(x64);
   const CString missingFolder = FirstMissingFolder(options.m_folder);
+  std::string why;
   const int code = WriteWithProgress(module, kVst3Progress, view, [&] {
-    return WriteVst3Product(module, options, x64, source, target);
+    return WriteVst3Product(module, options, x64, source, target, nullptr, nullptr, nullptr, &why);
   });
   if (code == kProductStopped) return false;
   if (code != 0) {
-    ReportNotWritten(LoadStringResource(kVst3Failed), target, WriteFailure(code));
+    ReportNotWritten(LoadStringResource(kVst3Failed), target, WriteFailure(code, why));
     return false;
   }
   ReportMadeFolder(options.m_folder, missingFolder);

@@ -41,7 +41,7 @@
 namespace wb {
 
 int WriteExeProduct(CInstCustom& module, const CExeExportOptions& options, bool x64, const CString& templatePath,
-                    const CString& targetPath, std::vector<CString>* missing) {
+                    const CString& targetPath, std::vector<CString>* missing, std::string* why) {
   CMemFile stream(100000);
   {
     CCompressedSchematicArchive zip(&stream, false, 5);
@@ -61,6 +61,7 @@ int WriteExeProduct(CInstCustom& module, const CExeExportOptions& options, bool 
   EmbedRubyLibrariesForMode(writer, options.m_embedRubyLibs, x64);
   const int result = writer.Finish(targetPath);
   if (result == 0) made.Keep();
+  else if (why) *why = writer.Why();
   return result;
 }
 

@@ -15,7 +15,7 @@ Cases:
             file there exits 1 naming "No space left on device", and the old file is byte for byte
             what it was, with nothing else left beside it.
   products  on the same full tmpfs, `bundle`, `export plugin` and `export exe` into a folder that
-            does not exist yet exit 1 and leave no folder behind.
+            does not exist yet exit 1 naming "No space left on device" and leave no folder behind.
   targets   `module build` onto a symbolic link (a relative one into another folder, and one that
             leads to a file not made yet), a copy of /dev/null and of /dev/full (mknod, as root),
             a FIFO read by this check, and a folder: the bytes land where the link leads or go
@@ -201,8 +201,9 @@ def case_products(tool, work, env):
         for label, args in runs:
             disk.reset({})
             r = call(tool, env, *args)
-            if r.returncode != 1:
-                problems.append(f"{label}: exit {r.returncode} {r.stdout.strip()!r} {r.stderr.strip()!r}")
+            if r.returncode != 1 or NO_SPACE not in r.stdout + r.stderr:
+                problems.append(f"{label}: exit {r.returncode} {r.stdout.strip()!r} {r.stderr.strip()!r} "
+                                f"(expected 1 and {NO_SPACE!r})")
             if disk.left():
                 problems.append(f"{label}: left {disk.left()} on the disk")
     return problems
