@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/CString.h"
+#include "platform/ReplacingFile.h"
 #include "platform/RunMode.h"
 
 namespace {
@@ -174,12 +175,7 @@ bool ReadCacheFile(const std::string& path, void* table, size_t bytes) {
 void WriteCacheFile(const std::string& path, const void* table, size_t bytes) {
   size_t slash = path.rfind('/');
   if (slash != std::string::npos && !CreateFolderPath(path.substr(0, slash))) return;
-  std::string temporary = path + FormatString(".%d.tmp", static_cast<int>(getpid())).str();
-  FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) return;
-  bool ok = std::fwrite(table, 1, bytes, f) == bytes;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+  wb::ReplaceFileWith(path, table, bytes);
 }
 
 template <typename T>

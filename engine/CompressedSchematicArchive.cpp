@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ReplacingFile.h"
+
 namespace {
 
 [[noreturn]] void Throw(const std::string& what, const std::string& reason) {
@@ -194,10 +196,9 @@ void CCompressedSchematicArchive::Close() {
     if (m_file) {
       m_file->Write(zipped.data(), static_cast<UINT>(zipped.size()));  // throws CFileException on failure
     } else {
-      std::FILE* out = std::fopen(m_fileName, "wb");
-      if (!out) Throw("cannot create " + m_fileName.str(), "");
-      const bool written = std::fwrite(zipped.data(), 1, zipped.size(), out) == zipped.size();
-      if (std::fclose(out) != 0 || !written) Throw("cannot write " + m_fileName.str(), "");
+      std::string why;
+      if (!wb::ReplaceFileWith(m_fileName.str(), zipped.data(), zipped.size(), &why))
+        Throw("cannot write " + m_fileName.str() + ": " + why, "");
     }
   }
   Abort();

@@ -15,6 +15,7 @@
 #include "model/InstCustom.h"
 #include "model/Link.h"
 #include "model/ModuleContents.h"
+#include "platform/ReplacingFile.h"
 
 using namespace Gdiplus;
 
@@ -87,10 +88,14 @@ Bitmap* DrawModulePicture(CInstCustom& module, float zoom) {
   return bitmap;
 }
 
-bool SavePng(const Image& image, const char* path) {
+bool SavePng(const Image& image, const char* path, std::string* why) {
   CLSID png{};
-  if (GetImageEncoderClsid(u"image/png", &png) < 0) return false;
-  return image.Save(path, png) == Ok;
+  std::vector<BYTE> bytes;
+  if (GetImageEncoderClsid(u"image/png", &png) < 0 || !image.SaveToMemory(png, bytes) || bytes.empty()) {
+    if (why) *why = "the picture cannot be encoded as PNG";
+    return false;
+  }
+  return ReplaceFileWith(path, bytes.data(), bytes.size(), why);
 }
 
 }  // namespace wb

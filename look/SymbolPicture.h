@@ -3,6 +3,8 @@
 // the components and links of a module, each on a bitmap of its own.
 #pragma once
 
+#include <string>
+
 #include "platform/gdiplus/Gdiplus.h"
 
 class CPrimitiveSymbol;
@@ -18,7 +20,8 @@ Gdiplus::Bitmap* DrawSymbolPicture(const CPrimitiveSymbol& symbol, float zoom);
 // A new bitmap of a module's components and links (shadows, bodies, connectors, links) with a
 // grid unit of room around them; null for a module without components.
 Gdiplus::Bitmap* DrawModulePicture(CInstCustom& module, float zoom);
-// Encodes a bitmap as a PNG file; false when that fails.
-bool SavePng(const Gdiplus::Image& image, const char* path);
+// Encodes a bitmap as a PNG file, written beside its place and renamed into it when whole
+// (platform/ReplacingFile.h); false when that fails, with the reason in `why` when given.
+bool SavePng(const Gdiplus::Image& image, const char* path, std::string* why = nullptr);
 
 }  // namespace wb

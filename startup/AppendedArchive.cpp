@@ -13,6 +13,7 @@
 #include "platform/Debug.h"
 #include "platform/File.h"
 #include "platform/MemoryLibrary.h"
+#include "platform/ReplacingFile.h"
 #include "util/Folders.h"
 
 namespace {
@@ -61,21 +62,6 @@ int CreateBelow(int rootFd, const std::vector<CString>& parts) {
   const int fd = ::openat(dirFd, parts.back(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   ::close(dirFd);
   return fd;
-}
-
-// A copy of a file's bytes to another path (replaced when it exists).
-bool CopyFileBytes(const CString& from, const CString& to) {
-  CFile in, out;
-  if (!in.Open(from, CFile::modeRead | CFile::typeBinary)) return false;
-  if (!out.Open(to, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) return false;
-  try {
-    std::vector<BYTE> chunk(1 << 16);
-    for (UINT got; (got = in.Read(chunk.data(), static_cast<UINT>(chunk.size()))) > 0;) out.Write(chunk.data(), got);
-    out.Close();
-  } catch (const CException&) {
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -287,7 +273,8 @@ int CArchiveWriter::WriteEntries(CFile& file) {
     }
     WriteU32(file, static_cast<DWORD>(m_entries.size()));
     file.Write(kTrailerMagic, sizeof kTrailerMagic);
-  } catch (const CException&) {
+  } catch (const CException& e) {
+    m_why = e.what();
     return kFileError;
   }
   return kDone;
@@ -298,17 +285,22 @@ int CArchiveWriter::Finish(const CString& targetPath) {
   // The work file gets a name of its own (mkstemp), so nothing else in the folder is touched.
   std::string pattern = AddTrailingSeparator(m_workFolder).str() + "tempdll-XXXXXX";
   const int workFd = ::mkstemp(pattern.data());
-  if (workFd < 0) return kCopyFailed;
+  if (workFd < 0) {
+    m_why = "cannot make a work file in " + m_workFolder.str() + ": " + std::strerror(errno);
+    return kCopyFailed;
+  }
   ::close(workFd);
   const CString workPath(pattern);
-  if (!CopyFileBytes(m_sourcePath, workPath)) {
+  if (!wb::ReplaceFileWithCopy(workPath.str(), m_sourcePath.str(), &m_why)) {
     ::unlink(workPath);
     return kCopyFailed;
   }
   int result = kDone;
   {
     CFile work;
-    if (!work.Open(workPath, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::typeBinary)) {
+    CFileException error;
+    if (!work.Open(workPath, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::typeBinary, &error)) {
+      m_why = error.what();
       ::unlink(workPath);
       return kFileError;
     }
@@ -316,18 +308,22 @@ int CArchiveWriter::Finish(const CString& targetPath) {
       work.SeekToEnd();
       result = WriteEntries(work);
       work.Close();
-    } catch (const CException&) {
+    } catch (const CException& e) {
+      m_why = e.what();
       result = kFileError;
     }
   }
   if (result != kDone) {
+    if (m_why.empty()) m_why = "cannot write " + workPath.str();
     ::unlink(workPath);
     return kFileError;
   }
-  const bool copied = CopyFileBytes(workPath, targetPath);
+  // The product keeps the template's permissions (a library stays loadable); it takes the
+  // target's place only when whole, so that a failed write leaves an earlier product as it was.
+  const bool copied = wb::ReplaceFileWithCopy(targetPath.str(), workPath.str(), &m_why);
   ::unlink(workPath);
   if (!copied) return kCopyFailed;
-  struct stat st;  // the product keeps the template's permissions (a library stays loadable)
+  struct stat st;
   if (::stat(m_sourcePath, &st) == 0) ::chmod(targetPath, st.st_mode & 07777);
   return kDone;
 }

@@ -115,9 +115,12 @@ class CArchiveWriter {
   // Adds the contents of the caller's open file, which stays open until Finish returns.
   bool AddData(const CString& name, int type, int storageFlag, CFile* file);
   // Writes the source file with the archive appended to `targetPath` through a work file in the
-  // work folder (which is removed in every outcome). A failure leaves the target as it was
-  // only when the work file could not be made; a failed final copy may leave it partly written.
+  // work folder (which is removed in every outcome); the product takes the target's place only
+  // when whole, so that a failure leaves the target as it was (Why says what failed).
   int Finish(const CString& targetPath);
+  // Why Finish failed, with the system's reason ("cannot write PATH: No space left on device");
+  // empty when it did not.
+  const std::string& Why() const { return m_why; }
   // Appends the entry blocks, the directory and the trailer at the file's current position:
   // 0, or 3 on a read or write error.
   int WriteEntries(CFile& file);
@@ -128,4 +131,5 @@ class CArchiveWriter {
   CString m_sourcePath;
   CString m_workFolder;
   std::vector<CArchiveDirEntry> m_entries;
+  std::string m_why;
 };

@@ -23,6 +23,7 @@
 #include "model/InstCustom.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
+#include "platform/ReplacingFile.h"
 #include "platform/Resources.h"
 #include "platform/WindowBackend.h"
 #include "startup/ExportDialogWindows.h"
@@ -52,8 +53,9 @@ std::vector<char*> SpawnArguments(const std::vector<CString>& argv) {
 
 // Starts a program with its arguments (no shell) in a session of its own, detached from our
 // input, and does not wait for it. Its output and errors go to the log file when one is named
-// (made anew, readable by the user alone), else nowhere. Answers whether it started.
-bool Launch(const std::vector<CString>& argv, const CString& log = CString()) {
+// (made anew, readable by the user alone), else nowhere. Answers 0 when it started, else the
+// system's error number.
+int Launch(const std::vector<CString>& argv, const CString& log = CString()) {
   std::vector<char*> args = SpawnArguments(argv);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -70,7 +72,8 @@ bool Launch(const std::vector<CString>& argv, const CString& log = CString()) {
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  const bool started = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ) == 0;
+  const int error = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+  const bool started = error == 0;
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   // Nobody waits for it otherwise: a thread of its own reaps it when it ends, so that no zombie
@@ -82,7 +85,7 @@ bool Launch(const std::vector<CString>& argv, const CString& log = CString()) {
       }
     }).detach();
   }
-  return started;
+  return error;
 }
 
 // While the export runs on screen, its messages show in message windows over the editor (the
@@ -250,14 +253,16 @@ CString MissingTemplate(const CString& templatePath, bool x64, const char* kind)
                       templatePath.GetString());
 }
 
-// Why a product writer failed, by its code.
-CString WriteFailure(int code) {
+// Why a product writer failed, by its code, with the writer's own reason when it gave one.
+CString WriteFailure(int code, const std::string& why) {
+  CString text;
   switch (code) {
-    case CArchiveWriter::kCopyFailed: return "the template could not be copied there";
-    case CArchiveWriter::kFileError: return "the file could not be written in full";
-    case CArchiveWriter::kNothingToWrite: return "there was nothing to write";
-    default: return FormatString("the writer failed (code %d)", code);
+    case CArchiveWriter::kCopyFailed: text = "the template could not be copied there"; break;
+    case CArchiveWriter::kFileError: text = "the file could not be written in full"; break;
+    case CArchiveWriter::kNothingToWrite: text = "there was nothing to write"; break;
+    default: text = FormatString("the writer failed (code %d)", code); break;
   }
+  return why.empty() ? text : text + " (" + why.c_str() + ")";
 }
 
 // The message that a product was not written: the failure's own text, then the file and why.
@@ -292,16 +297,15 @@ bool ExportExeFile(CInstCustom& module, const CString& target, const CExeExportO
   if (FileExists(source) && options.m_applyUpx && FileExists(kUpx)) {
     // The packer works on a copy of the template; the archive goes after what it wrote.
     workCopy = AddTrailingSeparator(GetUserDataFolder()) + "exesrc";
-    std::error_code error;
-    std::filesystem::copy_file(source.str(), workCopy.str(), std::filesystem::copy_options::overwrite_existing, error);
-    if (!error) {
+    if (ReplaceFileWithCopy(workCopy.str(), source.str())) {
       RunAndWait({kUpx, "-q", workCopy});
       source = workCopy;
     }
   }
   std::vector<CString> missing;
+  std::string why;
   const int code = WriteWithProgress(module, kProgramProgress, view, [&] {
-    return WriteExeProduct(module, options, x64, source, target, &missing);
+    return WriteExeProduct(module, options, x64, source, target, &missing, &why);
   });
   if (!workCopy.IsEmpty()) {
     std::error_code ignored;
@@ -309,7 +313,7 @@ bool ExportExeFile(CInstCustom& module, const CString& target, const CExeExportO
   }
   if (code == kProductStopped) return false;  // cancelled: no product and no message
   if (code != 0) {
-    ReportNotWritten(kExeFailed, target, WriteFailure(code));
+    ReportNotWritten(kExeFailed, target, WriteFailure(code, why));
     return false;
   }
   ReportMadeFolder(options.m_folder, missingFolder);
@@ -321,12 +325,13 @@ bool ExportVst3File(CInstCustom& module, const CString& target, const CVst3Expor
                     const RECT* view) {
   const CString source = GetVst3TemplatePath(x64);
   const CString missingFolder = FirstMissingFolder(options.m_folder);
+  std::string why;
   const int code = WriteWithProgress(module, kVst3Progress, view, [&] {
-    return WriteVst3Product(module, options, x64, source, target);
+    return WriteVst3Product(module, options, x64, source, target, nullptr, nullptr, nullptr, &why);
   });
   if (code == kProductStopped) return false;
   if (code != 0) {
-    ReportNotWritten(LoadStringResource(kVst3Failed), target, WriteFailure(code));
+    ReportNotWritten(LoadStringResource(kVst3Failed), target, WriteFailure(code, why));
     return false;
   }
   ReportMadeFolder(options.m_folder, missingFolder);
@@ -404,9 +409,21 @@ void CopyVisionCompanion(CInstCustom& module, const CString& target, bool x64) {
   if (!ModuleNeeds(module, kNeedsOpenCv)) return;
   const CString source = GetFolderOfPath(GetVst3TemplatePath(x64)) + "/libwbvision.so";
   if (!FileExists(source)) return;
-  std::error_code ignored;
-  std::filesystem::copy_file(source.str(), (GetFolderOfPath(target) + "/libwbvision.so").str(),
-                             std::filesystem::copy_options::overwrite_existing, ignored);
+  ReplaceFileWithCopy((GetFolderOfPath(target) + "/libwbvision.so").str(), source.str());
+}
+
+// "Launch on completion": a program is there to show its window, so it is started only where a
+// display can show it (without one it would run on unseen until killed); the result says either.
+void LaunchProgram(const CString& program, ExportResult& result) {
+  const std::string noDisplay = WhyNoX11Display();
+  if (!noDisplay.empty()) {
+    result.programsNotStarted.push_back(
+        {program, FormatString("there is no X display to show its window on (%s)", noDisplay.c_str())});
+  } else if (const int error = Launch({program}); error != 0) {
+    result.programsNotStarted.push_back({program, FormatString("it could not be started (%s)", std::strerror(error))});
+  } else {
+    result.programsStarted.push_back(program);
+  }
 }
 
 }  // namespace
@@ -466,7 +483,7 @@ ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers,
     if (!ExportExeFile(module, targets[b], records[b], b == 1, view)) continue;
     CopyVisionCompanion(module, targets[b], b == 1);
     result.written.push_back(targets[b]);
-    if (records[b].m_launch) Launch({targets[b]});
+    if (records[b].m_launch) LaunchProgram(targets[b], result);
   }
   return result;
 }
@@ -537,7 +554,7 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, con
         const CString reason = FormatString("there is no X display to show the plug-in's editor on (%s)", noDisplay.c_str());
         const CString text = FormatString("The test host (%s) was not started: %s.\n", host.GetString(), reason.GetString());
         result.hostsNotStarted.push_back({reason, WriteLog(log, text) ? log : CString(), text.Left(text.Find('\n'))});
-      } else if (Launch({host, bundle, "--editor", "3600"}, log)) {
+      } else if (Launch({host, bundle, "--editor", "3600"}, log) == 0) {
         result.hostLogs.push_back(log);
       }
     }

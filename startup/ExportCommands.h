@@ -4,7 +4,8 @@
 // written (a target that another program holds locked stops the whole command; an existing one
 // is replaced after the overwrite question), writes the 32-bit product, then the 64-bit one, and
 // starts each written product whose record asks for it: a program itself, a VST 3 plug-in in our
-// test host with its editor. On Linux a program is the template program "wbprogram" with the
+// test host with its editor, each only where an X display can show its window (else the result
+// says why it was not started). On Linux a program is the template program "wbprogram" with the
 // archive appended (packed by Debian's upx when asked and installed), a VST 3 plug-in a bundle;
 // each program or test host started is reaped when it ends (no zombie stays behind the editor);
 // there is no VST 2 template, so a VST 2 export fails with its message. A record that cannot be
@@ -48,6 +49,14 @@ struct ExportResult {
   // What else the export has to say, a line each: a class id made for a plug-in that hosts have
   // not met ("CG" is a new plug-in to hosts: ...).
   std::vector<CString> notes;
+  // Each written program whose record asks to start it ("Launch on completion"), 32-bit first:
+  // started (where a display can show its window), or not, with why in a few words.
+  std::vector<CString> programsStarted;
+  struct ProgramNotStarted {
+    CString program;
+    CString reason;
+  };
+  std::vector<ProgramNotStarted> programsNotStarted;
 };
 
 // With `view` (the schematic window's client area in screen pixels) the options dialog shows on

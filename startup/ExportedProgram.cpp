@@ -42,7 +42,7 @@
 namespace wb {
 
 int WriteExeProduct(CInstCustom& module, const CExeExportOptions& options, bool x64, const CString& templatePath,
-                    const CString& targetPath, std::vector<CString>* missing) {
+                    const CString& targetPath, std::vector<CString>* missing, std::string* why) {
   CMemFile stream(100000);
   {
     CCompressedSchematicArchive zip(&stream, false, 5);
@@ -51,7 +51,7 @@ int WriteExeProduct(CInstCustom& module, const CExeExportOptions& options, bool 
   }
   if (IsExportStopped(module)) return kProductStopped;
   const CString folder = GetFolderOfPath(targetPath);
-  CreateFolderPath(folder);
+  CMadeFolders made(folder);  // a failed write leaves none of them behind
   CArchiveWriter writer(templatePath, folder);
   writer.AddData("mod.wbsc", kArchiveEntrySchematic, kStoreInMemory, &stream);
   EmbedProgramIcon(writer, options.m_iconPath);
@@ -60,7 +60,10 @@ int WriteExeProduct(CInstCustom& module, const CExeExportOptions& options, bool 
     if (missing) *missing = std::move(left);
   }
   EmbedRubyLibrariesForMode(writer, options.m_embedRubyLibs, x64);
-  return writer.Finish(targetPath);
+  const int result = writer.Finish(targetPath);
+  if (result == 0) made.Keep();
+  else if (why) *why = writer.Why();
+  return result;
 }
 
 void ReadProgramStreamHead(CArchive& ar, ProgramStreamFields& fields) {

@@ -44,10 +44,12 @@ struct ProgramStreamFields {
 // holding the module's program stream (zipped), the icon file of the options (when it is one),
 // with "embed all DLLs" its SDK module libraries and with an embed-Ruby-libraries mode of 16 or
 // more the Ruby library files and the certificate file (startup/ExportPayload.h). Answers the
-// archive writer's result code (0 done), or kProductStopped (startup/ProductFile.h) when the
-// engine's progress object was stopped during the save: then nothing is written.
+// archive writer's result code (0 done; a failure says why in `why` when given, and leaves an
+// earlier program as it was and none of the folders it made), or kProductStopped
+// (startup/ProductFile.h) when the engine's progress object was stopped during the save: then
+// nothing is written.
 int WriteExeProduct(CInstCustom& module, const CExeExportOptions& options, bool x64, const CString& templatePath,
-                    const CString& targetPath, std::vector<CString>* missing = nullptr);
+                    const CString& targetPath, std::vector<CString>* missing = nullptr, std::string* why = nullptr);
 
 // Reads the fields before the tables.
 void ReadProgramStreamHead(CArchive& ar, ProgramStreamFields& fields);

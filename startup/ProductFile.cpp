@@ -102,12 +102,12 @@ bool IsExportStopped(CInstCustom& module) {
 
 int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, bool x64, const CString& templatePath,
                      const CString& targetPath, std::vector<CString>* missing, const std::vector<BYTE>* sequencerEntry,
-                     const std::vector<ProductResourceFile>* resources) {
+                     const std::vector<ProductResourceFile>* resources, std::string* why) {
   CMemFile stream(100000);
   WriteVst3SchematicEntry(module, options, x64, stream);
   if (IsExportStopped(module)) return kProductStopped;
   const CString folder = GetFolderOfPath(targetPath);
-  CreateFolderPath(folder);
+  CMadeFolders made(folder);  // a failed write leaves none of them behind
   CArchiveWriter writer(templatePath, folder);
   writer.AddData("mod.wbsc", kArchiveEntrySchematic, kStoreInMemory, &stream);
   CMemFile tracks(4096);
@@ -122,7 +122,12 @@ int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, boo
   if (missing) *missing = std::move(left);
   EmbedRubyLibrariesForMode(writer, options.m_embedRubyLibs, x64);
   const int result = writer.Finish(targetPath);
-  if (result == 0 && !x64) LinkI686Folder(folder);
+  if (result != 0) {
+    if (why) *why = writer.Why();
+    return result;
+  }
+  made.Keep();
+  if (!x64) LinkI686Folder(folder);
   return result;
 }
 

@@ -46,7 +46,8 @@ bool IsExportStopped(CInstCustom& module);
 // SDK module libraries (the names of those left out go to `missing` when given) and, with an
 // embed-Ruby-libraries mode of 16 or more, the Ruby library files and the certificate file,
 // and the files given as resources of the product's own (type 7, "TYPE\NAME").
-// Answers the archive writer's result code (0 done), kProductStopped or
+// Answers the archive writer's result code (0 done; a failure says why in `why` when given, and
+// leaves an earlier product as it was and none of the folders it made), kProductStopped or
 // kProductResourceUnreadable.
 struct ProductResourceFile {
   CString type, name, path;
@@ -54,7 +55,7 @@ struct ProductResourceFile {
 int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, bool x64, const CString& templatePath,
                      const CString& targetPath, std::vector<CString>* missing = nullptr,
                      const std::vector<BYTE>* sequencerEntry = nullptr,
-                     const std::vector<ProductResourceFile>* resources = nullptr);
+                     const std::vector<ProductResourceFile>* resources = nullptr, std::string* why = nullptr);
 
 // What start-up takes from a product's extracted archive: the schematic stream (the first in the
 // file), the sequencer entry and the program icon; the product's own resources go to the

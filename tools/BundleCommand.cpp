@@ -148,10 +148,11 @@ int RunBundle(const std::vector<std::string>& args) {
     for (const bool x64 : processors) {
       const CString target = wb::Vst3BundleLibraryPath(args[1].c_str(), options.m_name, x64);
       std::vector<CString> missing;
+      std::string why;
       const int result = wb::WriteVst3Product(*module, options, x64, GetVst3TemplatePath(x64), target, &missing,
-                                              sequencer ? &tracks : nullptr, &resources);
+                                              sequencer ? &tracks : nullptr, &resources, &why);
       if (result == wb::kProductResourceUnreadable) return wb::tool::Fail("cannot read a --resource file");
-      if (result != 0) return wb::tool::Fail(FormatString("cannot write %s (code %d)", target.GetString(), result).str());
+      if (result != 0) return wb::tool::Fail("cannot write " + target.str() + ": " + why);
       if (!missing.empty()) {
         CString text = wb::LoadStringResource(kMissingModuleLibraries);
         for (const CString& name : missing) text += "\n" + name;

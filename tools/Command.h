@@ -40,6 +40,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes);
 // "cannot read PATH: why", the system's reason for the error number (errno after the failed open
 // or read; without it the bare "cannot read PATH").
 std::string CannotRead(const std::string& path, int error);
+// Writes the bytes as the whole of the file at `path`: beside it, renamed into place when whole and
+// on the disk (platform/ReplacingFile.h), so that a failed write leaves the earlier file as it was;
+// throws std::runtime_error "cannot write PATH: why" when it cannot.
+void WriteOutputFile(const std::string& path, const std::vector<unsigned char>& bytes);
 // Runs a command's work and returns its status; an exception it throws is reported by Fail.
 int FailOnThrow(const std::function<int()>& work);
 // An argument of a command that takes one file among its options, when no option took it: an

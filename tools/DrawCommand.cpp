@@ -32,7 +32,8 @@ bool ReadScale(const std::vector<std::string>& args, size_t fixed, float& scale)
 
 int Write(std::unique_ptr<Gdiplus::Bitmap> picture, const std::string& path) {
   if (!picture) return wb::tool::Fail("nothing to draw");
-  if (!wb::SavePng(*picture, path.c_str())) return wb::tool::Fail("cannot write " + path);
+  std::string why;
+  if (!wb::SavePng(*picture, path.c_str(), &why)) return wb::tool::Fail("cannot write " + path + ": " + why);
   std::printf("%s: %u x %u pixels\n", path.c_str(), picture->GetWidth(), picture->GetHeight());
   return 0;
 }

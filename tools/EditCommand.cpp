@@ -55,7 +55,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -79,6 +78,7 @@
 #include "model/ModelSettings.h"
 #include "platform/Clipboard.h"
 #include "platform/CodePage.h"
+#include "platform/ReplacingFile.h"
 #include "platform/Dialogs.h"
 #include "platform/InputHooks.h"
 #include "platform/RunMode.h"
@@ -194,10 +194,9 @@ bool WriteClipboard(const std::string& path) {
     std::fprintf(stderr, "wirebench: the clipboard holds nothing\n");
     return false;
   }
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    std::fprintf(stderr, "wirebench: cannot write %s\n", path.c_str());
+  std::string why;
+  if (!wb::ReplaceFileWith(path, bytes.data(), bytes.size(), &why)) {
+    std::fprintf(stderr, "wirebench: cannot write %s: %s\n", path.c_str(), why.c_str());
     return false;
   }
   std::printf("clipboard: %s, %zu bytes\n", path.c_str(), bytes.size());

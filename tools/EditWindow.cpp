@@ -60,10 +60,7 @@ bool SchematicBytes(CInstCustom& module, ModuleFileForm form, std::vector<BYTE>&
 }
 
 bool WriteBytes(const std::vector<BYTE>& bytes, const std::string& path, std::string& why) {
-  CReplacingFile file;
-  if (file.Open(path) && file.Write(bytes.data(), bytes.size()) && file.Commit()) return true;
-  why = std::strerror(file.LastError() ? file.LastError() : EIO);
-  return false;
+  return wb::ReplaceFileWith(path, bytes.data(), bytes.size(), &why);
 }
 
 }  // namespace
@@ -394,8 +391,10 @@ void CEditWindow::End() {
 void CEditWindow::TakeScreenshot() {
   if (!m_options.screenshot.empty()) {
     std::unique_ptr<Gdiplus::Bitmap> shot(m_panels ? m_panels->Capture(*this) : wb::CaptureScreenArea(GetSafeHwnd()));
-    if (!shot || !wb::SavePng(*shot, m_options.screenshot.c_str())) {
-      std::fprintf(stderr, "wirebench: cannot save the window's picture to %s\n", m_options.screenshot.c_str());
+    std::string why = "the window cannot be captured";
+    if (!shot || !wb::SavePng(*shot, m_options.screenshot.c_str(), &why)) {
+      std::fprintf(stderr, "wirebench: cannot save the window's picture to %s: %s\n", m_options.screenshot.c_str(),
+                   why.c_str());
       m_status = 1;
     } else {
       std::printf("%s: %u x %u pixels\n", m_options.screenshot.c_str(), shot->GetWidth(), shot->GetHeight());

@@ -136,6 +136,9 @@ int RunExport(const std::vector<std::string>& args) {
         args[0] == "exe" ? wb::ExportExecutable(*module, answers) : wb::ExportPlugin(*module, answers);
     for (const CString& file : result.written) std::printf("%s\n", file.GetString());
     for (const CString& note : result.notes) std::printf("%s\n", note.GetString());
+    for (const CString& program : result.programsStarted) std::printf("program started: %s\n", program.GetString());
+    for (const wb::ExportResult::ProgramNotStarted& program : result.programsNotStarted)
+      std::printf("program not started: %s: %s\n", program.program.GetString(), program.reason.GetString());
     for (const CString& log : result.hostLogs)
       std::printf("test host started; its levels go to %s\n", log.IsEmpty() ? "nowhere (no log folder)" : log.GetString());
     for (const wb::ExportResult::HostNotStarted& host : result.hostsNotStarted) {

@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -84,34 +83,18 @@ int RunResave(const std::vector<std::string>& arguments) {
     const wb::tool::ModuleInRoot root = wb::tool::LoadModuleIntoRoot(args[0], synth, &headerTypeId);
     WirelessOutputsOf(synth).ResolveLinks();
     synth.Phases().RunQueuedAfterLoad();
-    const std::vector<BYTE> bytes = wb::WriteModuleBlob(*root, headerTypeId);
-    std::ofstream out(args[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) return wb::tool::Fail("cannot write " + args[1]);
+    wb::tool::WriteOutputFile(args[1], wb::WriteModuleBlob(*root, headerTypeId));
   } catch (const std::exception& e) {
     return wb::tool::Fail(e.what());
   }
   return 0;
 }
 
-// Writes the blob in full beside the target first, so that a failed write leaves the old file.
 int WriteBlob(const std::vector<BYTE>& blob, const std::string& path) {
-  const std::string temporary = path + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(blob.data()), static_cast<std::streamsize>(blob.size()));
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return wb::tool::Fail("cannot write " + path);
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return wb::tool::Fail("cannot write " + path);
-  }
-  return 0;
+  return wb::tool::FailOnThrow([&] {
+    wb::tool::WriteOutputFile(path, blob);
+    return 0;
+  });
 }
 
 int RunBuiltin(const std::vector<std::string>& args) {

@@ -63,7 +63,6 @@
 // the reason and exit status 1; the steps are checked against the module before anything runs.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -265,9 +264,8 @@ class Run {
     const std::vector<BYTE> png = wb::EncodePng(shared->GetBitmap());
     const std::string path =
         dir + "/" + ConnectorName(m_top->GetOutput(i), "Out%d", i).GetString() + "-" + std::to_string(block) + ".png";
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (png.empty() || !out) throw std::runtime_error("cannot write " + path);
+    if (png.empty()) throw std::runtime_error("cannot write " + path + ": the bitmap cannot be encoded");
+    wb::tool::WriteOutputFile(path, png);
   }
 
   // The Ruby components of the top module and below, in tree order.
@@ -424,13 +422,7 @@ int RunSchematic(RunCommandOptions& o) {
     return failed(*steps.FailedStep(), e);
   }
   if (!o.panel.path.empty()) wb::tool::PaintPanel(top, o.panel);
-  if (!o.save.empty()) {
-    const std::vector<BYTE> bytes = wb::WriteModuleBlob(*top);
-    std::ofstream out(o.save, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) return wb::tool::Fail("cannot write " + o.save);
-  }
+  if (!o.save.empty()) wb::tool::WriteOutputFile(o.save, wb::WriteModuleBlob(*top));
   return 0;
 }
 

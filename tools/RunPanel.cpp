@@ -307,7 +307,8 @@ void PaintPanel(CInstCustom* top, const PanelPicture& picture) {
   if (bitmap.GetLastStatus() != Gdiplus::Ok)
     throw std::runtime_error("the front panel could not be painted (GDI+ status " +
                              std::to_string(static_cast<int>(bitmap.GetLastStatus())) + ")");
-  if (!wb::SavePng(bitmap, picture.path.c_str())) throw std::runtime_error("cannot write " + picture.path);
+  std::string why;
+  if (!wb::SavePng(bitmap, picture.path.c_str(), &why)) throw std::runtime_error("cannot write " + picture.path + ": " + why);
 }
 
 void InstallPanelWindow(CSynth& synth, CInstCustom* top) {

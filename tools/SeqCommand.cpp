@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -86,11 +85,7 @@ struct LoadedModule {
     throw std::runtime_error("no track " + which + " (seq list shows the tracks)");
   }
   void Save(const std::string& path) {
-    const std::vector<BYTE> bytes = wb::WriteModuleBlob(*top);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + path);
+    wb::tool::WriteOutputFile(path, wb::WriteModuleBlob(*top));
   }
 };
 
@@ -233,7 +228,7 @@ int Export(const std::vector<std::string>& args) {
   CDlgSeqExportWave::QueueAnswers(answers);
   const double spb = m.Sequencer().GetSamplesPerBeat();
   if (!clip->GetMedia()->Export(CString(words[3].c_str()), clip->GetOffset(), clip->GetLengthInBeats(spb)))
-    throw std::runtime_error("the export to " + words[3] + " failed (nothing in range, no channel, or not writable)");
+    throw std::runtime_error("the export to " + words[3] + " failed (nothing in range, or no channel)");
   return 0;
 }
 
@@ -262,7 +257,8 @@ int Draw(const std::vector<std::string>& args) {
     controls.SetRect(Gdiplus::RectF(0, y, kHeader, kLane));
     DrawSeqTrackControls(&g, controls, tracks[i]);
   }
-  if (!wb::SavePng(picture, args[1].c_str())) throw std::runtime_error("cannot write " + args[1]);
+  std::string why;
+  if (!wb::SavePng(picture, args[1].c_str(), &why)) throw std::runtime_error("cannot write " + args[1] + ": " + why);
   std::printf("%s: %d x %d pixels\n", args[1].c_str(), width, height);
   return 0;
 }

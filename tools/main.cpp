@@ -10,12 +10,14 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "codeedit/CodeEditors.h"
 #include "editor/controls/PanelControls.h"
 #include "platform/CString.h"
+#include "platform/ReplacingFile.h"
 #include "platform/RunMode.h"
 #include "tools/Command.h"
 #include "util/Folders.h"
@@ -66,6 +68,11 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 
 std::string CannotRead(const std::string& path, int error) {
   return "cannot read " + path + (error ? std::string(": ") + std::strerror(error) : std::string());
+}
+
+void WriteOutputFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+  std::string why;
+  if (!wb::ReplaceFileWith(path, bytes.data(), bytes.size(), &why)) throw std::runtime_error("cannot write " + path + ": " + why);
 }
 
 int FailOnThrow(const std::function<int()>& work) {

@@ -20,6 +20,7 @@
 
 #include "platform/File.h"
 #include "platform/MessageLoop.h"
+#include "platform/ReplacingFile.h"
 #include "platform/RunMode.h"
 
 extern char** environ;
@@ -118,30 +119,12 @@ void DeleteContentsAt(int dirFd) {
   ::closedir(dir);  // closes dirFd
 }
 
+// A copy written beside the target and renamed into place when whole (a failed copy leaves an
+// earlier target as it was); without `overwrite` an existing target is left alone.
 bool CopyFile(const CString& source, const CString& target, bool overwrite) {
-  const int in = ::open(source, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (in < 0) return false;
-  const int out = ::open(target, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0644);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
-  bool ok = true;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(in, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    if (!wb::WriteFully(out, buffer, static_cast<size_t>(got))) {
-      ok = false;
-      break;
-    }
-  }
-  ::close(in);
-  return ::close(out) == 0 && ok;
+  struct stat st;
+  if (!overwrite && ::lstat(target, &st) == 0) return false;
+  return wb::ReplaceFileWithCopy(target.str(), source.str());
 }
 
 // "*.rb, *.TXT" becomes "@;.rb;.txt;"; a filter that begins with "@" is already in that form.
@@ -362,6 +345,23 @@ bool CreateFolderPath(const CString& path) {
   return false;
 }
 
+CMadeFolders::CMadeFolders(const CString& path) {
+  struct stat st;
+  std::vector<CString> missing;
+  for (int i = 1; i <= path.GetLength(); ++i) {
+    if (i < path.GetLength() && path[i] != '/') continue;
+    const CString prefix = path.Left(i);
+    if (::stat(prefix, &st) != 0) missing.push_back(prefix);
+  }
+  CreateFolderPath(path);
+  for (auto at = missing.rbegin(); at != missing.rend(); ++at)
+    if (::stat(*at, &st) == 0 && S_ISDIR(st.st_mode)) m_made.push_back(*at);
+}
+
+CMadeFolders::~CMadeFolders() {
+  for (const CString& folder : m_made) ::rmdir(folder);  // only an empty one goes
+}
+
 void DeleteFolderRecursive(const CString& folder) {
   if (folder.IsEmpty()) return;
   CString path = folder;
@@ -475,10 +475,7 @@ bool WriteTextFile(const CString& path, const CString& text, bool createFolder) 
     const CString folder = GetFolderOfPath(path);
     if (!folder.IsEmpty()) CreateFolderPath(folder);
   }
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const bool ok = wb::WriteFully(fd, text.GetString(), static_cast<size_t>(text.GetLength()));
-  return ::close(fd) == 0 && ok;
+  return wb::ReplaceFileWith(path.str(), text.GetString(), static_cast<size_t>(text.GetLength()));
 }
 
 bool IsFileUnlocked(const CString& path) {

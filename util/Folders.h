@@ -101,6 +101,20 @@ bool FileExists(const CString& path);
 bool FolderExists(const CString& path);
 // True when the path already existed; otherwise makes every missing level and answers false.
 bool CreateFolderPath(const CString& path);
+// Makes a folder path as CreateFolderPath does and, destroyed without Keep, removes again each
+// folder it made that is still empty, the deepest first: a write into the folder that failed
+// leaves no empty folders behind.
+class CMadeFolders {
+ public:
+  explicit CMadeFolders(const CString& path);
+  ~CMadeFolders();
+  CMadeFolders(const CMadeFolders&) = delete;
+  CMadeFolders& operator=(const CMadeFolders&) = delete;
+  void Keep() { m_made.clear(); }
+
+ private:
+  std::vector<CString> m_made;  // the deepest first
+};
 // Deletes the folder with everything in it. Symbolic links are removed, never followed, so
 // nothing outside the folder is touched. Failures of single entries are skipped.
 void DeleteFolderRecursive(const CString& folder);

@@ -12,6 +12,7 @@
 #include "model/Connector.h"
 #include "model/TimedEvent.h"
 #include "model/values/SharedBitmap.h"
+#include "platform/ReplacingFile.h"
 #include "util/Folders.h"
 
 namespace {
@@ -279,16 +280,14 @@ void CInstHttpFileRequest::OnResponse(const std::shared_ptr<void>& target, const
   }
   if (m_success) {
     CreateFolderPath(GetFolderOfPath(file->path));
-    std::FILE* out = std::fopen(file->path.GetString(), "wb");
-    if (!out) {
-      m_success = false;
-      m_error = "File is not writable";
-    } else {
-      for (const std::vector<BYTE>& chunk : response.chunks)
-        if (std::fwrite(chunk.data(), 1, chunk.size(), out) != chunk.size()) m_success = false;
-      if (std::fclose(out) != 0) m_success = false;
-      if (!m_success) m_error = "File is not writable";
-    }
+    // Written beside its place and renamed into it when whole: a failed download or write
+    // leaves an earlier file as it was.
+    CReplacingFile out;
+    m_success = out.Open(file->path.str());
+    for (const std::vector<BYTE>& chunk : response.chunks)
+      m_success = m_success && out.Write(chunk.data(), chunk.size());
+    m_success = m_success && out.Commit();
+    if (!m_success) m_error = "File is not writable";
   }
   SendTriggers(2);
 }

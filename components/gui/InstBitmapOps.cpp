@@ -3,13 +3,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "look/DrawingHelpers.h"
 #include "model/Connector.h"
 #include "model/values/PaintTool.h"
 #include "model/values/SharedBitmap.h"
+#include "platform/ReplacingFile.h"
 #include "util/Folders.h"
 
 using Gdiplus::RectF;
@@ -162,18 +161,9 @@ void CInstBitmapSave::L2R_TriggerId(DWORD, WORD inIndex) {
   if (path.IsEmpty() || GetImageEncoderClsid(wb::ImageMimeType(format), &encoder) < 0) return;
   // Written beside its place and renamed into it: a failed write leaves any earlier file whole
   // and sends nothing.
-  const std::string target(path.GetString());
-  const std::string part = target + ".part";
-  std::error_code error;
-  if (image->Save(part.c_str(), encoder) != Gdiplus::Ok) {
-    std::filesystem::remove(part, error);
-    return;
-  }
-  std::filesystem::rename(part, target, error);
-  if (error) {
-    std::filesystem::remove(part, error);
-    return;
-  }
+  std::vector<BYTE> bytes;
+  if (!image->SaveToMemory(encoder, bytes) || bytes.empty()) return;
+  if (!wb::ReplaceFileWith(path.str(), bytes.data(), bytes.size())) return;
   if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(NewTriggerId());
 }
 

@@ -11,6 +11,7 @@
 #include "model/values/SharedBitmap.h"
 #include "platform/Clipboard.h"
 #include "platform/Mutex.h"
+#include "platform/ReplacingFile.h"
 #include "util/Folders.h"
 
 using Gdiplus::RectF;
@@ -72,12 +73,7 @@ void CSchematicWnd::CopySelectionPicture(UINT vk) {
     MakeUniqueFileName(folder, name);
     // A failing save is not reported: the picture still goes to the clipboard.
     const std::vector<BYTE> png = wb::EncodePng(&picture);
-    if (!png.empty()) {
-      if (FILE* f = std::fopen((folder + "/" + name).GetString(), "wb")) {
-        std::fwrite(png.data(), 1, png.size(), f);
-        std::fclose(f);
-      }
-    }
+    if (!png.empty()) wb::ReplaceFileWith((folder + "/" + name).str(), png.data(), png.size());
   }
   // On the clipboard over white.
   Gdiplus::Bitmap onWhite(width, height, Gdiplus::PixelFormat32bppARGB);

@@ -13,7 +13,9 @@ A third module's Ruby component requires Ruby's 'set' and sends 0.5 when its wor
 holds the certificate file (an exported program's own folder), else 0.25: its program carries
 only the Ruby files the editor's interpreter loaded, and so does its VST 3 plug-in. Programs
 carry an icon entry (the default icon, a chosen one, or the default in place of a file that is no
-icon). A program exported with "launch" set is started by the export and plays on its own.
+icon). A program exported with "launch" set is started by the export where a display can show
+its window (an Xvfb of its own) and plays on its own; without a display it is not started, and the
+export says why in one line.
 
 On an Xvfb of its own, a program of a module with a front panel shows it in a window of the
 program stream's panel size (full screen when asked), titled with its title and with the images
@@ -165,37 +167,49 @@ def check_ruby_and_launch(wirebench, product_tool, ruby_module_json, folder, env
         entries, _ = product_tool.read_archive(open(path, 'rb').read())
         return {e['name']: e for e in entries if e['type'] == 3}, entries
 
-    # Only the loaded files (list index 1), and the launch: the export starts the program, which
-    # plays on its own into the ALSA file until it is stopped here.
+    # Only the loaded files (list index 1), and the launch. Without a display the program is not
+    # started (it would run on unseen): the export says why in one line. With one, the export
+    # starts the program, which plays on its own into the ALSA file until it is stopped here.
     # A pipe the exporting editor holds open is not handed on to the launched program.
     played = os.path.join(folder, 'launched.raw')
     answers = ['8707=0', '8708=1', '8716=' + out, '8719=RubyTone', '8724=1', '8729=1', '8732=1', '8731=1']
+    argv = [wirebench, 'export', 'exe', blob] + [a for x in answers for a in ('--answer', x)]
+    program = os.path.join(out, 'RubyTone (64)')
+    unseen = {k: v for k, v in alsa_env(env, folder, played).items() if k != 'DISPLAY'}
+    code, lines, err = run(argv, unseen)
+    expect(code == 0 and lines == [program, 'program not started: %s: there is no X display to show its window on '
+                                   '(DISPLAY is not set)' % program], f'Ruby program without a display: {code} {lines} {err}')
+    unseen_started = processes_of(program)
+    expect(unseen_started == [], 'a program was started without a display')
+    for pid in unseen_started:
+        os.kill(pid, signal.SIGTERM)
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'support'))
+    from xvfb_display import XvfbDisplay
     held_r, held_w = os.pipe()
     held = 'pipe:[%d]' % os.fstat(held_w).st_ino
-    code, lines, err = run([wirebench, 'export', 'exe', blob] + [a for x in answers for a in ('--answer', x)],
-                           alsa_env(env, folder, played), pass_fds=(held_w,))
-    program = os.path.join(out, 'RubyTone (64)')
-    expect(code == 0 and lines == [program], f'Ruby program: {code} {lines} {err}')
     launched = []
-    try:
-        deadline = time.time() + 20
-        while time.time() < deadline and len(played_frames(played)) < 4410:
-            time.sleep(0.2)
-        launched = processes_of(program)
-        sounding = played_frames(played)
-        expect(len(launched) == 1, f'launched programs {launched}')
-        for pid in launched:
-            fds = '/proc/%d/fd' % pid
-            names = [os.readlink(os.path.join(fds, fd)) for fd in os.listdir(fds)] if os.path.isdir(fds) else []
-            expect(held not in names, 'the launched program holds the editor\'s pipe')
-        # The program's Ruby works in its own folder, where the certificate file was written.
-        expect(len(sounding) >= 4410 and np.all(sounding[:, 0] == 16383) and np.all(sounding[:, 1] == -16383),
-               f'launched program played {len(sounding)} {np.unique(sounding[:, 0])} {np.unique(sounding[:, 1])}')
-    finally:
-        for pid in launched:
-            os.kill(pid, signal.SIGTERM)
-        os.close(held_r)
-        os.close(held_w)
+    with XvfbDisplay() as display:
+        try:
+            code, lines, err = run(argv, dict(alsa_env(env, folder, played), DISPLAY=display), pass_fds=(held_w,))
+            expect(code == 0 and lines == [program, 'program started: ' + program], f'Ruby program: {code} {lines} {err}')
+            deadline = time.time() + 20
+            while time.time() < deadline and len(played_frames(played)) < 4410:
+                time.sleep(0.2)
+            launched = processes_of(program)
+            sounding = played_frames(played)
+            expect(len(launched) == 1, f'launched programs {launched}')
+            for pid in launched:
+                fds = '/proc/%d/fd' % pid
+                names = [os.readlink(os.path.join(fds, fd)) for fd in os.listdir(fds)] if os.path.isdir(fds) else []
+                expect(held not in names, 'the launched program holds the editor\'s pipe')
+            # The program's Ruby works in its own folder, where the certificate file was written.
+            expect(len(sounding) >= 4410 and np.all(sounding[:, 0] == 16383) and np.all(sounding[:, 1] == -16383),
+                   f'launched program played {len(sounding)} {np.unique(sounding[:, 0])} {np.unique(sounding[:, 1])}')
+        finally:
+            for pid in launched:
+                os.kill(pid, signal.SIGTERM)
+            os.close(held_r)
+            os.close(held_w)
     ruby, entries = ruby_entries(program)
     expect('set.rb' in ruby and ruby['set.rb']['data'] == set_rb and ruby['set.rb']['flag'] == 0,
            f'program Ruby files {sorted(ruby)}')

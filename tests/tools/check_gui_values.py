@@ -892,7 +892,7 @@ def case_bitmapops(tool, work):
             problems.append(f"save {word!r}: pixels differ")
         elif kind == "jpeg" and np.abs(got - pixels).mean() > 6:
             problems.append(f"save {word!r}: mean difference {np.abs(got - pixels).mean():.1f}")
-    if os.path.exists(os.path.join(blocker, "out.png")) or any(n.endswith(".part") for _, _, names in os.walk(work)
+    if os.path.exists(os.path.join(blocker, "out.png")) or any(".tmp." in n for _, _, names in os.walk(work)
                                                                for n in names):
         problems.append("a failed or finished save left a file behind")
     return problems

@@ -382,7 +382,7 @@ def case_files(tool, work):
     with open(saved, "rb") as f:
         if f.read() != want:
             problems.append("a failed save changed the former file")
-    if os.path.exists(saved + ".saving"):
+    if any(n.startswith(os.path.basename(saved) + ".tmp.") for n in os.listdir(os.path.dirname(saved))):
         problems.append("a failed save left its temporary file")
     return problems
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/File.h"
 #include "platform/RunMode.h"
@@ -110,6 +112,38 @@ TEST(Folders, CreateAndDeleteFolderTreesWithoutFollowingLinks) {
   DeleteFolderRecursive((temp / "alias").c_str());
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp / "alias")));
   EXPECT_TRUE(std::filesystem::exists(kept));
+}
+
+// The folders a write made go again when it failed (those still empty, up to the first that was
+// missing); kept ones, folders that were there and folders something was written into stay.
+TEST(Folders, MadeFoldersGoWhenTheWriteFailed) {
+  struct Case {
+    const char* what;
+    bool keep;
+    const char* written;  // a file written below the folder meanwhile, or null
+    std::vector<std::string> left;
+  };
+  const std::vector<Case> cases = {
+      {"a failed write", false, nullptr, {"there"}},
+      {"a write that succeeded", true, nullptr, {"there", "there/a", "there/a/b", "there/a/b/c"}},
+      {"a failed write that left a file", false, "there/a/b/x", {"there", "there/a", "there/a/b", "there/a/b/x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder temp;
+    std::filesystem::create_directory(temp / "there");
+    {
+      CMadeFolders made((temp / "there/a/b/c").c_str());
+      EXPECT_TRUE(FolderExists((temp / "there/a/b/c").c_str()));
+      if (c.written) temp.Write(c.written, "x");
+      if (c.keep) made.Keep();
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.Path()))
+      left.push_back(std::filesystem::relative(entry.path(), temp.Path()).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.left);
+  }
 }
 
 TEST(Folders, CopyFolderContentsHonoursOverwrite) {

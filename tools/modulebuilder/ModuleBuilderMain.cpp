@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ReplacingFile.h"
 #include "platform/RunMode.h"
 #include "ruby/RubySettings.h"
 #include "tools/ModuleJson.h"
@@ -28,13 +29,9 @@ int main(int argc, char** argv) {
     if (!in) throw std::runtime_error("cannot read the file");
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const std::vector<BYTE> blob = wb::tool::BuildModuleBlob(text);
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(blob.data()), static_cast<std::streamsize>(blob.size()));
-    out.close();
-    if (!out) {
-      std::remove(argv[2]);
-      throw std::runtime_error(std::string("cannot write ") + argv[2]);
-    }
+    std::string why;
+    if (!wb::ReplaceFileWith(argv[2], blob.data(), blob.size(), &why))
+      throw std::runtime_error(std::string("cannot write ") + argv[2] + ": " + why);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "wbmodulebuilder: %s: %s\n", argv[1], e.what());
     return 1;

@@ -148,6 +148,8 @@ class CWaveFileWriter {
   // the format code is unknown.
   bool Open(const CString& path, WaveSampleFormat format = Int16, int sampleRate = 44100, int channels = 2);
   bool IsOpen() const { return m_file.IsOpen(); }
+  // errno of the file's last failure (to open, write or put it in place), 0 when none.
+  int LastError() const { return m_file.LastError(); }
   // Appends interleaved values. Integer formats clamp to their range (1.0 in 16 bits is 32767);
   // false when no file is open, the count is 0 or writing fails (the file is then dropped at Close).
   bool Write(const float* values, DWORD count);

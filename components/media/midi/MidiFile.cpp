@@ -227,8 +227,7 @@ bool WriteMidiFile(const CString& path, const CMidiFileData& file) {
   std::vector<BYTE> bytes;
   if (!BuildMidiFile(file, bytes)) return false;
   CReplacingFile out;
-  if (!out.Open(path.GetString())) return false;
-  if (!out.Write(bytes.data(), bytes.size()) || !out.Commit())
+  if (!out.Open(path.GetString()) || !out.Write(bytes.data(), bytes.size()) || !out.Commit())
     throw CFileException(CFileException::CauseFromErrno(out.LastError()), out.LastError(), path);
   return true;
 }

@@ -13,6 +13,7 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/Mutex.h"
+#include "platform/ReplacingFile.h"
 #include "util/Folders.h"
 #include "util/StringUtils.h"
 
@@ -176,14 +177,7 @@ void CInstPresetSave::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     const CString folder = GetFolderOfPath(path);
     if (!folder.IsEmpty()) CreateFolderPath(folder);
     // Written in full under a temporary name beside the target, then renamed over it.
-    const std::string temporary = path.str() + ".saving";
-    if (!path.IsEmpty()) {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-      out.close();
-      saved = out.good() && std::rename(temporary.c_str(), path.str().c_str()) == 0;
-      if (!saved) std::remove(temporary.c_str());
-    }
+    saved = !path.IsEmpty() && wb::ReplaceFileWith(path.str(), file.data(), file.size());
   } catch (...) {
     saved = false;
   }

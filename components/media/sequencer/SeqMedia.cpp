@@ -15,6 +15,7 @@
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/File.h"
+#include "platform/ReplacingFile.h"
 #include "util/Folders.h"
 
 namespace {
@@ -23,6 +24,12 @@ constexpr int32_t kMaxMessageBytes = 1 << 20;
 thread_local CSeqMediaNumbering* t_numbering = nullptr;
 
 void Refuse() { throw CArchiveException(CArchiveException::badSchema); }
+
+// A file that could not be written (nor put in place): thrown with the system's reason, as the
+// MIDI file's writer throws.
+[[noreturn]] void ThrowNotWritten(const CString& path, int error) {
+  throw CFileException(CFileException::CauseFromErrno(error), error, path);
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -240,10 +247,11 @@ bool CSeqSharedWave::ExportChannels(const CString& path, double startBeats, doub
   for (uint32_t i = 0; i < n; ++i)
     for (int c : channels) values.push_back(Sample(first + i, static_cast<uint32_t>(c)));
   AudioFile::CWaveFileWriter writer;
-  if (!writer.Open(path, static_cast<AudioFile::WaveSampleFormat>(format), m_sampleRate, static_cast<int>(channels.size())))
-    return false;
-  const bool written = writer.Write(values.data(), static_cast<DWORD>(values.size()));
-  return writer.Close() && written;
+  const bool written =
+      writer.Open(path, static_cast<AudioFile::WaveSampleFormat>(format), m_sampleRate, static_cast<int>(channels.size())) &&
+      writer.Write(values.data(), static_cast<DWORD>(values.size()));
+  if (!writer.Close() || !written) ThrowNotWritten(path, writer.LastError());
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -447,13 +455,16 @@ void CSeqSharedFloat::Read(CArchive& ar, int version) {
 bool CSeqSharedFloat::Export(const CString& path, double a, double b) {
   const CString folder = GetFolderOfPath(path);
   if (!folder.IsEmpty()) CreateFolderPath(folder);
-  CFile file;
-  if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) return false;
-  CArchive ar(&file, CArchive::store);
+  // Made whole in memory, then written beside its place and renamed into it.
+  CMemFile memory(4096);
+  CArchive ar(&memory, CArchive::store);
   ar.Write("WbAm", 4);
   ar << static_cast<WORD>(GetCurrentFileVersion());
   WritePoints(ar, a, b);
   ar.Close();
+  CReplacingFile out;
+  if (!out.Open(path.str()) || !out.Write(memory.GetData(), static_cast<size_t>(memory.GetLength())) || !out.Commit())
+    ThrowNotWritten(path, out.LastError());
   return true;
 }
 

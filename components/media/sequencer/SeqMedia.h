@@ -40,6 +40,9 @@ class CSeqSharedMedia {
   virtual void Write(CArchive& ar);
   virtual void Read(CArchive& ar, int version);
   virtual bool Import(const CString& path) = 0;
+  // Writes the part of the medium in the window to a file (beside it, renamed into place when
+  // whole); false when there is nothing to write (or a dialog was cancelled), a CFileException
+  // with the system's reason when the file cannot be written.
   virtual bool Export(const CString& path, double startBeats, double lengthBeats) = 0;
   virtual SeqLength GetLength() const = 0;
 
