@@ -6,7 +6,12 @@
 #include <link.h>
 #include <pthread.h>
 
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -20,8 +25,18 @@ namespace {
 std::mutex g_sharedLock;                    // the requests and the wake of the hosting thread
 std::function<void()> g_wakeHost;     // set while this copy hosts the interpreter
 std::vector<wb::SharedThreadRequest> g_threadRequests;
-pthread_mutex_t g_eventLock = PTHREAD_MUTEX_INITIALIZER;
+void (*g_putClassSet)(uintptr_t previous, uintptr_t set) = nullptr;
+
+// The events' lock: the copy that holds it (0: free), the thread that runs its script code, the
+// set of script classes in place and each copy's set.
+std::mutex g_eventMutex;
+std::condition_variable g_eventFree;
+uintptr_t g_holder = 0;
+uintptr_t g_runner = 0;
 uintptr_t g_classSetInPlace = 0;
+std::map<uintptr_t, uintptr_t> g_classSets;
+
+uintptr_t ThisThread() { return static_cast<uintptr_t>(pthread_self()); }
 
 int SharedIsUp() {
   std::lock_guard lock(g_sharedLock);
@@ -36,23 +51,134 @@ int SharedStartThread(void (*proc)(void*), void* argument) {
   return 1;
 }
 
-void* LockEventsBlocking(void*) {
-  pthread_mutex_lock(&g_eventLock);
+struct LockWait {
+  uintptr_t copy;
+  uint32_t limitMs;
+  bool taken;
+};
+
+void* WaitForEventLock(void* address) {
+  auto* wait = static_cast<LockWait*>(address);
+  std::unique_lock lock(g_eventMutex);
+  const auto free = [wait] { return g_holder == 0 || g_holder == wait->copy; };
+  if (wait->limitMs == UINT32_MAX)
+    g_eventFree.wait(lock, free);
+  else if (!g_eventFree.wait_for(lock, std::chrono::milliseconds(wait->limitMs), free))
+    return nullptr;
+  g_holder = wait->copy;
+  wait->taken = true;
   return nullptr;
 }
 
-void LockEvents() {
-  if (pthread_mutex_trylock(&g_eventLock) == 0) return;
-  // Another copy's events run: the interpreter's lock is let go while this thread waits.
-  rb_thread_call_without_gvl(LockEventsBlocking, nullptr, nullptr, nullptr);
+VALUE WaitForEventLockBody(VALUE address) {
+  // The interpreter's lock is let go while this thread waits.
+  rb_thread_call_without_gvl(WaitForEventLock, reinterpret_cast<void*>(address), nullptr, nullptr);
+  return Qnil;
 }
 
-void UnlockEvents() { pthread_mutex_unlock(&g_eventLock); }
+// Takes the events' lock for `copy` and puts its set in place, the calling thread its runner.
+// Under the interpreter's lock; an interruption of the wait (the thread is killed) still leaves
+// a lock that was taken with its set in place.
+bool TakeEvents(uintptr_t copy, uint32_t limitMs) {
+  bool taken = false;
+  {
+    std::lock_guard lock(g_eventMutex);
+    if (g_holder == 0 || g_holder == copy) {
+      g_holder = copy;
+      taken = true;
+    }
+  }
+  int state = 0;
+  if (!taken && limitMs > 0) {
+    LockWait wait{copy, limitMs, false};
+    rb_protect(WaitForEventLockBody, reinterpret_cast<VALUE>(&wait), &state);
+    taken = wait.taken;
+  }
+  if (taken) {
+    uintptr_t set = 0, previous = 0;
+    {
+      std::lock_guard lock(g_eventMutex);
+      auto found = g_classSets.find(copy);
+      set = found == g_classSets.end() ? 0 : found->second;
+      previous = std::exchange(g_classSetInPlace, set);
+      g_runner = ThisThread();
+    }
+    if (previous != set && g_putClassSet) g_putClassSet(previous, set);
+  }
+  if (state) rb_jump_tag(state);
+  return taken;
+}
 
-uintptr_t ExchangeClassSet(uintptr_t set) { return std::exchange(g_classSetInPlace, set); }
+int EnterEvents(uintptr_t copy, uintptr_t set, uint32_t limitMs) {
+  if (!copy) return 0;
+  {
+    std::lock_guard lock(g_eventMutex);
+    if (set) g_classSets[copy] = set;
+  }
+  return TakeEvents(copy, limitMs) ? 1 : 0;
+}
+
+void LeaveEvents(uintptr_t copy) {
+  {
+    std::lock_guard lock(g_eventMutex);
+    if (g_holder != copy) return;
+    g_holder = 0;
+    g_runner = 0;
+  }
+  g_eventFree.notify_all();
+}
+
+void AdoptClassSet(uintptr_t copy, uintptr_t set) {
+  std::lock_guard lock(g_eventMutex);
+  g_classSets[copy] = set;
+  if (g_holder == copy) g_classSetInPlace = set;
+}
+
+uintptr_t SetRunner(uintptr_t thread) {
+  std::lock_guard lock(g_eventMutex);
+  return std::exchange(g_runner, thread);
+}
+
+// A blocking call of the holder's script code gives the lock up: the copy that gave it, or 0
+// when the calling thread does not run the holder's code (a script's own thread).
+uintptr_t ReleaseForBlockingCall() {
+  uintptr_t copy = 0;
+  {
+    std::lock_guard lock(g_eventMutex);
+    if (!g_holder || g_runner != ThisThread()) return 0;
+    g_runner = 0;
+    copy = std::exchange(g_holder, 0);
+  }
+  g_eventFree.notify_all();
+  return copy;
+}
+
+struct SuperCall {
+  int argc;
+  const VALUE* argv;
+  int keywords;
+};
+
+VALUE CallSuper(VALUE address) {
+  auto* call = reinterpret_cast<SuperCall*>(address);
+  return rb_call_super_kw(call->argc, call->argv, call->keywords);
+}
+
+VALUE RetakeAfterBlockingCall(VALUE copy) {
+  TakeEvents(static_cast<uintptr_t>(copy), UINT32_MAX);
+  return Qnil;
+}
+
+// Each blocking method that a script calls: its own code, with the events' lock given up around it.
+VALUE BlockingCall(int argc, VALUE* argv, VALUE) {
+  SuperCall call{argc, argv, rb_keyword_given_p()};
+  const uintptr_t copy = ReleaseForBlockingCall();
+  if (!copy) return CallSuper(reinterpret_cast<VALUE>(&call));
+  return rb_ensure(CallSuper, reinterpret_cast<VALUE>(&call), RetakeAfterBlockingCall, static_cast<VALUE>(copy));
+}
 
 const WbRubySharedInterpreter kInterface{kWbRubySharedVersion, sizeof(WbRubySharedInterpreter), SharedIsUp, SharedStartThread,
-                                         LockEvents, UnlockEvents, ExchangeClassSet};
+                                         EnterEvents, LeaveEvents, AdoptClassSet, SetRunner};
 
 int ListObject(dl_phdr_info* info, size_t, void* names) {
   if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(names)->emplace_back(info->dlpi_name);
@@ -65,9 +191,47 @@ namespace wb {
 
 const WbRubySharedInterpreter* OwnSharedInterpreter() { return &kInterface; }
 
-void PublishSharedInterpreter(std::function<void()> wakeHost) {
+void PublishSharedInterpreter(std::function<void()> wakeHost, void (*putClassSet)(uintptr_t previous, uintptr_t set)) {
   std::lock_guard lock(g_sharedLock);
   g_wakeHost = std::move(wakeHost);
+  g_putClassSet = putClassSet;
+}
+
+void DefineBlockingCallWrappers() {
+  // The methods that wait: a module in front of each of their classes calls them with the lock
+  // given up. Methods that take a block are left as they are (the block would not reach them).
+  struct Wrapped {
+    VALUE target;
+    bool isPrivate;
+    std::vector<const char*> names;
+  };
+  const VALUE thread = rb_cThread;
+  const VALUE queue = rb_const_get(thread, rb_intern("Queue"));
+  const VALUE sizedQueue = rb_const_get(thread, rb_intern("SizedQueue"));
+  const VALUE condition = rb_const_get(thread, rb_intern("ConditionVariable"));
+  const VALUE mutex = rb_const_get(thread, rb_intern("Mutex"));
+  const std::vector<Wrapped> wrapped = {
+      {rb_mKernel, true, {"sleep", "system", "`", "gets", "readline", "readlines", "select"}},
+      {rb_singleton_class(rb_cIO), false, {"select"}},
+      {rb_cIO, false, {"read", "readpartial", "sysread", "gets", "readline", "readlines", "getc", "readchar", "readbyte",
+                       "wait", "wait_readable", "wait_writable"}},
+      {rb_singleton_class(rb_mProcess), false, {"wait", "wait2", "waitpid", "waitpid2", "waitall"}},
+      {thread, false, {"join", "value"}},
+      {queue, false, {"pop", "shift", "deq"}},
+      {sizedQueue, false, {"pop", "shift", "deq", "push", "enq", "<<"}},
+      {condition, false, {"wait"}},
+      {mutex, false, {"lock"}},
+  };
+  for (const Wrapped& target : wrapped) {
+    const VALUE module = rb_module_new();
+    for (const char* name : target.names) {
+      if (target.isPrivate)
+        rb_define_private_method(module, name, BlockingCall, -1);
+      else
+        rb_define_method(module, name, BlockingCall, -1);
+    }
+    rb_prepend_module(target.target, module);
+  }
 }
 
 void WithdrawSharedInterpreter() {
