@@ -92,9 +92,12 @@ VALUE g_classSetCode = Qnil;
 
 // What a script defines at top level goes with its copy's set as well: the classes, modules and
 // other constants that a script added (not those of the interpreter's own libraries, which the
-// loaded features share), and every global variable that a script of any copy made (their names
-// kept on Object, for all copies). When a set goes out of sight its script constants are taken
-// away and its script globals set to nil; when it comes back, they are put back.
+// loaded features share), and every global variable that a script of any copy made. The names
+// that all copies share (the constants of the interpreter and its libraries, the globals there
+// were before any script ran) and the names of the scripts' globals are kept on Object, for all
+// copies. When a set goes out of sight its script constants are taken away and its script
+// globals set to nil; when it comes back, they are put back. New constants are looked for only
+// when the interpreter's count of constant changes moved while the set was in place.
 const char kClassSetCode[] =
     "require 'rbconfig'\n"
     "globals = [:$stdout, :$EXE_PATH, :$INSTALL_PATH]\n"
@@ -107,22 +110,24 @@ const char kClassSetCode[] =
     "  Kernel.singleton_methods(false).map { |n| [n, Kernel.singleton_class.instance_method(n)] }.to_h\n"
     "end\n"
     "changed = lambda { |now, before| now.reject { |n, m| before[n] == m } }\n"
-    "scriptGlobals = lambda do\n"
-    "  Object.instance_variable_get(:@__wbScriptGlobals) || Object.instance_variable_set(:@__wbScriptGlobals, [])\n"
+    "shared = lambda do |name|\n"
+    "  Object.instance_variable_get(name) || Object.instance_variable_set(name, [])\n"
     "end\n"
     "ownConstant = lambda do |n|\n"
     "  where = Object.const_source_location(n)\n"
     "  where.is_a?(Array) && !where.empty? && libraries.none? { |l| where[0].start_with?(l) }\n"
     "end\n"
-    "markIn = lambda do |set|\n"
-    "  set[:inConstants] = Object.constants\n"
-    "  set[:inGlobals] = global_variables\n"
-    "end\n"
+    "constantState = lambda { RubyVM.stat(:global_constant_state) }\n"
+    "markIn = lambda { |set| set[:inState] = constantState.call }\n"
     "takeOut = lambda do |set|\n"
     "  script = set[:script]\n"
-    "  added = Object.constants - set[:inConstants] - set[:common]\n"
-    "  own = added.select(&ownConstant)\n"
-    "  set[:common].concat(added - own)\n"
+    "  own = []\n"
+    "  if constantState.call != set[:inState]\n"
+    "    known = shared.call(:@__wbCommonConstants)\n"
+    "    added = Object.constants - set[:constants].keys - script[:constants].keys - known\n"
+    "    own = added.select(&ownConstant)\n"
+    "    known.concat(added - own)\n"
+    "  end\n"
     "  (script[:constants].keys | own).each do |n|\n"
     "    if Object.const_defined?(n, false)\n"
     "      script[:constants][n] = Object.const_get(n)\n"
@@ -131,9 +136,9 @@ const char kClassSetCode[] =
     "      script[:constants].delete(n)\n"
     "    end\n"
     "  end\n"
-    "  known = scriptGlobals.call\n"
-    "  known.concat(global_variables - set[:inGlobals] - globals - known)\n"
-    "  known.each { |g| script[:globals][g] = eval(g.to_s); eval(\"#{g} = nil\") }\n"
+    "  names = shared.call(:@__wbScriptGlobals)\n"
+    "  names.concat(global_variables - shared.call(:@__wbCommonGlobals) - globals - names)\n"
+    "  names.each { |g| script[:globals][g] = eval(g.to_s); eval(\"#{g} = nil\") }\n"
     "end\n"
     "bringIn = lambda do |set|\n"
     "  script = set[:script]\n"
@@ -141,7 +146,7 @@ const char kClassSetCode[] =
     "    Object.send(:remove_const, n) if Object.const_defined?(n, false)\n"
     "    Object.const_set(n, v)\n"
     "  end\n"
-    "  scriptGlobals.call.each { |g| value = script[:globals][g]; eval(\"#{g} = value\") }\n"
+    "  shared.call(:@__wbScriptGlobals).each { |g| value = script[:globals][g]; eval(\"#{g} = value\") }\n"
     "  markIn.call(set)\n"
     "end\n"
     "{\n"
@@ -154,7 +159,9 @@ const char kClassSetCode[] =
     "      kernel: changed.call(kernel.call, before[:kernel]),\n"
     "      single: changed.call(single.call, before[:single]),\n"
     "      globals: globals.map { |g| [g, eval(g.to_s)] }.to_h, loadPath: $LOAD_PATH.dup,\n"
-    "      script: { constants: {}, globals: {} }, common: [] }\n"
+    "      script: { constants: {}, globals: {} } }\n"
+    "    shared.call(:@__wbCommonConstants).concat(Object.constants - set[:constants].keys)\n"
+    "    shared.call(:@__wbCommonGlobals).concat(global_variables) if shared.call(:@__wbCommonGlobals).empty?\n"
     "    markIn.call(set)\n"
     "    set\n"
     "  end,\n"

@@ -2,14 +2,16 @@
 """Products whose Ruby scripts misbehave, in our test host, each made as a user makes it (`wirebench
 bundle`, a class id of its own, the script time-out of a fresh settings file: 8000 ms):
 
-- hang: the README's knob gain with a Ruby component fed by the knob whose `event` never returns.
+- hang (tests/plugin/fixtures/knob_hang.json): the README's knob gain with a Ruby component fed by
+  the knob whose `event` never returns.
   The host's first change of the knob (a flush) comes back within the time-out and a second, the
   component goes off with the time-out message on standard error, the sound goes on, and the
   saved state is taken by a second instance (as a session that holds it opens again).
-- half, quarter: two products whose scripts each define a top-level class `Shared` and a global
-  `$shared` of their own and send `Shared.g * $shared` as the gain every 50 ms: 0.25 * 2 and
-  0.5 * 0.5, so that either taken from the other product changes the gain. Each keeps its own,
-  in either order of loading: -24.02 and -30.04 dBFS.
+- half, quarter (tests/plugin/fixtures/rb_half.json, rb_quarter.json): two products whose
+  scripts each define a top-level class `Shared` and a global `$shared` of their own and send
+  `Shared.g * $shared` as the gain every 50 ms: 0.25 * 2 and 0.5 * 0.5, so that either taken from
+  the other product changes the gain. Each keeps its own, in either order of loading: -24.02 and
+  -30.04 dBFS.
 - sleep: a product whose scheduled method sleeps 2 s now and then beside the half product: side by
   side in real time, the half product's longest process call stays under 50 ms, and its level
   holds.
@@ -30,42 +32,24 @@ sys.path.insert(0, os.path.join(HERE, "..", "plugin"))
 
 from product_bundle import plain_env, report  # noqa: E402
 
-FLOAT, TRIGGER = 2, 9
 TIMEOUT_MS = 8000
-SHARED = ("class Shared\n  def self.g\n    %s\n  end\nend\n$shared = %s\n"
-          "def init\n  input 0, nil, time + 0.05\nend\n"
-          "def event(i, v, t)\n  output 'gain', Shared.g * $shared\n  input 0, nil, t + 0.05\nend\n"
-          "output 'gain', Shared.g * $shared\n")
-HALF, QUARTER = SHARED % ("0.25", "2.0"), SHARED % ("0.5", "0.5")
+FIXTURES = os.path.join(HERE, "..", "plugin", "fixtures")
 # Every 40th tick (2 s of sound) the method sleeps 2 s.
 SLEEPER = ("@n = 0\noutput 'gain', 1.0\ndef init\n  input 0, nil, time + 0.05\nend\n"
            "def event(i, v, t)\n  @n += 1\n  sleep 2 if @n % 40 == 0\n  input 0, nil, t + 0.05\nend\n")
 
 
-def timer_gain(label, code):
-    """The sine through `out = in * g`, g from a Ruby component that ticks itself."""
-    return {
-        "type": 1, "label": label, "width": 30, "height": 20,
-        "components": [
-            {"type": 138, "label": "In", "x": 2, "y": 4, "outputs": [{"type": 6, "name": ""}]},
-            {"type": 154, "label": "gain", "x": 20, "y": 2,
-             "code": "streamin in; streamin g; streamout out;\r\nout = in * g;\r\n"},
-            {"type": 139, "label": "Out", "x": 40, "y": 4, "inputs": [{"type": 6, "name": ""}]},
-            {"type": 1110, "label": "rb", "x": 4, "y": 14, "inputs": [{"type": TRIGGER, "name": "tick"}],
-             "outputs": [{"type": FLOAT, "name": "gain"}], "code": code},
-        ],
-        "links": [{"from": [0, 0], "to": [1, 0]}, {"from": [3, 0], "to": [1, 1]}, {"from": [1, 1], "to": [2, 0]}],
-    }
+def fixture(name):
+    with open(os.path.join(FIXTURES, name)) as f:
+        return json.load(f)
 
 
-def knob_hang():
-    """The README's knob gain, its knob feeding a Ruby component whose event loops for ever."""
-    with open(os.path.join(HERE, "..", "plugin", "fixtures", "knob_gain.json")) as f:
-        tree = json.load(f)
-    knob = next(i for i, c in enumerate(tree["components"]) if c.get("toolbox") == "Controls/Knob.hom")
-    tree["components"].append({"type": 1110, "label": "rb", "x": 4, "y": 30, "inputs": [{"type": FLOAT, "name": "k"}],
-                               "code": "def event(i, v, t)\n  loop do\n  end\nend\n"})
-    tree["links"].append({"from": [knob, 0], "to": [len(tree["components"]) - 1, 0]})
+def sleeper_tree():
+    """The half product's shape (the sine through `out = in * g`, g from a Ruby component that
+    ticks itself every 50 ms) with a script that sleeps."""
+    tree = fixture("rb_half.json")
+    tree["label"] = "RbSleeper"
+    next(c for c in tree["components"] if c["type"] == 1110)["code"] = SLEEPER
     return tree
 
 
@@ -106,7 +90,7 @@ def number(pattern, text):
 
 
 def case_hang(build, env, products):
-    bundle = products.make("KnobHang", knob_hang())
+    bundle = products.make("KnobHang", fixture("knob_hang.json"))
     r, took = host(build, env, [bundle, "--seconds", "1", "--set", "1048576=0.25"])
     problems = []
     said = r.stdout + r.stderr
@@ -131,8 +115,8 @@ def case_hang(build, env, products):
 
 
 def case_shared(build, env, products):
-    half = products.make("RbHalf", timer_gain("RbHalf", HALF))
-    quarter = products.make("RbQuarter", timer_gain("RbQuarter", QUARTER))
+    half = products.make("RbHalf", fixture("rb_half.json"))
+    quarter = products.make("RbQuarter", fixture("rb_quarter.json"))
     problems = []
     for first, second, levels in ((half, quarter, ("-24.02", "-30.04")), (quarter, half, ("-30.04", "-24.02"))):
         order = "%s then %s" % (os.path.basename(first), os.path.basename(second))
@@ -153,8 +137,8 @@ def case_shared(build, env, products):
 
 
 def case_sleep(build, env, products):
-    sleeper = products.make("RbSleeper", timer_gain("RbSleeper", SLEEPER))
-    half = products.make("RbHalfBeside", timer_gain("RbHalfBeside", HALF))
+    sleeper = products.make("RbSleeper", sleeper_tree())
+    half = products.make("RbHalfBeside", fixture("rb_half.json"))
     problems = []
     for args, which in (([sleeper, "--seconds", "3", "--also", half], "also"), ([half, "--seconds", "3", "--also", sleeper], "first")):
         r, took = host(build, env, args)
