@@ -434,8 +434,8 @@ void CRubyInterpreter::RunThread(void* stackStart) {
     if (CRubyThreadEvent* event = PopEvent()) {
       bool entered = false;
       do {
-        // Another product's script that keeps the interpreter: this copy's events are refused
-        // after the wait of the idle check, as posts to a busy Ruby thread are.
+        // Another product's script that keeps the interpreter (200 ms at a stretch): this copy's
+        // events are refused after the wait of the idle check, as posts to a busy Ruby thread are.
         if (!entered) entered = EnterEvents(kIdleCheckMs);
         if (entered) {
           m_currentOwner = event->m_owner;

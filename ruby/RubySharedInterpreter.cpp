@@ -6,6 +6,8 @@
 #include <link.h>
 #include <pthread.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -33,6 +35,11 @@ std::mutex g_eventMutex;
 std::condition_variable g_eventFree;
 uintptr_t g_holder = 0;
 uintptr_t g_runner = 0;
+std::chrono::steady_clock::time_point g_heldSince;  // when the holder took the lock
+// A copy that waits with a limit is refused only once the holder has kept the lock this long at
+// a stretch: events that merely take a while (a drawing, a collection, a loaded machine) are
+// waited for; a script that keeps the interpreter is not.
+constexpr auto kKeptTooLong = std::chrono::milliseconds(200);
 uintptr_t g_classSetInPlace = 0;
 std::map<uintptr_t, uintptr_t> g_classSets;
 
@@ -61,11 +68,20 @@ void* WaitForEventLock(void* address) {
   auto* wait = static_cast<LockWait*>(address);
   std::unique_lock lock(g_eventMutex);
   const auto free = [wait] { return g_holder == 0 || g_holder == wait->copy; };
-  if (wait->limitMs == UINT32_MAX)
+  if (wait->limitMs == UINT32_MAX) {
     g_eventFree.wait(lock, free);
-  else if (!g_eventFree.wait_for(lock, std::chrono::milliseconds(wait->limitMs), free))
-    return nullptr;
+  } else {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait->limitMs);
+    // Until the limit, and on while the holder has not kept the lock too long (another holder
+    // may take it meanwhile).
+    while (!free()) {
+      const auto until = std::max(limit, g_heldSince + kKeptTooLong);
+      if (std::chrono::steady_clock::now() >= until) return nullptr;
+      g_eventFree.wait_until(lock, until);
+    }
+  }
   g_holder = wait->copy;
+  g_heldSince = std::chrono::steady_clock::now();
   wait->taken = true;
   return nullptr;
 }
@@ -84,6 +100,7 @@ bool TakeEvents(uintptr_t copy, uint32_t limitMs) {
   {
     std::lock_guard lock(g_eventMutex);
     if (g_holder == 0 || g_holder == copy) {
+      if (g_holder == 0) g_heldSince = std::chrono::steady_clock::now();
       g_holder = copy;
       taken = true;
     }
@@ -153,15 +170,43 @@ uintptr_t ReleaseForBlockingCall() {
   return copy;
 }
 
-struct SuperCall {
-  int argc;
-  const VALUE* argv;
+// The methods that wait, by the class they belong to: each class's own methods, called through
+// a module put in front of it. The methods of several classes share names, so each class has a
+// function of its own, which finds its original method by the name it was defined under (also
+// when a script or the prelude calls it by an alias).
+struct WaitingMethods {
+  const char* owner;  // "Kernel", "IO", "IO.singleton", ...
+  bool isPrivate;
+  std::vector<const char*> names;
+};
+const WaitingMethods kWaitingMethods[] = {
+    {"Kernel", true, {"sleep", "system", "`", "gets", "readline", "readlines", "select"}},
+    {"IO.singleton", false, {"select"}},
+    {"IO", false, {"read", "readpartial", "sysread", "gets", "readline", "readlines", "getc", "readchar", "readbyte", "wait",
+                   "wait_readable", "wait_writable"}},
+    {"Process.singleton", false, {"wait", "wait2", "waitpid", "waitpid2", "waitall"}},
+    {"Thread", false, {"join", "value"}},
+    {"Thread::Queue", false, {"pop", "shift", "deq"}},
+    {"Thread::SizedQueue", false, {"pop", "shift", "deq", "push", "enq", "<<"}},
+    {"Thread::ConditionVariable", false, {"wait"}},
+    {"Thread::Mutex", false, {"lock"}},
+};
+constexpr int kWaitingClasses = static_cast<int>(sizeof kWaitingMethods / sizeof kWaitingMethods[0]);
+
+// For each class: its original methods (name => UnboundMethod).
+VALUE g_originals = Qnil;
+
+struct OriginalCall {
+  VALUE method;
+  std::vector<VALUE> arguments;  // the receiver first
+  VALUE block;
   int keywords;
 };
 
-VALUE CallSuper(VALUE address) {
-  auto* call = reinterpret_cast<SuperCall*>(address);
-  return rb_call_super_kw(call->argc, call->argv, call->keywords);
+VALUE CallOriginal(VALUE address) {
+  auto* call = reinterpret_cast<OriginalCall*>(address);
+  return rb_funcall_with_block_kw(call->method, rb_intern("bind_call"), static_cast<int>(call->arguments.size()),
+                                  call->arguments.data(), call->block, call->keywords);
 }
 
 VALUE RetakeAfterBlockingCall(VALUE copy) {
@@ -169,12 +214,26 @@ VALUE RetakeAfterBlockingCall(VALUE copy) {
   return Qnil;
 }
 
-// Each blocking method that a script calls: its own code, with the events' lock given up around it.
-VALUE BlockingCall(int argc, VALUE* argv, VALUE) {
-  SuperCall call{argc, argv, rb_keyword_given_p()};
+// A waiting method that a script calls: its original, with the events' lock given up around it.
+template <int Class>
+VALUE BlockingCall(int argc, VALUE* argv, VALUE self) {
+  OriginalCall call{rb_hash_aref(rb_ary_entry(g_originals, Class), ID2SYM(rb_frame_this_func())), {self},
+                    rb_block_given_p() ? rb_block_proc() : Qnil, rb_keyword_given_p()};
+  call.arguments.insert(call.arguments.end(), argv, argv + argc);
   const uintptr_t copy = ReleaseForBlockingCall();
-  if (!copy) return CallSuper(reinterpret_cast<VALUE>(&call));
-  return rb_ensure(CallSuper, reinterpret_cast<VALUE>(&call), RetakeAfterBlockingCall, static_cast<VALUE>(copy));
+  if (!copy) return CallOriginal(reinterpret_cast<VALUE>(&call));
+  return rb_ensure(CallOriginal, reinterpret_cast<VALUE>(&call), RetakeAfterBlockingCall, static_cast<VALUE>(copy));
+}
+
+template <int... Classes>
+constexpr std::array<VALUE (*)(int, VALUE*, VALUE), sizeof...(Classes)> BlockingCalls(std::integer_sequence<int, Classes...>) {
+  return {BlockingCall<Classes>...};
+}
+
+VALUE WaitingClass(const std::string& owner) {
+  const bool singleton = owner.size() > 10 && owner.compare(owner.size() - 10, 10, ".singleton") == 0;
+  const VALUE target = rb_path2class(singleton ? owner.substr(0, owner.size() - 10).c_str() : owner.c_str());
+  return singleton ? rb_singleton_class(target) : target;
 }
 
 const WbRubySharedInterpreter kInterface{kWbRubySharedVersion, sizeof(WbRubySharedInterpreter), SharedIsUp, SharedStartThread,
@@ -198,39 +257,25 @@ void PublishSharedInterpreter(std::function<void()> wakeHost, void (*putClassSet
 }
 
 void DefineBlockingCallWrappers() {
-  // The methods that wait: a module in front of each of their classes calls them with the lock
-  // given up. Methods that take a block are left as they are (the block would not reach them).
-  struct Wrapped {
-    VALUE target;
-    bool isPrivate;
-    std::vector<const char*> names;
-  };
-  const VALUE thread = rb_cThread;
-  const VALUE queue = rb_const_get(thread, rb_intern("Queue"));
-  const VALUE sizedQueue = rb_const_get(thread, rb_intern("SizedQueue"));
-  const VALUE condition = rb_const_get(thread, rb_intern("ConditionVariable"));
-  const VALUE mutex = rb_const_get(thread, rb_intern("Mutex"));
-  const std::vector<Wrapped> wrapped = {
-      {rb_mKernel, true, {"sleep", "system", "`", "gets", "readline", "readlines", "select"}},
-      {rb_singleton_class(rb_cIO), false, {"select"}},
-      {rb_cIO, false, {"read", "readpartial", "sysread", "gets", "readline", "readlines", "getc", "readchar", "readbyte",
-                       "wait", "wait_readable", "wait_writable"}},
-      {rb_singleton_class(rb_mProcess), false, {"wait", "wait2", "waitpid", "waitpid2", "waitall"}},
-      {thread, false, {"join", "value"}},
-      {queue, false, {"pop", "shift", "deq"}},
-      {sizedQueue, false, {"pop", "shift", "deq", "push", "enq", "<<"}},
-      {condition, false, {"wait"}},
-      {mutex, false, {"lock"}},
-  };
-  for (const Wrapped& target : wrapped) {
+  static constexpr auto kCalls = BlockingCalls(std::make_integer_sequence<int, kWaitingClasses>());
+  g_originals = rb_ary_new();
+  rb_gc_register_address(&g_originals);
+  for (int k = 0; k < kWaitingClasses; ++k) {
+    const WaitingMethods& waiting = kWaitingMethods[k];
+    const VALUE target = WaitingClass(waiting.owner);
+    const VALUE originals = rb_hash_new();
+    rb_ary_push(g_originals, originals);
     const VALUE module = rb_module_new();
-    for (const char* name : target.names) {
-      if (target.isPrivate)
-        rb_define_private_method(module, name, BlockingCall, -1);
+    for (const char* name : waiting.names) {
+      // Some come with a library that is not loaded (IO#wait is io/wait's): those are left.
+      if (!rb_method_boundp(target, rb_intern(name), 0)) continue;
+      rb_hash_aset(originals, ID2SYM(rb_intern(name)), rb_funcall(target, rb_intern("instance_method"), 1, ID2SYM(rb_intern(name))));
+      if (waiting.isPrivate)
+        rb_define_private_method(module, name, kCalls[static_cast<size_t>(k)], -1);
       else
-        rb_define_method(module, name, BlockingCall, -1);
+        rb_define_method(module, name, kCalls[static_cast<size_t>(k)], -1);
     }
-    rb_prepend_module(target.target, module);
+    rb_prepend_module(target, module);
   }
 }
 

@@ -36,9 +36,10 @@ struct WbRubySharedInterpreter {
   // The lock of the events of all copies, taken by an interpreter thread that holds the
   // interpreter's lock (which it lets go while it waits) for the copy `copy` (any value of its
   // own, not 0): its set of script classes `set` (a Ruby hash, 0 for none) is put in place, and
-  // the calling thread is the one that runs the copy's script code. Waits at most `limitMs`
-  // (UINT32_MAX: without limit); answers 0 when the lock was not taken. A copy that holds it
-  // takes it again at once.
+  // the calling thread is the one that runs the copy's script code. With a limit (`limitMs`,
+  // UINT32_MAX: none) it waits that long, and longer while the holder has kept the lock less than
+  // 200 ms at a stretch; answers 0 when the lock was not taken. A copy that holds it takes it
+  // again at once.
   int (*enterEvents)(uintptr_t copy, uintptr_t set, uint32_t limitMs);
   void (*leaveEvents)(uintptr_t copy);
   // The set of script classes of `copy`, which holds the lock, from now on (its definitions made

@@ -19,9 +19,10 @@ struct SharedThreadRequest {
 // the set in place (`previous`, a Ruby hash or 0) out of sight and puts those of `set` in place
 // (interpreter thread, under the events' lock).
 void PublishSharedInterpreter(std::function<void()> wakeHost, void (*putClassSet)(uintptr_t previous, uintptr_t set));
-// Puts a module in front of the interpreter's methods that wait (sleep, the reads of IO, a
-// thread's join, a queue's pop and the like) that gives the events' lock up while they wait,
-// when the calling thread runs the code of the copy that holds it. The hosting copy, once.
+// Puts a module in front of the interpreter's methods that wait (sleep, `system`, the reads of
+// IO, a thread's join, a queue's pop and the like) that gives the events' lock up while they
+// wait, when the calling thread runs the code of the copy that holds it. The hosting copy, once,
+// before any copy's classes are defined.
 void DefineBlockingCallWrappers();
 // Other copies no longer find it (the interpreter ends); requests not taken are dropped.
 void WithdrawSharedInterpreter();

@@ -15,6 +15,10 @@ bundle`, a class id of its own, the script time-out of a fresh settings file: 80
 - sleep: a product whose scheduled method sleeps 2 s now and then beside the half product: side by
   side in real time, the half product's longest process call stays under 50 ms, and its level
   holds.
+- loop: a product whose scheduled method once never returns beside the half product: that call
+  comes back after the time-out, and the half product plays on at its level (its component
+  perhaps switched off with the time-out message), its process calls held far less than the
+  time-out.
 
     check_ruby_products.py PLAIN_BUILD [CASE...]
 """
@@ -44,12 +48,19 @@ def fixture(name):
         return json.load(f)
 
 
-def sleeper_tree():
+# Once, 1.5 s of the clock after its first tick (while it plays beside another), the method never
+# returns.
+LOOPER = ("output 'gain', 1.0\ndef init\n  input 0, nil, time + 0.05\nend\n"
+          "def event(i, v, t)\n  @t0 ||= Time.now\n  loop do\n  end if Time.now - @t0 > 1.5\n"
+          "  input 0, nil, t + 0.05\nend\n")
+
+
+def ticking(label, code):
     """The half product's shape (the sine through `out = in * g`, g from a Ruby component that
-    ticks itself every 50 ms) with a script that sleeps."""
+    ticks itself every 50 ms) with another script."""
     tree = fixture("rb_half.json")
-    tree["label"] = "RbSleeper"
-    next(c for c in tree["components"] if c["type"] == 1110)["code"] = SLEEPER
+    tree["label"] = label
+    next(c for c in tree["components"] if c["type"] == 1110)["code"] = code
     return tree
 
 
@@ -137,7 +148,7 @@ def case_shared(build, env, products):
 
 
 def case_sleep(build, env, products):
-    sleeper = products.make("RbSleeper", sleeper_tree())
+    sleeper = products.make("RbSleeper", ticking("RbSleeper", SLEEPER))
     half = products.make("RbHalfBeside", fixture("rb_half.json"))
     problems = []
     for args, which in (([sleeper, "--seconds", "3", "--also", half], "also"), ([half, "--seconds", "3", "--also", sleeper], "first")):
@@ -166,7 +177,33 @@ def case_sleep(build, env, products):
     return problems
 
 
-CASES = {"hang": case_hang, "shared": case_shared, "sleep": case_sleep}
+def case_loop(build, env, products):
+    looper = products.make("RbLooper", ticking("RbLooper", LOOPER))
+    half = products.make("RbHalfBesideLoop", fixture("rb_half.json"))
+    r, _ = host(build, env, [looper, "--seconds", "3", "--also", half])
+    m = re.search(r"^side by side: level out: \S+ dBFS; longest process call: ([0-9.]+) ms, also ([0-9.]+) ms$", r.stdout,
+                  re.M)
+    problems = []
+    if not m:
+        return ["no side-by-side line:\n" + r.stdout + r.stderr]
+    looper_ms, half_ms = float(m.group(1)), float(m.group(2))
+    if looper_ms < TIMEOUT_MS - 1000 or looper_ms > TIMEOUT_MS + 1000:
+        problems.append("the looping product's call took %.0f ms, not its time-out within a second" % looper_ms)
+    # The other plays on at its level, or its component goes off with the time-out message; its
+    # process calls are not held for the looping one's time-out.
+    if "also level out: -24.02 dBFS" not in r.stdout:
+        problems.append("the other product is not at -24.02 dBFS")
+    if half_ms >= 1000:
+        problems.append("the other product's longest process call took %.0f ms" % half_ms)
+    if problems:
+        return problems + ["wbvst3host said:\n" + r.stdout + r.stderr]
+    off = "Ruby component in RbHalf" in r.stderr
+    print("RESULT: beside a script that never returns: its call %.0f ms, the other's %.1f ms%s" %
+          (looper_ms, half_ms, ", its component switched off" if off else ""))
+    return []
+
+
+CASES = {"hang": case_hang, "shared": case_shared, "sleep": case_sleep, "loop": case_loop}
 
 
 def main():
