@@ -47,8 +47,9 @@ constexpr size_t kRubyThreadStackSize = 64u << 20;
 constexpr DWORD kStartWaitMs = 20000;
 constexpr DWORD kStopWaitMs = 10000;
 constexpr DWORD kIdleCheckMs = 10;
-// How much longer than its script time-out a loaded product's post waits.
-constexpr DWORD kProductPostGraceMs = 1000;
+// How much longer than its script time-out a loaded product's post waits: the host's call comes
+// back within the time-out and a second, also when stopping the script takes a while.
+constexpr DWORD kProductPostGraceMs = 750;
 constexpr DWORD kCollectionIntervalMs = 60000;
 // The thread's name as the system lists it (/proc/PID/task/TID/comm).
 constexpr const char* kRubyThreadName = "wb-ruby";
@@ -554,7 +555,7 @@ bool CRubyInterpreter::PostEvent(CRubyThreadEvent* event) {
 
   // In the editor a negative "Ruby timeout" limits this wait (0: no waiting at all); a positive
   // one is applied inside the interpreter to each script call instead. A loaded product applies
-  // its header's positive time-out to each script call too, and waits a second more at most
+  // its header's positive time-out to each script call too, and waits a little longer at most
   // (work that is no script call, such as a script's top level, is stopped no other way); with
   // none it waits without limit.
   DWORD wait = INFINITE;

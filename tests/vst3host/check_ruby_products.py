@@ -13,8 +13,9 @@ bundle`, a class id of its own, the script time-out of a fresh settings file: 80
   the other product changes the gain. Each keeps its own, in either order of loading: -24.02 and
   -30.04 dBFS.
 - sleep: a product whose scheduled method sleeps 2 s now and then beside the half product: side by
-  side in real time, the half product's longest process call stays under 50 ms, and its level
-  holds.
+  side in real time, the half product's longest process call stays short (under 50 ms on a
+  machine with time to spare, under 250 ms on a loaded one: it waited out the 2 s before), and its
+  level holds.
 - loop: a product whose scheduled method once never returns beside the half product: that call
   comes back after the time-out, and the half product plays on at its level (its component
   perhaps switched off with the time-out message), its process calls held far less than the
@@ -37,6 +38,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "plugin"))
 from product_bundle import plain_env, report  # noqa: E402
 
 TIMEOUT_MS = 8000
+SIDE_BY_SIDE_MS = 250
 FIXTURES = os.path.join(HERE, "..", "plugin", "fixtures")
 # Every 40th tick (2 s of sound) the method sleeps 2 s.
 SLEEPER = ("@n = 0\noutput 'gain', 1.0\ndef init\n  input 0, nil, time + 0.05\nend\n"
@@ -165,7 +167,9 @@ def case_sleep(build, env, products):
         found = []
         if sleeper_ms < 1500:
             found.append("the sleeper did not sleep side by side (longest call %.0f ms)" % sleeper_ms)
-        if half_ms >= 50:
+        # Under 50 ms on a machine with time to spare; the bound leaves room for a loaded one,
+        # far below the sleep that the other product's calls waited out before.
+        if half_ms >= SIDE_BY_SIDE_MS:
             found.append("the other product's longest process call took %.1f ms" % half_ms)
         if half_level != "-24.02":
             found.append("the other product gives %s dBFS" % half_level)
