@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 
 namespace {
@@ -27,6 +29,8 @@ struct SendState {
   std::condition_variable done;
   bool finished = false;
   bool ran = false;
+  bool started = false;    // the task has begun on the loop's thread
+  bool cancelled = false;  // its sender gave up before it began: it does not run
 };
 struct SendNotifier {
   explicit SendNotifier(std::shared_ptr<SendState> s) : state(std::move(s)) {}
@@ -146,7 +150,9 @@ bool CMessageLoop::Post(Task task) {
   return true;
 }
 
-bool CMessageLoop::Send(Task task) {
+bool CMessageLoop::Send(Task task) { return Send(std::move(task), INFINITE); }
+
+bool CMessageLoop::Send(Task task, DWORD limitMs) {
   if (IsLoopThread()) {
     task();
     return true;
@@ -155,6 +161,11 @@ bool CMessageLoop::Send(Task task) {
   {
     auto notifier = std::make_shared<SendNotifier>(state);
     if (!Post([notifier, task = std::move(task)] {
+          {
+            std::lock_guard lock(notifier->state->mutex);
+            if (notifier->state->cancelled) return;
+            notifier->state->started = true;
+          }
           task();
           std::lock_guard lock(notifier->state->mutex);
           notifier->state->ran = true;
@@ -162,7 +173,18 @@ bool CMessageLoop::Send(Task task) {
       return false;
   }
   std::unique_lock lock(state->mutex);
-  state->done.wait(lock, [&] { return state->finished; });
+  const auto finished = [&] { return state->finished; };
+  if (limitMs == INFINITE) {
+    state->done.wait(lock, finished);
+  } else if (!state->done.wait_for(lock, std::chrono::milliseconds(limitMs), finished)) {
+    // A task that has not begun never will; one that runs now uses what the sender holds, so it
+    // is waited for.
+    if (!state->started) {
+      state->cancelled = true;
+      return false;
+    }
+    state->done.wait(lock, finished);
+  }
   return state->ran;
 }
 

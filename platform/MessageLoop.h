@@ -94,6 +94,9 @@ class CMessageLoop {
   // Runs the task on the loop's thread and waits for it (directly when called there). False
   // when the loop stopped or was destroyed before running it.
   bool Send(Task task);
+  // The same, waiting at most `limitMs` for the task to begin (INFINITE: without limit); false
+  // when it had not begun by then, and then it never runs.
+  bool Send(Task task, DWORD limitMs);
 
   // --- the pump (the loop's thread) ---
   bool PeekMessage(MSG& msg, HWND hwnd, UINT minMessage, UINT maxMessage, UINT remove);

@@ -497,6 +497,10 @@ VALUE ModuleCaption(VALUE self) {
 }
 
 // --- the part written in Ruby ------------------------------------------------------------------
+// A timed call's thread keeps its caller's priority: the interpreter gives a thread of a higher
+// priority longer turns (eight of its 100 ms ticks at the highest), which a script that loops
+// would hold before the waiting thread could stop it, and other products' events would wait as
+// long.
 
 const char kRubyEditRuby[] =
     "class RubyEdit\n"
@@ -531,7 +535,6 @@ const char kRubyEditRuby[] =
     "      Thread.current.report_on_exception = false\n"
     "      result = [hlvcRunMethod(data)]\n"
     "    end\n"
-    "    worker.priority = 100\n"
     "    return result if worker.join(timeout)\n"
     "    @intern_hlvcTimeoutWhere = (worker.backtrace || []).find { |l| l.start_with?('eval:') }\n"
     "    worker.kill\n"

@@ -47,6 +47,9 @@ constexpr size_t kRubyThreadStackSize = 64u << 20;
 constexpr DWORD kStartWaitMs = 20000;
 constexpr DWORD kStopWaitMs = 10000;
 constexpr DWORD kIdleCheckMs = 10;
+// How much longer than its script time-out a loaded product's post waits: the host's call comes
+// back within the time-out and a second, also when stopping the script takes a while.
+constexpr DWORD kProductPostGraceMs = 750;
 constexpr DWORD kCollectionIntervalMs = 60000;
 // The thread's name as the system lists it (/proc/PID/task/TID/comm).
 constexpr const char* kRubyThreadName = "wb-ruby";
@@ -163,6 +166,8 @@ struct CRubyInterpreter::Thread {
   std::atomic<bool> hasId{false};
   pthread_t id{};
   std::atomic<bool> startFailed{false};
+  // The failure was the wait for another copy's interpreter, whose thread a script keeps.
+  std::atomic<bool> heldByScript{false};
   bool priorityFailed = false;
 };
 
@@ -213,6 +218,12 @@ bool CRubyInterpreter::IsStarted() const { return m_started.load(); }
 bool CRubyInterpreter::StartFailed() const { return m_thread->startFailed.load(); }
 
 const char CRubyInterpreter::kStartFailedMessage[] = "The Ruby interpreter could not be started: Ruby scripts will not run.";
+const char CRubyInterpreter::kHeldByScriptMessage[] =
+    "The Ruby interpreter is held by another product's script that does not return: this product's Ruby scripts will not run.";
+
+const char* CRubyInterpreter::StartFailedText() const {
+  return m_thread->heldByScript ? kHeldByScriptMessage : kStartFailedMessage;
+}
 
 bool CRubyInterpreter::IsRubyThread() const {
   if (m_thread->hasId.load() && pthread_equal(pthread_self(), m_thread->id)) return true;
@@ -257,7 +268,7 @@ void CRubyInterpreter::Start() {
   if (const WbRubySharedInterpreter* shared = wb::FindSharedInterpreter()) {
     if (!StartAttached(shared)) {
       m_started = false;
-      ReportStartFailure();
+      ReportStartFailure(StartFailedText());
       return;
     }
     if (t.priorityFailed) AfxMessageBox("Failed to set thread priority for Ruby interpreter");
@@ -284,7 +295,7 @@ void CRubyInterpreter::Start() {
     pthread_join(t.handle, nullptr);
     t.running = false;
     m_started = false;
-    ReportStartFailure();
+    ReportStartFailure(StartFailedText());
     return;
   }
   if (this == GetRubyInterpreterPointer()) CTimedEventQueue::SetScriptThreadPoster(&PostDeleteEvent);
@@ -300,18 +311,22 @@ bool CRubyInterpreter::StartAttached(const WbRubySharedInterpreter* shared) {
   }
   t.running = true;
   // The thread is the interpreter's: there is nothing to join. One that never came is as one
-  // that could not start.
-  if (!t.idle.Wait(kStartWaitMs) && !t.hasId) t.startFailed = true;
+  // that could not start: the hosting copy's thread, which starts it between events, is held by
+  // a script.
+  if (!t.idle.Wait(kStartWaitMs) && !t.hasId) {
+    t.startFailed = true;
+    t.heldByScript = true;
+  }
   if (!t.startFailed) return true;
   t.running = false;
   return false;
 }
 
-void CRubyInterpreter::ReportStartFailure() {
+void CRubyInterpreter::ReportStartFailure(const char* message) {
   // Hosts keep a plug-in's standard error in their logs: the message goes there as well.
-  std::fprintf(stderr, "Wirebench: %s\n", kStartFailedMessage);
+  std::fprintf(stderr, "Wirebench: %s\n", message);
   std::fflush(stderr);
-  AfxMessageBox(kStartFailedMessage);
+  AfxMessageBox(message);
 }
 
 bool CRubyInterpreter::Park() {
@@ -410,7 +425,7 @@ void CRubyInterpreter::RunThread(void* stackStart) {
     t.idle.Set();
     return;
   }
-  EnterEvents();
+  EnterEvents(INFINITE);
   DefineClasses();
   LeaveEvents();
   m_lastCollection = timeGetTime();
@@ -418,18 +433,24 @@ void CRubyInterpreter::RunThread(void* stackStart) {
   while (!m_quit) {
     ServeThreadRequests();
     if (CRubyThreadEvent* event = PopEvent()) {
-      EnterEvents();
+      bool entered = false;
       do {
-        m_currentOwner = event->m_owner;
-        ExecuteProtected(event);
-        m_currentOwner = nullptr;
+        // Another product's script that keeps the interpreter (200 ms at a stretch): this copy's
+        // events are refused after the wait of the idle check, as posts to a busy Ruby thread are.
+        if (!entered) entered = EnterEvents(kIdleCheckMs);
+        if (entered) {
+          m_currentOwner = event->m_owner;
+          ExecuteProtected(event);
+          m_currentOwner = nullptr;
+        }
         std::lock_guard lock(t.queueLock);
+        event->m_refused = !entered;
         if (event->m_abandoned)
           delete event;  // its poster gave up waiting
         else
           event->m_done = true;
       } while ((event = PopEvent()));
-      LeaveEvents();
+      if (entered) LeaveEvents();
     }
     t.idle.Set();
     if (timeGetTime() - m_lastCollection > kCollectionIntervalMs) {
@@ -468,9 +489,10 @@ CRubyThreadEvent* CRubyInterpreter::PopEvent() {
   return event;
 }
 
-bool CRubyInterpreter::ReleaseEvent(CRubyThreadEvent* event, bool& wasDone) {
+bool CRubyInterpreter::ReleaseEvent(CRubyThreadEvent* event, bool& wasDone, bool& wasRefused) {
   std::lock_guard lock(m_thread->queueLock);
   wasDone = event->m_done;
+  wasRefused = event->m_refused;
   bool taken = false;
   auto& queue = m_thread->queue;
   if (auto queued = std::find(queue.begin(), queue.end(), event); queued != queue.end()) {
@@ -532,17 +554,21 @@ bool CRubyInterpreter::PostEvent(CRubyThreadEvent* event) {
   t.wake.Set();
 
   // In the editor a negative "Ruby timeout" limits this wait (0: no waiting at all); a positive
-  // one is applied inside the interpreter to each script call instead. Exported products wait
-  // without limit.
+  // one is applied inside the interpreter to each script call instead. A loaded product applies
+  // its header's positive time-out to each script call too, and waits a little longer at most
+  // (work that is no script call, such as a script's top level, is stopped no other way); with
+  // none it waits without limit.
   DWORD wait = INFINITE;
   const int timeout = wb::RubyTimeout();
   if (!IsExportedProduct() && timeout <= 0)
     wait = timeout == INT_MIN ? static_cast<DWORD>(INT_MAX) : static_cast<DWORD>(std::abs(timeout));
+  else if (IsExportedProduct() && timeout > 0)
+    wait = static_cast<DWORD>(timeout) + kProductPostGraceMs;
   const bool signalled = t.idle.Wait(wait);
 
-  bool ran = false;
-  const bool released = ReleaseEvent(event, ran);
-  if (!signalled && owner) owner->SwitchOffTimedOut();
+  bool ran = false, refused = false;
+  const bool released = ReleaseEvent(event, ran, refused);
+  if ((!signalled || refused) && owner) owner->SwitchOffTimedOut();
   if (!released) {
     // Abandoned while running: its collected events are handed over by the next post.
     m_hasLatePending = true;
@@ -550,7 +576,7 @@ bool CRubyInterpreter::PostEvent(CRubyThreadEvent* event) {
     return false;
   }
   HandOverPending(owner);
-  return signalled && ran;
+  return signalled && ran && !refused;
 }
 
 bool CRubyInterpreter::PostCreateGlobalValue(RubyValue* slot, WORD kind) {

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,9 +110,10 @@ class CRubyInterpreter {
   static RubyValue EvalStringInObject(RubyValue receiver, const CString& source, int* state);
   // Calls the method of the record; meant to run under protection (RubyProtect).
   static RubyValue InvokeCallRecord(const RubyCallRecord* record);
-  // The same with the script time-out of the editor (run mode 0): a positive limit runs the call
-  // through the receiver's `hlvcRunMethodTimeout`; when it strikes, the component is switched
-  // off and nil is returned.
+  // The same with the script time-out (the component's, else the setting "Ruby timeout", which a
+  // loaded product takes from its header): a positive limit runs the call through the
+  // receiver's `hlvcRunMethodTimeout`; when it strikes, the component is switched off and nil is
+  // returned.
   RubyValue InvokeCallRecordTimed(const RubyCallRecord* record);
   // The script side of a timed call (RubyEdit#hlvcRunMethod): the call record that the token
   // names, while InvokeCallRecordTimed runs it; any other value calls nothing and gives nil.
@@ -142,6 +144,10 @@ class CRubyInterpreter {
   // What the user is told then (on standard error as well), and what the scripts' components
   // show as their error.
   static const char kStartFailedMessage[];
+  // The interpreter runs, but a script of the product that hosts it keeps it from taking this one.
+  static const char kHeldByScriptMessage[];
+  // The one of the two that tells why this host did not start.
+  const char* StartFailedText() const;
   // On the Ruby thread (or a thread of the interpreter that runs inside an event)?
   bool IsRubyThread() const;
   IRubyScriptOwner* GetCurrentOwner() const { return m_currentOwner; }
@@ -199,12 +205,15 @@ class CRubyInterpreter {
   // Starts the Ruby thread on a thread of the shared interpreter; false when it did not start.
   bool StartAttached(const WbRubySharedInterpreter* shared);
   // Tells the user that the interpreter could not start.
-  static void ReportStartFailure();
+  static void ReportStartFailure(const char* message);
   // The events of every copy in the process run one copy at a time, each with its own script
   // classes in place: taken around the class definitions and each batch of events (nothing
   // without a shared interpreter).
-  void EnterEvents();
+  // Waits at most `limitMs` for the lock; false when it was not taken (the events are refused).
+  bool EnterEvents(DWORD limitMs);
   void LeaveEvents();
+  // This copy's mark in the shared interpreter's lock.
+  uintptr_t CopyId() const;
   // The hosting copy's thread starts the threads that other copies asked for.
   void ServeThreadRequests();
   // The hosting copy's interpreter is used by other copies: it is never ended.
@@ -221,7 +230,7 @@ class CRubyInterpreter {
   CRubyThreadEvent* PopEvent();
   void PushEvent(CRubyThreadEvent* event);
   // Takes a queued event back (true), or marks a running one abandoned; frees it when done.
-  bool ReleaseEvent(CRubyThreadEvent* event, bool& wasDone);
+  bool ReleaseEvent(CRubyThreadEvent* event, bool& wasDone, bool& wasRefused);
   void HandOverPending(IRubyScriptOwner* owner);
   void DeletePending();
 

@@ -22,6 +22,7 @@
 // of the process (RubySharedInterpreter.h): it starts their Ruby threads as threads of its
 // interpreter, and every copy takes the events' lock and puts its script classes in place
 // around its class definitions and each batch of its events.
+#include <pthread.h>
 #include <signal.h>
 
 #include <atomic>
@@ -89,8 +90,19 @@ std::atomic<int> g_threadsForOthers{0};
 VALUE g_classSet = Qnil;
 VALUE g_classSetCode = Qnil;
 
+// What a script defines at top level goes with its copy's set as well: the classes, modules and
+// other constants that a script added (not those of the interpreter's own libraries, which the
+// loaded features share), and every global variable that a script of any copy made. The names
+// that all copies share (the constants of the interpreter and its libraries, the globals there
+// were before any script ran) and the names of the scripts' globals are kept on Object, for all
+// copies. When a set goes out of sight its script constants are taken away and its script
+// globals set to nil; when it comes back, they are put back. New constants are looked for only
+// when the interpreter's count of constant changes moved while the set was in place.
 const char kClassSetCode[] =
+    "require 'rbconfig'\n"
     "globals = [:$stdout, :$EXE_PATH, :$INSTALL_PATH]\n"
+    "libraries = RbConfig::CONFIG.values_at('rubylibprefix', 'rubyarchprefix', 'rubylibdir', 'rubyarchdir',\n"
+    "  'sitedir', 'vendordir').compact.reject(&:empty?)\n"
     "kernel = lambda do\n"
     "  Kernel.private_instance_methods(false).map { |n| [n, Kernel.instance_method(n)] }.to_h\n"
     "end\n"
@@ -98,17 +110,60 @@ const char kClassSetCode[] =
     "  Kernel.singleton_methods(false).map { |n| [n, Kernel.singleton_class.instance_method(n)] }.to_h\n"
     "end\n"
     "changed = lambda { |now, before| now.reject { |n, m| before[n] == m } }\n"
+    "shared = lambda do |name|\n"
+    "  Object.instance_variable_get(name) || Object.instance_variable_set(name, [])\n"
+    "end\n"
+    "ownConstant = lambda do |n|\n"
+    "  where = Object.const_source_location(n)\n"
+    "  where.is_a?(Array) && !where.empty? && libraries.none? { |l| where[0].start_with?(l) }\n"
+    "end\n"
+    "constantState = lambda { RubyVM.stat(:global_constant_state) }\n"
+    "markIn = lambda { |set| set[:inState] = constantState.call }\n"
+    "takeOut = lambda do |set|\n"
+    "  script = set[:script]\n"
+    "  own = []\n"
+    "  if constantState.call != set[:inState]\n"
+    "    known = shared.call(:@__wbCommonConstants)\n"
+    "    added = Object.constants - set[:constants].keys - script[:constants].keys - known\n"
+    "    own = added.select(&ownConstant)\n"
+    "    known.concat(added - own)\n"
+    "  end\n"
+    "  (script[:constants].keys | own).each do |n|\n"
+    "    if Object.const_defined?(n, false)\n"
+    "      script[:constants][n] = Object.const_get(n)\n"
+    "      Object.send(:remove_const, n)\n"
+    "    else\n"
+    "      script[:constants].delete(n)\n"
+    "    end\n"
+    "  end\n"
+    "  names = shared.call(:@__wbScriptGlobals)\n"
+    "  names.concat(global_variables - shared.call(:@__wbCommonGlobals) - globals - names)\n"
+    "  names.each { |g| script[:globals][g] = eval(g.to_s); eval(\"#{g} = nil\") }\n"
+    "end\n"
+    "bringIn = lambda do |set|\n"
+    "  script = set[:script]\n"
+    "  script[:constants].each do |n, v|\n"
+    "    Object.send(:remove_const, n) if Object.const_defined?(n, false)\n"
+    "    Object.const_set(n, v)\n"
+    "  end\n"
+    "  shared.call(:@__wbScriptGlobals).each { |g| value = script[:globals][g]; eval(\"#{g} = value\") }\n"
+    "  markIn.call(set)\n"
+    "end\n"
     "{\n"
     "  snapshot: lambda do\n"
-    "    require 'rbconfig'\n"
     "    { constants: Object.constants, kernel: kernel.call, single: single.call }\n"
     "  end,\n"
     "  capture: lambda do |before|\n"
     "    constants = (Object.constants - before[:constants]).map { |n| [n, Object.const_get(n)] }\n"
-    "    { constants: constants.select { |n, v| v.is_a?(Module) }.to_h,\n"
+    "    set = { constants: constants.select { |n, v| v.is_a?(Module) }.to_h,\n"
     "      kernel: changed.call(kernel.call, before[:kernel]),\n"
     "      single: changed.call(single.call, before[:single]),\n"
-    "      globals: globals.map { |g| [g, eval(g.to_s)] }.to_h, loadPath: $LOAD_PATH.dup }\n"
+    "      globals: globals.map { |g| [g, eval(g.to_s)] }.to_h, loadPath: $LOAD_PATH.dup,\n"
+    "      script: { constants: {}, globals: {} } }\n"
+    "    shared.call(:@__wbCommonConstants).concat(Object.constants - set[:constants].keys)\n"
+    "    shared.call(:@__wbCommonGlobals).concat(global_variables) if shared.call(:@__wbCommonGlobals).empty?\n"
+    "    markIn.call(set)\n"
+    "    set\n"
     "  end,\n"
     "  refresh: lambda do |set|\n"
     "    set[:globals].each_key { |g| set[:globals][g] = eval(g.to_s) }\n"
@@ -116,6 +171,7 @@ const char kClassSetCode[] =
     "  end,\n"
     "  put: lambda do |previous, set|\n"
     "    drop = lambda { |n| Object.send(:remove_const, n) if Object.const_defined?(n, false) }\n"
+    "    takeOut.call(previous) if previous\n"
     "    previous[:constants].each_key(&drop) if previous\n"
     "    next unless set\n"
     "    set[:constants].each { |n, v| drop.call(n); Object.const_set(n, v) }\n"
@@ -123,6 +179,7 @@ const char kClassSetCode[] =
     "    set[:single].each { |n, m| Kernel.singleton_class.send(:define_method, n, m) }\n"
     "    set[:globals].each { |g, value| eval(\"#{g} = value\") }\n"
     "    $LOAD_PATH.replace(set[:loadPath])\n"
+    "    bringIn.call(set)\n"
     "  end\n"
     "}\n";
 
@@ -157,6 +214,9 @@ VALUE CallClassSetCode(const char* part, std::initializer_list<VALUE> arguments)
 }
 
 VALUE ClassSetOf(uintptr_t set) { return set ? static_cast<VALUE>(set) : Qnil; }
+
+// The hosting copy's side of the set exchange, for every copy (RubySharedInterpreterHost.h).
+void PutClassSet(uintptr_t previous, uintptr_t set) { CallClassSetCode("put", {ClassSetOf(previous), ClassSetOf(set)}); }
 
 // The signal that asked to end the process while the interpreter started, or 0.
 volatile sig_atomic_t g_signalWhileStarting = 0;
@@ -291,21 +351,22 @@ bool CRubyInterpreter::StartInterpreter(void* stackStart) {
   g_interpreterUp = true;
   // Other copies in the process find the interpreter from now on.
   m_shared = wb::OwnSharedInterpreter();
+  wb::DefineBlockingCallWrappers();
   Thread* thread = m_thread.get();
-  wb::PublishSharedInterpreter([thread] { WakeThread(thread); });
+  wb::PublishSharedInterpreter([thread] { WakeThread(thread); }, PutClassSet);
   return true;
 }
 
-void CRubyInterpreter::EnterEvents() {
-  if (!m_shared || !g_interpreterUp) return;
-  m_shared->lockEvents();
+uintptr_t CRubyInterpreter::CopyId() const { return reinterpret_cast<uintptr_t>(m_thread.get()); }
+
+bool CRubyInterpreter::EnterEvents(DWORD limitMs) {
+  if (!m_shared || !g_interpreterUp) return true;
   const uintptr_t own = NIL_P(g_classSet) ? 0 : static_cast<uintptr_t>(g_classSet);
-  const uintptr_t previous = m_shared->exchangeClassSet(own);
-  if (previous != own) CallClassSetCode("put", {ClassSetOf(previous), ClassSetOf(own)});
+  return m_shared->enterEvents(CopyId(), own, limitMs == INFINITE ? UINT32_MAX : static_cast<uint32_t>(limitMs)) != 0;
 }
 
 void CRubyInterpreter::LeaveEvents() {
-  if (m_shared && g_interpreterUp) m_shared->unlockEvents();
+  if (m_shared && g_interpreterUp) m_shared->leaveEvents(CopyId());
 }
 
 void CRubyInterpreter::ServeThreadRequests() {
@@ -365,7 +426,7 @@ void CRubyInterpreter::DefineClasses() {
   if (NIL_P(set)) return;
   g_classSet = set;
   rb_gc_register_address(&g_classSet);
-  m_shared->exchangeClassSet(static_cast<uintptr_t>(g_classSet));
+  m_shared->adoptClassSet(CopyId(), static_cast<uintptr_t>(g_classSet));
 }
 
 void CRubyInterpreter::DefineClassesHere() {
@@ -455,14 +516,15 @@ namespace {
 struct LiveCallRecord {
   long token;
   const RubyCallRecord* record;
+  bool runsEvents;  // made by the thread that runs the events' script code, which its thread takes over
 };
 std::vector<LiveCallRecord> g_liveCallRecords;
 long g_nextCallToken = 1;
 
 class ScopedLiveCallRecord {
  public:
-  explicit ScopedLiveCallRecord(const RubyCallRecord* record) : m_token(g_nextCallToken++) {
-    g_liveCallRecords.push_back({m_token, record});
+  ScopedLiveCallRecord(const RubyCallRecord* record, bool runsEvents) : m_token(g_nextCallToken++) {
+    g_liveCallRecords.push_back({m_token, record, runsEvents});
   }
   ~ScopedLiveCallRecord() {
     for (size_t i = 0; i < g_liveCallRecords.size(); ++i)
@@ -492,8 +554,25 @@ RubyValue CRubyInterpreter::RunCallRecordToken(RubyValue token) {
   for (size_t i = 0; i < g_liveCallRecords.size(); ++i) {
     if (g_liveCallRecords[i].token != value) continue;
     const RubyCallRecord* record = g_liveCallRecords[i].record;
+    const bool runsEvents = g_liveCallRecords[i].runsEvents;
     g_liveCallRecords.erase(g_liveCallRecords.begin() + static_cast<long>(i));
-    return InvokeCallRecord(record);
+    // This thread runs the copy's script code now: its waits give the events' lock up.
+    CRubyInterpreter* host = GetRubyInterpreterPointer();
+    const WbRubySharedInterpreter* shared = host ? host->m_shared : nullptr;
+    if (!shared || !runsEvents) return InvokeCallRecord(record);
+    const uintptr_t before = shared->setRunner(static_cast<uintptr_t>(pthread_self()));
+    struct Restore {
+      const WbRubySharedInterpreter* shared;
+      uintptr_t runner;
+    } restore{shared, before};
+    return rb_ensure(
+        [](VALUE r) { return InvokeCallRecord(reinterpret_cast<const RubyCallRecord*>(r)); }, reinterpret_cast<VALUE>(record),
+        [](VALUE r) {
+          auto* back = reinterpret_cast<Restore*>(r);
+          back->shared->setRunner(back->runner);
+          return Qnil;
+        },
+        reinterpret_cast<VALUE>(&restore));
   }
   return Qnil;
 }
@@ -504,15 +583,30 @@ RubyValue CRubyInterpreter::InvokeCallRecordTimed(const RubyCallRecord* record) 
     rb_raise(rb_eTypeError, "wrong argument type %s (expected Data)", rb_obj_classname(record->receiver));
   IRubyScriptOwner* owner = GetScriptComponent(record->receiver);
   if (owner) owner->IncrementOutputStamp();
-  if (IsExportedProduct()) return InvokeCallRecord(record);
+  // A loaded product keeps to the script time-out of its header as the editor keeps to its
+  // setting: a script that never returns would hold the host's threads for ever.
   int timeout = owner ? owner->GetScriptTimeout() : -1;
   if (timeout < 0) timeout = wb::RubyTimeout();
   if (timeout <= 0) return InvokeCallRecord(record);
-  ScopedLiveCallRecord live(record);
+  // When this thread runs the events' script code, the timed call's own thread takes that over;
+  // this thread, which waits for it, gives no lock up while it waits.
+  uintptr_t runner = 0;
+  bool runsEvents = false;
+  if (m_shared) {
+    runner = m_shared->setRunner(0);
+    runsEvents = runner == static_cast<uintptr_t>(pthread_self());
+    if (!runsEvents) m_shared->setRunner(runner);
+  }
+  ScopedLiveCallRecord live(record, runsEvents);
   VALUE args = rb_ary_new_from_args(3, record->receiver, LONG2FIX(live.Token()), rb_float_new(timeout * 0.001));
   int state = 0;
   VALUE result = rb_protect(CallTimedBody, args, &state);
   RB_GC_GUARD(args);
+  if (runsEvents) {
+    // The call's thread gave the events' lock up in a wait and was stopped before it took it back.
+    EnterEvents(INFINITE);
+    m_shared->setRunner(runner);
+  }
   if (state) rb_jump_tag(state);  // the record is no longer live; the caller's protection reports it
   if (RB_TYPE_P(result, T_ARRAY)) return rb_ary_entry(result, 0);
   if (owner) owner->SwitchOffTimedOut();

@@ -38,6 +38,8 @@ class CRubyThreadEvent {
   // poster stopped waiting for it (the Ruby thread frees it when it is done).
   bool m_done = false;
   bool m_abandoned = false;
+  // The Ruby thread did not run it: another copy's script kept the interpreter (RubyInterpreter.h).
+  bool m_refused = false;
 };
 
 // Runs any function object.

@@ -53,11 +53,11 @@ wb_configure_32asan() {
 }
 
 # What the test command builds of the 32-bit tree: its products, the 32-bit test host, whose
-# checks it runs (label hosts32), and the test programs of the suites whose code differs by code
+# checks it runs (label hosts32), the toolbox's module files (a check places its knob), and the test programs of the suites whose code differs by code
 # target or pointer size (labels code, compiler, engine, components, plugin, tools) and of the
 # device kinds that only this build drives (x86only), which it runs as 32-bit processes
 # (wb_test32).
-wb_targets32=(wirebench wbvst3host wbplugin32 wbprogram test_code test_compiler test_engine test_components test_plugin
+wb_targets32=(wirebench wbvst3host wbplugin32 wbprogram wbtoolboxmodules test_code test_compiler test_engine test_components test_plugin
               test_tools test_x86only)
 
 # The 32-bit suites that the test command leaves out, as a ctest -E pattern (each with its reason

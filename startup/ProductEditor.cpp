@@ -1,6 +1,7 @@
 #include "startup/ProductEditor.h"
 
 #include <array>
+#include <cstdio>
 #include <functional>
 
 #include "editor/window/SchematicWindow.h"
@@ -9,9 +10,14 @@
 #include "model/InstCustom.h"
 #include "model/InstModuleGui.h"
 #include "platform/MessageLoop.h"
+#include "ruby/RubySettings.h"
 #include "startup/ProductEngine.h"
 
 namespace {
+
+// How much longer than a script may run the host waits for the UI thread to take the editor's
+// window back.
+constexpr DWORD kRestoreGraceMs = 1000;
 
 // Runs work on the plug-in's UI thread (the window's) and waits for it; directly when called
 // there or when no UI thread runs.
@@ -69,7 +75,7 @@ bool CProductEditor::ReparentInto(std::uintptr_t parent) {
 }
 
 void CProductEditor::RestoreToDesktop() {
-  OnUiThread([&] {
+  const auto restore = [&] {
     if (m_wnd && m_wnd->GetWnd()->GetSafeHwnd()) {
       m_wnd->RenderAll();
       m_wnd->SetBufferStale();
@@ -77,7 +83,20 @@ void CProductEditor::RestoreToDesktop() {
       m_wnd->GetWnd()->SetParent(nullptr, 0);
     }
     if (m_wnd && m_wnd->GetSynth()) m_wnd->GetSynth()->SetEditorOpen(false);
-  });
+  };
+  wb::CMessageLoop* loop = wb::UiMessageLoop();
+  if (!loop || loop->IsLoopThread()) {
+    restore();
+    return;
+  }
+  // The host closes its window after this: it waits no longer for a UI thread that a script
+  // holds than the script may run, and a second more.
+  const int timeout = wb::RubyTimeout();
+  const DWORD limit = static_cast<DWORD>(timeout > 0 ? timeout : 0) + kRestoreGraceMs;
+  if (!loop->Send(restore, limit)) {
+    std::fprintf(stderr, "Wirebench: the editor's window was not taken back from the host in time: its UI thread is busy\n");
+    std::fflush(stderr);
+  }
 }
 
 void CProductEditor::Resize(int width, int height) {

@@ -36,7 +36,7 @@ struct RunOptions {
   std::vector<RunStep> steps;
   long long samples = 0;
   int rate = kDefaultRate;
-  int rubyTimeout = 0;  // 0: run as a loaded plug-in runs (run mode 3), no script time-out
+  int rubyTimeout = 0;  // 0: run as a loaded plug-in runs (run mode 3), its script calls limited by "Ruby timeout"
   PanelPicture panel;
   std::string modules;  // the SDK module libraries' folder
   std::string bitmapDir;  // where printed bitmaps are written as PNG files (none when empty)

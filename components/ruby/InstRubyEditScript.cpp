@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <cstdio>
 #include <cstring>
 
 #include "code/ConnectorTypeIds.h"
@@ -93,7 +94,7 @@ bool CInstRubyEdit::PostEvent(CRubyThreadEvent* event) {
     // Without an interpreter the component shows why its script does not run, as a script
     // that failed shows its error.
     delete event;
-    if (GetErrorText() != CRubyInterpreter::kStartFailedMessage) SetErrorText(CRubyInterpreter::kStartFailedMessage, -1);
+    if (GetErrorText() != host->StartFailedText()) SetErrorText(host->StartFailedText(), -1);
     if (m_synth && !IsSynthClosing() && m_parent && !m_parent->HasError()) m_parent->MarkError();
     return false;
   }
@@ -358,10 +359,19 @@ void CInstRubyEdit::SwitchOffTimedOut() {
       if (line >= 0) where = FormatString("Line %d: ", line + 1);
     }
   }
+  const bool wasOff = m_off.load();
   SetOff(true, true);
   if (!where.IsEmpty()) {
     std::lock_guard<std::mutex> lock(m_messageLock);
     m_errorText = where + wb::LoadStringResource(kRubyEditScriptTimeoutMessage);
+  }
+  // A loaded product has no message pane that the user sees at once: hosts keep its standard
+  // error in their logs.
+  if (!wasOff && IsExportedProduct()) {
+    const CString label = m_parent ? m_parent->GetLabel() : CString();
+    std::fprintf(stderr, "Wirebench: Ruby component%s%s: %s\n", label.IsEmpty() ? "" : " in ", label.GetString(),
+                 GetErrorText().GetString());
+    std::fflush(stderr);
   }
 }
 

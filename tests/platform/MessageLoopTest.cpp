@@ -144,6 +144,34 @@ TEST_F(HeadlessLoop, SendFromAnotherThreadRunsOnTheLoopThread) {
   EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
+// A sender that may wait only so long gives up on a loop thread that is busy, and its task then
+// never runs (it would use what the sender no longer holds); one that begins in time is waited
+// for to its end.
+TEST_F(HeadlessLoop, SendWithALimitGivesUpOnABusyLoopThread) {
+  std::atomic<int> runs{0};
+  bool answered = true;
+  std::thread busy([&] { answered = loop.Send([&] { ++runs; }, 20); });
+  busy.join();  // the loop's thread does not pump meanwhile
+  EXPECT_FALSE(answered);
+  loop.PumpMessages();
+  EXPECT_EQ(runs.load(), 0);
+
+  std::atomic<bool> sent{false};
+  std::thread waiting([&] {
+    answered = loop.Send(
+        [&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          ++runs;
+        },
+        10000);
+    sent = true;
+  });
+  while (!sent) loop.PumpMessages();
+  waiting.join();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(runs.load(), 1);
+}
+
 // Input that a library already read from a watched descriptor into a queue of its own (as Xlib
 // does while it waits for a reply) is taken before the loop waits, though the descriptor stays
 // quiet.

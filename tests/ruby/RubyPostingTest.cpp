@@ -78,10 +78,11 @@ TEST(RubyPosting, TimeOutRulesOfTheRunModes) {
   };
   // In the editor a positive time-out leaves the wait unlimited (the script calls are limited
   // inside the interpreter), a negative one limits the wait, 0 lets nothing wait; exported
-  // products always wait.
+  // products limit their script calls by a positive time-out too, and wait less than a second
+  // longer at most, else without limit.
   const Row rows[] = {
       {0, 8000, 50, true}, {0, -500, 50, true}, {0, -500, 900, false}, {0, 0, 50, false},
-      {3, 8000, 50, true}, {3, -500, 900, true}, {3, 0, 50, true},
+      {3, 8000, 50, true}, {3, 200, 500, true}, {3, 200, 1500, false}, {3, -500, 900, true}, {3, 0, 50, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "run mode " << row.runMode << ", timeout " << row.timeout << ", work "

@@ -32,8 +32,12 @@
 // filled with #FF00FF beforehand (OUT-offered.png shows what the product did not paint).
 // With --also a second product is loaded into the same process right after the first (before
 // either makes an instance): after the first one's checks an instance of it runs the sine
-// ("also level out: X dBFS"), and with --editor its editor opens after the first one's, in the
-// same way (its screenshots OUT-also.png and the like).
+// ("also level out: X dBFS") in real time while the first one's instance does the same on a
+// thread of its own, as two tracks of a host play ("side by side: ..." with the first one's level
+// and the longest process call of each), and with --editor its editor opens after the first
+// one's, in the same way (its screenshots OUT-also.png and the like). The last line is the first
+// instance's longest process call of all ("longest process call: X ms"). Relative paths are
+// taken from the working folder of the start.
 // With --realtime the sine then goes through the first instance in real time for that long with
 // no editor open, whole blocks as the time comes due, as a host plays: what the product's tickers
 // and timers drive reaches its output. Each output channel's peak is printed for each half second,
@@ -69,6 +73,13 @@ std::string LibraryOf(const std::string& path) {
   if (name.size() > 5 && name.compare(name.size() - 5, 5, ".vst3") == 0) name.resize(name.size() - 5);
   // The library of this host's own processor: a 32-bit host loads the i386 one.
   return bundle + (sizeof(void*) == 8 ? "/Contents/x86_64-linux/" : "/Contents/i386-linux/") + name + ".so";
+}
+
+// The path from the working folder of the start (an empty one stays empty).
+std::string Absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char here[4096];
+  return getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
 }
 
 double Db(float peak) { return peak > 0.0f ? 20.0 * std::log10(peak) : -INFINITY; }
@@ -187,7 +198,8 @@ class Instance {
       data.inputParameterChanges = done == 0 ? changes : nullptr;
       data.inputEvents = done == 0 && !notes.events.empty() ? &notes : nullptr;
       data.processContext = &context;
-      processor->process(data);
+      if (paced) std::this_thread::sleep_until(m_pace + std::chrono::microseconds(static_cast<long>(1e6 * (m_frame - m_paceFrame) / m_rate)));
+      Timed([&] { processor->process(data); });
       for (const auto& channel : m_inSamples)
         for (float s : channel) peakIn = std::max(peakIn, std::fabs(s));
       for (size_t c = 0; c < m_outSamples.size(); ++c)
@@ -211,7 +223,15 @@ class Instance {
     data.processMode = vst3::kRealtime;
     data.symbolicSampleSize = vst3::kSample32;
     data.inputParameterChanges = &changes;
-    return processor->process(data);
+    vst3::tresult result = vst3::kResultOk;
+    Timed([&] { result = processor->process(data); });
+    return result;
+  }
+  // From now on each block is processed when its time has come, as a host's audio thread does.
+  void Pace() {
+    paced = true;
+    m_pace = std::chrono::steady_clock::now();
+    m_paceFrame = m_frame;
   }
   bool GetState(std::vector<unsigned char>& bytes) {
     MemoryStream stream;
@@ -235,8 +255,17 @@ class Instance {
   EventList notes;                       // sent in the first block of the next Run, then dropped
   std::vector<float>* record = nullptr;  // the first output channel, appended block by block
   std::vector<float> channelPeaks;       // each output channel's peak in the last Run
+  bool paced = false;
+  double longestMs = 0.0;                // the longest process call so far
 
  private:
+  template <typename Call>
+  void Timed(Call call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+
   void MakeBuffers(const std::vector<int>& counts, std::vector<std::vector<float>>& samples,
                    std::vector<float*>& pointers, std::vector<vst3::AudioBusBuffers>& buses) const {
     int total = 0;
@@ -257,6 +286,8 @@ class Instance {
   double m_rate;
   int m_block;
   long m_frame = 0;
+  std::chrono::steady_clock::time_point m_pace;
+  long m_paceFrame = 0;
   std::vector<std::vector<float>> m_inSamples, m_outSamples;
   std::vector<float*> m_inPointers, m_outPointers;
   std::vector<vst3::AudioBusBuffers> m_inBuses, m_outBuses;
@@ -434,11 +465,12 @@ int main(int argc, char** argv) {
     }
   }
   if (seconds <= 0 || rate < 8000 || block < 1 || block > 8192) return Fail("bad --seconds, --rate or --block");
-  // Named now: a product may change the process's working folder (its Ruby host does).
-  if (!screenshotPath.empty() && screenshotPath[0] != '/') {
-    char here[4096];
-    if (getcwd(here, sizeof here)) screenshotPath = std::string(here) + "/" + screenshotPath;
-  }
+  // Named now: a product may change the process's working folder (its Ruby host does), and the
+  // second product is loaded after the first one's start-up.
+  const std::string bundlePath = Absolute(argv[1]);
+  screenshotPath = Absolute(screenshotPath);
+  recordPath = Absolute(recordPath);
+  alsoPath = Absolute(alsoPath);
   const char* screenshot = screenshotPath.empty() ? nullptr : screenshotPath.c_str();
   std::string alsoScreenshot;
   if (!screenshotPath.empty()) {
@@ -446,8 +478,8 @@ int main(int argc, char** argv) {
     alsoScreenshot = dot == std::string::npos ? screenshotPath + "-also" : screenshotPath.substr(0, dot) + "-also.png";
   }
 
-  Vst3Module module(LibraryOf(argv[1]));
-  if (!module.Ok()) return Fail(LibraryOf(argv[1]) + ": " + module.error);
+  Vst3Module module(LibraryOf(bundlePath));
+  if (!module.Ok()) return Fail(LibraryOf(bundlePath) + ": " + module.error);
   vst3::PClassInfo info{};
   module.factory->getClassInfo(0, &info);
   std::printf("class: %s (%s)\n", info.name, info.category);
@@ -623,9 +655,21 @@ int main(int argc, char** argv) {
   if (also) {
     Instance second(*also, host, rate, block);
     if (!second.ok) return Fail("the second product made no instance");
-    float alsoIn = 0.0f, alsoOut = 0.0f;
+    // Side by side, as two tracks of a host play: each instance on a thread of its own, in real
+    // time.
+    plugin.Pace();
+    second.Pace();
+    const double longestBefore = std::exchange(plugin.longestMs, 0.0);
+    second.longestMs = 0.0;
+    float firstIn = 0.0f, firstOut = 0.0f, alsoIn = 0.0f, alsoOut = 0.0f;
+    std::thread first([&] { plugin.Run(seconds, nullptr, firstIn, firstOut); });
     second.Run(seconds, nullptr, alsoIn, alsoOut);
+    first.join();
+    plugin.paced = second.paced = false;
     std::printf("also level out: %.2f dBFS\n", Db(alsoOut));
+    std::printf("side by side: level out: %.2f dBFS; longest process call: %.1f ms, also %.1f ms\n", Db(firstOut),
+                plugin.longestMs, second.longestMs);
+    plugin.longestMs = std::max(plugin.longestMs, longestBefore);
     if (editorSeconds >= 0 && editorStatus == 0 && second.controller) {
       vst3::PClassInfo alsoInfo{};
       also->factory->getClassInfo(0, &alsoInfo);
@@ -633,6 +677,7 @@ int main(int argc, char** argv) {
                                realTime(second), inset, offeredWidth, alsoInfo.name);
     }
   }
+  std::printf("longest process call: %.1f ms\n", plugin.longestMs);
   if (g_problems) return Fail(std::to_string(g_problems) + " problem(s)");
   return editorStatus;
 }
