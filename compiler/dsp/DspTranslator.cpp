@@ -333,10 +333,10 @@ void CDspTranslator::MaterializeConstant(int position, int valueType) {
   CString text;
   switch (valueType) {
     case DSP_FLOAT:
-      text = FormatFloatLiteral(static_cast<float>(value));
+      text = FormatExactFloatLiteral(static_cast<float>(value));
       break;
     case DSP_DOUBLE:
-      text = FormatDoubleLiteral(value);
+      text = FormatExactDoubleLiteral(value);
       break;
     case DSP_BOOL:
       text = value == 0 ? "false" : "true";
