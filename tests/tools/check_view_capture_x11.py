@@ -221,13 +221,10 @@ def check_panel(tool, work, env):
 
 def main():
     tool, work = sys.argv[1], sys.argv[2]
-    env = dict(os.environ)
     with XvfbDisplay(window_manager=True, screen="1920x1200") as display:
-        env["DISPLAY"] = display
         # The editor's settings of the check's own.
-        env["HOME"] = os.path.join(work, "home")
-        env["XDG_CONFIG_HOME"] = os.path.join(work, "config")
-        env["XDG_STATE_HOME"] = os.path.join(work, "state")
+        env = dict(os.environ, DISPLAY=display, HOME=os.path.join(work, "home"),
+                   XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"))
         os.makedirs(env["HOME"], exist_ok=True)
         failed = wbrun.report_case("view capture", check_view(tool, work, env))
         failed |= wbrun.report_case("panel capture", check_panel(tool, work, env))
