@@ -28,14 +28,23 @@ class IEditorSession {
   // The schematic view painted into; null while no schematic window shows this engine.
   virtual ISchematicView* GetSchematicView() const = 0;
 
-  // Mouse capture (UI thread): a component that captures the mouse becomes its owner and the
-  // schematic window takes the mouse; the window gives it back when a button is released.
+  // Mouse capture (UI thread): a component that captures the mouse becomes its owner and is
+  // appended to the capturers (again when it is there already); no window takes the mouse here,
+  // the window that had the press holds it. The schematic window gives it back when a button is
+  // released.
   virtual void AddMouseCapturer(CInst* component) = 0;
   // A component that gives the mouse back before the button is released: no owner is left and
   // it leaves the capturers.
   virtual void RemoveMouseCapturer(CInst* component) = 0;
   virtual void CaptureMouse() = 0;
   virtual void ReleaseMouseCapture() = 0;
+  // The window that shows the view at the component's input takes the mouse, or gives it back: a
+  // view window, the schematic window for a panel shown there. Without such a window, the
+  // schematic window does (CaptureMouse, ReleaseMouseCapture). A capture taken for a component
+  // shown in a view window never goes to the schematic window, where the view window would hear
+  // neither the moves nor the release of its press.
+  void CaptureMouseWhereShown(CInst& component, int input);
+  void ReleaseMouseWhereShown(CInst& component, int input);
   // The component that holds the mouse now (the last capturer), or null; while one does, the
   // panel's text fields and pop-up lists leave presses alone.
   virtual CInst* GetMouseCaptureOwner() const { return nullptr; }

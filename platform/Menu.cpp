@@ -10,6 +10,10 @@ CMenu::Tracker& TrackerSlot() {
 }  // namespace
 
 UINT CMenu::Track(POINT screen, CWnd* owner) const {
+  // The menu takes the mouse, as a desktop's menus do: whichever window holds it lets go first
+  // (and hears so), also one that took it for a component shown in another window, so that the
+  // first press after the menu goes to the window under the pointer.
+  if (CWnd* holder = FromHandle(GetCapture())) holder->ReleaseCapture();
   const Tracker& tracker = TrackerSlot();
   const UINT chosen = tracker ? tracker(*this, screen, owner) : 0;
   return chosen && IsItemEnabled(chosen) ? chosen : 0;

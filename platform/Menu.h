@@ -39,7 +39,8 @@ class CMenu {
   void CheckItem(UINT id, bool checked) { checked ? (void)m_checked.insert(id) : (void)m_checked.erase(id); }
   bool IsItemEnabled(UINT id) const { return !m_disabled.count(id); }
   bool IsItemChecked(UINT id) const { return m_checked.count(id) != 0; }
-  // Shows the menu at a screen point for `owner` and answers the chosen command id.
+  // Shows the menu at a screen point for `owner` and answers the chosen command id; the window
+  // that held the mouse, whichever it is, gives it back first.
   UINT Track(POINT screen, CWnd* owner) const;
 
   using Tracker = std::function<UINT(const CMenu& menu, POINT screen, CWnd* owner)>;

@@ -344,7 +344,9 @@ VALUE ViewAreaPart(int argc, VALUE* argv, VALUE self, bool size) {
 VALUE EditGetViewSize(int argc, VALUE* argv, VALUE self) { return ViewAreaPart(argc, argv, self, true); }
 VALUE EditGetViewPos(int argc, VALUE* argv, VALUE self) { return ViewAreaPart(argc, argv, self, false); }
 // ([input]): the component holds the mouse, and the input's chain above takes the capture; posted
-// to the UI thread in order with the script's other requests, where the capture is kept.
+// to the UI thread in order with the script's other requests, where the capture is kept. The
+// window that shows the input's view holds the mouse (a view window keeps the one its press took),
+// so that the captured moves and the release come from there.
 VALUE MouseCapture(int argc, VALUE* argv, VALUE self, bool capture) {
   IRubyScriptOwner* owner = Owner(self);
   CInst* component = owner ? owner->GetComponent() : nullptr;
@@ -356,7 +358,12 @@ VALUE MouseCapture(int argc, VALUE* argv, VALUE self, bool capture) {
       [component, index, id, capture]() {
         if (CSynth* engine = component->GetSynth()) {
           IEditorSession& session = SessionOf(*engine);
-          capture ? session.AddMouseCapturer(component) : session.RemoveMouseCapturer(component);
+          if (capture) {
+            session.CaptureMouseWhereShown(*component, index);
+            session.AddMouseCapturer(component);
+          } else {
+            session.RemoveMouseCapturer(component);
+          }
         }
         if (index < 0 || index >= component->GetInputCount()) return;
         capture ? component->GetInput(index)->R2L_SetCapture(id) : component->GetInput(index)->R2L_ReleaseCapture(id);

@@ -246,9 +246,10 @@ void CViewportStrip::DrawCell(Gdiplus::Graphics* g, int index, CInstCustom* modu
   {
     CSmoothingOnScope smooth(g, true);
     std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kCaptionFont, 9));
+    // Centred over the thumbnail and sitting on it; a long label wraps upwards.
     if (!caption.IsEmpty())
       DrawTextInRect(g, RectF(cell.X + 5, cell.Y, cell.Width - 10, 15), caption, font.get(), UiColour(captionId + a),
-                     Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, false);
+                     Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentFar, true);
   }
   DrawBookmarkButton(g, index, module);
   if (current) {

@@ -62,6 +62,32 @@ CString TrimFraction(CString text) {
   return text;
 }
 
+CString FormatFloatDigits(float value, int significantDigits) {
+  uint32_t bits = std::bit_cast<uint32_t>(value);
+  if (bits == 0x80000000u || !std::isfinite(value))
+    return FormatString("0x%lx", static_cast<unsigned long>(bits));
+  return TrimFraction(FormatString("%.*g", significantDigits, static_cast<double>(value)));
+}
+
+CString FormatDoubleDigits(double value, int significantDigits) {
+  uint64_t bits = std::bit_cast<uint64_t>(value);
+  if (bits == 0x8000000000000000ull || !std::isfinite(value))
+    return FormatString("0x%llx", static_cast<unsigned long long>(bits));
+  return TrimFraction(FormatString("%.*g", significantDigits, value));
+}
+
+// The fewest digits from six on whose text reads back to the same bits: nine always do for a
+// float, seventeen for a double.
+template <typename Bits, typename T>
+CString FormatExact(T value, int maxDigits, CString (*format)(T, int), T (*parse)(const CString&)) {
+  CString text;
+  for (int digits = 6; digits <= maxDigits; ++digits) {
+    text = format(value, digits);
+    if (std::bit_cast<Bits>(parse(text)) == std::bit_cast<Bits>(value)) break;
+  }
+  return text;
+}
+
 }  // namespace
 
 int32_t ParseIntLiteral(const CString& text) {
@@ -95,16 +121,14 @@ double ParseDoubleLiteral(const CString& text) { return std::bit_cast<double>(Pa
 
 CString FormatIntLiteral(int32_t value) { return FormatString("%d", value); }
 
-CString FormatFloatLiteral(float value) {
-  uint32_t bits = std::bit_cast<uint32_t>(value);
-  if (bits == 0x80000000u || !std::isfinite(value))
-    return FormatString("0x%lx", static_cast<unsigned long>(bits));
-  return TrimFraction(FormatString("%g", static_cast<double>(value)));
+CString FormatFloatLiteral(float value) { return FormatFloatDigits(value, 6); }
+
+CString FormatDoubleLiteral(double value) { return FormatDoubleDigits(value, 6); }
+
+CString FormatExactFloatLiteral(float value) {
+  return FormatExact<uint32_t>(value, 9, FormatFloatDigits, ParseFloatLiteral);
 }
 
-CString FormatDoubleLiteral(double value) {
-  uint64_t bits = std::bit_cast<uint64_t>(value);
-  if (bits == 0x8000000000000000ull || !std::isfinite(value))
-    return FormatString("0x%llx", static_cast<unsigned long long>(bits));
-  return TrimFraction(FormatString("%g", value));
+CString FormatExactDoubleLiteral(double value) {
+  return FormatExact<uint64_t>(value, 17, FormatDoubleDigits, ParseDoubleLiteral);
 }

@@ -6,8 +6,9 @@
 //
 // Writing: integers as "%d"; floats and doubles as "%g" (six significant digits) with trailing
 // zeros and a trailing point removed, except -0.0, infinities and NaNs, which keep their raw
-// bits as "0x..." so that reading them back gives the same bits. Six digits is what a constant
-// keeps: 3.14159265 is written 3.14159, a short text for the price of the further digits.
+// bits as "0x..." so that reading them back gives the same bits. The exact forms take as many
+// digits as the value needs to read back to the same bits (at least the six of "%g", so that a
+// value with six digits or fewer reads the same in both forms).
 #pragma once
 
 #include <cstdint>
@@ -26,3 +27,5 @@ uint64_t ParseDoubleLiteralBits(const CString& text);
 CString FormatIntLiteral(int32_t value);
 CString FormatFloatLiteral(float value);
 CString FormatDoubleLiteral(double value);
+CString FormatExactFloatLiteral(float value);    // 6 to 9 significant digits
+CString FormatExactDoubleLiteral(double value);  // 6 to 17 significant digits

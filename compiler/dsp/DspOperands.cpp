@@ -4,10 +4,11 @@
 // is written only when a channel selection has to be applied.
 //
 // A constant keeps its value as a double until it meets the type it takes (another operand or
-// the target), where it becomes a declared constant of six significant digits. A decimal literal
-// is read as the double nearest to it (the grammar hands it to OnDoubleLiteral), so double code
-// loses nothing to a float before that; only the "0x" form of eight digits or fewer is a float's
-// bit pattern.
+// the target): a float then gets the float that the assembler reads from the same text, a double
+// the exact double, and the declared constant carries every digit of that value. A decimal
+// literal is read as the double nearest to it (the grammar hands it to OnDoubleLiteral), so
+// double code loses nothing to a float on the way; only the "0x" form of eight digits or fewer is
+// a float's bit pattern.
 #include <cmath>
 
 #include "compiler/asm/Literals.h"

@@ -330,13 +330,16 @@ void CDspTranslator::MaterializeConstant(int position, int valueType) {
   StackItem& item = Operand(position);
   if (item.kind != SI_CONST) return;
   const double value = item.GetConstant();
+  // The value text keeps every digit the value needs, not the six of "%g": six would change what
+  // the code computes (1234567 would multiply as 1234570, 3.14159265 as 3.14159) and give two
+  // constants that agree in six digits one name.
   CString text;
   switch (valueType) {
     case DSP_FLOAT:
-      text = FormatFloatLiteral(static_cast<float>(value));
+      text = FormatExactFloatLiteral(static_cast<float>(value));
       break;
     case DSP_DOUBLE:
-      text = FormatDoubleLiteral(value);
+      text = FormatExactDoubleLiteral(value);
       break;
     case DSP_BOOL:
       text = value == 0 ? "false" : "true";

@@ -28,7 +28,8 @@ IEditorSession* Session(CInst& component) {
   return engine ? &SessionOf(*engine) : nullptr;
 }
 
-// The engine's mouse holder and capture list, and the chain's capture through input 0.
+// The engine's mouse holder and capture list, and the chain's capture through input 0. No window
+// takes the mouse: the drags begin with a press, whose window holds it until the release.
 void TakeMouse(CInst& component, DWORD triggerId) {
   if (IEditorSession* session = Session(component)) session->AddMouseCapturer(&component);
   if (CConnectorIn* chain = component.GetInput(0)) chain->R2L_SetCapture(triggerId);
@@ -46,9 +47,11 @@ void GiveMouseBack(CInst& component, DWORD triggerId) {
 void CInstMouseCapture::L2R_TriggerId(DWORD, WORD inIndex) {
   if (inIndex == 1) {
     m_capturing = true;
+    // Moves outside the window still arrive: the window that shows this chain takes the mouse.
+    if (IEditorSession* session = Session(*this)) session->CaptureMouseWhereShown(*this, 0);
     TakeMouse(*this, NewTriggerId());
   } else if (inIndex == 2) {
-    if (IEditorSession* session = Session(*this)) session->ReleaseMouseCapture();
+    if (IEditorSession* session = Session(*this)) session->ReleaseMouseWhereShown(*this, 0);
     GiveMouseBack(*this, NewTriggerId());
     m_capturing = false;
   }
@@ -62,14 +65,6 @@ void CInstMouseCapture::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* even
     else if (event->m_kind == Kind::LeftUpCaptured) event->m_kind = Kind::LeftUp;
   }
   if (CConnectorOut* below = GetOutput(0)) below->L2R_TriggerIdMouse(triggerId, event);
-}
-
-void CInstMouseCapture::R2L_SetCapture(DWORD triggerId, CLink*, WORD) {
-  if (CConnectorIn* chain = GetInput(0)) chain->R2L_SetCapture(triggerId);
-}
-
-void CInstMouseCapture::R2L_ReleaseCapture(DWORD triggerId, WORD) {
-  if (CConnectorIn* chain = GetInput(0)) chain->R2L_ReleaseCapture(triggerId);
 }
 
 // --- the drags' shared part ---

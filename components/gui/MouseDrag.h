@@ -20,9 +20,8 @@ class CInstMouseCapture : public CInst {
   using CInst::CInst;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) override;
-  // Capture requests from behind go on up the chain input.
-  void R2L_SetCapture(DWORD triggerId, CLink* link, WORD outIndex) override;
-  void R2L_ReleaseCapture(DWORD triggerId, WORD outIndex) override;
+  // Capture requests from behind stop here (the base behaviour): what lies behind hears held
+  // events only as the plain ones this component makes of them while it captures.
 
  private:
   bool m_capturing = false;

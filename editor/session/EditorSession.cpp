@@ -23,9 +23,7 @@ void CEditorSession::SetCurrentModule(CInstCustom* module) {
 void CEditorSession::AddMouseCapturer(CInst* component) {
   if (!component) return;
   m_mouseCaptureOwner = component;
-  if (std::find(m_mouseCapturers.begin(), m_mouseCapturers.end(), component) == m_mouseCapturers.end())
-    m_mouseCapturers.push_back(component);
-  CaptureMouse();
+  m_mouseCapturers.push_back(component);
 }
 
 void CEditorSession::RemoveMouseCapturer(CInst* component) {

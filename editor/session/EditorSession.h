@@ -32,10 +32,11 @@ class CEditorSession final : public IEditorSession {
   // The schematic editor's follow steps (UI thread); a deleted component leaves it.
   CFollowState& GetFollowState() { return m_follow; }
 
-  // Mouse capture (UI thread): a component that captures the mouse becomes its owner, joins the
-  // capturers once and the schematic window takes the mouse. When a button is released in the
-  // window, ReleaseMouseCaptures sends each capturer in order a release request with a new
-  // trigger id through its first input, then no owner or capturer is left.
+  // Mouse capture (UI thread): a component that captures the mouse becomes its owner and is
+  // appended to the capturers, again when it is there already (a component that captured twice
+  // and released once is asked to release at the button's release). When a button is released
+  // in the window, ReleaseMouseCaptures sends each capturer in order a release request with a
+  // new trigger id through its first input, then no owner or capturer is left.
   void AddMouseCapturer(CInst* component) override;
   void RemoveMouseCapturer(CInst* component) override;
   CInst* GetMouseCaptureOwner() const override { return m_mouseCaptureOwner; }

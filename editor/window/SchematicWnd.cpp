@@ -894,6 +894,10 @@ int CSchematicWnd::TrackContextMenu(POINT client, const CMenu& menu) {
   m_captured = false;
   m_guiCapture = CItemHandle();
   if (HasCapture()) ReleaseCapture();
+  // The press that opened the menu ends with it, the components' captures too (the release is
+  // the menu's): a capture left marked would answer the next press on the panel in place of the
+  // element under the pointer.
+  if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
   ClientToScreen(&client);
   // The mark stays until the next left press, which repaints what the menu covered.
   m_menuOpen = true;

@@ -162,6 +162,35 @@ TEST(Literals, FormattedSpecialValuesReadBackBitForBit) {
   EXPECT_EQ(ParseDoubleLiteral(FormatDoubleLiteral(0.1234567)), 0.123457);
 }
 
+// The exact forms: python's "%.{p}g" with the smallest p from 6 up whose text reads back to the
+// same float32 (struct) or float64; values of six digits or fewer read as in "%g".
+TEST(Literals, ExactFormsTakeTheDigitsTheValueNeeds) {
+  const struct {
+    double value;
+    const char* asFloat;
+    const char* asDouble;
+  } cases[] = {
+      {0.1, "0.1", "0.1"},
+      {6.283185307179586, "6.2831855", "6.283185307179586"},
+      {1.0 / 3, "0.33333334", "0.3333333333333333"},
+      {16777217.0, "16777216", "16777217"},
+      {100000.0, "100000", "100000"},
+      {1e-05, "1e-005", "1e-005"},
+      {0.30000000000000004, "0.3", "0.30000000000000004"},
+      {123456.7, "123456.7", "123456.7"},
+      {-0.0, "0x80000000", "0x8000000000000000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatExactFloatLiteral(static_cast<float>(c.value)), c.asFloat) << c.value;
+    EXPECT_EQ(FormatExactDoubleLiteral(c.value), c.asDouble) << c.value;
+  }
+  // Every pattern reads back bit for bit, whichever digits it needed.
+  for (uint32_t bits = 0x00000001u; bits < 0x7F800000u; bits += 0x000F4243u)
+    EXPECT_EQ(std::bit_cast<uint32_t>(ParseFloatLiteral(FormatExactFloatLiteral(std::bit_cast<float>(bits)))), bits);
+  for (uint64_t bits = 1; bits < 0x7FF0000000000000ull; bits += 0x0000F4243F4243F5ull)
+    EXPECT_EQ(std::bit_cast<uint64_t>(ParseDoubleLiteral(FormatExactDoubleLiteral(std::bit_cast<double>(bits)))), bits);
+}
+
 TEST(Literals, TheProcessLocaleDoesNotMatter) {
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = previous ? previous : "C";

@@ -15,12 +15,14 @@
 #include "components/gui/KeyInput.h"
 #include "components/gui/MouseDrag.h"
 #include "components/gui/MouseInput.h"
+#include "editor/session/EditorSession.h"
 #include "engine/Synth.h"
 #include "look/GdiplusNames.h"
 #include "model/GuiMouseEvent.h"
 #include "platform/Archive.h"
 #include "platform/Window.h"
 #include "tests/support/MakeKind.h"
+#include "tests/support/RecordingView.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -298,6 +300,54 @@ TEST(MouseDrag, TheCaptureComponentRewritesHeldEventsWhileCapturing) {
   f.above->Send(capture, Kind::MoveCaptured, 1, 1);
   // Held events pass only marked links: behind the capture they arrive as plain ones.
   EXPECT_EQ(below->kinds, (std::vector<int>{Kind::Move, Kind::LeftUp}));
+}
+
+// Only the capture component takes the window's mouse (the schematic window here), and it joins
+// the capturers at each capture, again when it is there; the drags join them and take no window's
+// mouse, which the window of their press holds. A capture request from behind stops at the
+// capture component: an accumulating drag behind one that does not capture hears no held moves
+// (the link above it is not marked), and the value stays; linked directly it moves.
+TEST(MouseDrag, OnlyTheCaptureComponentTakesTheWindowAndRequestsFromBehindStopThere) {
+  for (const bool between : {false, true}) {
+    MouseInputFixture f;
+    wb::test::CRecordingView view;
+    CEditorSession& session = EditorSessionOf(f.s.synth);
+    session.SetSchematicView(&view);
+    CInst* capture = f.Make(TypeIds::MouseCapture);
+    auto* accu = static_cast<CInstMouseDragAccu*>(f.Make(TypeIds::MouseDragAccu));
+    accu->SetPosition(0.5f, 0.5f);
+    if (between) {
+      f.s.Link(f.above, 0, capture, 0);
+      f.s.Link(capture, 0, accu, 0);
+    } else {
+      f.s.Link(f.above, 0, accu, 0);
+    }
+    const auto send = [&](int kind, float x) {
+      CGuiMouseEvent e;
+      e.m_kind = kind;
+      e.m_x = x;
+      e.m_y = 20;
+      f.above->GetOutput(0)->L2R_TriggerIdMouse(f.above->NewTriggerId(), &e);
+    };
+    send(Kind::LeftDown, 24);
+    EXPECT_FALSE(view.captured) << between;
+    EXPECT_EQ(session.GetMouseCapturers(), (std::vector<CInst*>{accu})) << between;
+    send(Kind::MoveCaptured, 28);
+    EXPECT_NEAR(accu->R2L_GetPoint(0, 1).X, between ? 0.5f : 0.7f, 1e-6) << between;
+    send(Kind::LeftUpCaptured, 28);
+    session.ReleaseMouseCaptures();
+    if (!between) continue;
+    capture->L2R_TriggerId(1, 1);
+    capture->L2R_TriggerId(2, 1);
+    EXPECT_TRUE(view.captured);
+    EXPECT_EQ(session.GetMouseCapturers(), (std::vector<CInst*>{capture, capture}));
+    EXPECT_EQ(session.GetMouseCaptureOwner(), capture);
+    capture->L2R_TriggerId(3, 2);
+    EXPECT_FALSE(view.captured);
+    EXPECT_EQ(session.GetMouseCapturers(), (std::vector<CInst*>{capture}));
+    EXPECT_EQ(session.GetMouseCaptureOwner(), nullptr);
+    session.SetSchematicView(nullptr);
+  }
 }
 
 TEST(MouseDrag, TheDragReportsStartCurrentAndEnd) {

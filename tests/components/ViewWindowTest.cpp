@@ -271,7 +271,9 @@ TEST(ViewWindow, MouseKindsGoDownTheViewAndThroughTheCapturedLinkOnly) {
 
 // A drop list that a press in the view window opens: the window tracks its menu, letting go of
 // the mouse and forgetting the captured link first, so that the release after the menu is a
-// plain one that goes down the view, not the end of a press through a stale link.
+// plain one that goes down the view, not the end of a press through a stale link. Another window
+// that took the mouse for the pressed component (the schematic window) lets go of it as well, so
+// that the next press goes to the window under the pointer.
 TEST(ViewWindow, ADropListsMenuEndsThePressThatOpenedIt) {
   wb::CHeadlessMessageLoop loop(true);
   IPanelControls* const before = wb::PanelControls();
@@ -292,15 +294,21 @@ TEST(ViewWindow, ADropListsMenuEndsThePressThatOpenedIt) {
     size_t entries;
     POINT screen;
     CWnd* owner;
-    bool held;  // the window held the mouse while the menu showed
+    bool held;           // the window held the mouse while the menu showed
+    bool heldElsewhere;  // another window did
   };
   std::vector<Shown> shown;
   CMenu::Tracker old = CMenu::SetTracker([&](const CMenu& menu, POINT screen, CWnd* owner) {
-    shown.push_back({menu.GetItems().size(), screen, owner, rig.Wnd()->HasCapture()});
+    shown.push_back({menu.GetItems().size(), screen, owner, rig.Wnd()->HasCapture(), GetCapture() != nullptr});
     return wb::kFirstDropListCommand + 1;  // b
   });
+  CWnd elsewhere;
+  ASSERT_TRUE(elsewhere.Create(RECT{200, 20, 300, 120}, nullptr, 0, true));
   rig.below->captureOnPress = true;
-  rig.below->onPress = [&] { list->L2R_TriggerId(list->NewTriggerId(), 4); };
+  rig.below->onPress = [&] {
+    elsewhere.SetCapture();
+    list->L2R_TriggerId(list->NewTriggerId(), 4);
+  };
   rig.Send(WM_LBUTTONDOWN, 0, MAKELPARAM(8, 8));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].entries, 3u);
@@ -308,6 +316,8 @@ TEST(ViewWindow, ADropListsMenuEndsThePressThatOpenedIt) {
   EXPECT_EQ(shown[0].screen.y, origin.y);
   EXPECT_EQ(shown[0].owner, rig.Wnd());
   EXPECT_FALSE(shown[0].held);
+  EXPECT_FALSE(shown[0].heldElsewhere);
+  EXPECT_FALSE(elsewhere.HasCapture());
   EXPECT_EQ(list->GetSelectedId(), 1);
   EXPECT_FALSE(rig.Wnd()->HasCapture());
 

@@ -108,22 +108,27 @@ TEST_F(SynthRedraw, UiTasksRunUntilTheyAreDone) {
   EXPECT_EQ(runs, 3);
 }
 
-// Components that capture the mouse: each joins the capturers once, the last is the owner and the
-// window holds the mouse; a released button empties the list, and a component deleted while it
-// holds the capture leaves it before anything is sent to it.
-TEST_F(SynthRedraw, MouseCapturersAreKeptOnceAndForgottenWhenDeleted) {
+// Components that capture the mouse: each capture appends its component to the capturers, again
+// when it is there, the last is the owner, and no window takes the mouse for it; a released
+// button empties the list, and a component deleted while it holds the capture leaves it (every
+// entry) before anything is sent to it. The window's capture is the session's own call.
+TEST_F(SynthRedraw, MouseCapturersAreAppendedAndForgottenWhenDeleted) {
   auto* other = new CInst(11, m_synth.GetRootModule(), Gdiplus::PointF(0, 0));
   EditorSessionOf(m_synth).AddMouseCapturer(&m_component);
   EditorSessionOf(m_synth).AddMouseCapturer(other);
   EditorSessionOf(m_synth).AddMouseCapturer(&m_component);
-  EXPECT_EQ(EditorSessionOf(m_synth).GetMouseCapturers(), (std::vector<CInst*>{&m_component, other}));
+  EXPECT_EQ(EditorSessionOf(m_synth).GetMouseCapturers(), (std::vector<CInst*>{&m_component, other, &m_component}));
   EXPECT_EQ(EditorSessionOf(m_synth).GetMouseCaptureOwner(), &m_component);
-  EXPECT_TRUE(m_view.captured);
+  EXPECT_FALSE(m_view.captured);
+  EditorSessionOf(m_synth).RemoveMouseCapturer(&m_component);
+  EXPECT_EQ(EditorSessionOf(m_synth).GetMouseCapturers(), (std::vector<CInst*>{other, &m_component}));
   delete other;
   EXPECT_EQ(EditorSessionOf(m_synth).GetMouseCapturers(), (std::vector<CInst*>{&m_component}));
   EditorSessionOf(m_synth).ReleaseMouseCaptures();
   EXPECT_TRUE(EditorSessionOf(m_synth).GetMouseCapturers().empty());
   EXPECT_EQ(EditorSessionOf(m_synth).GetMouseCaptureOwner(), nullptr);
+  m_synth.Session().CaptureMouse();
+  EXPECT_TRUE(m_view.captured);
   m_synth.Session().ReleaseMouseCapture();
   EXPECT_FALSE(m_view.captured);
   // The owner itself deleted.

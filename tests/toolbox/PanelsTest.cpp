@@ -442,6 +442,20 @@ TEST(ViewportStrip, ScrollsToTheOpenCellByHalves) {
   EXPECT_EQ(strip.GetScroll(), kept);
 }
 
+// A strip drawn into a bitmap of the given size, read pixel by pixel.
+struct DrawnStrip {
+  DrawnStrip(CViewportStrip& strip, int width, int height) : bitmap(width, height, Gdiplus::PixelFormat32bppARGB) {
+    Gdiplus::Graphics g(&bitmap);
+    strip.Draw(&g);
+  }
+  Gdiplus::ARGB At(int x, int y) {
+    Gdiplus::ARGB c = 0;
+    bitmap.GetPixel(x, y, &c);
+    return c;
+  }
+  Gdiplus::Bitmap bitmap;
+};
+
 // An empty module's cell says "Empty" above its add-bookmark button, as tall as the editor's
 // strip: no grey of the text lies within three pixels around the button.
 TEST(ViewportStrip, TheEmptyTextKeepsClearOfTheBookmarkButton) {
@@ -454,14 +468,8 @@ TEST(ViewportStrip, TheEmptyTextKeepsClearOfTheBookmarkButton) {
   const int cell = navigator.GetCurrentIndex();
   const RectF button = navigator.GetBookmarkButtonRect(cell);
   ASSERT_GT(button.Width, 0);
-  Gdiplus::Bitmap bitmap(400, 64, Gdiplus::PixelFormat32bppARGB);
-  Gdiplus::Graphics g(&bitmap);
-  navigator.Draw(&g);
-  const auto at = [&](int x, int y) {
-    Gdiplus::ARGB c = 0;
-    bitmap.GetPixel(x, y, &c);
-    return c;
-  };
+  DrawnStrip drawn(navigator, 400, 64);
+  const auto at = [&](int x, int y) { return drawn.At(x, y); };
   // The thumbnail (its frame left out) without the text: its colour at the bottom-left corner.
   const RectF cellRect = navigator.GetCellRect(cell);
   const int left = static_cast<int>(cellRect.X) + 6, right = static_cast<int>(cellRect.GetRight()) - 6;
@@ -478,6 +486,45 @@ TEST(ViewportStrip, TheEmptyTextKeepsClearOfTheBookmarkButton) {
     }
   EXPECT_GT(text, 20);
   EXPECT_EQ(nearButton, 0);
+}
+
+// A cell's caption over its thumbnail: centred across the cell (to the glyphs' bearings), sitting
+// on the thumbnail (nearer the band's bottom than its top), and a label too long for one line
+// wraps, so that its last word alone is on the bottom line (one line would run across the band).
+TEST(ViewportStrip, TheCaptionIsCentredAtTheBottomAndWraps) {
+  Modules m;
+  CViewportStrip navigator(&m.view, false);
+  m.view.OpenModule(m.a);
+  navigator.SetSize(400, 60);
+  const int cell = navigator.GetCurrentIndex();
+  const RectF c = navigator.GetCellRect(cell);
+  const int left = static_cast<int>(c.X) + 5, right = static_cast<int>(c.GetRight()) - 5;
+  // The caption's ink in the band (columns left to right, rows from `top` to 15).
+  struct Ink {
+    int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
+  };
+  const auto ink = [&](const char* label, int top) {
+    m.a->SetLabel(label);
+    DrawnStrip drawn(navigator, 400, 60);
+    const auto at = [&](int x, int y) { return drawn.At(x, y); };
+    const Gdiplus::ARGB plain = at(left, 14);
+    Ink box;
+    for (int y = top; y < 15; ++y)
+      for (int x = left; x < right; ++x)
+        if (at(x, y) != plain) {
+          box = {std::min(box.left, x), std::max(box.right, x), std::min(box.top, y), std::max(box.bottom, y)};
+        }
+    return box;
+  };
+  const Ink shortOne = ink("Hb", 0);
+  ASSERT_GE(shortOne.right, 0);
+  EXPECT_LE(std::abs((shortOne.left - left) - (right - 1 - shortOne.right)), 2);
+  EXPECT_LT(14 - shortOne.bottom + 2, shortOne.top) << shortOne.top << " " << shortOne.bottom;
+  // "Mmmmmm Mmm" is wider than the band, "Mmmmmm" is not: the bottom line holds "Mmm".
+  const Ink wrapped = ink("Mmmmmm Mmm", 6);
+  ASSERT_GE(wrapped.right, 0);
+  EXPECT_LT(wrapped.right - wrapped.left, (right - left) / 2);
+  EXPECT_LE(std::abs((wrapped.left - left) - (right - 1 - wrapped.right)), 2);
 }
 
 TEST(ViewportStrip, AddBookmarkButtonAndWirelessMarks) {
@@ -503,12 +550,7 @@ TEST(ViewportStrip, AddBookmarkButtonAndWirelessMarks) {
     const CStyleEntry kept = style.Find(UiStyleIds::ColorNavigatorItemBookmarkDownBackground);
     style.SetEntry(UiStyleIds::ColorNavigatorItemBookmarkDownBackground, CStyleEntry::Colour(0xFFFF0000));
     const auto badgeFill = [&] {
-      Gdiplus::Bitmap bitmap(400, 60, Gdiplus::PixelFormat32bppARGB);
-      Gdiplus::Graphics g(&bitmap);
-      navigator.Draw(&g);
-      Gdiplus::ARGB c = 0;
-      bitmap.GetPixel(static_cast<int>(button.X) + 3, static_cast<int>(button.Y) + 6, &c);
-      return c;
+      return DrawnStrip(navigator, 400, 60).At(static_cast<int>(button.X) + 3, static_cast<int>(button.Y) + 6);
     };
     // The thumbnail's shade lies over the badge: red, darkened.
     const Gdiplus::ARGB pressed = badgeFill();

@@ -297,11 +297,14 @@ TEST(DspOperatorsRun, RoundingLogarithmsMinimumAndMaximum) {
   EXPECT_EQ(wb::test::CheckDspWithNumpy(cases, kPrelude), "");
 }
 
-// A constant keeps six significant digits of the type it takes: the double nearest to the literal
-// in double code (1.234565 is 1.2345649999..., so 1.23456), the float in float code (1.23457); a
-// double sum of 0.1s runs as numpy's float64 does, a float one as float32; a folded product and
-// an integer beyond six digits are the six-digit numbers.
-TEST(DspOperatorsRun, ConstantsKeepSixDigitsOfTheirType) {
+// A literal is the float nearest to it in float code and the double nearest to it in double
+// code, and a declared constant keeps every digit of that value: a double sum of 0.1s runs as IEEE
+// double arithmetic rounds each step, a float one as float32, a folded product in double, and an
+// integer beyond a float's 24 bits stays whole. The double steps are computed exactly and rounded
+// once (dadd, dmul): the i386 system's python computes float64 on the x87 unit, which rounds to 64
+// bits of mantissa first and then to 53, so that 0.9999999999999999 * 16777217 comes out as
+// 16777217 there where SSE2 (both builds' code and any 64-bit python) gives 16777216.999999996.
+TEST(DspOperatorsRun, ConstantsKeepThePrecisionOfTheirType) {
   const std::vector<DspNumpyCase> cases = {
       {"double d = 0.1 and d = d + 0.1",
        "streamdoubleout o, s, f, w, p, q; double d = 0.1; o = d; d = d + 0.1; s = d; f = 0.1 * 3 + d; w = d * 16777217;"
@@ -309,8 +312,8 @@ TEST(DspOperatorsRun, ConstantsKeepSixDigitsOfTheirType) {
        "",
        "d, o, s, f, w, p, q = np.float64(0.1), [], [], [], [], [], []\n"
        "for k in range(n):\n"
-       "    o.append(d); d = d + np.float64(0.1); s.append(d); f.append(np.float64(0.3) + d); w.append(d * 16777200.0)\n"
-       "    p.append(d * 3.14159); q.append(d * 1.23456)\n"
+       "    o.append(d); d = dadd(d, 0.1); s.append(d); f.append(dadd(dmul(0.1, 3), d)); w.append(dmul(d, 16777217))\n"
+       "    p.append(dmul(d, 3.14159265)); q.append(dmul(d, 1.234565))\n"
        "want = [np.array(v)[:, None] for v in (o, s, f, w, p, q)]",
        0, 12},
       {"float x = 0.1 and x = x + 0.1, and a float sum widened to double",
@@ -318,9 +321,20 @@ TEST(DspOperatorsRun, ConstantsKeepSixDigitsOfTheirType) {
        "x, g, m, r = np.float32(0.1), [], [], []\n"
        "for k in range(n):\n"
        "    x = x + np.float32(0.1); g.append(x); m.append(np.float64(x + np.float32(0.1)))\n"
-       "    r.append(x * np.float32(1.23457))\n"
+       "    r.append(x * np.float32(1.234565))\n"
        "want = [np.array(g, dtype=np.float32)[:, None], np.array(r, dtype=np.float32)[:, None], np.array(m)[:, None]]",
        0, 12},
+      // Constants with more than six digits, literal and folded, as float code computes with them
+      // (two that agree in six digits stay apart); a folded shift is whole in double code.
+      {"constants of seven to ten digits",
+       "streamin x; streamout a, b, c, e, g, h, i, j, k; streamdoubleout l; float d, PI; double s; d = 1.0000001;"
+       "a = x * 1234567; b = x * 3.14159265; c = x * (d - 1) * 1e9; e = x * 0.333333333; g = x * 16777216;"
+       "h = x * sin1(0.1); i = x * PI; j = x * 3.1415927 - x * 3.1415926; k = x * 16777217; s = -8 >> 1; l = s;",
+       "x=1|-1|0.5|3",
+       "X = x['x']\nf = np.float32\n"
+       "want = [X * f(1234567), X * f(3.14159265), X * (f(1.0000001) - f(1)) * f(1e9), X * f(0.333333333),"
+       " X * f(16777216), X * f(np.sin(2 * np.pi * 0.1)), X * f(np.pi), X * f(3.1415927) - X * f(3.1415926),"
+       " X * f(16777217), np.float64(2147483644)]"},
   };
   EXPECT_EQ(wb::test::CheckDspWithNumpy(cases, kPrelude), "");
 }

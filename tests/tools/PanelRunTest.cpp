@@ -54,6 +54,14 @@ TEST(PanelRun, AReleaseEndsTheCapturedPressThenReleasesUnderThePointer) {
   EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_release_capture.py"), "ok release run\nok release edit\n");
 }
 
+// Scripts in a view window of 320 x 160 that hold the mouse, from real X11 input under openbox:
+// one that captures hears its captured moves and its release over another element, and after a
+// drop list opened by one that captured, the first click on another element reaches it; the
+// same drop list on a front panel in the schematic window (tests/tools/check_view_capture_x11.py).
+TEST(PanelRun, X11ViewWindowScriptsHoldTheMouseAndTheirDropListsGiveItBack) {
+  EXPECT_EQ(wb::test::CheckOutputInNewFolder("check_view_capture_x11.py"), "ok view capture\nok panel capture\n");
+}
+
 // The pop-up list selector: opened over its field with the selected row over it, scrolled by
 // the pointer held below and above, picked by the release, and released beside it without a pick
 // (tests/tools/check_popup_list.py), in one run.

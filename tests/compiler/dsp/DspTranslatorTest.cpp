@@ -66,30 +66,31 @@ TEST(DspTranslator, GoldenTexts) {
        "\n// '*' Operator\nmovaps xmm0,_F_0P5;\nmulps xmm0,x;\n"
        "\n// '+' Operator\naddps xmm0,_F_6P5;\n"
        "\n// Assignment to 'x'\nmovaps x,xmm0;\n"},
-      // a constant keeps six significant digits of the type it takes: 0.1 as a float and as a
-      // double, which is also the "0x" pattern of the double nearest to it, so both share one
+      // constants keep the precision of their type with the digits they need: 0.1 as a float
+      // is the float nearest to 0.1, as a double the double nearest to it, which is also the
+      // "0x" pattern, so both share one constant
       {"float x; double d; x = x * 0.1; d = d * 0.1 + 0x3fb999999999999a;",
        "float x;\ndouble d;\nfloat _F_0P1=0.1;\ndouble _D_0P1=0.1;\n"
        "\n// '*' Operator\nmovaps xmm0,x;\nmulps xmm0,_F_0P1;\n\n// Assignment to 'x'\nmovaps x,xmm0;\n"
        "\n// '*' Operator\nmovaps xmm0,d;\nmovaps xmm1,d[2];\nmulpd xmm0,_D_0P1;\nmulpd xmm1,_D_0P1[2];\n"
        "\n// '+' Operator\naddpd xmm0,_D_0P1;\naddpd xmm1,_D_0P1[2];\n"
        "\n// Assignment to 'd'\nmovaps d,xmm0;\nmovaps d[2],xmm1;\n"},
-      // six digits: 3.14159265 and pi as 3.14159; a decimal is the double nearest to it, so
-      // 1.234565 (1.2345649999...) is 1.23456 in double code and, as the float 1.2345650196...,
-      // 1.23457 in float code; a literal wider than a float's 24 bits keeps six digits in
-      // double code and all of them in int code
+      // every digit: 3.14159265 as a float is 3.1415927, pi in double code 3.141592653589793; a
+      // decimal is the double nearest to it, so 1.234565 keeps its text in double code and, as
+      // the float 1.2345650196..., in float code, under two names by type; a literal wider than
+      // a float's 24 bits stays exact in double and int code
       {"streamin a; streamout b; streamdoubleout c, e; double d, PI; int i; float f;\n"
        "b = a*3.14159265; c = d * PI; e = d * 1.234565; f = f * 1.234565; d = 16777217; i = 16777217;",
-       "streamin a;\nstreamout b;\nstreamdoubleout c, e;\ndouble d, PI;\nint i;\nfloat f, _F_3P14159=3.14159;\n"
-       "double _D_3P14159=3.14159, _D_1P23456=1.23456;\nfloat _F_1P23457=1.23457;\n"
-       "double _D_1P67772E007=1.67772e+007;\nint _I_16777217=16777217;\n"
-       "\n// '*' Operator\nmovaps xmm0,a;\nmulps xmm0,_F_3P14159;\n\n// Assignment to 'b'\nmovaps b,xmm0;\n"
-       "\n// '*' Operator\nmovaps xmm0,d;\nmovaps xmm1,d[2];\nmulpd xmm0,_D_3P14159;\nmulpd xmm1,_D_3P14159[2];\n"
+       "streamin a;\nstreamout b;\nstreamdoubleout c, e;\ndouble d, PI;\nint i;\nfloat f, _F_3P1415927=3.1415927;\n"
+       "double _D_3P141592653589793=3.141592653589793, _D_1P234565=1.234565;\nfloat _F_1P234565=1.234565;\n"
+       "double _D_16777217=16777217;\nint _I_16777217=16777217;\n"
+       "\n// '*' Operator\nmovaps xmm0,a;\nmulps xmm0,_F_3P1415927;\n\n// Assignment to 'b'\nmovaps b,xmm0;\n"
+       "\n// '*' Operator\nmovaps xmm0,d;\nmovaps xmm1,d[2];\nmulpd xmm0,_D_3P141592653589793;\nmulpd xmm1,_D_3P141592653589793[2];\n"
        "\n// Assignment to 'c'\nmovaps c,xmm0;\nmovaps c[2],xmm1;\n"
-       "\n// '*' Operator\nmovaps xmm0,d;\nmovaps xmm1,d[2];\nmulpd xmm0,_D_1P23456;\nmulpd xmm1,_D_1P23456[2];\n"
+       "\n// '*' Operator\nmovaps xmm0,d;\nmovaps xmm1,d[2];\nmulpd xmm0,_D_1P234565;\nmulpd xmm1,_D_1P234565[2];\n"
        "\n// Assignment to 'e'\nmovaps e,xmm0;\nmovaps e[2],xmm1;\n"
-       "\n// '*' Operator\nmovaps xmm0,f;\nmulps xmm0,_F_1P23457;\n\n// Assignment to 'f'\nmovaps f,xmm0;\n"
-       "\n// Assignment to 'd'\nmovaps xmm0,_D_1P67772E007;\nmovaps xmm1,_D_1P67772E007[2];\nmovaps d,xmm0;\n"
+       "\n// '*' Operator\nmovaps xmm0,f;\nmulps xmm0,_F_1P234565;\n\n// Assignment to 'f'\nmovaps f,xmm0;\n"
+       "\n// Assignment to 'd'\nmovaps xmm0,_D_16777217;\nmovaps xmm1,_D_16777217[2];\nmovaps d,xmm0;\n"
        "movaps d[2],xmm1;\n"
        "\n// Assignment to 'i'\nmovaps xmm0,_I_16777217;\nmovaps i,xmm0;\n"},
       // int and float meet as float; an int target takes a truncating cast
@@ -150,9 +151,9 @@ TEST(DspTranslator, GoldenTexts) {
        "\n// Assignment to 'e'\nmovaps e,xmm0;\nmovaps e[2],xmm1;\n"},
       // a variable named PI reads as the constant; built-in names read with their types
       {"float x, PI; x = PI * 2 + _PI;",
-       "float x, PI, _F_6P28319=6.28319;\n"
+       "float x, PI, _F_6P2831855=6.2831855;\n"
        "\n// '*' Operator -> optimized out"
-       "\n// '+' Operator\nmovaps xmm0,_F_6P28319;\naddps xmm0,_PI;\n"
+       "\n// '+' Operator\nmovaps xmm0,_F_6P2831855;\naddps xmm0,_PI;\n"
        "\n// Assignment to 'x'\nmovaps x,xmm0;\n"},
       // the compatibility directive is copied in front
       {"#COMPATIBILITY_3_0_8\nfloat x, PI; x = PI;",
