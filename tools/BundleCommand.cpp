@@ -93,7 +93,7 @@ int RunBundle(const std::vector<std::string>& args) {
       --i;  // takes no value
       continue;
     }
-    if (i + 1 >= args.size()) return wb::tool::UsageError("option " + args[i] + " needs a value");
+    if (i + 1 >= args.size()) return wb::tool::Fail("option " + args[i] + " needs a value");
     const std::string& value = args[i + 1];
     if (args[i] == "--modules") {
       modules = value;
@@ -103,12 +103,12 @@ int RunBundle(const std::vector<std::string>& args) {
       else if (value == "both")
         processors = {true, false};
       else
-        return wb::tool::UsageError(wb::tool::Takes("--arch", "x64, x86 or both", value));
+        return wb::tool::Fail(wb::tool::Takes("--arch", "x64, x86 or both", value));
     } else if (args[i] == "--resource") {
       const size_t colon = value.find(':'), equals = value.find('=');
       if (colon == 0 || colon == std::string::npos || equals == std::string::npos || equals < colon + 2 ||
           equals + 1 == value.size())
-        return wb::tool::UsageError(wb::tool::Takes("--resource", "TYPE:NAME=FILE", value));
+        return wb::tool::Fail(wb::tool::Takes("--resource", "TYPE:NAME=FILE", value));
       resources.push_back({value.substr(0, colon).c_str(), value.substr(colon + 1, equals - colon - 1).c_str(),
                            value.substr(equals + 1).c_str()});
     } else if (args[i] == "--name") {
@@ -123,11 +123,11 @@ int RunBundle(const std::vector<std::string>& args) {
       char* end = nullptr;
       const long category = std::strtol(value.c_str(), &end, 10);
       if (value.empty() || *end || category < 0 || category > 255)
-        return wb::tool::UsageError(wb::tool::Takes("--category", "a whole number from 0 to 255", value));
+        return wb::tool::Fail(wb::tool::Takes("--category", "a whole number from 0 to 255", value));
       options.m_exportType = static_cast<int>(category);
     } else if (args[i] == "--class-id") {
       if (!ParseClassId(value, options.m_classId))
-        return wb::tool::UsageError(wb::tool::Takes("--class-id", "32 hexadecimal digits", value));
+        return wb::tool::Fail(wb::tool::Takes("--class-id", "32 hexadecimal digits", value));
       classIdGiven = true;
     } else {
       std::fprintf(stderr, "usage: wirebench bundle %s\n", kBundleUsage);
