@@ -165,8 +165,9 @@ std::string ImportFailure(const std::string& path, int kind) {
   if (kind == 0) {
     const std::unique_ptr<AudioFile::CAbstractAudioFileReader> reader = AudioFile::CreateReader(CString(path.c_str()));
     if (!reader) return path + " is not a WAV, AIFF or MP3 file";
-    if (reader->GetChannelCount() > 64)
-      return path + " has " + std::to_string(reader->GetChannelCount()) + " channels (an audio clip takes 1 to 64)";
+    if (reader->GetChannelCount() > static_cast<int>(CSeqSharedWave::kMaxChannels))
+      return path + " has " + std::to_string(reader->GetChannelCount()) + " channels (an audio clip takes 1 to " +
+             std::to_string(CSeqSharedWave::kMaxChannels) + ")";
     return path + " holds no audio frames";
   }
   if (kind == 1) return path + " is not a Standard MIDI file";
