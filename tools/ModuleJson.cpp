@@ -349,10 +349,12 @@ T Ranged(const Json& value, const std::string& pointer) {
 float Float32(const Json& value, const std::string& pointer) {
   const std::string takes = KeyOf(pointer) + " takes a number that a 32-bit float holds (up to 3.4e38 either way)";
   if (!value.is_number()) Refuse(pointer, Shown(value, pointer) + " is no number: " + takes);
+  // A number up to half a step beyond the largest float rounds to it (3.4028235e+38, as python
+  // prints that float, is such a number).
+  constexpr double kLargest = std::numeric_limits<float>::max();
   const double v = value.get<double>();
-  if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max())))
-    Refuse(pointer, Shown(value, pointer) + " does not fit: " + takes);
-  return static_cast<float>(v);
+  if (!(std::fabs(v) < kLargest + std::ldexp(1.0, 103))) Refuse(pointer, Shown(value, pointer) + " does not fit: " + takes);
+  return static_cast<float>(std::clamp(v, -kLargest, kLargest));
 }
 
 bool Flag(const Json& value, const std::string& pointer) {
