@@ -607,7 +607,8 @@ CInst* BuildComponent(CInstCustom* module, const Json& c, CSynth& synth, const s
   Object(c, at, "a component");
   const Json* type = Member(c, "type");
   if (!type) Refuse(at, "a component without \"type\": it takes the type id it is saved under");
-  const int typeId = static_cast<int>(Whole(*type, at + "/type", 0, wb::kComponentTypeIdCount - 1));
+  // The field of the record is 16 bits wide; an id without a kind is the loader's to refuse.
+  const int typeId = Ranged<WORD>(*type, at + "/type");
   const float origin[2] = {0.0f, 0.0f};
   if (const Json* data = Member(c, "data")) {
     const std::vector<BYTE> bytes = DataBytes(*data, at + "/data");
@@ -929,9 +930,7 @@ std::vector<BYTE> BuildModuleBlob(const std::string& jsonText) {
   } source(jsonText);
   try {
     if (!root.is_object()) throw std::runtime_error("the top is no JSON object");
-    if (Optional(root, "", "type", int{TypeIds::Custom}, [](const Json& v, const std::string& at) {
-          return Whole(v, at, 0, wb::kComponentTypeIdCount - 1);
-        }) != TypeIds::Custom)
+    if (Optional(root, "", "type", int{TypeIds::Custom}, Ranged<WORD>) != TypeIds::Custom)
       throw std::runtime_error("the top component is no module (type 1)");
     // An engine, so that code components compile their texts as they do in the editor, and
     // wireless outputs find their partners.

@@ -226,7 +226,7 @@ TEST(ModuleCommand, BuildRefusesBadInputAndKeepsTheOldFile) {
       // A value of the wrong kind or one that does not fit its field: its place (JSON pointer and
       // line), the value as written and what the field takes.
       {"wrong shape", "{\"type\": 1, \"components\": [{\"type\": \"dsp\"}]}",
-       "bad.json: /components/0/type (line 1): \"dsp\" is no number: type takes a whole number from 0 to 1199\n"},
+       "bad.json: /components/0/type (line 1): \"dsp\" is no number: type takes a whole number from 0 to 65535\n"},
       {"too far", "{\"type\": 1,\n \"components\": [\n  {\"type\": 402, \"x\": 70000}]}",
        "bad.json: /components/0/x (line 3): 70000 does not fit: x takes a whole number from 0 to 65535\n"},
       // A record written by hand must be the kind's record: no shorter, no longer, known kinds of values.
