@@ -64,7 +64,8 @@ CString TargetPath(const CString& folder, const CString& name, const CString& su
 
 namespace wb {
 CString CleanExportName(CString name) {
-  for (const char* c = "\\/:*?\"<>|"; *c; ++c) name.Remove(*c);
+  for (const char* c = kNotInFileNames; *c; ++c)
+    if (*c != ' ') name.Remove(*c);
   return name;
 }
 }  // namespace wb

@@ -196,6 +196,8 @@ CString GetProgramTargetPath(const CExeExportOptions& options, const CString& su
 CString GetVst3BundleTargetPath(const CVst3ExportOptions& options, const CString& suffix, bool x64);
 
 namespace wb {
+// The characters a file name may not hold, as a text that names them for a message.
+inline constexpr const char* kNotInFileNames = "\\ / : * ? \" < > |";
 // An export name without the characters a file name may not hold: backslash, slash, colon,
 // asterisk, question mark, quotation mark, less-than, greater-than and vertical bar.
 CString CleanExportName(CString name);

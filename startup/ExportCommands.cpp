@@ -253,16 +253,36 @@ CString MissingTemplate(const CString& templatePath, bool x64, const char* kind)
                       templatePath.GetString());
 }
 
-// Why a product writer failed, by its code, with the writer's own reason when it gave one.
-CString WriteFailure(int code, const std::string& why) {
+// The system's reason why nothing can be written at `target`, or empty when none shows: the
+// target is a folder or a file that may not be written, or the nearest folder above it that
+// exists (the export makes those below) takes no new entries ("/: Permission denied").
+CString WhyNotWritable(const CString& target) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path path(target.str());
+  if (fs::is_directory(path, error)) return std::strerror(EISDIR);
+  if (fs::exists(path, error)) return ::access(path.c_str(), W_OK) == 0 ? CString() : CString(std::strerror(errno));
+  fs::path folder = path.parent_path();
+  while (!folder.empty() && folder != folder.parent_path() && !fs::exists(folder, error)) folder = folder.parent_path();
+  if (folder.empty()) folder = ".";
+  if (!fs::is_directory(folder, error)) return CString((folder.string() + ": " + std::strerror(ENOTDIR)).c_str());
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return CString((folder.string() + ": " + std::strerror(errno)).c_str());
+  return CString();
+}
+
+// Why a product writer failed, by its code, with the writer's own reason when it gave one, else the
+// system's reason where one shows.
+CString WriteFailure(int code, const std::string& why, const CString& target) {
   CString text;
   switch (code) {
     case CArchiveWriter::kCopyFailed: text = "the template could not be copied there"; break;
     case CArchiveWriter::kFileError: text = "the file could not be written in full"; break;
-    case CArchiveWriter::kNothingToWrite: text = "there was nothing to write"; break;
+    case CArchiveWriter::kNothingToWrite: return "there was nothing to write";
     default: text = FormatString("the writer failed (code %d)", code); break;
   }
-  return why.empty() ? text : text + " (" + why.c_str() + ")";
+  if (!why.empty()) return text + " (" + why.c_str() + ")";
+  const CString reason = WhyNotWritable(target);
+  return reason.IsEmpty() ? text : text + ": " + reason;
 }
 
 // The message that a product was not written: the failure's own text, then the file and why.
@@ -313,7 +333,7 @@ bool ExportExeFile(CInstCustom& module, const CString& target, const CExeExportO
   }
   if (code == kProductStopped) return false;  // cancelled: no product and no message
   if (code != 0) {
-    ReportNotWritten(kExeFailed, target, WriteFailure(code, why));
+    ReportNotWritten(kExeFailed, target, WriteFailure(code, why, target));
     return false;
   }
   ReportMadeFolder(options.m_folder, missingFolder);
@@ -331,7 +351,7 @@ bool ExportVst3File(CInstCustom& module, const CString& target, const CVst3Expor
   });
   if (code == kProductStopped) return false;
   if (code != 0) {
-    ReportNotWritten(LoadStringResource(kVst3Failed), target, WriteFailure(code, why));
+    ReportNotWritten(LoadStringResource(kVst3Failed), target, WriteFailure(code, why, target));
     return false;
   }
   ReportMadeFolder(options.m_folder, missingFolder);

@@ -681,9 +681,16 @@ void CExportVst::PrepareAnswer(int id, const std::vector<int>& boxesAnswered) {
 }
 
 int CExportVst::RunHeadless(const DialogAnswers& answers) {
+  // 8921 is the VST 2 page's embed-all box and the VST 3 page's "New class id" button: on the VST 3
+  // page a value for it is a value for a button.
+  static constexpr AnswerControl kNewClassId = {8921, "the VST 3 page's New class id", nullptr, true};
   const std::vector<int> boxesAnswered = AnsweredBoxes(answers, kPluginExportBoxes);
   for (const DialogAnswer& answer : answers) {
     PrepareAnswer(answer.id, boxesAnswered);
+    if (answer.id == kNewClassId.id && !answer.press && m_page == 1) {
+      m_notConfirmed = RefusedAnswer(&kNewClassId, "plug-in dialog", answer);
+      return kDialogCancel;
+    }
     if (!TakeAnswer(kPluginControls, "plug-in dialog", answer, m_notConfirmed,
                     [this](int id, const CString& value) { return SetControl(id, value); }))
       return kDialogCancel;

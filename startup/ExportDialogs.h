@@ -14,7 +14,8 @@
 // presses it (a picker then asks the platform dialog services, platform/Dialogs.h). A dialog
 // whose answers press no closing button is closed with its default button (OK, or the shown
 // page's export button). An answer that the dialog does not take (no such control, a value out of
-// its range, a value for a button or a button pressed that is none) ends the run unconfirmed at
+// its range, a value for a button, 8921=VALUE while the VST 3 page shows, where 8921 is "New class
+// id", or a button pressed that is none) ends the run unconfirmed at
 // once, and GetWhyNotConfirmed says which answer and what the control takes; so does a run whose
 // default button stays disabled (no bitness chosen, an empty name or folder).
 // An answer is given as a user would give it on screen: an answer to a control that a bitness's

@@ -103,25 +103,31 @@ int RunBundle(const std::vector<std::string>& args) {
       else if (value == "both")
         processors = {true, false};
       else
-        return wb::tool::Fail("--arch takes x64, x86 or both");
+        return wb::tool::Fail(wb::tool::Takes("--arch", "x64, x86 or both", value));
     } else if (args[i] == "--resource") {
       const size_t colon = value.find(':'), equals = value.find('=');
       if (colon == 0 || colon == std::string::npos || equals == std::string::npos || equals < colon + 2 ||
           equals + 1 == value.size())
-        return wb::tool::Fail("--resource takes TYPE:NAME=FILE");
+        return wb::tool::Fail(wb::tool::Takes("--resource", "TYPE:NAME=FILE", value));
       resources.push_back({value.substr(0, colon).c_str(), value.substr(colon + 1, equals - colon - 1).c_str(),
                            value.substr(equals + 1).c_str()});
     } else if (args[i] == "--name") {
+      // The name is also the bundle's and library's file name: a character that no file name
+      // holds is refused, not dropped from the file name unseen.
+      if (wb::CleanExportName(value.c_str()) != value.c_str())
+        return wb::tool::UsageError(wb::tool::Takes("--name", std::string("a name without any of ") + wb::kNotInFileNames, value));
       options.m_name = value.c_str();
     } else if (args[i] == "--vendor") {
       options.m_vendor = value.c_str();
     } else if (args[i] == "--category") {
       char* end = nullptr;
       const long category = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end || category < 0 || category > 255) return wb::tool::Fail("--category takes 0 to 255");
+      if (value.empty() || *end || category < 0 || category > 255)
+        return wb::tool::Fail(wb::tool::Takes("--category", "a whole number from 0 to 255", value));
       options.m_exportType = static_cast<int>(category);
     } else if (args[i] == "--class-id") {
-      if (!ParseClassId(value, options.m_classId)) return wb::tool::Fail("--class-id takes 32 hexadecimal digits");
+      if (!ParseClassId(value, options.m_classId))
+        return wb::tool::Fail(wb::tool::Takes("--class-id", "32 hexadecimal digits", value));
       classIdGiven = true;
     } else {
       std::fprintf(stderr, "usage: wirebench bundle %s\n", kBundleUsage);

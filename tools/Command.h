@@ -52,6 +52,16 @@ int FailOnThrow(const std::function<int()>& work);
 bool TakeFileArgument(const std::string& arg, std::string& file, const char* what, std::string& error);
 // A whole number written in decimal digits only, within [low, high]; false otherwise.
 bool ParseWholeNumber(const std::string& text, long long low, long long high, long long& value);
+// The refusal of a value that an option or argument does not take: "NAME takes WHAT, not TEXT"
+// ("--scale takes a number above 0 up to 16, not abc").
+std::string Takes(const std::string& name, const std::string& what, const std::string& text);
+// A number written in decimal (a point and an exponent allowed), within [low, high] and above
+// `low` when `aboveLow`; false otherwise (also for NaN and infinities).
+bool ParseDecimal(const std::string& text, double low, double high, bool aboveLow, double& value);
+// A component type id with a descriptor slot (1 to the last slot), as `descriptor ID` and `draw
+// descriptor ID` take it; false with `error` saying why ("'abc' is not a type id (a number)",
+// "4294967450 is not a type id (1 to 1499)").
+bool ParseDescriptorId(const std::string& text, int& id, std::string& error);
 // `--modules DIR` at args[i]: the folder in which the SDK module registry looks for module
 // libraries, as a product's start-up sets it (its temporary folder). False when args[i] is another
 // argument; true with the folder (i moved past it), or with `error` set when the value is missing.

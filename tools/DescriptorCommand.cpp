@@ -81,13 +81,10 @@ int RunDescriptor(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: wirebench descriptor ID\n");
     return 2;
   }
-  errno = 0;
-  char* end = nullptr;
-  const long id = std::strtol(args[0].c_str(), &end, 10);
-  if (args[0].empty() || *end != '\0') return wb::tool::Fail("'" + args[0] + "' is not a type id (a number)");
-  if (errno == ERANGE || id < 1 || id >= wb::kPrimitiveSymbolSlots)
-    return wb::tool::Fail(args[0] + " is not a type id (1 to " + std::to_string(wb::kPrimitiveSymbolSlots - 1) + ")");
-  const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(static_cast<int>(id));
+  int id = 0;
+  std::string error;
+  if (!wb::tool::ParseDescriptorId(args[0], id, error)) return wb::tool::Fail(error);
+  const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(id);
   if (!symbol) return wb::tool::Fail("type id " + std::to_string(id) + " has no descriptor");
 
   std::printf("id: %d\n", symbol->GetId());
@@ -107,5 +104,25 @@ int RunDescriptor(const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+namespace wb::tool {
+
+bool ParseDescriptorId(const std::string& text, int& id, std::string& error) {
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0') {
+    error = "'" + text + "' is not a type id (a number)";
+    return false;
+  }
+  if (errno == ERANGE || value < 1 || value >= wb::kPrimitiveSymbolSlots) {
+    error = text + " is not a type id (1 to " + std::to_string(wb::kPrimitiveSymbolSlots - 1) + ")";
+    return false;
+  }
+  id = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace wb::tool
 
 WB_COMMAND("descriptor", "ID", "print the descriptor of a component type id: body, flags and pins", RunDescriptor);

@@ -20,14 +20,19 @@
 
 namespace {
 
-// Reads "--scale S" after the fixed arguments; false on anything else.
-bool ReadScale(const std::vector<std::string>& args, size_t fixed, float& scale) {
+// Reads "--scale S" after the fixed arguments; false on anything else, with `error` set when the
+// scale is what is wrong.
+bool ReadScale(const std::vector<std::string>& args, size_t fixed, float& scale, std::string& error) {
   scale = 2;
   if (args.size() == fixed) return true;
   if (args.size() != fixed + 2 || args[fixed] != "--scale") return false;
-  char* end = nullptr;
-  scale = std::strtof(args[fixed + 1].c_str(), &end);
-  return end && *end == '\0' && scale > 0 && scale <= 16;
+  double value = 0;
+  if (!wb::tool::ParseDecimal(args[fixed + 1], 0, 16, true, value)) {
+    error = wb::tool::Takes("--scale", "a number above 0 up to 16", args[fixed + 1]);
+    return false;
+  }
+  scale = static_cast<float>(value);
+  return true;
 }
 
 int Write(std::unique_ptr<Gdiplus::Bitmap> picture, const std::string& path) {
@@ -44,7 +49,9 @@ int Write(std::unique_ptr<Gdiplus::Bitmap> picture, const std::string& path) {
 int RunDraw(const std::vector<std::string>& args, const char* usage,
             const std::function<Gdiplus::Bitmap*(const std::string& what, float zoom)>& draw) {
   float scale = 2;
-  if (args.size() < 2 || !ReadScale(args, 2, scale)) {
+  std::string error;
+  if (args.size() < 2 || !ReadScale(args, 2, scale, error)) {
+    if (!error.empty()) return wb::tool::UsageError(error);
     std::fprintf(stderr, "usage: wirebench draw %s OUT.png [--scale S]\n", usage);
     return 2;
   }
@@ -54,11 +61,11 @@ int RunDraw(const std::vector<std::string>& args, const char* usage,
 
 int RunDrawDescriptor(const std::vector<std::string>& args) {
   return RunDraw(args, "descriptor ID", [](const std::string& text, float zoom) {
-    char* end = nullptr;
-    const long id = std::strtol(text.c_str(), &end, 10);
-    if (!end || *end != '\0') throw std::runtime_error("not a type id: " + text);
-    const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(static_cast<int>(id));
-    if (!symbol) throw std::runtime_error("no descriptor for type id " + text);
+    int id = 0;
+    std::string error;
+    if (!wb::tool::ParseDescriptorId(text, id, error)) throw std::runtime_error(error);
+    const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(id);
+    if (!symbol) throw std::runtime_error("type id " + std::to_string(id) + " has no descriptor");
     return wb::DrawSymbolPicture(*symbol, zoom);
   });
 }

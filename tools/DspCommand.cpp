@@ -244,7 +244,8 @@ int RunDsp(const std::vector<std::string>& args) {
     } else if (args[i] == "--in" && i + 1 < args.size()) {
       std::string name;
       InputValues values;
-      if (!ParseInput(args[++i], name, values)) return wb::tool::Fail("bad --in value: " + args[i]);
+      if (!ParseInput(args[++i], name, values))
+        return wb::tool::UsageError(wb::tool::Takes("--in", "NAME=V[,V...], each V a number or four a|b|c|d", args[i]));
       inputs[name] = values;
     } else if (!TakePath(args[i], path)) {
       return TakePathError(args[i], path);

@@ -203,18 +203,21 @@ bool WriteClipboard(const std::string& path) {
   return true;
 }
 
-bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
+// The options; false for wrong usage, with `error` naming the value that is wrong and what its
+// option takes (empty when the usage line says enough).
+bool ReadOptions(const std::vector<std::string>& args, EditOptions& o, std::string& error) {
   // Without a file (the first argument an option, or none) the window opens a new schematic.
   const size_t first = !args.empty() && args[0].rfind("--", 0) != 0 ? 1 : 0;
   if (first) o.file = args[0];
   for (size_t i = first; i < args.size(); ++i) {
-    std::string modulesError;
-    if (wb::tool::ParseModulesOption(args, i, o.modules, modulesError)) {
-      if (!modulesError.empty()) return false;
+    if (wb::tool::ParseModulesOption(args, i, o.modules, error)) {
+      if (!error.empty()) return false;
       continue;
     }
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
+    long long whole = 0;
+    double number = 0;
     if (a == "--fit") {
       o.fit = true;
     } else if (a == "--headless") {
@@ -226,21 +229,21 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
     } else if (a == "--hints") {
       o.hints = true;
     } else if (a == "--seconds" && hasValue) {
-      char* end = nullptr;
-      o.seconds = std::strtod(args[++i].c_str(), &end);
-      if (!end || *end || o.seconds < 0 || o.seconds > 86400) return false;
+      if (!wb::tool::ParseDecimal(args[++i], 0, 86400, false, number))
+        return error = wb::tool::Takes(a, "a number of seconds from 0 to 86400", args[i]), false;
+      o.seconds = number;
     } else if (a == "--scale" && hasValue) {
-      char* end = nullptr;
-      o.scale = std::strtof(args[++i].c_str(), &end);
-      if (!end || *end || o.scale <= 0 || o.scale > 16) return false;
+      if (!wb::tool::ParseDecimal(args[++i], 0, 16, true, number))
+        return error = wb::tool::Takes(a, "a number above 0 up to 16", args[i]), false;
+      o.scale = static_cast<float>(number);
     } else if (a == "--select" && hasValue) {
-      char* end = nullptr;
-      o.select = static_cast<int>(std::strtol(args[++i].c_str(), &end, 10));
-      if (!end || *end || o.select < 0) return false;
+      if (!wb::tool::ParseWholeNumber(args[++i], 0, 1 << 20, whole))
+        return error = wb::tool::Takes(a, "a component's place in the module, a whole number from 0", args[i]), false;
+      o.select = static_cast<int>(whole);
     } else if (a == "--hscroll" && hasValue) {
-      char* end = nullptr;
-      o.hscroll = static_cast<int>(std::strtol(args[++i].c_str(), &end, 10));
-      if (!end || *end || o.hscroll < 0 || o.hscroll > 1024) return false;
+      if (!wb::tool::ParseWholeNumber(args[++i], 0, 1024, whole))
+        return error = wb::tool::Takes(a, "a whole number of grid units from 0 to 1024", args[i]), false;
+      o.hscroll = static_cast<int>(whole);
     } else if (a == "--step" && hasValue) {
       o.steps.push_back(args[++i]);
     } else if (a == "--answer" && hasValue) {
@@ -252,18 +255,13 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
     } else if (a == "--screenshot" && hasValue) {
       o.screenshot = args[++i];
     } else {
+      if (a.rfind("--", 0) == 0 && !hasValue) error = a + " needs a value";
+      else if (a.rfind("--", 0) != 0) error = "unexpected argument " + a + " (the file comes first)";
       return false;
     }
   }
-  std::string error;
-  if (!wb::tool::ReadEditSteps(o.steps, o.parsed, error)) {
-    std::fprintf(stderr, "wirebench: %s\n", error.c_str());
-    return false;
-  }
-  if (o.panels && o.bare) {
-    std::fprintf(stderr, "wirebench: --panels and --bare exclude each other\n");
-    return false;
-  }
+  if (!wb::tool::ReadEditSteps(o.steps, o.parsed, error)) return false;
+  if (o.panels && o.bare) return error = "--panels and --bare exclude each other", false;
   // On a display the full layout is the default.
   if (!o.headless && !o.bare) o.panels = true;
   // A screenshot needs a moment to be taken in.
@@ -494,7 +492,9 @@ int RunEdit(const std::vector<std::string>& args) {
     return 0;
   }
   EditOptions options;
-  if (!ReadOptions(args, options)) {
+  std::string usageError;
+  if (!ReadOptions(args, options, usageError)) {
+    if (!usageError.empty()) return wb::tool::UsageError(usageError);
     std::fprintf(stderr, "usage: wirebench edit %s\n", kEditUsage);
     return 2;
   }
@@ -515,6 +515,12 @@ int RunEdit(const std::vector<std::string>& args) {
   // components start run on it.
   CEditLoop loop(options);
   if (!OpenSchematic(options, newSchematic, synth, module, error)) return wb::tool::Fail(error);
+  // A component to select that the module does not hold is refused before the window opens.
+  const size_t componentCount = module->GetContents()->GetComponents().size();
+  if (options.select >= 0 && static_cast<size_t>(options.select) >= componentCount)
+    return wb::tool::Fail("--select " + std::to_string(options.select) + ": the module holds " +
+                          std::to_string(componentCount) + " components" +
+                          (componentCount ? " (--select takes 0 to " + std::to_string(componentCount - 1) + ")" : ""));
   if (!UseWindows(options, loop, error)) return wb::tool::Fail(error);
   CAutoSaveTracker tracker(RecoveryHooks(options.file, *module));
   // The history goes before the module: the items its actions hold out of the module still name

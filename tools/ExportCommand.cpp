@@ -18,6 +18,7 @@
 #include "model/InstCustom.h"
 #include "platform/MessageBox.h"
 #include "platform/RunMode.h"
+#include "startup/AppSettings.h"
 #include "startup/ExportCommands.h"
 #include "tools/Command.h"
 #include "tools/ModuleFile.h"
@@ -81,6 +82,12 @@ std::string Vst3Template32Note() {
   return "this build has no 32-bit template: " + path + " does not exist";
 }
 
+// "wirebench export: TEXT" and status 2.
+int WrongUsage(const std::string& text) {
+  std::fprintf(stderr, "wirebench export: %s\n", text.c_str());
+  return 2;
+}
+
 int RunExport(const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::string help = kExportHelp;
@@ -106,12 +113,22 @@ int RunExport(const std::vector<std::string>& args) {
   for (size_t i = 2; i < args.size(); ++i) {
     std::string error;
     if (wb::tool::ParseModulesOption(args, i, modules, error)) {
-      if (!error.empty()) return wb::tool::Fail(error);
+      if (!error.empty()) return WrongUsage(error);
       continue;
     }
+    // Wrong usage, named: an argument that is no option, an answer missing or not ID=VALUE or ID.
+    if (args[i] != "--answer")
+      return WrongUsage("unexpected argument " + args[i] + " (answers go after --answer)");
+    if (i + 1 >= args.size()) return WrongUsage("--answer needs ID=VALUE or ID");
     wb::DialogAnswer answer;
-    if (args[i] != "--answer" || i + 1 >= args.size() || !wb::ParseDialogAnswer(args[i + 1], answer))
-      return wb::tool::Fail("--answer takes ID=VALUE or ID");
+    if (!wb::ParseDialogAnswer(args[i + 1], answer))
+      return WrongUsage(wb::tool::Takes("--answer", "ID=VALUE or ID, ID a control's number", args[i + 1]));
+    // A product's name is also its file name: an answer that names it with a character that no
+    // file name holds is refused here, where it was typed, rather than dropped from the file name.
+    if ((answer.id == 8719 || answer.id == 8909 || answer.id == 9009) && !answer.press &&
+        wb::CleanExportName(answer.value) != answer.value)
+      return WrongUsage("--answer " + args[i + 1] + ": the name is also the file name, which cannot hold any of " +
+                        wb::kNotInFileNames);
     answers.push_back(answer);
     ++i;
   }

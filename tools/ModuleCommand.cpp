@@ -98,12 +98,13 @@ int WriteBlob(const std::vector<BYTE>& blob, const std::string& path) {
 }
 
 int RunBuiltin(const std::vector<std::string>& args) {
-  char* end = nullptr;
-  const long id = args.size() == 2 ? std::strtol(args[0].c_str(), &end, 10) : 0;
-  if (args.size() != 2 || !end || *end != '\0' || !((id >= 4000 && id <= 4008) || (id >= 4500 && id <= 4617))) {
+  if (args.size() != 2) {
     std::fprintf(stderr, "usage: wirebench module builtin ID OUT (ID 4000 to 4008 or 4500 to 4617)\n");
     return 2;
   }
+  long long id = 0;
+  if (!wb::tool::ParseWholeNumber(args[0], 4000, 4617, id) || (id > 4008 && id < 4500))
+    return wb::tool::UsageError(wb::tool::Takes("module builtin", "a built-in module's id, 4000 to 4008 or 4500 to 4617", args[0]));
   wb::ScopedRunMode mode(0);
   // The module as it is stored: its scripts do not run, so each Ruby component keeps the state
   // that the resource holds (a script would save what this machine's after-load pass fetched).

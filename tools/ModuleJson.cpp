@@ -4,10 +4,14 @@
 #include "tools/ModuleJson.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <tuple>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -57,7 +61,10 @@ std::string Hex(const std::vector<BYTE>& bytes) {
   return text;
 }
 
-// Pairs of hexadecimal digits; blanks between pairs are allowed.
+// A place in the tree being built, for its messages (below).
+std::string Place(const std::string& pointer);
+
+// Pairs of hexadecimal digits; blanks between pairs are allowed. `where` is the JSON pointer of the text.
 std::vector<BYTE> FromHex(const std::string& text, const std::string& where) {
   std::vector<BYTE> bytes;
   for (size_t i = 0; i < text.size();) {
@@ -67,7 +74,7 @@ std::vector<BYTE> FromHex(const std::string& text, const std::string& where) {
     }
     const int high = HexDigitValue(text[i]);
     const int low = i + 1 < text.size() ? HexDigitValue(text[i + 1]) : -1;
-    if (high < 0 || low < 0) throw std::runtime_error(where + ": \"" + text + "\" is not pairs of hexadecimal digits");
+    if (high < 0 || low < 0) throw std::runtime_error(Place(where) + ": \"" + text + "\" is not pairs of hexadecimal digits");
     bytes.push_back(static_cast<BYTE>(high * 16 + low));
     i += 2;
   }
@@ -202,20 +209,226 @@ void Dump(CInst* component, const std::string& indent, std::string& out) {
 // build
 // ===========================================================================================
 
-// The pin types of a list in the JSON ("inputs" or "outputs").
-std::vector<int> PinTypes(const Json& component, const char* list) {
+// The text of the tree being built, for the lines of its messages (BuildModuleBlob sets it).
+thread_local const std::string* g_buildText = nullptr;
+
+constexpr size_t kNowhere = std::string::npos;
+
+// The end of the JSON string that starts at `at` (its closing quotation mark included).
+size_t SkipJsonString(const std::string& text, size_t at) {
+  size_t i = at + 1;
+  while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+  return std::min(i + 1, text.size());
+}
+
+size_t SkipJsonBlanks(const std::string& text, size_t at) {
+  while (at < text.size() && std::strchr(" \t\r\n", text[at]) && text[at]) ++at;
+  return at;
+}
+
+// The end of the JSON value that starts at `at`.
+size_t SkipJsonValue(const std::string& text, size_t at) {
+  if (at >= text.size()) return at;
+  if (text[at] == '"') return SkipJsonString(text, at);
+  if (text[at] != '{' && text[at] != '[') {
+    while (at < text.size() && !std::strchr(",]} \t\r\n", text[at])) ++at;
+    return at;
+  }
+  int depth = 0;
+  for (size_t i = at; i < text.size(); ++i) {
+    if (text[i] == '"') {
+      i = SkipJsonString(text, i) - 1;
+    } else if (text[i] == '{' || text[i] == '[') {
+      ++depth;
+    } else if ((text[i] == '}' || text[i] == ']') && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return text.size();
+}
+
+// Where the value at a JSON pointer ("/components/2/x") starts in a text that parses; kNowhere when
+// the text holds no such value.
+size_t FindJsonValue(const std::string& text, const std::string& pointer) {
+  size_t at = SkipJsonBlanks(text, 0);
+  for (size_t start = 1; start <= pointer.size() && !pointer.empty();) {
+    const size_t slash = std::min(pointer.find('/', start), pointer.size());
+    std::string token = pointer.substr(start, slash - start);
+    for (size_t k = 0; (k = token.find('~', k)) != std::string::npos; ++k)
+      token.replace(k, 2, token.compare(k, 2, "~1") == 0 ? "/" : "~");
+    start = slash + 1;
+    if (at >= text.size() || (text[at] != '{' && text[at] != '[')) return kNowhere;
+    const bool object = text[at] == '{';
+    if (!object && (token.empty() || token.size() > 12 || token.find_first_not_of("0123456789") != std::string::npos))
+      return kNowhere;
+    const long long index = object ? -1 : std::stoll(token);
+    at = SkipJsonBlanks(text, at + 1);
+    for (long long k = 0;; ++k) {
+      if (at >= text.size() || text[at] == '}' || text[at] == ']') return kNowhere;
+      if (object) {
+        const size_t keyEnd = SkipJsonString(text, at);
+        const Json key = Json::parse(text.substr(at, keyEnd - at), nullptr, false);
+        at = SkipJsonBlanks(text, SkipJsonBlanks(text, keyEnd) + 1);
+        if (key.is_string() && key.get<std::string>() == token) break;
+      } else if (k == index) {
+        break;
+      }
+      at = SkipJsonBlanks(text, SkipJsonValue(text, at));
+      if (at < text.size() && text[at] == ',') at = SkipJsonBlanks(text, at + 1);
+    }
+  }
+  return at;
+}
+
+// A place in the tree for a message: its JSON pointer and the line (from 1) of the text where its
+// value stands, or where the nearest value above it stands ("/components/0/x (line 3)").
+std::string Place(const std::string& pointer) {
+  std::string name = pointer.empty() ? "the top" : pointer;
+  if (!g_buildText) return name;
+  for (std::string p = pointer;;) {
+    const size_t at = FindJsonValue(*g_buildText, p);
+    if (at != kNowhere)
+      return name + " (line " + std::to_string(1 + std::count(g_buildText->begin(), g_buildText->begin() + at, '\n')) + ")";
+    if (p.empty()) return name;
+    const size_t slash = p.rfind('/');
+    p.resize(slash == std::string::npos ? 0 : slash);
+  }
+}
+
+// Refuses the tree: the place, then why.
+[[noreturn]] void Refuse(const std::string& pointer, const std::string& why) {
+  throw std::runtime_error(Place(pointer) + ": " + why);
+}
+
+// The name a message gives the value at a pointer: its key, or "it" for an item of a list.
+std::string KeyOf(const std::string& pointer) {
+  const std::string key = pointer.substr(pointer.rfind('/') + 1);
+  return key.empty() || std::isdigit(static_cast<unsigned char>(key[0])) ? std::string("it") : key;
+}
+
+// A value shown in a message as the text has it (a number as written, not as it was rounded).
+std::string Shown(const Json& value, const std::string& pointer) {
+  if (g_buildText) {
+    const size_t at = FindJsonValue(*g_buildText, pointer);
+    if (at != kNowhere && !value.is_structured()) return g_buildText->substr(at, SkipJsonValue(*g_buildText, at) - at);
+  }
+  const std::string dump = value.dump();
+  return dump.size() > 40 ? dump.substr(0, 37) + "..." : dump;
+}
+
+// The whole number at `pointer`, within [low, high]: a JSON number without a fraction (2 or 2.0).
+// Anything else is refused with the value, its place and what it takes.
+long long Whole(const Json& value, const std::string& pointer, long long low, long long high, const char* name = nullptr) {
+  const std::string takes = (name ? std::string(name) : KeyOf(pointer)) + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+  if (!value.is_number()) Refuse(pointer, Shown(value, pointer) + " is no number: " + takes);
+  if (value.is_number_unsigned()) {
+    const auto v = value.get<unsigned long long>();
+    if (v <= static_cast<unsigned long long>(high) && static_cast<long long>(v) >= low) return static_cast<long long>(v);
+  } else if (value.is_number_integer()) {
+    const auto v = value.get<long long>();
+    if (v >= low && v <= high) return v;
+  } else {
+    const double v = value.get<double>();
+    if (v != std::floor(v)) Refuse(pointer, Shown(value, pointer) + " is not a whole number: " + takes);
+    if (v >= static_cast<double>(low) && v <= static_cast<double>(high)) return static_cast<long long>(v);
+  }
+  Refuse(pointer, Shown(value, pointer) + " does not fit: " + takes);
+}
+
+// Whole() for a field of type T, over all of T's range.
+template <typename T>
+T Ranged(const Json& value, const std::string& pointer) {
+  if constexpr (std::is_same_v<T, ULONGLONG>)
+    if (value.is_number_unsigned()) return value.get<ULONGLONG>();  // above the signed range too
+  return static_cast<T>(Whole(value, pointer, static_cast<long long>(std::numeric_limits<T>::min()),
+                              static_cast<long long>(std::min<unsigned long long>(std::numeric_limits<T>::max(),
+                                                                                  std::numeric_limits<long long>::max()))));
+}
+
+// A number that a 32-bit float holds (1e300 does not).
+float Float32(const Json& value, const std::string& pointer) {
+  const std::string takes = KeyOf(pointer) + " takes a number that a 32-bit float holds (up to 3.4e38 either way)";
+  if (!value.is_number()) Refuse(pointer, Shown(value, pointer) + " is no number: " + takes);
+  // A number up to half a step beyond the largest float rounds to it (3.4028235e+38, as python
+  // prints that float, is such a number).
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  const double v = value.get<double>();
+  if (!(std::fabs(v) < kLargest + std::ldexp(1.0, 103))) Refuse(pointer, Shown(value, pointer) + " does not fit: " + takes);
+  return static_cast<float>(std::clamp(v, -kLargest, kLargest));
+}
+
+bool Flag(const Json& value, const std::string& pointer) {
+  if (!value.is_boolean()) Refuse(pointer, Shown(value, pointer) + " is no boolean: " + KeyOf(pointer) + " takes true or false");
+  return value.get<bool>();
+}
+
+const std::string& Text(const Json& value, const std::string& pointer) {
+  if (!value.is_string()) Refuse(pointer, Shown(value, pointer) + " is no text: " + KeyOf(pointer) + " takes a JSON string");
+  return value.get_ref<const std::string&>();
+}
+
+// A list, of `count` items when `count` is not 0; `takes` says what it holds.
+const Json& List(const Json& value, const std::string& pointer, const char* takes, size_t count = 0) {
+  if (!value.is_array() || (count && value.size() != count))
+    Refuse(pointer, Shown(value, pointer) + (value.is_array() ? " has " + std::to_string(value.size()) + " items" : " is no list") +
+                        ": " + KeyOf(pointer) + " takes " + takes);
+  return value;
+}
+
+const Json& Object(const Json& value, const std::string& pointer, const char* what) {
+  if (!value.is_object()) Refuse(pointer, Shown(value, pointer) + " is no JSON object: " + what + " is one");
+  return value;
+}
+
+// A member of an object, null when the object has none of that key.
+const Json* Member(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+// An optional member read by `read` at its pointer, or `fallback` when absent.
+template <typename T, typename Read>
+T Optional(const Json& object, const std::string& pointer, const char* key, T fallback, Read read) {
+  const Json* member = Member(object, key);
+  return member ? static_cast<T>(read(*member, pointer + "/" + key)) : fallback;
+}
+
+bool OptionalFlag(const Json& object, const std::string& pointer, const char* key) {
+  return Optional(object, pointer, key, false, Flag);
+}
+
+WORD Coordinate(const Json& object, const std::string& pointer, const char* key) {
+  return Optional(object, pointer, key, WORD{0}, Ranged<WORD>);
+}
+
+CString OptionalText(const Json& object, const std::string& pointer, const char* key) {
+  const Json* member = Member(object, key);
+  return member ? AnsiFromUtf8(Text(*member, pointer + "/" + key)) : CString();
+}
+
+// The pin types of a list in the JSON ("inputs" or "outputs"): connector types.
+std::vector<int> PinTypes(const Json& component, const std::string& at, const char* list) {
   std::vector<int> types;
-  if (component.contains(list))
-    for (const Json& pin : component.at(list)) types.push_back(pin.value("type", 0));
+  const Json* pins = Member(component, list);
+  if (!pins) return types;
+  const std::string where = at + "/" + list;
+  List(*pins, where, "a list of pins, each {\"type\": CONNECTOR_TYPE, \"name\": TEXT}");
+  for (size_t i = 0; i < pins->size(); ++i) {
+    const std::string pin = where + "/" + std::to_string(i);
+    Object((*pins)[i], pin, "a pin");
+    types.push_back(Optional((*pins)[i], pin, "type", 0, [](const Json& v, const std::string& p) {
+      return Whole(v, p, 0, ConnectorTypes::Count - 1);
+    }));
+  }
   return types;
 }
 
 // The type id that makes a component without "data". A module input (138) or output (139)
 // records its own connector's type, which only the creation ids of the older kinds preset: the id
 // whose catalogue row presets that type makes it; without one the plain id (an adaptive pin).
-int CreationTypeId(int typeId, const Json& component) {
+int CreationTypeId(int typeId, const Json& component, const std::string& at) {
   if (typeId != kModuleInputTypeId && typeId != kModuleOutputTypeId) return typeId;
-  const std::vector<int> own = PinTypes(component, typeId == kModuleInputTypeId ? "outputs" : "inputs");
+  const std::vector<int> own = PinTypes(component, at, typeId == kModuleInputTypeId ? "outputs" : "inputs");
   if (own.empty()) return typeId;
   const wb::TypeIdRow* canonical = wb::FindTypeIdRow(typeId);
   for (int id = 0; id < wb::kComponentTypeIdCount; ++id) {
@@ -226,33 +439,19 @@ int CreationTypeId(int typeId, const Json& component) {
   return typeId;
 }
 
-template <typename T>
-T Ranged(const Json& value, const std::string& where) {
-  if (value.is_boolean() || !value.is_number_integer())
-    throw std::runtime_error(where + ": " + value.dump() + " is not a whole number");
-  if (value.is_number_unsigned()) {
-    const auto v = value.get<unsigned long long>();
-    if (v <= static_cast<unsigned long long>(std::numeric_limits<T>::max())) return static_cast<T>(v);
-  } else {
-    const auto v = value.get<long long>();
-    if (v >= static_cast<long long>(std::numeric_limits<T>::min()) &&
-        (v < 0 || static_cast<unsigned long long>(v) <= static_cast<unsigned long long>(std::numeric_limits<T>::max())))
-      return static_cast<T>(v);
-  }
-  throw std::runtime_error(where + ": " + value.dump() + " is out of range");
-}
-
-// "data" as bytes: a hexadecimal text, or a list of typed values written in the archive's layout.
+// "data" (at `where`) as bytes: a hexadecimal text, or a list of typed values written in the
+// archive's layout.
 std::vector<BYTE> DataBytes(const Json& data, const std::string& where) {
-  if (data.is_string()) return FromHex(data.get<std::string>(), where + " data");
+  if (data.is_string()) return FromHex(data.get<std::string>(), where);
   if (!data.is_array())
-    throw std::runtime_error(where + ": \"data\" is neither hexadecimal text nor a list of typed values");
+    Refuse(where, Shown(data, where) + ": data takes hexadecimal text or a list of typed values");
   return Written([&](CArchive& ar) {
     size_t index = 0;
     for (const Json& item : data) {
-      const std::string at = where + " data item " + std::to_string(index++);
-      if (!item.is_object() || item.size() != 1) throw std::runtime_error(at + ": not {\"kind\": value}");
+      const std::string itemAt = where + "/" + std::to_string(index++);
+      if (!item.is_object() || item.size() != 1) Refuse(itemAt, Shown(item, itemAt) + " is not {\"kind\": value}");
       const std::string& kind = item.begin().key();
+      const std::string at = itemAt + "/" + kind;
       const Json& v = item.begin().value();
       if (kind == "u8") ar << Ranged<BYTE>(v, at);
       else if (kind == "i8") ar << Ranged<signed char>(v, at);
@@ -262,15 +461,17 @@ std::vector<BYTE> DataBytes(const Json& data, const std::string& where) {
       else if (kind == "i32") ar << Ranged<int>(v, at);
       else if (kind == "u64") ar << Ranged<ULONGLONG>(v, at);
       else if (kind == "i64") ar << Ranged<LONGLONG>(v, at);
-      else if (kind == "bool" && v.is_boolean()) ar << v.get<bool>();
-      else if (kind == "f32" && v.is_number()) ar << v.get<float>();
+      else if (kind == "bool") ar << Flag(v, at);
+      else if (kind == "f32") ar << Float32(v, at);
       else if (kind == "f64" && v.is_number()) ar << v.get<double>();
-      else if (kind == "str" && v.is_string()) ar << AnsiFromUtf8(v.get<std::string>());
-      else if (kind == "hex" && v.is_string()) {
-        const std::vector<BYTE> bytes = FromHex(v.get<std::string>(), at);
+      else if (kind == "str") ar << AnsiFromUtf8(Text(v, at));
+      else if (kind == "hex") {
+        const std::vector<BYTE> bytes = FromHex(Text(v, at), at);
         if (!bytes.empty()) ar.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+      } else if (kind == "f64") {
+        Refuse(at, Shown(v, at) + " is no number: f64 takes a number");
       } else {
-        throw std::runtime_error(at + ": no value kind \"" + kind + "\" takes " + v.dump());
+        Refuse(itemAt, "no value kind \"" + kind + "\" (u8, i8, u16, i16, u32, i32, u64, i64, bool, f32, f64, str, hex)");
       }
     }
   });
@@ -312,8 +513,8 @@ class NoValuePropagationOnLink {
 // current file version) followed by the data, through the component's own Load.
 void LoadRecord(CInst* component, const Json& c, const std::vector<BYTE>& data, CSynth& synth, const std::string& at) {
   std::vector<BYTE> record = Written([&](CArchive& ar) {
-    ar << c.value("x", WORD{0}) << c.value("y", WORD{0});
-    ar << (c.contains("label") ? AnsiFromUtf8(c.at("label").get<std::string>()) : CString());
+    ar << Coordinate(c, at, "x") << Coordinate(c, at, "y");
+    ar << OptionalText(c, at, "label");
     if (!data.empty()) ar.Write(data.data(), static_cast<UINT>(data.size()));
   });
   CMemFile file(record.data(), static_cast<UINT>(record.size()));
@@ -322,28 +523,27 @@ void LoadRecord(CInst* component, const Json& c, const std::vector<BYTE>& data, 
     ReadingRecord reading(synth);
     component->Load(ar, wb::kCurrentFileVersion);
   } catch (const CArchiveException&) {
-    throw std::runtime_error(at + ": the data ends before the component's record does");
+    Refuse(at + "/data", "the data ends before the component's record does");
   } catch (const std::exception& e) {
-    throw std::runtime_error(at + ": " + e.what());
+    Refuse(at, e.what());
   } catch (const CString& text) {
-    throw std::runtime_error(at + ": " + text.str());
+    Refuse(at, text.str());
   }
   BYTE extra = 0;
-  if (ar.Read(&extra, 1) != 0) throw std::runtime_error(at + ": the data holds more than the component's record reads");
+  if (ar.Read(&extra, 1) != 0) Refuse(at + "/data", "the data holds more than the component's record reads");
 }
 
 // As the code editor hands over a committed text: it compiles (in the engine of the build).
 void SetCode(CInst* component, const Json& code, const std::string& at) {
+  const CString text = AnsiFromUtf8(Text(code, at + "/code"));
   if (auto* ruby = dynamic_cast<CInstRubyEdit*>(component)) {
-    const CString text = AnsiFromUtf8(code.get<std::string>());
     if (text != ruby->GetScript()) ruby->SetScript(text);
     if (!ruby->GetErrorText().IsEmpty())
       std::fprintf(stderr, "wirebench: %s: %s\n", at.c_str(), ruby->GetErrorText().GetString());
     return;
   }
   auto* codeComponent = dynamic_cast<CInstStreamCode*>(component);
-  if (!codeComponent) throw std::runtime_error(at + ": \"code\" on a component that holds no code");
-  const CString text = AnsiFromUtf8(code.get<std::string>());
+  if (!codeComponent) Refuse(at + "/code", "\"code\" on a component that holds no code");
   if (text == codeComponent->GetEditorState().m_text && codeComponent->GetCode()) return;  // as the data holds it
   CMultiLineStateData state;
   state.m_text = text;
@@ -353,27 +553,31 @@ void SetCode(CInst* component, const Json& code, const std::string& at) {
                  codeComponent->GetCompileError().GetString());
 }
 
-void SetModuleFields(CInstCustom* module, const Json& m) {
-  if (m.contains("label")) module->SetLabel(AnsiFromUtf8(m.at("label").get<std::string>()));
-  module->SetPosition(m.value("x", WORD{0}), m.value("y", WORD{0}));
+// A module's size in grid units, as its record keeps it (a 32-bit number that the module then
+// brings within its own limits, as it does a record's).
+int ModuleSize(const Json& value, const std::string& at) { return Ranged<int>(value, at); }
+
+void SetModuleFields(CInstCustom* module, const Json& m, const std::string& at) {
+  if (Member(m, "label")) module->SetLabel(OptionalText(m, at, "label"));
+  module->SetPosition(Coordinate(m, at, "x"), Coordinate(m, at, "y"));
   // As reading a module record does: the height follows the connectors.
-  module->Resize(Gdiplus::SizeF(static_cast<float>(m.value("width", module->GetWidth()) + 2),
-                                static_cast<float>(m.value("height", module->GetHeight()))));
-  if (m.contains("zoom") && m.at("zoom").is_number()) module->SetViewZoom(m.at("zoom").get<float>());
-  if (m.contains("scroll")) {
-    const Json& scroll = m.at("scroll");
-    module->SetViewScroll(Gdiplus::PointF(scroll.at(0).get<float>(), scroll.at(1).get<float>()));
+  module->Resize(Gdiplus::SizeF(static_cast<float>(Optional(m, at, "width", module->GetWidth(), ModuleSize) + 2),
+                                static_cast<float>(Optional(m, at, "height", module->GetHeight(), ModuleSize))));
+  if (const Json* zoom = Member(m, "zoom")) module->SetViewZoom(Float32(*zoom, at + "/zoom"));
+  if (const Json* scroll = Member(m, "scroll")) {
+    List(*scroll, at + "/scroll", "[x, y]", 2);
+    module->SetViewScroll(Gdiplus::PointF(Float32((*scroll)[0], at + "/scroll/0"), Float32((*scroll)[1], at + "/scroll/1")));
   }
-  if (m.contains("syncId")) module->SetSyncId(m.at("syncId").get<short>());
-  module->SetPropertiesPinned(m.value("propertiesPinned", false));
-  module->SetExcludedFromExport(m.value("excludedFromExport", false));
-  if (m.value("errorMark", false)) module->MarkError();
+  if (const Json* sync = Member(m, "syncId")) module->SetSyncId(Ranged<short>(*sync, at + "/syncId"));
+  module->SetPropertiesPinned(OptionalFlag(m, at, "propertiesPinned"));
+  module->SetExcludedFromExport(OptionalFlag(m, at, "excludedFromExport"));
+  if (OptionalFlag(m, at, "errorMark")) module->MarkError();
 }
 
 // The pins whose listed type differs from the component's and that the user may retype take the
 // listed type, as the editor's choice of a connector type gives it.
-void RetypePins(CInst* component, const Json& c) {
-  const std::vector<int> inputs = PinTypes(c, "inputs"), outputs = PinTypes(c, "outputs");
+void RetypePins(CInst* component, const Json& c, const std::string& at) {
+  const std::vector<int> inputs = PinTypes(c, at, "inputs"), outputs = PinTypes(c, at, "outputs");
   for (size_t i = 0; i < inputs.size() && static_cast<int>(i) < component->GetInputCount(); ++i)
     if (inputs[i] && inputs[i] != component->GetInput(static_cast<int>(i))->GetType() &&
         component->CanRetypeInput(static_cast<int>(i)))
@@ -385,12 +589,13 @@ void RetypePins(CInst* component, const Json& c) {
 }
 
 // A Ruby component takes the inputs and outputs its JSON lists, with their types and names.
-void SetRubyPins(CInstRubyEdit* ruby, const Json& c) {
-  auto pins = [&c](const char* list) {
+void SetRubyPins(CInstRubyEdit* ruby, const Json& c, const std::string& at) {
+  auto pins = [&](const char* list) {
     std::vector<CInstRubyEdit::Pin> out;
-    if (c.contains(list))
-      for (const Json& pin : c.at(list))
-        out.push_back({static_cast<WORD>(pin.value("type", 0)), AnsiFromUtf8(pin.value("name", std::string()))});
+    const std::vector<int> types = PinTypes(c, at, list);
+    for (size_t i = 0; i < types.size(); ++i)
+      out.push_back({static_cast<WORD>(types[i]),
+                     OptionalText(c.at(list)[i], at + "/" + list + "/" + std::to_string(i), "name")});
     return out;
   };
   ruby->SetConnectors(pins("inputs"), pins("outputs"));
@@ -399,29 +604,33 @@ void SetRubyPins(CInstRubyEdit* ruby, const Json& c) {
 void BuildModule(CInstCustom* module, const Json& m, CSynth& synth, const std::string& where);
 
 CInst* BuildComponent(CInstCustom* module, const Json& c, CSynth& synth, const std::string& at) {
-  const int typeId = c.at("type").get<int>();
+  Object(c, at, "a component");
+  const Json* type = Member(c, "type");
+  if (!type) Refuse(at, "a component without \"type\": it takes the type id it is saved under");
+  // The field of the record is 16 bits wide; an id without a kind is the loader's to refuse.
+  const int typeId = Ranged<WORD>(*type, at + "/type");
   const float origin[2] = {0.0f, 0.0f};
-  if (c.contains("data")) {
-    const std::vector<BYTE> data = DataBytes(c.at("data"), at);
+  if (const Json* data = Member(c, "data")) {
+    const std::vector<BYTE> bytes = DataBytes(*data, at + "/data");
     const CollectingAfterLoad collecting(synth);
     CInst* component = wb::CreateComponentChecked(typeId, module, origin);
     module->GetContents()->AddComponent(component);
-    if (component->IsInstCustom()) throw std::runtime_error(at + ": a module keeps no \"data\"");
-    LoadRecord(component, c, data, synth, at);
-    if (c.contains("code")) SetCode(component, c.at("code"), at);
+    if (component->IsInstCustom()) Refuse(at + "/data", "a module keeps no \"data\"");
+    LoadRecord(component, c, bytes, synth, at);
+    if (const Json* code = Member(c, "code")) SetCode(component, *code, at);
     return component;
   }
-  const float position[2] = {c.value("x", 0.0f), c.value("y", 0.0f)};
-  CInst* component = wb::CreateComponentChecked(CreationTypeId(typeId, c), module, position);
+  const float position[2] = {static_cast<float>(Coordinate(c, at, "x")), static_cast<float>(Coordinate(c, at, "y"))};
+  CInst* component = wb::CreateComponentChecked(CreationTypeId(typeId, c, at), module, position);
   module->GetContents()->AddComponent(component);
   if (auto* sub = dynamic_cast<CInstCustom*>(component)) {
     BuildModule(sub, c, synth, at);
     return component;
   }
-  if (c.contains("label")) component->SetLabel(AnsiFromUtf8(c.at("label").get<std::string>()));
-  if (auto* ruby = dynamic_cast<CInstRubyEdit*>(component)) SetRubyPins(ruby, c);
-  RetypePins(component, c);
-  if (c.contains("code")) SetCode(component, c.at("code"), at);
+  if (Member(c, "label")) component->SetLabel(OptionalText(c, at, "label"));
+  if (auto* ruby = dynamic_cast<CInstRubyEdit*>(component)) SetRubyPins(ruby, c, at);
+  RetypePins(component, c, at);
+  if (const Json* code = Member(c, "code")) SetCode(component, *code, at);
   return component;
 }
 
@@ -436,25 +645,50 @@ struct LinkEntry {
   CLink* link = nullptr;
 };
 
+// One end of a link, [component, connector]: the component's place in the module's list and the
+// connector's index on its side.
+std::pair<size_t, int> LinkEnd(const Json& link, const std::string& at, const char* key, size_t componentCount) {
+  const Json* end = Member(link, key);
+  if (!end) Refuse(at, std::string("a link without \"") + key + "\": it takes [component, connector]");
+  const std::string where = at + "/" + key;
+  List(*end, where, "[component, connector]", 2);
+  if (componentCount == 0) Refuse(where + "/0", "the module has no components to link");
+  const long long component = Whole((*end)[0], where + "/0", 0, static_cast<long long>(componentCount) - 1,
+                                    "the component (its place in the module's list)");
+  return {static_cast<size_t>(component), static_cast<int>(Whole((*end)[1], where + "/1", 0, 65535, "the connector"))};
+}
+
 std::vector<LinkEntry> ReadLinks(const Json& m, size_t componentCount, const std::string& where) {
   std::vector<LinkEntry> entries;
-  if (!m.contains("links")) return entries;
-  for (const Json& l : m.at("links")) {
+  const Json* links = Member(m, "links");
+  if (!links) return entries;
+  List(*links, where + "/links", "a list of links, each {\"from\": [component, output], \"to\": [component, input]}");
+  for (const Json& l : *links) {
     LinkEntry e;
     e.json = &l;
-    e.at = where + " link " + std::to_string(entries.size());
-    e.source = l.at("from").at(0).get<size_t>();
-    e.output = l.at("from").at(1).get<int>();
-    e.target = l.at("to").at(0).get<size_t>();
-    e.input = l.at("to").at(1).get<int>();
-    if (e.source >= componentCount || e.target >= componentCount) throw std::runtime_error(e.at + ": no such component");
+    e.at = where + "/links/" + std::to_string(entries.size());
+    Object(l, e.at, "a link");
+    std::tie(e.source, e.output) = LinkEnd(l, e.at, "from", componentCount);
+    std::tie(e.target, e.input) = LinkEnd(l, e.at, "to", componentCount);
     for (const LinkEntry& earlier : entries) {
       if (earlier.source == e.source && earlier.output == e.output) ++e.outputOrder;
       if (earlier.target == e.target && earlier.input == e.input) ++e.inputOrder;
     }
-    if (l.contains("order")) {
-      e.outputOrder = Ranged<BYTE>(l.at("order").at(0), e.at + " order");
-      e.inputOrder = Ranged<BYTE>(l.at("order").at(1), e.at + " order");
+    if (const Json* order = Member(l, "order")) {
+      List(*order, e.at + "/order", "[order at the output, order at the input]", 2);
+      e.outputOrder = Ranged<BYTE>((*order)[0], e.at + "/order/0");
+      e.inputOrder = Ranged<BYTE>((*order)[1], e.at + "/order/1");
+    }
+    // The marks, checked before anything joins.
+    for (const char* mark : {"straight", "blocksTriggers", "pushFrozen", "pullFrozen", "forced"}) OptionalFlag(l, e.at, mark);
+    if (const Json* points = Member(l, "points")) {
+      List(*points, e.at + "/points", "a list of bend points, each [x, y]");
+      for (size_t p = 0; p < points->size(); ++p) {
+        const std::string point = e.at + "/points/" + std::to_string(p);
+        List((*points)[p], point, "[x, y]", 2);
+        Ranged<short>((*points)[p][0], point + "/0");
+        Ranged<short>((*points)[p][1], point + "/1");
+      }
     }
     entries.push_back(std::move(e));
   }
@@ -474,7 +708,7 @@ bool JoinLink(LinkEntry& e, const std::vector<CInst*>& made) {
   if (l.contains("points") || l.value("straight", false)) {
     CLinkPoints* points = e.link->MakePoints();
     if (l.contains("points"))
-      for (const Json& p : l.at("points")) points->Add(p.at(0).get<short>(), p.at(1).get<short>());
+      for (const Json& p : l.at("points")) points->Add(p[0].get<short>(), p[1].get<short>());
   }
   e.link->SetStraight(l.value("straight", false));
   e.link->SetBlocksTriggers(l.value("blocksTriggers", false));
@@ -503,23 +737,21 @@ void BuildLinks(CInstCustom* module, const Json& m, const std::vector<CInst*>& m
     CInst* target = made[e.target];
     if (!e.link) {
       if (!source->GetOutput(e.output))
-        throw std::runtime_error(e.at + ": component " + std::to_string(e.source) + " has no output " +
-                                 std::to_string(e.output));
+        Refuse(e.at + "/from", "component " + std::to_string(e.source) + " has no output " + std::to_string(e.output));
       if (!target->GetInput(e.input))
-        throw std::runtime_error(e.at + ": component " + std::to_string(e.target) + " has no input " +
-                                 std::to_string(e.input));
+        Refuse(e.at + "/to", "component " + std::to_string(e.target) + " has no input " + std::to_string(e.input));
       const CItemHandle sourceItem(source), targetItem(target);
       const int outputNumber = source->GetInputCount() + e.output;
       if (!restored[e.source] && !restored[e.target]) {
         if (targetItem.Links().FindInputLinkPosition(e.input, sourceItem, outputNumber) >= 0)
-          throw std::runtime_error(e.at + ": the input already has a link from that output");
+          Refuse(e.at, "the input already has a link from that output");
         const CLinkRecord record(sourceItem, outputNumber, targetItem, e.input);
         if (!e.json->value("forced", false) && !record.CanLink()) {
           if (record.WouldJoinPolyEnds())
-            throw std::runtime_error(e.at + ": the link would join poly end points of both kinds");
-          throw std::runtime_error(e.at + ": a " + GetConnectorTypeName(source->GetOutput(e.output)->GetType()).str() +
-                                   " output cannot be linked to a " +
-                                   GetConnectorTypeName(target->GetInput(e.input)->GetType()).str() + " input");
+            Refuse(e.at, "the link would join poly end points of both kinds");
+          Refuse(e.at, "a " + GetConnectorTypeName(source->GetOutput(e.output)->GetType()).str() +
+                           " output cannot be linked to a " + GetConnectorTypeName(target->GetInput(e.input)->GetType()).str() +
+                           " input");
         }
       }
       JoinLink(e, made);
@@ -537,8 +769,10 @@ void BuildLinks(CInstCustom* module, const Json& m, const std::vector<CInst*>& m
 // panel mode; the outline follows the shown panel as after a read.
 void BuildPanels(CInstCustom* module, const Json& m, CSynth& synth, const std::string& where) {
   auto chain = [&](const char* key, auto enable, auto get) {
-    if (!m.contains(key)) return;
-    const std::vector<BYTE> bytes = FromHex(m.at(key).get<std::string>(), where + " " + key);
+    const Json* part = Member(m, key);
+    if (!part) return;
+    const std::string at = where + "/" + key;
+    const std::vector<BYTE> bytes = FromHex(Text(*part, at), at);
     // Made as a read makes it: its wireless links are those of the record.
     ReadingRecord reading(synth);
     (module->*enable)();
@@ -547,20 +781,24 @@ void BuildPanels(CInstCustom* module, const Json& m, CSynth& synth, const std::s
     try {
       (module->*get)()->Load(ar, wb::kCurrentFileVersion);
     } catch (const CArchiveException&) {
-      throw std::runtime_error(where + " " + key + ": the data ends before the chain's record does");
+      Refuse(at, "the data ends before the chain's record does");
     } catch (const std::exception& e) {
-      throw std::runtime_error(where + " " + key + ": " + e.what());
+      Refuse(at, e.what());
     }
     BYTE extra = 0;
-    if (ar.Read(&extra, 1) != 0) throw std::runtime_error(where + " " + key + ": the data holds more than the chain's record reads");
+    if (ar.Read(&extra, 1) != 0) Refuse(at, "the data holds more than the chain's record reads");
   };
   chain("frontChain", &CInstCustom::EnableFrontPanelChain, &CInstCustom::GetFrontChain);
   chain("propertyChain", &CInstCustom::EnablePropertyPanelChain, &CInstCustom::GetPropertyChain);
   if (module->GetPanels().empty()) return;
-  module->ChoosePanels(m.value("panelMode", BYTE{0}));
+  module->ChoosePanels(Optional(m, where, "panelMode", BYTE{0}, Ranged<BYTE>));
   if (module->GetShownPanel())
-    module->SetOwnSize(m.value("width", module->GetWidth()), m.value("height", module->GetHeight()));
-  if (m.contains("openShift")) module->SetOpenShift(m.at("openShift").at(0).get<int>(), m.at("openShift").at(1).get<int>());
+    module->SetOwnSize(Optional(m, where, "width", module->GetWidth(), ModuleSize),
+                       Optional(m, where, "height", module->GetHeight(), ModuleSize));
+  if (const Json* shift = Member(m, "openShift")) {
+    List(*shift, where + "/openShift", "[x, y]", 2);
+    module->SetOpenShift(Ranged<BYTE>((*shift)[0], where + "/openShift/0"), Ranged<BYTE>((*shift)[1], where + "/openShift/1"));
+  }
   module->Resize(Gdiplus::SizeF(static_cast<float>(module->GetOutlineWidth()) + 2.0f,
                                 static_cast<float>(module->GetOutlineHeight())));
 }
@@ -568,16 +806,17 @@ void BuildPanels(CInstCustom* module, const Json& m, CSynth& synth, const std::s
 void BuildModule(CInstCustom* module, const Json& m, CSynth& synth, const std::string& where) {
   std::vector<CInst*> made;
   std::vector<bool> restored;
-  if (m.contains("components")) {
+  if (const Json* components = Member(m, "components")) {
+    List(*components, where + "/components", "a list of components");
     size_t index = 0;
-    for (const Json& c : m.at("components")) {
-      made.push_back(BuildComponent(module, c, synth, where + "/" + std::to_string(index++)));
+    for (const Json& c : *components) {
+      made.push_back(BuildComponent(module, c, synth, where + "/components/" + std::to_string(index++)));
       restored.push_back(c.contains("data") || made.back()->IsInstCustom());
     }
   }
   BuildLinks(module, m, made, restored, synth, where);
   module->AddPanel(nullptr);  // the module's own size first; the panels are chosen after it
-  SetModuleFields(module, m);
+  SetModuleFields(module, m, where);
   BuildPanels(module, m, synth, where);
 }
 
@@ -684,9 +923,14 @@ std::vector<BYTE> BuildModuleBlob(const std::string& jsonText) {
   } catch (const Json::parse_error& e) {
     throw std::runtime_error(DescribeParseError(jsonText, e));
   }
+  // The text, for the lines of the messages, while the tree is built.
+  struct Source {
+    explicit Source(const std::string& text) { g_buildText = &text; }
+    ~Source() { g_buildText = nullptr; }
+  } source(jsonText);
   try {
     if (!root.is_object()) throw std::runtime_error("the top is no JSON object");
-    if (root.value("type", int{TypeIds::Custom}) != TypeIds::Custom)
+    if (Optional(root, "", "type", int{TypeIds::Custom}, Ranged<WORD>) != TypeIds::Custom)
       throw std::runtime_error("the top component is no module (type 1)");
     // An engine, so that code components compile their texts as they do in the editor, and
     // wireless outputs find their partners.

@@ -60,8 +60,10 @@ std::string ModuleToJson(CInstCustom& module);
 
 // The module blob at the current file version of a JSON tree, built in an engine of its own in
 // the editing environment (run mode 0) so that code compiles as the editor compiles it. Throws
-// std::runtime_error with the place in the tree ("/2/0" is component 0 of component 2 of the
-// top) for a tree that cannot be built. A code text that does not compile is saved with its error
+// std::runtime_error with the place in the tree, its JSON pointer and the line of the text where it
+// stands ("/components/2/components/0 (line 14)" is component 0 of component 2 of the top), for a
+// tree that cannot be built; a value of the wrong JSON kind or a number that does not fit its
+// field is named with what the field takes. A code text that does not compile is saved with its error
 // mark; the reason goes to standard error.
 std::vector<BYTE> BuildModuleBlob(const std::string& jsonText);
 

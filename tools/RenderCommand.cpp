@@ -97,7 +97,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (!value(text)) return false;
       const long long limit = a == "--rate" ? kMaxRate : a == "--block" ? kMaxBlock : (1LL << 31) - 1;
       if (!wb::tool::ParseWholeNumber(text, 1, limit, n)) {
-        error = a + " takes a whole number from 1 to " + std::to_string(limit);
+        error = wb::tool::Takes(a, "a whole number from 1 to " + std::to_string(limit), text);
         return false;
       }
       if (a == "--rate") o.rate = static_cast<int>(n);
@@ -107,7 +107,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (!value(text)) return false;
       const size_t eq = text.find('=');
       if (eq == std::string::npos || eq == 0) {
-        error = "--set takes NAME=VALUE";
+        error = wb::tool::Takes("--set", "NAME=VALUE", text);
         return false;
       }
       o.sets.emplace_back(text.substr(0, eq), text.substr(eq + 1));
@@ -131,6 +131,13 @@ Audio ReadWav(const std::string& path) {
   if (!reader) throw std::runtime_error("cannot read " + path + ": not a WAV, AIFF or MP3 file");
   const int channels = reader->GetChannelCount();
   if (channels < 1) throw std::runtime_error("cannot read " + path + ": unsupported channel count or length");
+  // A file cut short is refused rather than rendered short: its header says how long it was meant to be.
+  if (const auto* pcm = dynamic_cast<const AudioFile::CPcmFileReader*>(reader.get());
+      pcm && pcm->GetPromisedValues() > pcm->GetRemainingValues())
+    throw std::runtime_error("cannot read " + path + ": its header promises " +
+                             std::to_string(pcm->GetPromisedValues() / static_cast<DWORD>(channels)) +
+                             " frames, but it ends after " +
+                             std::to_string(pcm->GetRemainingValues() / static_cast<DWORD>(channels)));
   float* values = nullptr;
   const DWORD count = reader->ReadAll(&values, 0xFFFFFFFF);
   std::unique_ptr<float, void (*)(float*)> owned(values, AudioFile::FreeBuffer);

@@ -34,7 +34,10 @@ CString ProgramFolder() {
 }
 
 int RunRubyEval(const std::vector<std::string>& args) {
-  if (args.size() != 1) return 2;
+  if (args.empty()) return wb::tool::UsageError("ruby eval needs a text, or - for standard input");
+  if (args.size() > 1)
+    return wb::tool::UsageError("ruby eval takes one text (quoted as one argument), not " + std::to_string(args.size()) +
+                                " arguments");
   std::string text = args[0];
   if (text == "-") text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 

@@ -17,7 +17,7 @@ bool ParseRunStep(const std::string& text, RunStep& step, std::string& error) {
     step.kind = kind;
     const std::string count = text.substr(std::char_traits<char>::length(prefix));
     if (ParseWholeNumber(count, 0, limit, step.count)) return true;
-    error = "step " + text + ": " + prefix + " takes a whole number from 0 to " + std::to_string(limit);
+    error = "step " + text + ": " + Takes(prefix, "a whole number from 0 to " + std::to_string(limit), count);
     return false;
   };
   if (text.rfind("wait:", 0) == 0) return counted("wait:", RunStep::Wait, kMaxWaitMs);
@@ -116,19 +116,19 @@ bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& o, std::s
         o.steps.push_back(step);
       } else if (a == "--ruby-timeout") {
         if (!ParseWholeNumber(v, 1, kMaxRubyTimeout, n)) {
-          error = "--ruby-timeout takes a whole number from 1 to " + std::to_string(kMaxRubyTimeout);
+          error = Takes(a, "a whole number from 1 to " + std::to_string(kMaxRubyTimeout), v);
           return false;
         }
         o.rubyTimeout = static_cast<int>(n);
       } else if (a == "--samples") {
         if (!ParseWholeNumber(v, 0, kMaxSamples, n)) {
-          error = "--samples takes a whole number from 0 to " + std::to_string(kMaxSamples);
+          error = Takes(a, "a whole number from 0 to " + std::to_string(kMaxSamples), v);
           return false;
         }
         o.samples = n;
       } else {
         if (!ParseWholeNumber(v, 1, kMaxRate, n)) {
-          error = "--rate takes a whole number from 1 to " + std::to_string(kMaxRate);
+          error = Takes(a, "a whole number from 1 to " + std::to_string(kMaxRate), v);
           return false;
         }
         o.rate = static_cast<int>(n);

@@ -21,15 +21,22 @@
 //    main line every 4) with its clips, as far as the last clip ends (8 beats at least).
 // TRACK is a track's name or its position in the track list (0, 1, ...); CLIP a clip's name or its
 // position in its track.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "components/media/audiofiles/AudioFile.h"
 #include "components/media/midi/MidiBuffer.h"
 #include "components/media/sequencer/DlgSeqExportWave.h"
 #include "components/media/sequencer/SeqDrawing.h"
@@ -146,31 +153,47 @@ int RunSeqList(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Why a medium file did not import into a track of a kind: it cannot be read, or it is not a
+// file of the kind's type (or holds nothing the kind takes).
+std::string ImportFailure(const std::string& path, int kind) {
+  std::string bytes;
+  if (!wb::tool::ReadWholeFile(path, bytes)) return wb::tool::CannotRead(path, errno);
+  if (kind == 0) {
+    const std::unique_ptr<AudioFile::CAbstractAudioFileReader> reader = AudioFile::CreateReader(CString(path.c_str()));
+    if (!reader) return path + " is not a WAV, AIFF or MP3 file";
+    if (reader->GetChannelCount() > static_cast<int>(CSeqSharedWave::kMaxChannels))
+      return path + " has " + std::to_string(reader->GetChannelCount()) + " channels (an audio clip takes 1 to " +
+             std::to_string(CSeqSharedWave::kMaxChannels) + ")";
+    return path + " holds no audio frames";
+  }
+  if (kind == 1) return path + " is not a Standard MIDI file";
+  return path + " is not an automation file (one that starts with \"WbAm\", as `seq export` writes it)";
+}
+
+const char* const kImportUsage = "usage: wirebench seq import FILE TRACK MEDIA --at BEATS --save OUT [--rate 48000]\n";
+
 int Import(const std::vector<std::string>& args) {
   std::vector<std::string> words;
   std::string save;
   double at = -1.0;
   long long rate = kSeqDefaultRate;
-  bool ok = true;
-  for (size_t i = 0; i < args.size() && ok; ++i) {
-    if (args[i] == "--at" || args[i] == "--save" || args[i] == "--rate") {
-      if (i + 1 >= args.size()) {
-        ok = false;
-      } else if (args[i] == "--at") {
-        ok = wb::tool::StandInTransport::ParseBeats(args[++i], at);
-      } else if (args[i] == "--rate") {
-        ok = wb::tool::ParseWholeNumber(args[++i], 1, 1536000, rate);
-      } else {
-        save = args[++i];
-      }
-    } else {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--at" && args[i] != "--save" && args[i] != "--rate") {
       words.push_back(args[i]);
+      continue;
     }
+    if (i + 1 >= args.size()) return wb::tool::UsageError(args[i] + " needs a value");
+    const std::string& option = args[i];
+    const std::string& value = args[++i];
+    if (option == "--at" && !wb::tool::StandInTransport::ParseBeats(value, at))
+      return wb::tool::UsageError(wb::tool::Takes(option, "a number of beats from 0", value));
+    if (option == "--rate" && !wb::tool::ParseWholeNumber(value, 1, 1536000, rate))
+      return wb::tool::UsageError(wb::tool::Takes(option, "a whole number from 1 to 1536000", value));
+    if (option == "--save") save = value;
   }
-  if (!ok || words.size() != 3 || save.empty() || at < 0) {
-    std::fprintf(stderr, "usage: wirebench seq import FILE TRACK MEDIA --at BEATS --save OUT [--rate 48000]\n");
-    return 2;
-  }
+  if (words.size() != 3) return std::fputs(kImportUsage, stderr), 2;
+  if (at < 0) return wb::tool::UsageError("seq import needs --at BEATS, where the clip starts");
+  if (save.empty()) return wb::tool::UsageError("seq import needs --save OUT, the module file to write");
   LoadedModule m(words[0], static_cast<int>(rate));
   CSeqTrackBase* track = TrackOf(m.FindTrack(words[1]));
   const int kind = track->GetKind();
@@ -180,7 +203,8 @@ int Import(const std::vector<std::string>& args) {
   clip->AttachMedia(media);  // the clip owns the medium from here
   if (!media->Import(CString(words[2].c_str()))) {
     delete clip;
-    throw std::runtime_error("cannot import " + words[2] + " into a " + kKindNames[kind] + " track");
+    throw std::runtime_error("cannot import " + words[2] + " into " + (kind == 0 ? "an " : "a ") + kKindNames[kind] +
+                             " track: " + ImportFailure(words[2], kind));
   }
   const size_t slash = words[2].find_last_of('/');
   clip->m_name = CString(words[2].substr(slash == std::string::npos ? 0 : slash + 1).c_str());
@@ -192,6 +216,60 @@ int Import(const std::vector<std::string>& args) {
   return 0;
 }
 
+// The answers of the channel dialog (`--answer ID=VALUE`), each checked against the dialog's
+// controls; false with `error` naming the answer and what its control takes.
+bool ReadExportAnswer(const std::string& text, std::vector<std::pair<int, int>>& answers, std::string& error) {
+  const size_t eq = text.find('=');
+  long long id = 0, value = 0;
+  if (eq == std::string::npos || !wb::tool::ParseWholeNumber(text.substr(0, eq), 0, 65535, id)) {
+    error = wb::tool::Takes("--answer", "ID=VALUE, a control's id and a whole number", text);
+    return false;
+  }
+  const CDlgSeqExportWave::AnswerRange range = CDlgSeqExportWave::RangeOf(static_cast<int>(id));
+  if (!range.control) {
+    error = "--answer " + text + ": the channel dialog has no control " + std::to_string(id) +
+            " (32601 to 32604 the channel boxes, 32605 the sample format, 2 Cancel)";
+    return false;
+  }
+  const std::string given = text.substr(eq + 1);
+  if (!wb::tool::ParseWholeNumber(given, 0, 65535, value) ||
+      !CDlgSeqExportWave::TakesAnswer(static_cast<int>(id), static_cast<int>(value))) {
+    error = "--answer " + text + ": control " + std::to_string(id) + " (" + range.control + ") takes " + range.takes;
+    return false;
+  }
+  answers.emplace_back(static_cast<int>(id), static_cast<int>(value));
+  return true;
+}
+
+// Why the export of a clip to `path` wrote nothing: the answers cancelled the dialog or left no
+// channel of the medium checked, the file or its folder cannot be written (the system's reason),
+// or the clip shows no part of its medium.
+std::string ExportFailure(const std::string& path, const CSeqSharedMedia& media,
+                          const std::vector<std::pair<int, int>>& answers) {
+  if (const auto* wave = dynamic_cast<const CSeqSharedWave*>(&media)) {
+    // The dialog's boxes as the answers leave them: checked for each channel the medium has.
+    const int channels = static_cast<int>(wave->GetChannels() & 0xFFFF);
+    bool checked[4] = {channels > 0, channels > 1, channels > 2, channels > 3};
+    for (const auto& [id, value] : answers) {
+      if (id == CDlgSeqExportWave::kCancel) return "the answers cancelled the channel dialog";
+      const int box = id - CDlgSeqExportWave::kFirstChannelBox;
+      if (box >= 0 && box < 4 && box < channels) checked[box] = value != 0;
+    }
+    if (!checked[0] && !checked[1] && !checked[2] && !checked[3])
+      return "no channel of the clip's medium is checked (32601 to 32604)";
+  }
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::error_code code;
+  if (dynamic_cast<const CSeqSharedFloat*>(&media) == nullptr && !fs::is_directory(folder, code))
+    return "cannot write " + path + ": the folder " + folder.string() + " does not exist";
+  if (fs::is_directory(target, code)) return "cannot write " + path + ": " + std::strerror(EISDIR);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0 || (fs::exists(target, code) && ::access(path.c_str(), W_OK) != 0))
+    return "cannot write " + path + ": " + std::strerror(errno);
+  return "the clip shows no part of its medium (nothing to export), or " + path + " could not be written";
+}
+
 int Export(const std::vector<std::string>& args) {
   std::vector<std::string> words;
   std::vector<std::pair<int, int>> answers;
@@ -200,15 +278,9 @@ int Export(const std::vector<std::string>& args) {
       words.push_back(args[i]);
       continue;
     }
-    const std::string text = i + 1 < args.size() ? args[++i] : std::string();
-    const size_t eq = text.find('=');
-    long long id = 0, value = 0;
-    if (eq == std::string::npos || !wb::tool::ParseWholeNumber(text.substr(0, eq), 0, 65535, id) ||
-        !wb::tool::ParseWholeNumber(text.substr(eq + 1), 0, 1000, value)) {
-      std::fprintf(stderr, "wirebench seq export: --answer takes ID=VALUE (whole numbers)\n");
-      return 2;
-    }
-    answers.emplace_back(static_cast<int>(id), static_cast<int>(value));
+    if (i + 1 >= args.size()) return wb::tool::UsageError("--answer needs ID=VALUE");
+    std::string error;
+    if (!ReadExportAnswer(args[++i], answers, error)) return std::fprintf(stderr, "wirebench seq export: %s\n", error.c_str()), 2;
   }
   if (words.size() != 4) {
     std::fprintf(stderr, "usage: wirebench seq export FILE TRACK CLIP OUT [--answer ID=VALUE]...\n");
@@ -224,11 +296,18 @@ int Export(const std::vector<std::string>& args) {
       index < static_cast<long long>(track->GetClips().size()))
     clip = track->GetClips()[static_cast<size_t>(index)];
   if (!clip) throw std::runtime_error("the track has no clip " + words[2]);
-  if (!clip->GetMedia()) throw std::runtime_error("clip " + words[2] + " has no medium");
+  CSeqSharedMedia* media = clip->GetMedia();
+  if (!media) throw std::runtime_error("clip " + words[2] + " has no medium");
+  // Only an audio clip's export asks the channel dialog: answers for another are not taken quietly.
+  if (!answers.empty() && !dynamic_cast<const CSeqSharedWave*>(media)) {
+    std::fprintf(stderr, "wirebench seq export: --answer: clip %s is a %s clip; only an audio clip's export has the "
+                 "channel dialog\n", words[2].c_str(), kKindNames[media->GetKind()]);
+    return 2;
+  }
   CDlgSeqExportWave::QueueAnswers(answers);
   const double spb = m.Sequencer().GetSamplesPerBeat();
-  if (!clip->GetMedia()->Export(CString(words[3].c_str()), clip->GetOffset(), clip->GetLengthInBeats(spb)))
-    throw std::runtime_error("the export to " + words[3] + " failed (nothing in range, or no channel)");
+  if (!media->Export(CString(words[3].c_str()), clip->GetOffset(), clip->GetLengthInBeats(spb)))
+    throw std::runtime_error("nothing was exported: " + ExportFailure(words[3], *media, answers));
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/AudioRoad.h"
 #include "engine/EngineSchematic.h"
 #include "platform/Mutex.h"
+#include "tools/Command.h"
 
 namespace wb::tool {
 
@@ -37,14 +38,14 @@ bool StandInTransport::ParseOption(const std::vector<std::string>& args, size_t&
   }
   const std::string& v = args[++i];
   if (a == "--from") {
-    if (!ParseBeats(v, m_fromBeats)) error = "--from takes a number of beats from 0";
+    if (!ParseBeats(v, m_fromBeats)) error = Takes(a, "a number of beats from 0", v);
   } else if (a == "--tempo") {
-    if (!ParseNumber(v, m_tempo) || m_tempo < 1.0 || m_tempo > 1000.0) error = "--tempo takes beats a minute from 1 to 1000";
+    if (!ParseNumber(v, m_tempo) || m_tempo < 1.0 || m_tempo > 1000.0) error = Takes(a, "beats a minute from 1 to 1000", v);
   } else {
     const size_t comma = v.find(',');
     m_loop = comma != std::string::npos && ParseBeats(v.substr(0, comma), m_loopA) &&
              ParseBeats(v.substr(comma + 1), m_loopB) && m_loopB > m_loopA;
-    if (!m_loop) error = "--loop takes A,B: two numbers of beats, A before B";
+    if (!m_loop) error = Takes(a, "A,B: two numbers of beats, A before B", v);
   }
   return true;
 }

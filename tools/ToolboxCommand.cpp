@@ -10,7 +10,10 @@
 // wirebench toolbox add FILE INDEX... [--tag T]...: runs "Add to Toolbox" on those top-level
 // components of the module file (from 0, in the order of its contents) with those tags selected,
 // and prints each file written (module files, then tag files).
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -69,11 +72,11 @@ int RunToolboxList(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     std::string error;
     if (wb::tool::ParseModulesOption(args, i, modules, error)) {
-      if (!error.empty()) return wb::tool::Fail("toolbox list: " + error);
+      if (!error.empty()) return wb::tool::UsageError("toolbox list: " + error);
       continue;
     }
     const std::string& a = args[i];
-    if (i + 1 >= args.size()) return wb::tool::Fail("toolbox list: " + a + " needs a value");
+    if (i + 1 >= args.size()) return wb::tool::UsageError("toolbox list: " + a + " needs a value");
     const std::string& v = args[++i];
     if (a == "--search") {
       toolbox.SetSearchText(CString(v));
@@ -81,10 +84,11 @@ int RunToolboxList(const std::vector<std::string>& args) {
       if (v == "primitive") kinds |= kKindPrimitive;
       else if (v == "nogui") kinds |= kKindNoGui;
       else if (v == "gui") kinds |= kKindGui;
-      else return wb::tool::Fail("toolbox list: --kind is primitive, nogui or gui");
+      else return wb::tool::UsageError("toolbox list: " + wb::tool::Takes(a, "primitive, nogui or gui", v));
     } else if (a == "--connector") {
       long long n = 0;
-      if (!wb::tool::ParseWholeNumber(v, 0, 63, n)) return wb::tool::Fail("toolbox list: --connector needs a type 0..63");
+      if (!wb::tool::ParseWholeNumber(v, 0, 63, n))
+        return wb::tool::UsageError("toolbox list: " + wb::tool::Takes(a, "a connector type from 0 to 63", v));
       connectors.push_back(static_cast<int>(n));
     } else if (a == "--tag") {
       tags.emplace_back(v);
@@ -93,12 +97,18 @@ int RunToolboxList(const std::vector<std::string>& args) {
       int sort = -1;
       for (int k = 0; k < 4; ++k)
         if (v == names[k]) sort = k;
-      if (sort < 0) return wb::tool::Fail("toolbox list: --sort is alphabetic, favourites, recent or mostused");
+      if (sort < 0)
+        return wb::tool::UsageError("toolbox list: " + wb::tool::Takes(a, "alphabetic, favourites, recent or mostused", v));
       toolbox.SetSortMode(sort);
     } else {
-      return wb::tool::Fail("toolbox list: unknown option " + a);
+      return wb::tool::UsageError("toolbox list: unknown option " + a);
     }
   }
+  // The folder whose module libraries the list shows: one that is not there is named, not passed over.
+  std::error_code missing;
+  if (!modules.empty() && !std::filesystem::is_directory(modules, missing))
+    return wb::tool::Fail("toolbox list: --modules " + modules + ": " +
+                          std::strerror(std::filesystem::exists(modules, missing) ? ENOTDIR : ENOENT));
   wb::ScopedSdkBaseFolder sdkFolder(modules.c_str());
   toolbox.SetKindMask(kinds);
   toolbox.SetSelectedConnectorTypes(connectors);
@@ -122,7 +132,8 @@ int RunAdd(const std::vector<std::string>& args) {
       continue;
     }
     long long n = 0;
-    if (!wb::tool::ParseWholeNumber(args[i], 0, 65535, n)) return wb::tool::Fail("toolbox add: bad index " + args[i]);
+    if (!wb::tool::ParseWholeNumber(args[i], 0, 65535, n))
+      return wb::tool::UsageError("toolbox add: " + wb::tool::Takes("INDEX", "a component's place in the module, a whole number from 0", args[i]));
     indexes.push_back(n);
   }
   CSynth synth(false);
@@ -136,7 +147,9 @@ int RunAdd(const std::vector<std::string>& args) {
   std::vector<CItemHandle> selection;
   for (long long n : indexes) {
     if (static_cast<size_t>(n) >= components.size())
-      return wb::tool::Fail("toolbox add: the module holds " + std::to_string(components.size()) + " components");
+      return wb::tool::Fail("toolbox add: " + std::to_string(n) + ": the module holds " + std::to_string(components.size()) +
+                            " components" +
+                            (components.empty() ? "" : " (INDEX takes 0 to " + std::to_string(components.size() - 1) + ")"));
     selection.emplace_back(components[static_cast<size_t>(n)]);
   }
   int status = 0;

@@ -39,10 +39,14 @@ int RunTypeId(const std::vector<std::string>& args) {
   errno = 0;
   char* end = nullptr;
   long id = args.size() == 1 ? std::strtol(args[0].c_str(), &end, 0) : 0;
-  if (args.size() != 1 || args[0].empty() || *end != '\0' || errno == ERANGE) {
+  if (args.size() != 1) {
     std::fprintf(stderr, "usage: wirebench typeid ID\n");
     return 2;
   }
+  const std::string range = "0 to " + std::to_string(wb::kComponentTypeIdCount - 1);
+  if (args[0].empty() || *end != '\0')
+    return wb::tool::UsageError(wb::tool::Takes("typeid", "a type id, a whole number (" + range + ")", args[0]));
+  if (errno == ERANGE) return wb::tool::Fail(args[0] + " is not a type id (" + range + ")");
 
   wb::TypeIdDescription d = wb::DescribeTypeId(static_cast<int>(id));
   if (d.state == wb::TypeIdState::OutOfRange || id != static_cast<int>(id))

@@ -7,7 +7,7 @@
 namespace {
 
 int RunTypes(const std::vector<std::string>& args) {
-  if (!args.empty()) return 2;
+  if (!args.empty()) return wb::tool::UsageError("types takes no arguments, not " + args[0]);
   std::printf("%-4s %-14s %s\n", "no", "name", "classes");
   for (int type = 0; type < ConnectorTypes::Count; ++type) {
     const wb::ConnectorTypeInfo* info = wb::FindConnectorTypeInfo(type);

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -110,6 +113,19 @@ bool ParseWholeNumber(const std::string& text, long long low, long long high, lo
   if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return false;
   value = std::stoll(text);
   return value >= low && value <= high;
+}
+
+std::string Takes(const std::string& name, const std::string& what, const std::string& text) {
+  return name + " takes " + what + ", not " + (text.empty() ? std::string("an empty value") : text);
+}
+
+bool ParseDecimal(const std::string& text, double low, double high, bool aboveLow, double& value) {
+  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || errno == ERANGE || !std::isfinite(value)) return false;
+  return (aboveLow ? value > low : value >= low) && value <= high;
 }
 
 int Usage(const Command& c) {
@@ -225,6 +241,41 @@ size_t Matches(const Command& c, const std::vector<std::string>& args) {
   return words;
 }
 
+// What a command printed reaches its standard output, or the command fails saying why (a full
+// disk, a closed pipe): a listing cut short must not end with status 0. The error mark is cleared,
+// so that the next command of a batch starts clean.
+int FinishStandardOutput(int status) {
+  std::cout.flush();
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  int error = errno;
+  if (flushed && !std::ferror(stdout) && std::cout.good()) return status;
+  // A write that failed before the end left nothing to flush and its reason gone: the output is
+  // cut short already, and one more byte asks the system why.
+  if (!error && ::write(STDOUT_FILENO, "\n", 1) < 0) error = errno;
+  std::clearerr(stdout);
+  std::cout.clear();
+  std::fprintf(stderr, "wirebench: cannot write standard output%s%s\n", error ? ": " : "",
+               error ? std::strerror(error) : "");
+  return status ? status : 1;
+}
+
+int RunCommand(const Command& command, const std::vector<std::string>& rest) {
+  try {
+    return command.run(rest);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  } catch (const char* text) {
+    return Fail(text);
+  } catch (const CString& text) {
+    return Fail(text.str());
+  } catch (int code) {
+    return Fail("internal error " + std::to_string(code));
+  } catch (...) {
+    return Fail("unexpected error");
+  }
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args) {
@@ -240,27 +291,15 @@ int RunCommandLine(const std::vector<std::string>& args) {
     if (words > bestWords) best = &c, bestWords = words;
   }
   if (!best) {
-    if (!args.empty() && IsHelp(args[0])) return Help(stdout);
+    if (!args.empty() && IsHelp(args[0])) return FinishStandardOutput(Help(stdout));
     if (const int listed = ListCommandsStartingWith(args); listed >= 0) return listed;
     std::fprintf(stderr, "wirebench: unknown command '%s' (see wirebench --help)\nusage: wirebench COMMAND [ARGUMENTS]\n",
                  args.empty() ? "" : args[0].c_str());
     return 2;
   }
   const std::vector<std::string> rest(args.begin() + static_cast<long>(bestWords), args.end());
-  if (const int answered = AnswerHelpOrWrongOption(*best, rest); answered >= 0) return answered;
-  try {
-    return best->run(rest);
-  } catch (const std::exception& e) {
-    return Fail(e.what());
-  } catch (const char* text) {
-    return Fail(text);
-  } catch (const CString& text) {
-    return Fail(text.str());
-  } catch (int code) {
-    return Fail("internal error " + std::to_string(code));
-  } catch (...) {
-    return Fail("unexpected error");
-  }
+  if (const int answered = AnswerHelpOrWrongOption(*best, rest); answered >= 0) return FinishStandardOutput(answered);
+  return FinishStandardOutput(RunCommand(*best, rest));
 }
 
 }  // namespace wb::tool
@@ -269,7 +308,7 @@ int main(int argc, char** argv) {
   using namespace wb::tool;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help")
-    return Help(args.empty() ? stderr : stdout), args.empty() ? 2 : 0;
+    return args.empty() ? (Help(stderr), 2) : FinishStandardOutput(Help(stdout));
   // Every command draws code components with their code.
   wb::InstallCodeEditors();
   wb::InstallPanelControls();

@@ -223,22 +223,27 @@ TEST(ModuleCommand, BuildRefusesBadInputAndKeepsTheOldFile) {
        " \"links\": [{\"from\": [0, 2], \"to\": [1, 0]}]}",
        "component 0 has no output 2"},
       {"code elsewhere", "{\"type\": 1, \"components\": [{\"type\": 138, \"code\": \"x\"}]}", "holds no code"},
-      {"wrong shape", "{\"type\": 1, \"components\": [{\"type\": \"dsp\"}]}", "type_error"},
+      // A value of the wrong kind or one that does not fit its field: its place (JSON pointer and
+      // line), the value as written and what the field takes.
+      {"wrong shape", "{\"type\": 1, \"components\": [{\"type\": \"dsp\"}]}",
+       "bad.json: /components/0/type (line 1): \"dsp\" is no number: type takes a whole number from 0 to 65535\n"},
+      {"too far", "{\"type\": 1,\n \"components\": [\n  {\"type\": 402, \"x\": 70000}]}",
+       "bad.json: /components/0/x (line 3): 70000 does not fit: x takes a whole number from 0 to 65535\n"},
       // A record written by hand must be the kind's record: no shorter, no longer, known kinds of values.
       {"short data", "{\"type\": 1, \"components\": [{\"type\": 138, \"data\": [{\"i32\": 2}]}]}",
-       "/0: the data ends before the component's record does"},
+       "/components/0/data (line 1): the data ends before the component's record does"},
       {"long data", "{\"type\": 1, \"components\": [{\"type\": 402, \"data\": \"0201030000\"}]}",
-       "/0: the data holds more than the component's record reads"},
+       "/components/0/data (line 1): the data holds more than the component's record reads"},
       {"odd hex", "{\"type\": 1, \"components\": [{\"type\": 402, \"data\": \"020\"}]}",
-       "/0 data: \"020\" is not pairs of hexadecimal digits"},
+       "/components/0/data (line 1): \"020\" is not pairs of hexadecimal digits"},
       {"value kind", "{\"type\": 1, \"components\": [{\"type\": 402, \"data\": [{\"u24\": 1}]}]}",
-       "/0 data item 0: no value kind \"u24\" takes 1"},
+       "/components/0/data/0 (line 1): no value kind \"u24\""},
       {"out of range", "{\"type\": 1, \"components\": [{\"type\": 402, \"data\": [{\"u8\": 256}]}]}",
-       "/0 data item 0: 256 is out of range"},
+       "/components/0/data/0/u8 (line 1): 256 does not fit: u8 takes a whole number from 0 to 255"},
       {"damaged path", "{\"type\": 1, \"components\": [{\"type\": 401, \"data\": [{\"i32\": 2}, {\"u8\": 1},"
        " {\"i32\": 1}, {\"i32\": -5}]}]}",
-       "/0: Schematic Load: damaged item path"},
-      {"module data", "{\"type\": 1, \"components\": [{\"type\": 1, \"data\": \"\"}]}", "/0: a module keeps no \"data\""},
+       "/components/0 (line 1): Schematic Load: damaged item path"},
+      {"module data", "{\"type\": 1, \"components\": [{\"type\": 1, \"data\": \"\"}]}", "/components/0/data (line 1): a module keeps no \"data\""},
   };
   for (const Case& c : cases) {
     const std::string json = TempPath("bad.json"), out = TempPath("kept.bin");

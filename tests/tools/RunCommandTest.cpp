@@ -118,10 +118,10 @@ TEST(RunCommand, RefusalsSayWhyAndRunNothing) {
       {"", 2, "wirebench run: no file\n..."},
       {ins + " --step f", 2, "wirebench run: step f: not NAME=VALUE, NAME!, wait:MS, sleep:MS, samples:N, play, stop, locate:BEATS, a panel's "
        "move:X,Y, down:X,Y, up:X,Y, click:X,Y, drag:X1,Y1,X2,Y2, wheel:X,Y,N, drop:X,Y,PATH, key:KEYS or type:TEXT\n..."},
-      {ins + " --step wait:-1", 2, "wirebench run: step wait:-1: wait: takes a whole number from 0 to 86400000\n..."},
-      {ins + " --step sleep:60001", 2, "wirebench run: step sleep:60001: sleep: takes a whole number from 0 to 60000\n..."},
-      {ins + " --samples x", 2, "wirebench run: --samples takes a whole number from 0 to 2147483647\n..."},
-      {ins + " --rate 0", 2, "wirebench run: --rate takes a whole number from 1 to 1536000\n..."},
+      {ins + " --step wait:-1", 2, "wirebench run: step wait:-1: wait: takes a whole number from 0 to 86400000, not -1\n..."},
+      {ins + " --step sleep:60001", 2, "wirebench run: step sleep:60001: sleep: takes a whole number from 0 to 60000, not 60001\n..."},
+      {ins + " --samples x", 2, "wirebench run: --samples takes a whole number from 0 to 2147483647, not x\n..."},
+      {ins + " --rate 0", 2, "wirebench run: --rate takes a whole number from 1 to 1536000, not 0\n..."},
       {ins + " --step", 2, "wirebench run: --step needs a value\n..."},
       {ins + " --loud", 2, "wirebench run: unknown option --loud\n..."},
   };

@@ -37,7 +37,8 @@ ZOOM = 8
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     docs = os.path.join(work, "docs")
-    env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_DOCUMENTS_DIR=docs)
+    env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_CONFIG_HOME=os.path.join(work, "home", ".config"),
+               XDG_DOCUMENTS_DIR=docs)
     source = os.path.join(work, "synth.json")
     with open(source, "w") as f:
         # Neighbours close around the selected "a", inside the margin the picture leaves around it.

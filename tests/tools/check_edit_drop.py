@@ -36,7 +36,8 @@ def run(args, env):
 
 def main():
     tool, work = sys.argv[1], sys.argv[2]
-    env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_DATA_HOME=os.path.join(work, "home", "data"))
+    env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_DATA_HOME=os.path.join(work, "home", "data"),
+               XDG_CONFIG_HOME=os.path.join(work, "home", ".config"))
     os.makedirs(env["HOME"], exist_ok=True)
     try:
         outer = os.path.join(work, "outer.json")

@@ -105,7 +105,8 @@ def main():
 
 
 def check_fresh_ids(tool, work, built):
-    env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_DATA_HOME=os.path.join(work, "home", "data"))
+    env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_DATA_HOME=os.path.join(work, "home", "data"),
+               XDG_CONFIG_HOME=os.path.join(work, "home", ".config"))
     os.makedirs(env["HOME"], exist_ok=True)
 
     def call(args):

@@ -23,7 +23,6 @@ Prints "ok CASE" for each case, or what differs.
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
 import uuid
@@ -183,13 +182,7 @@ def check_failures(tool, work):
         ([tool, "export", "plugin", folder], 1, "wirebench: cannot read %s: Is a directory" % folder),
         ([tool, "edit", folder, "--headless"], 1, "wirebench: cannot read %s: Is a directory" % folder),
     ]
-    for argv, status, line in table:
-        r = wbrun.call(argv, capture_output=True, text=True, env=env, cwd=work)
-        said = r.stderr.splitlines()
-        if r.returncode != status or said != [line] or r.stdout or os.path.exists(out):
-            problems.append("%s: status %d, out %r, errors %r%s" % (" ".join(argv[1:]), r.returncode, r.stdout, r.stderr,
-                                                                  ", wrote " + out if os.path.exists(out) else ""))
-            shutil.rmtree(out, ignore_errors=True)
+    problems += wbrun.refusal_problems(table, env, work, [out])
     # An unknown command names itself and shows the usage, as an unknown subcommand does.
     r = wbrun.call([tool, "nosuch"], capture_output=True, text=True, env=env, cwd=work)
     if r.returncode != 2 or r.stderr.splitlines() != ["wirebench: unknown command 'nosuch' (see wirebench --help)",

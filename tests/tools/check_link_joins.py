@@ -177,7 +177,7 @@ def main():
         json.dump(refused, f)
     r = subprocess.run([tool, "module", "build", path, os.path.join(work, "refused.bin")], capture_output=True,
                        text=True)
-    reason = "link 0: a String output cannot be linked to a Mono input"
+    reason = "/links/0 (line 1): a String output cannot be linked to a Mono input"
     if r.returncode != 1 or reason not in r.stderr:
         problems.append("refused link: exit %d, %r" % (r.returncode, r.stderr))
 

@@ -294,6 +294,12 @@ def main():
     a = parser.parse_args()
     a.tool, a.work = os.path.abspath(a.tool), os.path.abspath(a.work)
     shard, shards = (int(v) for v in a.shard.split("/"))
+    # Fixtures that name module files of the toolbox take the build's own: without them, one line.
+    build = os.path.dirname(os.path.dirname(a.tool))
+    if not os.path.isdir(os.path.join(build, "Modules")):
+        print("monkey: %s has no toolbox module files (Modules/): build them first (ninja -C %s wbtoolboxmodules)"
+              % (build, build))
+        return 1
     problems = []
     blobs = [(b, os.path.relpath(f, TESTS)) for f in fixtures() for b in [blob_of(a.tool, a.work, f, problems)] if b]
     modules = toolbox_modules(a.tool)

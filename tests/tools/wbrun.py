@@ -16,6 +16,7 @@ the command's own status), and every command of a check that sets `wbrun.alone`.
 import atexit
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -230,6 +231,26 @@ def edit_or_print(tool, built, steps, extra=()):
         print("edit: " + r.stderr.strip())
         return None
     return r
+
+
+def refusal_problems(table, env, cwd, written):
+    """The problems of a table of command lines that must be refused, run in the check's batch:
+    each (ARGV, STATUS, LINE) must end with STATUS, print nothing on standard output and the one
+    line LINE on standard error, and write none of the paths WRITTEN (a path written is removed
+    again, so that the next case starts without it)."""
+    problems = []
+    for argv, status, line in table:
+        r = call(argv, capture_output=True, text=True, env=env, cwd=cwd)
+        made = [p for p in written if os.path.lexists(p)]
+        if r.returncode != status or r.stderr.splitlines() != [line] or r.stdout or made:
+            problems.append("%s: status %d, out %r, errors %r%s" % (" ".join(argv[1:]), r.returncode, r.stdout, r.stderr,
+                                                                  ", wrote " + ", ".join(made) if made else ""))
+        for p in made:
+            if os.path.isdir(p) and not os.path.islink(p):
+                shutil.rmtree(p, ignore_errors=True)
+            else:
+                os.remove(p)
+    return problems
 
 
 def report(problems, ok=""):

@@ -17,7 +17,8 @@ shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS LD_PRELOAD
-export HOME=$work/home
+# The settings too: with XDG_CONFIG_HOME set they would be the caller's, not HOME's.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$HOME"
 # A JSON that names modules of the toolbox takes this build's files.
 if [[ "$module" == *.json ]] && grep -q '"toolbox"' "$module"; then

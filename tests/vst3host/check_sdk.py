@@ -29,6 +29,7 @@ def main():
     problems = []
     with tempfile.TemporaryDirectory() as work:
         env["HOME"] = os.path.join(work, "home")
+        env["XDG_CONFIG_HOME"] = os.path.join(env["HOME"], ".config")
         os.makedirs(env["HOME"])
         schematic = check_sdk.schematic([check_sdk.sdk("doubler", "doubler", [check_sdk.MONO], [check_sdk.MONO])],
                                         [("In", "Mono")], [("Out", "Mono")])

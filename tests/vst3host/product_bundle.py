@@ -19,9 +19,11 @@ def report(problems, passed):
 
 def plain_env(home):
     """This environment without the sanitizers' options and preloads (the plain tree's programs
-    run under none), with HOME at `home`."""
+    run under none), with HOME at `home` and the settings under it (XDG_CONFIG_HOME, which
+    would otherwise keep the caller's)."""
     env = {k: v for k, v in os.environ.items() if not k.endswith("SAN_OPTIONS") and k != "LD_PRELOAD"}
     env["HOME"] = home
+    env["XDG_CONFIG_HOME"] = os.path.join(home, ".config")
     return env
 
 

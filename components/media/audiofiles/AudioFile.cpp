@@ -94,12 +94,20 @@ void CPcmFileReader::Close() {
   m_validBits = 0;
   m_dataOffset = 0;
   m_dataSize = 0;
+  m_promisedDataSize = 0;
   m_bytesRead = 0;
 }
 
 DWORD CPcmFileReader::GetRemainingValues() const {
   if (!m_file || m_bytesPerSample <= 0 || m_bytesRead >= m_dataSize) return 0;
   return (m_dataSize - m_bytesRead) / static_cast<DWORD>(m_bytesPerSample);
+}
+
+DWORD CPcmFileReader::GetPromisedValues() const {
+  constexpr DWORD kUnknownLength = 0x7FFFF000;
+  if (!m_file || m_bytesPerSample <= 0) return 0;
+  const DWORD bytes = m_promisedDataSize >= kUnknownLength ? m_dataSize : std::max(m_promisedDataSize, m_dataSize);
+  return bytes / static_cast<DWORD>(m_bytesPerSample);
 }
 
 DWORD CPcmFileReader::Read(float* out, DWORD count) {
@@ -184,6 +192,7 @@ bool CWaveFileReader::Open(const CString& path) {
       haveFmt = true;
     } else if (!haveData && std::memcmp(chunk, "data", 4) == 0) {
       m_dataOffset = pos + 8;
+      m_promisedDataSize = size;
       m_dataSize = static_cast<DWORD>(std::min<long long>(size, FileSize() - m_dataOffset));
       haveData = true;
     }
@@ -248,6 +257,7 @@ bool CAiffFileReader::Open(const CString& path) {
       const DWORD offset = Be32(ssnd);
       if (offset > size - 8) break;
       m_dataOffset = pos + 16 + offset;
+      m_promisedDataSize = size - 8 - offset;
       m_dataSize = static_cast<DWORD>(std::max<long long>(0, std::min<long long>(size - 8 - offset, FileSize() - m_dataOffset)));
       haveData = true;
     }

@@ -53,6 +53,11 @@ class CPcmFileReader : public CAbstractAudioFileReader {
   int GetSampleRate() const override { return m_file && m_rate > 0 ? m_rate : 44100; }
   // The values not read yet.
   DWORD GetRemainingValues() const;
+  // The values that the sample chunk's header promises. Reading stops where the file ends, so a
+  // file cut short holds fewer (the values there at the start); a header that gives the largest
+  // lengths (0x7FFFF000 and above: a file written to a pipe, its length unknown) promises only
+  // what the file holds.
+  DWORD GetPromisedValues() const;
 
  protected:
   enum class Encoding { Unsigned, Signed, Float };
@@ -83,6 +88,7 @@ class CPcmFileReader : public CAbstractAudioFileReader {
   bool m_bigEndian = false;
   long long m_dataOffset = 0;
   DWORD m_dataSize = 0;
+  DWORD m_promisedDataSize = 0;  // what the header gives, before it is cut to the file's end
   DWORD m_bytesRead = 0;
 
  private:

@@ -17,6 +17,20 @@ void CDlgSeqExportWave::QueueAnswers(std::vector<std::pair<int, int>> answers) {
   g_answers.push_back(std::move(answers));
 }
 
+CDlgSeqExportWave::AnswerRange CDlgSeqExportWave::RangeOf(int id) {
+  static const char* const kBoxes[] = {"the channel 1 box", "the channel 2 box", "the channel 3 box", "the channel 4 box"};
+  if (id >= kFirstChannelBox && id < kFirstChannelBox + 4) return {kBoxes[id - kFirstChannelBox], "0 or 1"};
+  if (id == kFormatGroup) return {"the sample format", "0 to 4 (8-bit, 16-bit, 24-bit, 32-bit PCM, float)"};
+  if (id == kCancel) return {"Cancel", "1"};
+  return {};
+}
+
+bool CDlgSeqExportWave::TakesAnswer(int id, int value) {
+  if (id >= kFirstChannelBox && id < kFirstChannelBox + 4) return value == 0 || value == 1;
+  if (id == kFormatGroup) return value >= 0 && value <= 4;
+  return id == kCancel && value == 1;
+}
+
 int CDlgSeqExportWave::DoModal() {
   std::vector<std::pair<int, int>> answers;
   {

@@ -33,6 +33,15 @@ class CDlgSeqExportWave {
 
   // The control values of the next modal run (process-wide, first in first out).
   static void QueueAnswers(std::vector<std::pair<int, int>> answers);
+  // What a queued answer may set: the control's name and the values it takes ("0 or 1" for a
+  // channel box, "0 to 4" for the format group, 1 for Cancel), or null names for an id the dialog
+  // has no control of; and whether `value` is one of them.
+  struct AnswerRange {
+    const char* control = nullptr;
+    const char* takes = nullptr;
+  };
+  static AnswerRange RangeOf(int id);
+  static bool TakesAnswer(int id, int value);
 
  private:
   int m_channelCount;

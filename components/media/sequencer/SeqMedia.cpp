@@ -19,7 +19,7 @@
 #include "util/Folders.h"
 
 namespace {
-constexpr uint32_t kMaxChannels = 64;
+constexpr uint32_t kMaxChannels = CSeqSharedWave::kMaxChannels;
 constexpr int32_t kMaxMessageBytes = 1 << 20;
 thread_local CSeqMediaNumbering* t_numbering = nullptr;
 

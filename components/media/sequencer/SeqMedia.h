@@ -64,6 +64,7 @@ class CSeqSharedWave : public CSeqSharedMedia {
  public:
   static constexpr uint32_t kBlockFrames = 65536;
   static constexpr uint32_t kMaxBlocks = 4096;
+  static constexpr uint32_t kMaxChannels = 64;  // a medium of more channels is refused
 
   explicit CSeqSharedWave(CSeqOwnerItemList* table);
   ~CSeqSharedWave() override;

@@ -22,7 +22,8 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export HOME=$work/home
+# The settings too (ours and Ardour's): with XDG_CONFIG_HOME set they would be the caller's.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$HOME"
 failed=0
 fail() {
