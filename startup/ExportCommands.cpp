@@ -270,8 +270,8 @@ CString WhyNotWritable(const CString& target) {
   return CString();
 }
 
-// Why a product writer failed, by its code, with the writer's own reason when it gave one, else the
-// system's reason where one shows.
+// Why a product writer failed, by its code, with the system's reason: what keeps the target from
+// being written where that shows, else the writer's own reason when it gave one.
 CString WriteFailure(int code, const std::string& why, const CString& target) {
   CString text;
   switch (code) {
@@ -280,9 +280,11 @@ CString WriteFailure(int code, const std::string& why, const CString& target) {
     case CArchiveWriter::kNothingToWrite: return "there was nothing to write";
     default: text = FormatString("the writer failed (code %d)", code); break;
   }
-  if (!why.empty()) return text + " (" + why.c_str() + ")";
+  // What blocks the target itself (a file where a folder should be, a folder that takes no new
+  // entries) names the cause more plainly than the step of the writer that met it.
   const CString reason = WhyNotWritable(target);
-  return reason.IsEmpty() ? text : text + ": " + reason;
+  if (!reason.IsEmpty()) return text + ": " + reason;
+  return why.empty() ? text : text + " (" + why.c_str() + ")";
 }
 
 // The message that a product was not written: the failure's own text, then the file and why.

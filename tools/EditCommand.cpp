@@ -514,14 +514,22 @@ int RunEdit(const std::vector<std::string>& args) {
   // The loop is there before the file is read: the timers that the load and its After Load
   // components start run on it.
   CEditLoop loop(options);
-  if (!OpenSchematic(options, newSchematic, synth, module, error)) return wb::tool::Fail(error);
+  // The windows are there before the file is read too: a view window that its scripts show at
+  // load opens on the display.
+  if (!UseWindows(options, loop, error)) return wb::tool::Fail(error);
+  if (!OpenSchematic(options, newSchematic, synth, module, error)) {
+    StopWindows();
+    return wb::tool::Fail(error);
+  }
   // A component to select that the module does not hold is refused before the window opens.
   const size_t componentCount = module->GetContents()->GetComponents().size();
-  if (options.select >= 0 && static_cast<size_t>(options.select) >= componentCount)
+  if (options.select >= 0 && static_cast<size_t>(options.select) >= componentCount) {
+    module.reset();
+    StopWindows();
     return wb::tool::Fail("--select " + std::to_string(options.select) + ": the module holds " +
                           std::to_string(componentCount) + " components" +
                           (componentCount ? " (--select takes 0 to " + std::to_string(componentCount - 1) + ")" : ""));
-  if (!UseWindows(options, loop, error)) return wb::tool::Fail(error);
+  }
   CAutoSaveTracker tracker(RecoveryHooks(options.file, *module));
   // The history goes before the module: the items its actions hold out of the module still name
   // their modules when they are deleted.

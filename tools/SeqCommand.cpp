@@ -244,6 +244,9 @@ bool ReadExportAnswer(const std::string& text, std::vector<std::pair<int, int>>&
 // Why the export of a clip to `path` wrote nothing: the answers cancelled the dialog or left no
 // channel of the medium checked, the file or its folder cannot be written (the system's reason),
 // or the clip shows no part of its medium.
+// The start of the reason when nothing seen from outside explains a failed export.
+constexpr const char* kNothingInRange = "the clip shows no part of its medium (nothing to export)";
+
 std::string ExportFailure(const std::string& path, const CSeqSharedMedia& media,
                           const std::vector<std::pair<int, int>>& answers) {
   if (const auto* wave = dynamic_cast<const CSeqSharedWave*>(&media)) {
@@ -267,7 +270,7 @@ std::string ExportFailure(const std::string& path, const CSeqSharedMedia& media,
   if (fs::is_directory(target, code)) return "cannot write " + path + ": " + std::strerror(EISDIR);
   if (::access(folder.c_str(), W_OK | X_OK) != 0 || (fs::exists(target, code) && ::access(path.c_str(), W_OK) != 0))
     return "cannot write " + path + ": " + std::strerror(errno);
-  return "the clip shows no part of its medium (nothing to export), or " + path + " could not be written";
+  return kNothingInRange + (", or " + path + " could not be written");
 }
 
 int Export(const std::vector<std::string>& args) {
@@ -306,8 +309,20 @@ int Export(const std::vector<std::string>& args) {
   }
   CDlgSeqExportWave::QueueAnswers(answers);
   const double spb = m.Sequencer().GetSamplesPerBeat();
-  if (!media->Export(CString(words[3].c_str()), clip->GetOffset(), clip->GetLengthInBeats(spb)))
-    throw std::runtime_error("nothing was exported: " + ExportFailure(words[3], *media, answers));
+  // A writer that fails says why by throwing; the reasons seen from outside (a missing folder, no
+  // channel checked) name the cause more plainly, and the writer's own text stands for the rest.
+  bool exported = false;
+  std::string thrown;
+  try {
+    exported = media->Export(CString(words[3].c_str()), clip->GetOffset(), clip->GetLengthInBeats(spb));
+  } catch (const std::exception& error) {
+    thrown = error.what();
+  }
+  if (!exported) {
+    std::string why = ExportFailure(words[3], *media, answers);
+    if (!thrown.empty() && why.rfind(kNothingInRange, 0) == 0) why = thrown;
+    throw std::runtime_error("nothing was exported: " + why);
+  }
   return 0;
 }
 

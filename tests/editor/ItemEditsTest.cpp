@@ -395,6 +395,8 @@ TEST_F(UndoHistory, ARefusedPushDropsTheEditAndTheSavedMarkFollowsTheHistory) {
 // The recovery copies: made at the edit after a tick, or at the tick after an edit; a failed one
 // switches auto recovery off and tells why.
 TEST_F(UndoHistory, RecoveryCopiesFollowTheEditsAndTheTicks) {
+  // The editor's thread has its loop; a timer made where none runs is not kept.
+  wb::CHeadlessMessageLoop loop;
   bool enabled = true, succeeds = true;
   int saves = 0;
   CAutoSaveTracker tracker({[&] { return enabled; }, [&](bool on) { enabled = on; }, [] { return 30; },
