@@ -142,13 +142,17 @@ class CProductEngine final : public wb::IProductEngine {
 
 void CProductEngine::Load(CFile* schematic) {
   if (!schematic) throw std::runtime_error("the library holds no schematic");
-  wb::ReadSchematicStart(schematic, [this](CArchive& ar) { LoadSchematic(ar); });
-  if (!m_topModule) throw std::runtime_error("Schematic Load: the schematic holds no module");
-  // The tracks the product carries beside its schematic, whose stream holds none.
-  if (!GetVst3App().GetSequencerEntry().empty()) {
-    CString reason;
-    if (!wb::ApplySequencerEntry(*m_engine, *m_topModule, GetVst3App().GetSequencerEntry(), &reason))
-      LogProductMessage(reason);
+  {
+    // No tick reaches the schematic until it is whole: its After Load work, the links to the host
+    // and the After Load triggers run on this thread and meet what a tick would change.
+    wb::ScopedTimerSuppression building;
+    wb::ReadSchematicStart(schematic, [this](CArchive& ar) { LoadSchematic(ar); });
+    if (!m_topModule) throw std::runtime_error("Schematic Load: the schematic holds no module");
+    // The tracks the product carries beside its schematic, whose stream holds none.
+    if (!GetVst3App().GetSequencerEntry().empty()) {
+      CString reason;
+      if (!wb::ApplySequencerEntry(*m_engine, *m_topModule, GetVst3App().GetSequencerEntry(), &reason))
+        LogProductMessage(reason);
   }
 
   m_links = LinkHostConnectors(*m_engine, *m_topModule);
@@ -163,6 +167,7 @@ void CProductEngine::Load(CFile* schematic) {
   AudioRoadOf(*m_engine).SetRebuildSuspended(false);
   AudioRoadOf(*m_engine).RebuildAudio();
   m_engine->NotifyOpened();
+  }
   m_auxChannels = dynamic_cast<CInstVst3AuxChannels*>(m_topModule->FindComponentByType(TypeIds::Vst3AuxChannels));
   // Redraws resume before the window exists: its timers read the count on the UI thread.
   m_engine->Redraws().ResumeRedraw();
