@@ -243,10 +243,7 @@ bool ReadExportAnswer(const std::string& text, std::vector<std::pair<int, int>>&
 
 // Why the export of a clip to `path` wrote nothing: the answers cancelled the dialog or left no
 // channel of the medium checked, the file or its folder cannot be written (the system's reason),
-// or the clip shows no part of its medium.
-// The start of the reason when nothing seen from outside explains a failed export.
-constexpr const char* kNothingInRange = "the clip shows no part of its medium (nothing to export)";
-
+// or empty when nothing seen from outside explains it.
 std::string ExportFailure(const std::string& path, const CSeqSharedMedia& media,
                           const std::vector<std::pair<int, int>>& answers) {
   if (const auto* wave = dynamic_cast<const CSeqSharedWave*>(&media)) {
@@ -270,7 +267,7 @@ std::string ExportFailure(const std::string& path, const CSeqSharedMedia& media,
   if (fs::is_directory(target, code)) return "cannot write " + path + ": " + std::strerror(EISDIR);
   if (::access(folder.c_str(), W_OK | X_OK) != 0 || (fs::exists(target, code) && ::access(path.c_str(), W_OK) != 0))
     return "cannot write " + path + ": " + std::strerror(errno);
-  return kNothingInRange + (", or " + path + " could not be written");
+  return {};
 }
 
 int Export(const std::vector<std::string>& args) {
@@ -320,7 +317,10 @@ int Export(const std::vector<std::string>& args) {
   }
   if (!exported) {
     std::string why = ExportFailure(words[3], *media, answers);
-    if (!thrown.empty() && why.rfind(kNothingInRange, 0) == 0) why = thrown;
+    if (why.empty())
+      why = !thrown.empty() ? thrown
+                            : "the clip shows no part of its medium (nothing to export), or " + words[3] +
+                                  " could not be written";
     throw std::runtime_error("nothing was exported: " + why);
   }
   return 0;
