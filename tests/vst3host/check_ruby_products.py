@@ -12,8 +12,8 @@ bundle`, a class id of its own, the script time-out of a fresh settings file: 80
   `Shared.g * $shared` as the gain every 50 ms: 0.25 * 2 and 0.5 * 0.5, so that either taken from
   the other product changes the gain. Each keeps its own, in either order of loading: -24.02 and
   -30.04 dBFS.
-- sleep: a product whose scheduled method sleeps 2 s now and then beside the half product: side by
-  side in real time, the half product's longest process call stays short (under 50 ms on a
+- sleep: a product whose scheduled method sleeps 2 s after each 0.3 s awake beside the half product:
+  side by side in real time, the half product's longest process call stays short (under 50 ms on a
   machine with time to spare, under 250 ms on a loaded one: it waited out the 2 s before), and its
   level holds.
 - loop: a product whose scheduled method once never returns beside the half product: that call
@@ -40,9 +40,12 @@ from product_bundle import plain_env, report  # noqa: E402
 TIMEOUT_MS = 8000
 SIDE_BY_SIDE_MS = 250
 FIXTURES = os.path.join(HERE, "..", "plugin", "fixtures")
-# Every 40th tick (2 s of sound) the method sleeps 2 s.
-SLEEPER = ("@n = 0\noutput 'gain', 1.0\ndef init\n  input 0, nil, time + 0.05\nend\n"
-           "def event(i, v, t)\n  @n += 1\n  sleep 2 if @n % 40 == 0\n  input 0, nil, t + 0.05\nend\n")
+# The method sleeps 2 s once 0.3 s of the clock have passed since it last woke, so that every 3 s
+# of playing holds a sleep, however late a loaded machine delivers the ticks (counting ticks left
+# the second sleep after the side-by-side run where the checks before it took long).
+SLEEPER = ("output 'gain', 1.0\ndef init\n  input 0, nil, time + 0.05\nend\n"
+           "def event(i, v, t)\n  @woke ||= Time.now\n  if Time.now - @woke > 0.3\n    sleep 2\n"
+           "    @woke = Time.now\n  end\n  input 0, nil, t + 0.05\nend\n")
 
 
 def fixture(name):
