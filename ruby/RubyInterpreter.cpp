@@ -51,6 +51,9 @@ constexpr DWORD kIdleCheckMs = 10;
 // back within the time-out and a second, also when stopping the script takes a while.
 constexpr DWORD kProductPostGraceMs = 750;
 constexpr DWORD kCollectionIntervalMs = 60000;
+// While another product's script keeps the shared interpreter, the thread looks this often
+// whether it is free again.
+constexpr int kHeldElsewhereLookMs = 50;
 // The thread's name as the system lists it (/proc/PID/task/TID/comm).
 constexpr const char* kRubyThreadName = "wb-ruby";
 
@@ -110,14 +113,15 @@ class WakeSignal {
   void Reset() { Drain(m_wake); }
   bool IsSet() const { return Readable(m_wake, 0); }
   void Interrupt() { Add(m_interrupt); }
-  // Waits until the signal is set or interrupted, or a signal handler ran on this thread.
-  void Wait() {
+  // Waits until the signal is set or interrupted, or a signal handler ran on this thread, or
+  // (with a limit) the limit has passed.
+  void Wait(int limitMs = -1) {
     if (m_wake < 0 || m_interrupt < 0) {
       usleep(kIdleCheckMs * 1000);  // no event counters: look again now and then
       return;
     }
     pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_interrupt, POLLIN, 0}};
-    poll(fds, 2, -1);
+    poll(fds, 2, limitMs);
     Drain(m_interrupt);
   }
 
@@ -345,6 +349,7 @@ bool CRubyInterpreter::Park() {
   }
   m_hasLatePending = false;
   m_lateOwner = nullptr;
+  m_heldElsewhere = false;
   DeletePending();
   // The prelude made the host folder the process's working folder; a plug-in's host folder is
   // deleted at exit, and the host process is not left in it.
@@ -436,13 +441,16 @@ void CRubyInterpreter::RunThread(void* stackStart) {
       bool entered = false;
       do {
         // Another product's script that keeps the interpreter (200 ms at a stretch): this copy's
-        // events are refused after the wait of the idle check, as posts to a busy Ruby thread are.
+        // events are refused after the wait of the idle check, as posts to a busy Ruby thread
+        // are; their posters drop them and leave their components on.
         if (!entered) entered = EnterEvents(kIdleCheckMs);
         if (entered) {
           m_currentOwner = event->m_owner;
           ExecuteProtected(event);
           m_currentOwner = nullptr;
         }
+        // Posts are dropped at once (in PostEvent) until this thread gets the interpreter again.
+        m_heldElsewhere = !entered;
         std::lock_guard lock(t.queueLock);
         event->m_refused = !entered;
         if (event->m_abandoned)
@@ -459,7 +467,18 @@ void CRubyInterpreter::RunThread(void* stackStart) {
     }
     // The wait runs outside the interpreter's lock, so that the interpreter can stop it to
     // handle what it was sent (a child's end, for instance) and go on waiting.
-    while (!m_quit && !t.wake.IsSet()) WaitForWork([&t] { t.wake.Wait(); }, [&t] { t.wake.Interrupt(); });
+    while (!m_quit && !t.wake.IsSet()) {
+      if (!m_heldElsewhere) {
+        WaitForWork([&t] { t.wake.Wait(); }, [&t] { t.wake.Interrupt(); });
+        continue;
+      }
+      WaitForWork([&t] { t.wake.Wait(kHeldElsewhereLookMs); }, [&t] { t.wake.Interrupt(); });
+      // Taken without waiting and given back: the other product's script has let it go.
+      if (!m_quit && EnterEvents(0)) {
+        LeaveEvents();
+        m_heldElsewhere = false;
+      }
+    }
     if (m_quit) break;
     t.wake.Reset();
   }
@@ -548,6 +567,14 @@ bool CRubyInterpreter::PostEvent(CRubyThreadEvent* event) {
     m_hasLatePending = false;
     m_lateOwner = nullptr;
   }
+  if (m_heldElsewhere && owner) {
+    // Another product's script still keeps the interpreter that the products share: a
+    // component's event is dropped without waiting again, and its owner stays on. The host's own
+    // work (releasing values, deleting events) still queues and waits its turn.
+    owner->EventDroppedForAnotherScript();
+    delete event;
+    return false;
+  }
 
   PushEvent(event);
   t.idle.Reset();
@@ -568,7 +595,12 @@ bool CRubyInterpreter::PostEvent(CRubyThreadEvent* event) {
 
   bool ran = false, refused = false;
   const bool released = ReleaseEvent(event, ran, refused);
-  if ((!signalled || refused) && owner) owner->SwitchOffTimedOut();
+  // Its own script ran out of time: switched off. Refused because another product's script kept
+  // the shared interpreter: dropped, and the owner stays on.
+  if (!signalled && owner)
+    owner->SwitchOffTimedOut();
+  else if (refused && owner)
+    owner->EventDroppedForAnotherScript();
   if (!released) {
     // Abandoned while running: its collected events are handed over by the next post.
     m_hasLatePending = true;

@@ -255,6 +255,9 @@ class CRubyInterpreter {
   // Events collected by an abandoned event, waiting for the next post.
   bool m_hasLatePending = false;
   IRubyScriptOwner* m_lateOwner = nullptr;
+  // The last event found the shared interpreter kept by another product's script, and the Ruby
+  // thread has not had it since.
+  std::atomic<bool> m_heldElsewhere{false};
   DWORD m_lastCollection = 0;
 };
 

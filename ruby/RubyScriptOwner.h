@@ -24,6 +24,9 @@ class IRubyScriptOwner {
   virtual CSynth* GetScriptEngine() const = 0;
   // Switches the owner off with its time-out message (off and timed-out both set).
   virtual void SwitchOffTimedOut() = 0;
+  // An event of the owner's was dropped because another product's script kept the interpreter
+  // that the products of a process share: the owner stays on (its own script did no wrong).
+  virtual void EventDroppedForAnotherScript() {}
   // The console that the script's `$stdout` writes to.
   virtual wb::CRubyConsole* GetConsole() = 0;
   // The owner's own script time-out in milliseconds; negative: the setting "Ruby timeout".

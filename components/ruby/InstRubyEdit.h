@@ -230,6 +230,7 @@ class CInstRubyEdit : public CInst,
   CInst* GetComponent() override { return this; }
   CSynth* GetScriptEngine() const override { return m_synth; }
   void SwitchOffTimedOut() override;
+  void EventDroppedForAnotherScript() override;
   wb::CRubyConsole* GetConsole() override { return &m_console; }
   int GetScriptTimeout() const override { return m_timeout.load(); }
   void IncrementOutputStamp() override { ++m_outputStamp; }
@@ -389,6 +390,7 @@ class CInstRubyEdit : public CInst,
   int m_compileErrorLine = -1;
   bool m_defaultCodePending = true;
   std::atomic<bool> m_off{false};
+  std::atomic<bool> m_saidDropped{false};  // the line for an event dropped was written
   std::atomic<int> m_timeout{-1000};
   std::atomic<int> m_outputStamp{-1};
   std::atomic<bool> m_eventMethods[31]{};

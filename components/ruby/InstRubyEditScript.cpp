@@ -375,6 +375,18 @@ void CInstRubyEdit::SwitchOffTimedOut() {
   }
 }
 
+void CInstRubyEdit::EventDroppedForAnotherScript() {
+  // Said once per component: hosts keep a loaded product's standard error in their logs, and the
+  // next event that finds the interpreter free runs as usual.
+  if (!IsExportedProduct() || m_saidDropped.exchange(true)) return;
+  const CString label = m_parent ? m_parent->GetLabel() : CString();
+  std::fprintf(stderr,
+               "Wirebench: Ruby component%s%s: an event was dropped while another product's script kept the Ruby "
+               "interpreter\n",
+               label.IsEmpty() ? "" : " in ", label.GetString());
+  std::fflush(stderr);
+}
+
 void CInstRubyEdit::SetErrorText(const CString& text, int line) {
   {
     std::lock_guard<std::mutex> lock(m_messageLock);

@@ -17,9 +17,9 @@ bundle`, a class id of its own, the script time-out of a fresh settings file: 80
   machine with time to spare, under 250 ms on a loaded one: it waited out the 2 s before), and its
   level holds.
 - loop: a product whose scheduled method once never returns beside the half product: that call
-  comes back after the time-out, and the half product plays on at its level (its component
-  perhaps switched off with the time-out message), its process calls held far less than the
-  time-out.
+  comes back after the time-out, and the half product plays on at its level, its process calls
+  held far less than the time-out; its component is never switched off for the other's script
+  (its events may be dropped meanwhile, which it says once).
 
     check_ruby_products.py PLAIN_BUILD [CASE...]
 """
@@ -202,11 +202,15 @@ def case_loop(build, env, products):
         problems.append("the other product is not at -24.02 dBFS")
     if half_ms >= 1000:
         problems.append("the other product's longest process call took %.0f ms" % half_ms)
+    if re.search(r"^Wirebench: Ruby component in RbHalf.*time-out", r.stderr, re.M):
+        problems.append("the other product's component was switched off for the looping one's script")
+    if "Ruby component in RbLooper" not in r.stderr:
+        problems.append("the looping product's component did not say it was switched off")
     if problems:
         return problems + ["wbvst3host said:\n" + r.stdout + r.stderr]
-    off = "Ruby component in RbHalf" in r.stderr
+    dropped = "an event was dropped" in r.stderr
     print("RESULT: beside a script that never returns: its call %.0f ms, the other's %.1f ms%s" %
-          (looper_ms, half_ms, ", its component switched off" if off else ""))
+          (looper_ms, half_ms, ", some of its events dropped" if dropped else ""))
     return []
 
 
