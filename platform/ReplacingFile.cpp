@@ -98,6 +98,9 @@ bool CReplacingFile::Open(const std::string& path) {
   }
   if (exists && !S_ISREG(there.st_mode)) return Fail(S_ISDIR(there.st_mode) ? EISDIR : EINVAL, RefusedKind(there.st_mode));
   if (!m_path.empty() && m_path.back() == '/') return Fail(EISDIR, "it names a folder");
+  // A file its owner made read-only (or another user's file we may not write) is refused as a
+  // write into it would be: the rename below would otherwise put a new file in its place.
+  if (exists && ::faccessat(AT_FDCWD, m_path.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string suffix = "." + std::to_string(getpid()) + "." + std::to_string(g_serial++);
     m_temp = m_path + ".tmp" + suffix;
@@ -240,9 +243,9 @@ bool ReplaceFileWithCopy(const std::string& target, const std::string& source, s
     failure = "cannot write " + target + ": " + file.Why();
     ok = false;
   }
-  // A new file takes the permission bits of what it copies, as cp gives them (a replaced one
-  // keeps its own).
-  if (ok && isNew && known) (void)::chmod(file.Target().c_str(), from.st_mode & 0777);
+  // A new file takes the permission bits of what it copies, as cp gives them, but stays writable
+  // by its owner, so that the next copy over it is not refused (a replaced one keeps its own).
+  if (ok && isNew && known) (void)::chmod(file.Target().c_str(), (from.st_mode & 0777) | S_IWUSR);
   return ok || Failed(why, failure);
 }
 

@@ -6,7 +6,8 @@
 //
 // What the destination is decides how it is written:
 // - a regular file, or nothing yet: replaced (made) as above; a replaced file keeps its
-//   permission bits (and, for root, its owner and group);
+//   permission bits (and, for root, its owner and group); a file the user may not write (made
+//   read-only) is refused at Open ("Permission denied"), as a write into it would be;
 // - a symbolic link: the file it leads to (through every link of a chain, a relative link read
 //   from the link's own folder) is written as above, and the link stays a link;
 // - a character device or a pipe (/dev/null, a terminal, a FIFO): written through as such, never

@@ -62,7 +62,7 @@ int WriteExeProduct(CInstCustom& module, const CExeExportOptions& options, bool 
   EmbedRubyLibrariesForMode(writer, options.m_embedRubyLibs, x64);
   const int result = writer.Finish(targetPath);
   if (result == 0) made.Keep();
-  else if (why) *why = writer.Why();
+  else if (why) *why = made.Why().empty() ? writer.Why() : made.Why();
   return result;
 }
 

@@ -123,7 +123,8 @@ int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, boo
   EmbedRubyLibrariesForMode(writer, options.m_embedRubyLibs, x64);
   const int result = writer.Finish(targetPath);
   if (result != 0) {
-    if (why) *why = writer.Why();
+    // A folder that could not be made is why the writer found no place for its work file.
+    if (why) *why = made.Why().empty() ? writer.Why() : made.Why();
     return result;
   }
   made.Keep();

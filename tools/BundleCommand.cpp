@@ -135,6 +135,7 @@ int RunBundle(const std::vector<std::string>& args) {
     }
   }
   if (!classIdGiven) options.m_classId = ClassIdOfName(options.m_vendor, options.m_name);
+  if (const int refused = wb::tool::RefuseMissingModulesFolder("bundle", modules)) return refused;
 
   try {
     wb::ScopedSdkBaseFolder base(modules.c_str());

@@ -66,6 +66,10 @@ bool ParseDescriptorId(const std::string& text, int& id, std::string& error);
 // libraries, as a product's start-up sets it (its temporary folder). False when args[i] is another
 // argument; true with the folder (i moved past it), or with `error` set when the value is missing.
 bool ParseModulesOption(const std::vector<std::string>& args, size_t& i, std::string& folder, std::string& error);
+// A `--modules` folder that is not there (or is no folder) is named with the system's reason
+// ("COMMAND: --modules DIR: No such file or directory") and refused with status 1, before the
+// command loads anything; 0 when the folder is there or none was given.
+int RefuseMissingModulesFolder(const std::string& command, const std::string& folder);
 // Prints the usage of a command to standard error and returns 2.
 int Usage(const Command& c);
 // Runs the command that the arguments name (the words after "wirebench") and returns its status.

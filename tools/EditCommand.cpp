@@ -498,6 +498,7 @@ int RunEdit(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: wirebench edit %s\n", kEditUsage);
     return 2;
   }
+  if (const int refused = wb::tool::RefuseMissingModulesFolder("edit", options.modules)) return refused;
   wb::ScopedRunMode mode(0);
   wb::ScopedSdkBaseFolder sdkFolder(options.modules.c_str());
   // "Create VST/VSTi" and "Create Standalone" run the export commands, their dialogs on screen.

@@ -132,6 +132,7 @@ int RunExport(const std::vector<std::string>& args) {
     answers.push_back(answer);
     ++i;
   }
+  if (const int refused = wb::tool::RefuseMissingModulesFolder("export", modules)) return refused;
   // The editor offers no program export without a template; here that is said, not kept quiet.
   if (args[0] == "exe" && !ExecutableTemplateExists())
     return wb::tool::Fail("this build has no program template (" + GetExeTemplatePath(true).str() + " does not exist)");

@@ -71,6 +71,7 @@ int RunResave(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "usage: wirebench module resave IN OUT [--modules DIR]\n");
     return 2;
   }
+  if (const int refused = wb::tool::RefuseMissingModulesFolder("module resave", modules)) return refused;
   wb::ScopedRunMode mode(0);
   wb::ScopedSdkBaseFolder base(modules.c_str());
   try {

@@ -132,12 +132,9 @@ Audio ReadWav(const std::string& path) {
   const int channels = reader->GetChannelCount();
   if (channels < 1) throw std::runtime_error("cannot read " + path + ": unsupported channel count or length");
   // A file cut short is refused rather than rendered short: its header says how long it was meant to be.
-  if (const auto* pcm = dynamic_cast<const AudioFile::CPcmFileReader*>(reader.get());
-      pcm && pcm->GetPromisedValues() > pcm->GetRemainingValues())
-    throw std::runtime_error("cannot read " + path + ": its header promises " +
-                             std::to_string(pcm->GetPromisedValues() / static_cast<DWORD>(channels)) +
-                             " frames, but it ends after " +
-                             std::to_string(pcm->GetRemainingValues() / static_cast<DWORD>(channels)));
+  if (DWORD promised = 0, held = 0; AudioFile::IsCutShort(*reader, promised, held))
+    throw std::runtime_error("cannot read " + path + ": its header promises " + std::to_string(promised) +
+                             " frames, but it ends after " + std::to_string(held));
   float* values = nullptr;
   const DWORD count = reader->ReadAll(&values, 0xFFFFFFFF);
   std::unique_ptr<float, void (*)(float*)> owned(values, AudioFile::FreeBuffer);
@@ -300,6 +297,7 @@ int RunRender(const std::vector<std::string>& args) {
                  wb::tool::StandInTransport::kUsage);
     return 2;
   }
+  if (const int refused = wb::tool::RefuseMissingModulesFolder("render", o.modules)) return refused;
   return wb::tool::FailOnThrow([&] { return Render(o); });
 }
 

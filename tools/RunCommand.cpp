@@ -505,6 +505,7 @@ int RunRun(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: wirebench run " WB_RUN_USAGE " (--help: more)\n");
     return 2;
   }
+  if (const int refused = wb::tool::RefuseMissingModulesFolder("run", o.modules)) return refused;
   return wb::tool::FailOnThrow([&] { return RunSchematic(o); });
 }
 

@@ -201,6 +201,13 @@ int Import(const std::vector<std::string>& args) {
   if (!media) throw std::runtime_error("the sequencer makes no media here");
   CSeqClip* clip = track->CreateClip(kind);
   clip->AttachMedia(media);  // the clip owns the medium from here
+  // A WAV or AIFF cut short is imported as far as it goes (what a user of the sequencer expects),
+  // and said once.
+  DWORD promised = 0, held = 0;
+  bool cutShort = false;
+  if (kind == 0)
+    if (const auto reader = AudioFile::CreateReader(CString(words[2].c_str())))
+      cutShort = AudioFile::IsCutShort(*reader, promised, held);
   if (!media->Import(CString(words[2].c_str()))) {
     delete clip;
     throw std::runtime_error("cannot import " + words[2] + " into " + (kind == 0 ? "an " : "a ") + kKindNames[kind] +
@@ -213,6 +220,9 @@ int Import(const std::vector<std::string>& args) {
   clip->SetLengthInBeats(clip->GetMediaLength().InBeats(spb), spb);
   track->AddClip(clip);
   m.Save(save);
+  if (cutShort)
+    std::fprintf(stderr, "wirebench: %s ends after %lu of its %lu frames: imported what it holds\n", words[2].c_str(),
+                 static_cast<unsigned long>(held), static_cast<unsigned long>(promised));
   return 0;
 }
 
@@ -304,7 +314,9 @@ int Export(const std::vector<std::string>& args) {
                  "channel dialog\n", words[2].c_str(), kKindNames[media->GetKind()]);
     return 2;
   }
-  CDlgSeqExportWave::QueueAnswers(answers);
+  // Only this export's dialog takes them: a MIDI or automation clip's export, or one that ends
+  // before its dialog, leaves none queued for the next command of a batch.
+  const CDlgSeqExportWave::ScopedAnswers queued(answers);
   const double spb = m.Sequencer().GetSamplesPerBeat();
   // A writer that fails says why by throwing; the reasons seen from outside (a missing folder, no
   // channel checked) name the cause more plainly, and the writer's own text stands for the rest.

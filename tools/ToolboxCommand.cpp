@@ -10,10 +10,8 @@
 // wirebench toolbox add FILE INDEX... [--tag T]...: runs "Add to Toolbox" on those top-level
 // components of the module file (from 0, in the order of its contents) with those tags selected,
 // and prints each file written (module files, then tag files).
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -105,10 +103,7 @@ int RunToolboxList(const std::vector<std::string>& args) {
     }
   }
   // The folder whose module libraries the list shows: one that is not there is named, not passed over.
-  std::error_code missing;
-  if (!modules.empty() && !std::filesystem::is_directory(modules, missing))
-    return wb::tool::Fail("toolbox list: --modules " + modules + ": " +
-                          std::strerror(std::filesystem::exists(modules, missing) ? ENOTDIR : ENOENT));
+  if (const int refused = wb::tool::RefuseMissingModulesFolder("toolbox list", modules)) return refused;
   wb::ScopedSdkBaseFolder sdkFolder(modules.c_str());
   toolbox.SetKindMask(kinds);
   toolbox.SetSelectedConnectorTypes(connectors);

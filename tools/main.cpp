@@ -109,6 +109,14 @@ bool ParseModulesOption(const std::vector<std::string>& args, size_t& i, std::st
   return true;
 }
 
+int RefuseMissingModulesFolder(const std::string& command, const std::string& folder) {
+  if (folder.empty()) return 0;
+  struct stat st;
+  const int error = ::stat(folder.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (!error) return 0;
+  return Fail(command + ": --modules " + folder + ": " + std::strerror(error));
+}
+
 bool ParseWholeNumber(const std::string& text, long long low, long long high, long long& value) {
   if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return false;
   value = std::stoll(text);

@@ -347,15 +347,17 @@ bool CreateFolderPath(const CString& path) {
 
 CMadeFolders::CMadeFolders(const CString& path) {
   struct stat st;
-  std::vector<CString> missing;
   for (int i = 1; i <= path.GetLength(); ++i) {
     if (i < path.GetLength() && path[i] != '/') continue;
     const CString prefix = path.Left(i);
-    if (::stat(prefix, &st) != 0) missing.push_back(prefix);
+    if (::stat(prefix, &st) == 0) continue;
+    if (::mkdir(prefix, 0755) != 0 && errno != EEXIST) {
+      // The levels below cannot be made either; the first refusal is the reason.
+      m_why = "cannot make " + prefix.str() + ": " + std::strerror(errno);
+      break;
+    }
+    m_made.insert(m_made.begin(), prefix);
   }
-  CreateFolderPath(path);
-  for (auto at = missing.rbegin(); at != missing.rend(); ++at)
-    if (::stat(*at, &st) == 0 && S_ISDIR(st.st_mode)) m_made.push_back(*at);
 }
 
 CMadeFolders::~CMadeFolders() {

@@ -9,6 +9,7 @@
 // (GetShellFolderPath); the user's plug-in folders are ~/.vst3 and ~/.vst.
 #pragma once
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -111,9 +112,13 @@ class CMadeFolders {
   CMadeFolders(const CMadeFolders&) = delete;
   CMadeFolders& operator=(const CMadeFolders&) = delete;
   void Keep() { m_made.clear(); }
+  // Why a level of the path could not be made ("cannot make FOLDER: Permission denied"); empty
+  // when the whole path is there.
+  const std::string& Why() const { return m_why; }
 
  private:
   std::vector<CString> m_made;  // the deepest first
+  std::string m_why;
 };
 // Deletes the folder with everything in it. Symbolic links are removed, never followed, so
 // nothing outside the folder is touched. Failures of single entries are skipped.

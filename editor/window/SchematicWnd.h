@@ -575,6 +575,8 @@ class CSchematicWnd : public CWnd,
 
  private:
   bool OnUiThread() const;
+  // After Undo or Redo: the strips' thumbnails and the view drawn again.
+  void AfterHistoryStep();
   // True when an item redraw is not painted now: no item or window, a drag or a freeze (when
   // `guarded`), or a call from another thread (then queued for the UI thread).
   bool DeferItemRedraw(CInst* item, bool guarded);

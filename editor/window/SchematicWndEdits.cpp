@@ -30,14 +30,21 @@ void CSchematicWnd::ExecuteAction(CSchematicAction* action) {
 
 bool CSchematicWnd::Undo() {
   if (!m_undoHistory || !m_undoHistory->Undo()) return false;
-  Repaint(0);
+  AfterHistoryStep();
   return true;
 }
 
 bool CSchematicWnd::Redo() {
   if (!m_undoHistory || !m_undoHistory->Redo()) return false;
-  Repaint(0);
+  AfterHistoryStep();
   return true;
+}
+
+void CSchematicWnd::AfterHistoryStep() {
+  // A step back or forward changes the modules as an edit does: the navigator's and bookmarks'
+  // thumbnails are drawn again from them, with the view.
+  m_view.Navigation().RefreshPanels(1, true);
+  Repaint(0);
 }
 
 bool CSchematicWnd::HandleUndoKey(UINT vk) {

@@ -302,6 +302,15 @@ TEST(SeqComponents, ExportDialogChannelsAndFormat) {
   }
   CDlgSeqExportWave::QueueAnswers({{CDlgSeqExportWave::kCancel, 1}});
   EXPECT_EQ(two.DoModal(), CDlgSeqExportWave::kCancel);
+  // Answers no run took (an export that ended before its dialog) go with their scope: the next
+  // run takes its own, not the cancel queued before it.
+  { const CDlgSeqExportWave::ScopedAnswers untaken({{CDlgSeqExportWave::kCancel, 1}}); }
+  {
+    const CDlgSeqExportWave::ScopedAnswers own({{32605, 3}});
+    EXPECT_EQ(two.DoModal(), CDlgSeqExportWave::kOk);
+    EXPECT_EQ(two.GetSampleFormat(), 3);
+  }
+  EXPECT_EQ(two.DoModal(), CDlgSeqExportWave::kOk);  // nothing left queued
 }
 
 // Track controls and clips as they lay out and cache: buttons only in a title wider than 60, the

@@ -172,6 +172,68 @@ TEST(ReplacingFile, RefusesWhatCannotBeWrittenAsAFile) {
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"folder", "socket"}));
 }
 
+// While it lives, the effective user is "nobody" when the test runs as root (who may write any
+// file), so that permissions count as they do for a user; nothing changes for a user.
+class AsAUser {
+ public:
+  AsAUser() {
+    if (::geteuid() == 0) m_switched = ::seteuid(65534) == 0;
+  }
+  ~AsAUser() {
+    if (m_switched) EXPECT_EQ(::seteuid(0), 0);
+  }
+  bool Ready() const { return ::geteuid() != 0; }
+
+ private:
+  bool m_switched = false;
+};
+
+TEST(ReplacingFile, WhatTheUserMayNotWriteIsRefusedAndKept) {
+  TempFolder dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  struct Case {
+    std::string name;
+    mode_t file, folder;  // the permissions of the file and of its folder
+    bool written;
+  };
+  const std::vector<Case> cases = {
+      {"read-only file", 0444, 0777, false},
+      {"file in a read-only folder", 0666, 0555, false},
+      {"file anyone may write", 0666, 0777, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir / c.name;
+    const std::string path = dir.Write(c.name + "/o.hom", "old contents");
+    ASSERT_EQ(::chmod(path.c_str(), c.file), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
+    {
+      AsAUser user;
+      ASSERT_TRUE(user.Ready());
+      std::string why;
+      EXPECT_EQ(wb::ReplaceFileWith(path, "new", 3, &why), c.written) << why;
+      EXPECT_EQ(why, c.written ? "" : std::strerror(EACCES));
+    }
+    EXPECT_EQ(ReadFileText(path), c.written ? "new" : "old contents");
+    EXPECT_EQ(ModeOf(path) & 07777, c.file);
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"o.hom"});
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  }
+  // A copy of a read-only file stays writable by its owner: copying it again is not refused.
+  const std::string source = dir.Write("template.so", "template");
+  ASSERT_EQ(::chmod(source.c_str(), 0444), 0);
+  const std::string copy = dir / "copy.so";
+  {
+    AsAUser user;
+    for (int time = 0; time < 2; ++time) {
+      std::string why;
+      EXPECT_TRUE(wb::ReplaceFileWithCopy(copy, source, &why)) << why;
+    }
+  }
+  EXPECT_EQ(ModeOf(copy) & 07777, 0644u);
+  EXPECT_EQ(ReadFileText(copy), "template");
+}
+
 // A small tmpfs of its own (root alone may mount one), filled up but for a few blocks.
 class FullFileSystem {
  public:

@@ -129,6 +129,14 @@ TEST(EditCommand, X11WindowLaysItsPanelsOutAtEachSize) {
   EXPECT_TRUE(wb::test::CasesPass("check_edit_x11.py", "resize"));
 }
 
+// On an openbox desktop (tests/tools/check_edit_x11.py desktop): the main window maximised and
+// restored from its title bar, covered by another program's window and raised, minimised and
+// restored, is laid out and painted for its size each time and keeps its title; a drag and
+// Ctrl+Z then still edit and undo.
+TEST(EditCommand, X11WindowComesBackWholeFromWhatTheWindowManagerDoes) {
+  EXPECT_TRUE(wb::test::CasesPass("check_edit_x11.py", "desktop"));
+}
+
 // On an openbox desktop (tests/tools/check_edit_x11.py save-name): the save dialog of a new
 // schematic starts in its file-name field, the only field that shows a selection, and a name
 // typed at once saves the file under it.

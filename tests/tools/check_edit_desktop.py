@@ -18,6 +18,10 @@ for the table, `--headless --hints`):
                   component by the toolbox's search, and after Ctrl+Z takes it out again, are what
                   a move of the pointer by one pixel shows there (the key's own decision, not the
                   one before it).
+  undo-strips     with the main window (--panels), gain.json's module input dragged away: after
+                  Ctrl+Z the navigator and bookmark strips show what they showed before the drag,
+                  and after Ctrl+Y again what they showed after it (their thumbnails follow the
+                  history's steps, as the view does).
 Prints "ok CASE" for each (all, or those named), or "FAILED CASE:" and what differs.
 """
 import os
@@ -127,6 +131,31 @@ def case_status(tool, work):
     return problems
 
 
+def case_undo_strips(tool, work):
+    from PIL import Image, ImageChops
+    path = os.path.join(work, "strips.json")
+    shutil.copy(os.path.join(HERE, "fixtures", "gain.json"), path)
+    # The module input's body, then a spot below and right of the module.
+    drag = "drag:%d,%d,%d,%d" % (VIEW_X + 36, VIEW_Y + 40, VIEW_X + 136, VIEW_Y + 190)
+    shown = {}
+    for name, steps in (("opened", []), ("dragged", [drag]), ("undone", [drag, "key:Ctrl+Z"]),
+                        ("redone", [drag, "key:Ctrl+Z", "key:Ctrl+Y"])):
+        png = os.path.join(work, "strips-%s.png" % name)
+        r = edit(tool, [path, "--panels", "--screenshot", png], steps)
+        if r.returncode != 0 or not os.path.exists(png):
+            return ["%s: status %d: %s%s" % (name, r.returncode, r.stdout, r.stderr)]
+        # The two strips, right of the toolbox and above the view.
+        shown[name] = Image.open(png).convert("RGB").crop((VIEW_X, 0, VIEW_X + 960, VIEW_Y))
+    problems = []
+    if not ImageChops.difference(shown["opened"], shown["dragged"]).getbbox():
+        problems.append("the drag changed nothing in the strips")
+    for name, like in (("undone", "opened"), ("redone", "dragged")):
+        box = ImageChops.difference(shown[name], shown[like]).getbbox()
+        if box:
+            problems.append("the strips %s differ from the strips %s within %s" % (name, like, box))
+    return problems
+
+
 def main():
     tool, work = os.path.abspath(sys.argv[1]), sys.argv[2]
     # The editor's settings and toolbox of the check's own.
@@ -138,7 +167,7 @@ def main():
     cases = {"delete-nothing": case_delete_nothing}
     for name in CONTROLS:
         cases[name] = lambda tool, work, name=name: case_control(tool, work, name)
-    cases.update({"save-as-twice": case_save_as_twice, "status": case_status})
+    cases.update({"save-as-twice": case_save_as_twice, "status": case_status, "undo-strips": case_undo_strips})
     failed = False
     for name in sys.argv[3:] or cases:
         failed |= wbrun.report_case(name, cases[name](tool, work))

@@ -37,6 +37,12 @@ from where openbox put it, each printing "ok CASE" or what differs:
              manager holds at 640 x 398): each time the status bar lies along the window's bottom
              edge from the toolbox to the right edge, the view fills the rest up to the right
              edge, and the view paints its grid in its last column.
+  desktop    a copy of gain.json in the editor with its panels, put through what a window manager
+             does to a window: maximised and restored by two quick clicks on its title bar, covered
+             by another program's window (xmessage) and raised again, minimised and restored; each
+             time the panels are laid out for its size as in `resize`, the view's last column shows
+             the grid, and the title is the file's. Then the module input dragged away marks the
+             title with " *", and Ctrl+Z takes the mark away again.
   save-name  the editor on a new schematic without a file (in a folder of its own): a module
              input goes in by the toolbox's search, and Ctrl+S opens the save dialog (a
              top-level window named for the desktop too), whose file-name field shows its
@@ -64,8 +70,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
 from xvfb_display import (GRID, MOVED, XvfbDisplay, close_box, desktop_names, move_away, open_edit_window,  # noqa: E402
-                          output_of, painted_screen, play_steps, wait_for_window, window_origin, window_titles,
-                          xdotool_in)
+                          output_of, painted_screen, play_steps, wait_for_window, wait_until, window_origin,
+                          window_titles, xdotool_in)
 import check_edit_gestures as gestures  # noqa: E402
 import wbrun  # noqa: E402
 
@@ -353,6 +359,71 @@ def case_resize(tool, work, display, env):
     return edit.run(display, steps)
 
 
+def case_desktop(tool, work, display, env):
+    """The main window maximised, restored, covered and raised, minimised and restored."""
+    path = os.path.join(work, "desktop.json")
+    shutil.copy(os.path.join(HERE, "fixtures", "gain.json"), path)
+    title = "Wirebench - " + path
+    edit = Edit(tool, [path], env, title)
+
+    def steps(problems):
+        edit.shown(EMPTY)
+        xdo = xdotool_in(env)
+        normal = client_size(display, edit.wid)
+
+        def window(*args):
+            """xdotool's window commands, which say on standard error what they waited for."""
+            r = subprocess.run(["xdotool"] + [str(a) for a in args], env=env, capture_output=True, text=True, timeout=60)
+            if r.returncode != 0:
+                raise RuntimeError("xdotool %s: %s" % (" ".join(map(str, args)), r.stderr.strip()))
+
+        def settled(what, wanted):
+            """The size the window manager gave, then the layout for it and the title, waited for."""
+            found = []
+
+            def laid_out():
+                size = client_size(display, edit.wid)
+                found[:] = layout_problems(display, edit.wid, size) if wanted(size) else [
+                    "the window is %d x %d" % size]
+                if window_titles(display, edit.wid)[0] != title:
+                    found.append("the title is %r" % (window_titles(display, edit.wid)[0],))
+                return not found
+            wait_until(laid_out, 60, 0.2)
+            problems.extend("%s: %s" % (what, p) for p in found)
+
+        def title_bar_twice():
+            left, top = window_origin(display, edit.wid)
+            xdo("mousemove", left + 300, top - 8, "click", "--repeat", "2", "--delay", "80", "1")
+
+        title_bar_twice()
+        settled("maximised", lambda size: size[0] > normal[0] and size[1] > normal[1])
+        title_bar_twice()
+        settled("restored", lambda size: size == normal)
+        left, top = window_origin(display, edit.wid)
+        cover = subprocess.Popen(["xmessage", "-geometry", "700x500+%d+%d" % (left + 300, top + 200), "over the editor"],
+                                 env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            if not wait_for_window(display, "xmessage", cover, 60):
+                raise RuntimeError("no xmessage window")
+            window("windowactivate", "--sync", edit.wid)
+            settled("raised over another window", lambda size: size == normal)
+        finally:
+            cover.kill()
+            cover.wait()
+        window("windowminimize", "--sync", edit.wid)
+        window("windowactivate", "--sync", edit.wid)
+        settled("minimised and restored", lambda size: size == normal)
+        # Input still edits and undoes: the module input's body dragged, then Ctrl+Z.
+        play_steps(display, edit.wid, ["drag:%d,%d,%d,%d" % (VIEW[0] + 36, VIEW[1] + 40, VIEW[0] + 136, VIEW[1] + 190)])
+        if not wait_until(lambda: window_titles(display, edit.wid)[0] == title + " *", 30):
+            problems.append("after the drag the title is %r" % (window_titles(display, edit.wid)[0],))
+        play_steps(display, edit.wid, ["key:Ctrl+Z"])
+        if not wait_until(lambda: window_titles(display, edit.wid)[0] == title, 30):
+            problems.append("after Ctrl+Z the title is %r" % (window_titles(display, edit.wid)[0],))
+
+    return edit.run(display, steps)
+
+
 # The save dialog's fields (client pixels), and the colour of a focused field's selection.
 FOLDER_FIELD, NAME_FIELD = (72, 10, 470, 32), (82, 272, 470, 294)
 SELECTION = (0x33, 0x99, 0xFF)
@@ -495,7 +566,7 @@ def case_names(tool, work, display, env):
 
 
 CASES = {"names": case_names, "root-view": case_root_view, "json-save": case_json_save, "cut-short": case_cut_short, "resize": case_resize,
-         "save-name": case_save_name, "corner": case_corner}
+         "desktop": case_desktop, "save-name": case_save_name, "corner": case_corner}
 
 
 def run_cases(tool, work, names):

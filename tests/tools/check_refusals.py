@@ -10,9 +10,12 @@ values: a table of command lines run in one `wirebench batch`, each ending with 
     export's value for the VST 3 page's "New class id" button, a product name that cannot be a
     file name, answers of the sequencer's channel dialog out of range or for no control, a WAV
     whose header promises more frames than it holds, a type id beyond the descriptors, a missing
-    module-library folder, a component to select that the module does not hold, and the wrong
-    usages that name their value and its range. Then an export into a folder below a plain file
-    says why with the system's reason.
+    module-library folder (`--modules`, for each command that takes one), a component to select
+    that the module does not hold, and the wrong usages that name their value and its range. Then
+    an export and a bundle into a folder below a plain file say why with the system's reason; in
+    the same batch, a MIDI clip's export leaves no answers for the next audio export (its own
+    `32605=4` gives a float WAV), and `seq import` of a WAV cut short imports what it holds and
+    says so in one line.
 stdout: `types` and `module dump` onto a full standard output (/dev/full) end with status 1 and
     the system's reason (a process each: a batch catches what its commands print).
 monkey: tests/tools/monkey_edit.py with a program whose tree holds no toolbox module files ends
@@ -153,6 +156,18 @@ def check_values(tool, work):
          "wirebench: --scale takes a number above 0 up to 16, not 0"),
         ([tool, "toolbox", "list", "--modules", "nodir"], 1,
          "wirebench: toolbox list: --modules nodir: No such file or directory"),
+        # Every command that takes --modules refuses a folder that is not there, as toolbox list does.
+        ([tool, "run", GAIN, "--modules", "nodir", "--save", "never.hom"], 1,
+         "wirebench: run: --modules nodir: No such file or directory"),
+        ([tool, "render", GAIN, "--out", "never.wav", "--modules", "nodir"], 1,
+         "wirebench: render: --modules nodir: No such file or directory"),
+        ([tool, "edit", GAIN, "--headless", "--modules", "afile", "--save", "never.hom"], 1,
+         "wirebench: edit: --modules afile: Not a directory"),
+        (plugin + writes + ["--modules", "nodir"], 1, "wirebench: export: --modules nodir: No such file or directory"),
+        ([tool, "bundle", GAIN, out, "--modules", "nodir"], 1,
+         "wirebench: bundle: --modules nodir: No such file or directory"),
+        ([tool, "module", "resave", GAIN, "never.hom", "--modules", "nodir"], 1,
+         "wirebench: module resave: --modules nodir: No such file or directory"),
         ([tool, "edit", GAIN, "--headless", "--select", "999", "--save", "never.hom"], 1,
          "wirebench: --select 999: the module holds 3 components (--select takes 0 to 2)"),
         ([tool, "edit", GAIN, "--headless", "--seconds", "abc"], 2,
@@ -173,6 +188,24 @@ def check_values(tool, work):
     why = "the template could not be copied there: %s: Not a directory" % os.path.join(work, "afile")
     if r.returncode != 1 or why not in r.stdout:
         problems.append("export below a file: status %d, out %r, errors %r" % (r.returncode, r.stdout, r.stderr))
+    # A bundle there names the folder it could not make, with the system's reason.
+    problems += wbrun.refusal_problems([
+        ([tool, "bundle", GAIN, "afile/sub"], 1, "wirebench: cannot write afile/sub/gain.vst3/Contents/"
+         "x86_64-linux/gain.so: cannot make afile/sub: Not a directory")], env, work, [])
+    # A MIDI export takes no dialog: the audio export after it in the batch takes its own answers.
+    wav = os.path.join(work, "float.wav")
+    for argv in ([tool, "seq", "export", "seq.hom", "Notes", "0", "notes.mid"], audio[:-1] + [wav, "--answer", "32605=4"]):
+        r = wbrun.call(argv, capture_output=True, text=True, env=env, cwd=work)
+        if r.returncode != 0:
+            problems.append("%s: status %d, errors %r" % (" ".join(argv[1:]), r.returncode, r.stderr))
+    if os.path.exists(wav) and struct.unpack("<H", open(wav, "rb").read()[20:22])[0] != 3:
+        problems.append("the audio export after a MIDI export took other answers than its own 32605=4 (no float WAV)")
+    # A WAV cut short is imported as far as it goes, and said.
+    r = wbrun.call([tool, "seq", "import", "seq.hom", "Audio", "short.wav", "--at", "1", "--save", "short.hom"],
+                   capture_output=True, text=True, env=env, cwd=work)
+    said = ["wirebench: short.wav ends after 4 of its 9600 frames: imported what it holds"]
+    if r.returncode != 0 or r.stderr.splitlines() != said or not os.path.exists(os.path.join(work, "short.hom")):
+        problems.append("seq import of a short WAV: status %d, errors %r" % (r.returncode, r.stderr))
     return problems
 
 

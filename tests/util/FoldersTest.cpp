@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -144,6 +146,21 @@ TEST(Folders, MadeFoldersGoWhenTheWriteFailed) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, c.left);
   }
+}
+
+TEST(Folders, MadeFoldersSayWhyALevelCannotBeMade) {
+  TempFolder temp;
+  temp.Write("afile", "a plain file");
+  {
+    CMadeFolders made((temp / "afile/sub/deeper").c_str());
+    EXPECT_EQ(made.Why(), "cannot make " + (temp / "afile/sub") + ": " + std::strerror(ENOTDIR));
+  }
+  {
+    CMadeFolders made((temp / "there/sub").c_str());
+    EXPECT_EQ(made.Why(), "");
+    EXPECT_TRUE(FolderExists((temp / "there/sub").c_str()));
+  }
+  EXPECT_FALSE(FolderExists((temp / "there").c_str()));
 }
 
 TEST(Folders, CopyFolderContentsHonoursOverwrite) {

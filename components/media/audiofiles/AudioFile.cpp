@@ -407,6 +407,15 @@ std::unique_ptr<CAbstractAudioFileReader> CreateReader(const CString& path) {
   return nullptr;
 }
 
+bool IsCutShort(const CAbstractAudioFileReader& reader, DWORD& promisedFrames, DWORD& heldFrames) {
+  const auto* pcm = dynamic_cast<const CPcmFileReader*>(&reader);
+  const int channels = reader.GetChannelCount();
+  if (!pcm || channels < 1 || pcm->GetPromisedValues() <= pcm->GetRemainingValues()) return false;
+  promisedFrames = pcm->GetPromisedValues() / static_cast<DWORD>(channels);
+  heldFrames = pcm->GetRemainingValues() / static_cast<DWORD>(channels);
+  return true;
+}
+
 // ---- WAV writer
 
 namespace {

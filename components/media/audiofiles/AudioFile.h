@@ -145,6 +145,11 @@ class CMP3FileReader : public CAbstractAudioFileReader {
 // A reader open on the file: WAV first, then AIFF, then MP3; null when none opens it.
 std::unique_ptr<CAbstractAudioFileReader> CreateReader(const CString& path);
 
+// A file cut short: true, with the frames its header promises and the frames it holds, when a
+// WAV or AIFF reader that has read nothing yet finds fewer frames than promised; false for a
+// whole file, or another kind of reader.
+bool IsCutShort(const CAbstractAudioFileReader& reader, DWORD& promisedFrames, DWORD& heldFrames);
+
 enum WaveSampleFormat { Int8 = 0, Int16 = 1, Int24 = 2, Int32 = 3, Float32 = 4 };
 
 class CWaveFileWriter {

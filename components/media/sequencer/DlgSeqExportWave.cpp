@@ -5,16 +5,27 @@
 
 namespace {
 std::mutex g_dlgSeqExportWaveMutex;
-std::deque<std::vector<std::pair<int, int>>> g_answers;
+struct QueuedAnswers {
+  unsigned entry;
+  std::vector<std::pair<int, int>> answers;
+};
+std::deque<QueuedAnswers> g_answers;
+unsigned g_lastEntry = 0;
 }  // namespace
 
 CDlgSeqExportWave::CDlgSeqExportWave(int channelCount) : m_channelCount(channelCount) {
   for (int k = 0; k < 4; ++k) m_checked[k] = channelCount > k;
 }
 
-void CDlgSeqExportWave::QueueAnswers(std::vector<std::pair<int, int>> answers) {
+unsigned CDlgSeqExportWave::QueueAnswers(std::vector<std::pair<int, int>> answers) {
   std::lock_guard lock(g_dlgSeqExportWaveMutex);
-  g_answers.push_back(std::move(answers));
+  g_answers.push_back({++g_lastEntry, std::move(answers)});
+  return g_lastEntry;
+}
+
+void CDlgSeqExportWave::ForgetAnswers(unsigned entry) {
+  std::lock_guard lock(g_dlgSeqExportWaveMutex);
+  std::erase_if(g_answers, [entry](const QueuedAnswers& queued) { return queued.entry == entry; });
 }
 
 CDlgSeqExportWave::AnswerRange CDlgSeqExportWave::RangeOf(int id) {
@@ -36,7 +47,7 @@ int CDlgSeqExportWave::DoModal() {
   {
     std::lock_guard lock(g_dlgSeqExportWaveMutex);
     if (!g_answers.empty()) {
-      answers = std::move(g_answers.front());
+      answers = std::move(g_answers.front().answers);
       g_answers.pop_front();
     }
   }

@@ -31,8 +31,23 @@ class CDlgSeqExportWave {
   // The WAV writer's format: radio index 0, 2, 3 or 4 gives that code, anything else 1 (16-bit).
   int GetSampleFormat() const;
 
-  // The control values of the next modal run (process-wide, first in first out).
-  static void QueueAnswers(std::vector<std::pair<int, int>> answers);
+  // The control values of the next modal run (process-wide, first in first out); answers the
+  // entry's number for ForgetAnswers.
+  static unsigned QueueAnswers(std::vector<std::pair<int, int>> answers);
+  // Takes the entry out of the queue when no modal run has taken it yet (an export that ended
+  // before its dialog), so that the next run does not take answers meant for another.
+  static void ForgetAnswers(unsigned entry);
+  // Answers queued while it lives: what no modal run took goes with it.
+  class ScopedAnswers {
+   public:
+    explicit ScopedAnswers(std::vector<std::pair<int, int>> answers) : m_entry(QueueAnswers(std::move(answers))) {}
+    ~ScopedAnswers() { ForgetAnswers(m_entry); }
+    ScopedAnswers(const ScopedAnswers&) = delete;
+    ScopedAnswers& operator=(const ScopedAnswers&) = delete;
+
+   private:
+    unsigned m_entry;
+  };
   // What a queued answer may set: the control's name and the values it takes ("0 or 1" for a
   // channel box, "0 to 4" for the format group, 1 for Cancel), or null names for an id the dialog
   // has no control of; and whether `value` is one of them.
