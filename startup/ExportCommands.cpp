@@ -519,11 +519,12 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, con
     return result;
   }
   const int kind = dialog.GetKind();
-  if (dialog.IsClassIdNew()) {
-    const CVst3ExportOptions& record = GetAppSettings().m_vst3[0];
-    result.notes.push_back(FormatString("\"%s\" is a new plug-in to hosts: class id %s.",
-                                        record.m_name.GetString(), dialog.GetClassIdText().GetString()));
-  }
+  // Said once a plug-in of that class id was written: an export that wrote none made nothing new
+  // for hosts.
+  CString newClassId;
+  if (dialog.IsClassIdNew())
+    newClassId = FormatString("\"%s\" is a new plug-in to hosts: class id %s.",
+                              GetAppSettings().m_vst3[0].m_name.GetString(), dialog.GetClassIdText().GetString());
   CheckDeviceLibraries(module, answers, view);
   CAppSettings& settings = GetAppSettings();
   CString targets[2];
@@ -581,6 +582,7 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, con
       }
     }
   }
+  if (!newClassId.IsEmpty() && !result.written.empty()) result.notes.insert(result.notes.begin(), newClassId);
   if (view) SayWhatWasDone(result, wrote);
   return result;
 }

@@ -206,6 +206,9 @@ def case_products(tool, work, env):
                                 f"(expected 1 and {NO_SPACE!r})")
             if disk.left():
                 problems.append(f"{label}: left {disk.left()} on the disk")
+            # A plug-in that was never written is nothing new to hosts.
+            if "new plug-in to hosts" in r.stdout + r.stderr:
+                problems.append(f"{label}: a failed export says it made a new plug-in for hosts")
     return problems
 
 
