@@ -336,12 +336,7 @@ bool CreateFolderPath(const CString& path) {
   if (path.IsEmpty()) return false;
   struct stat st;
   if (::stat(path, &st) == 0) return true;
-  for (int i = 1; i < path.GetLength(); ++i) {
-    if (path[i] != '/') continue;
-    const CString prefix = path.Left(i);
-    if (::stat(prefix, &st) != 0) ::mkdir(prefix, 0755);
-  }
-  ::mkdir(path, 0755);
+  CMadeFolders(path).Keep();
   return false;
 }
 

@@ -67,6 +67,14 @@ VALUE PlainCallBody(VALUE call) { return CRubyInterpreter::InvokeCallRecord(&rei
 
 bool StartsWithKey(const CString& name) { return name.Left(3) == "key"; }
 
+// A loaded product has no message pane that the user sees at once: what happened to a Ruby
+// component goes to standard error, which hosts keep in their logs.
+void SayInHostLog(const CString& label, const CString& text) {
+  std::fprintf(stderr, "Wirebench: Ruby component%s%s: %s\n", label.IsEmpty() ? "" : " in ", label.GetString(),
+               text.GetString());
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 VALUE wb::CallScriptMethod(VALUE receiver, const char* method, const std::vector<VALUE>& args, bool timed,
@@ -365,26 +373,14 @@ void CInstRubyEdit::SwitchOffTimedOut() {
     std::lock_guard<std::mutex> lock(m_messageLock);
     m_errorText = where + wb::LoadStringResource(kRubyEditScriptTimeoutMessage);
   }
-  // A loaded product has no message pane that the user sees at once: hosts keep its standard
-  // error in their logs.
-  if (!wasOff && IsExportedProduct()) {
-    const CString label = m_parent ? m_parent->GetLabel() : CString();
-    std::fprintf(stderr, "Wirebench: Ruby component%s%s: %s\n", label.IsEmpty() ? "" : " in ", label.GetString(),
-                 GetErrorText().GetString());
-    std::fflush(stderr);
-  }
+  if (!wasOff && IsExportedProduct()) SayInHostLog(m_parent ? m_parent->GetLabel() : CString(), GetErrorText());
 }
 
 void CInstRubyEdit::EventDroppedForAnotherScript() {
-  // Said once per component: hosts keep a loaded product's standard error in their logs, and the
-  // next event that finds the interpreter free runs as usual.
+  // Said once per component: the next event that finds the interpreter free runs as usual.
   if (!IsExportedProduct() || m_saidDropped.exchange(true)) return;
-  const CString label = m_parent ? m_parent->GetLabel() : CString();
-  std::fprintf(stderr,
-               "Wirebench: Ruby component%s%s: an event was dropped while another product's script kept the Ruby "
-               "interpreter\n",
-               label.IsEmpty() ? "" : " in ", label.GetString());
-  std::fflush(stderr);
+  SayInHostLog(m_parent ? m_parent->GetLabel() : CString(),
+               "an event was dropped while another product's script kept the Ruby interpreter");
 }
 
 void CInstRubyEdit::SetErrorText(const CString& text, int line) {
